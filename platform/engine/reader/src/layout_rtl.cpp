@@ -186,24 +186,28 @@ bool apart(const glyph& a, const glyph& b, Along along) {
 
 // A line of a right-to-left paragraph: its last strong letter along the
 // page, where such a line begins, is right to left, and such letters are
-// the most. Each of its right-to-left words of more than one glyph comes
+// the most. On a page of right-to-left text a line with any such letter
+// is one too where one of its two ends is right to left: a cell's Latin
+// product name with one Hebrew word after it. Each of its right-to-left words of more than one glyph comes
 // one way along the page (left to right in a browser's visual order, right
 // to left where a producer writes each run as read); a word drawn as one
 // glyph and mapped to its letters says nothing of the order.
 template <typename Along, typename Forward>
-bool right_to_left_line(const std::vector<glyph>& g, Along along, Forward listed_forward) {
+bool right_to_left_line(const std::vector<glyph>& g, Along along, Forward listed_forward, bool page) {
     size_t rtl = 0, ltr = 0;
     for (const glyph& x : g) {
         rtl += is_right_to_left(x.c);
         ltr += left_to_right_letter(x.c);
     }
-    if (rtl <= ltr) return false;
-    // The strong letter furthest along the line.
-    const glyph* last = nullptr;
-    for (const glyph& x : g)
-        if ((is_right_to_left(x.c) || left_to_right_letter(x.c)) && (!last || along(x) > along(*last)))
-            last = &x;
-    if (!last || !is_right_to_left(last->c)) return false;
+    if (rtl == 0 || (rtl <= ltr && !page)) return false;
+    // The strong letters first and furthest along the line.
+    const glyph *first = nullptr, *last = nullptr;
+    for (const glyph& x : g) {
+        if (!is_right_to_left(x.c) && !left_to_right_letter(x.c)) continue;
+        if (!last || along(x) > along(*last)) last = &x;
+        if (!first || along(x) < along(*first)) first = &x;
+    }
+    if (!last || (!is_right_to_left(last->c) && !(page && is_right_to_left(first->c)))) return false;
     std::vector<float> places;
     for (size_t k = 0; k < g.size();) {
         size_t e = k;
@@ -271,6 +275,32 @@ std::vector<glyph> in_visual_order(std::vector<glyph> g, Along along, Forward li
     return out;
 }
 
+// A separator that stays inside a number set between two of its digits
+// ("1,000", "3.5", "12:30", "1/2"), Arabic ones too.
+bool number_separator(char32_t c) {
+    return c == U',' || c == U'.' || c == U':' || c == U'/' || c == 0x066B || c == 0x066C || c == 0x00A0;
+}
+
+// Numbers among Arabic letters, [from, to) of a line turned round: each
+// number is an Arabic one, read by itself, and what stands between two of
+// them (the hyphen of "04-5551234", a date's) stands on the text's side,
+// so the numbers come right to left. Each number's digits are turned back.
+void arabic_numbers_back(std::vector<glyph>& out, size_t from, size_t to) {
+    for (size_t k = from; k < to;) {
+        if (!is_digit(out[k].c)) {
+            out[k].c = mirrored(out[k].c);
+            k++;
+            continue;
+        }
+        size_t e = k + 1;
+        while (e < to &&
+               (is_digit(out[e].c) || (number_separator(out[e].c) && e + 1 < to && is_digit(out[e + 1].c))))
+            e++;
+        std::reverse(out.begin() + long(k), out.begin() + long(e));
+        k = e;
+    }
+}
+
 // Visual order to logical for a right-to-left line: the whole line turned
 // round, its brackets mirrored, and each run of left-to-right text (from
 // its first letter or digit to its last, with a number's signs) turned
@@ -292,6 +322,12 @@ std::vector<glyph> visual_to_logical(std::vector<glyph> out) {
         for (size_t k = i + 1; k < out.size() && !is_right_to_left(out[k].c); k++)
             if (forward(out[k].c)) last = k;
         size_t to = last + 1;
+        if (arabic && std::none_of(out.begin() + long(from), out.begin() + long(to),
+                                   [](const glyph& x) { return left_to_right_letter(x.c); })) {
+            arabic_numbers_back(out, from, to);
+            i = to;
+            continue;
+        }
         // A number's signs go with it, but among Arabic letters a number is
         // an Arabic one, whose signs stand on the text's side.
         auto number_at = [&](size_t k) { return !arabic && is_digit(out[k].c); };
@@ -305,7 +341,17 @@ std::vector<glyph> visual_to_logical(std::vector<glyph> out) {
 
 }  // namespace
 
-void logical_order(text_line& line) {
+bool right_to_left_page(const std::vector<text_line>& lines) {
+    size_t rtl = 0, ltr = 0;
+    for (const text_line& l : lines)
+        for (const glyph& g : l.glyphs) {
+            rtl += is_right_to_left(g.c);
+            ltr += left_to_right_letter(g.c);
+        }
+    return rtl > ltr;
+}
+
+void logical_order(text_line& line, bool right_to_left_page) {
     bool any = std::any_of(line.glyphs.begin(), line.glyphs.end(),
                            [](const glyph& g) { return is_right_to_left(g.c); });
     if (!any) return;
@@ -342,7 +388,7 @@ void logical_order(text_line& line) {
         }
         return rising > falling && 2 * rising + 1 >= places.size();
     };
-    if (right_to_left_line(out, along, listed_forward)) {
+    if (right_to_left_line(out, along, listed_forward, right_to_left_page)) {
         line.glyphs = visual_to_logical(in_visual_order(std::move(out), along, listed_forward));
         return;
     }

@@ -1246,9 +1246,18 @@ bool has_tab(const text_line& l) {
     return std::any_of(l.glyphs.begin(), l.glyphs.end(), [](const glyph& g) { return g.c == U'\t'; });
 }
 
+// The Greek breathings and accents standing alone (U+1FBD, U+1FBF on):
+// signs among the polytonic letters, no letters themselves.
+static bool greek_spacing_accent(char32_t c) {
+    return c == 0x1FBD || (c >= 0x1FBF && c <= 0x1FC1) || (c >= 0x1FCD && c <= 0x1FCF) ||
+           (c >= 0x1FDD && c <= 0x1FDF) || (c >= 0x1FED && c <= 0x1FEF) || c >= 0x1FFD;
+}
+
+// Latin, Greek and Cyrillic letters, with Vietnamese and polytonic Greek.
 static bool is_letter(char32_t c) {
     return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') ||
-           (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7) || (c >= 0x370 && c <= 0x52F);
+           (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7) || (c >= 0x370 && c <= 0x52F) ||
+           (c >= 0x1E00 && c <= 0x1FFF && !greek_spacing_accent(c));
 }
 
 bool leader_glyph(char32_t c) { return c == U'.' || c == U' ' || c == U'\t' || c == 0x2026; }
@@ -2878,7 +2887,11 @@ bool is_currency_sign(char32_t c) {
 }
 
 static bool is_lower(char32_t c) {
-    return (c >= U'a' && c <= U'z') || (c >= 0xDF && c <= 0xFF && c != 0xF7) || (c >= 0x3B1 && c <= 0x3C9) ||
+    // Polytonic Greek sets each letter's small forms in the first half of
+    // its row of sixteen, the capitals in the second; the row from U+1F70
+    // is all small.
+    if (c >= 0x1F00 && c <= 0x1FFF) return is_letter(c) && ((c & 0xF) < 8 || (c >= 0x1F70 && c <= 0x1F7D));
+    return (c >= U'a' && c <= U'z') || (c >= 0xDF && c <= 0xFF && c != 0xF7) || (c >= 0x3AC && c <= 0x3CE) ||
            (c >= 0x430 && c <= 0x45F);
 }
 
@@ -2912,17 +2925,31 @@ static bool runs_on(char32_t last, char32_t next) {
 }
 
 static char32_t folded(char32_t c) {
-    return (c >= U'A' && c <= U'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7) ? c + 32 : c;
+    if (c >= 0x400 && c <= 0x40F) return c + 0x50;  // Cyrillic capitals with marks
+    return (c >= U'A' && c <= U'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7) || (c >= 0x391 && c <= 0x3A9) ||
+                   (c >= 0x410 && c <= 0x42F)
+               ? c + 32
+               : c;
 }
 
 static bool word_hyphen(char32_t c) { return c == U'-' || c == 0x2010; }
 
-// The compounds a paragraph sets whole on one of its lines ("open-air"),
-// folded to lower case: letters on both sides of each hyphen.
-static std::set<std::u32string> whole_compounds(const paragraph& p) {
-    std::set<std::u32string> out;
+// What a paragraph tells of its line-end hyphens: the compounds it sets
+// whole on one of its lines ("open-air"), folded to lower case, letters on
+// both sides of each hyphen; and whether it hyphenates words to fit with
+// a mark of its own (a browser draws U+2010 there, some producers a soft
+// hyphen), so that a hyphen-minus at a line's end is the text's own.
+struct hyphen_evidence {
+    std::set<std::u32string> compounds;
+    bool fitting_mark = false;
+};
+
+static hyphen_evidence hyphen_evidence_of(const paragraph& p) {
+    hyphen_evidence out;
     for (const text_line& l : p.lines) {
         const std::vector<glyph>& g = l.glyphs;
+        if (g.size() >= 2 && (g.back().c == 0x2010 || g.back().c == 0xAD) && is_letter(g[g.size() - 2].c))
+            out.fitting_mark = true;
         for (size_t i = 0; i < g.size();) {
             while (i < g.size() && !is_letter(g[i].c)) i++;
             std::u32string word;
@@ -2934,7 +2961,7 @@ static std::set<std::u32string> whole_compounds(const paragraph& p) {
                     break;
                 word.push_back(folded(g[i].c));
             }
-            if (compound) out.insert(std::move(word));
+            if (compound) out.compounds.insert(std::move(word));
         }
     }
     return out;
@@ -2942,10 +2969,11 @@ static std::set<std::u32string> whole_compounds(const paragraph& p) {
 
 // Whether the hyphen ending `out` is a compound's own, the compound broken
 // at it over the line's end: the part before it holds a hyphen of its own
-// ("day-to-" over "day"), or the paragraph sets the compound whole on a
-// line ("open-air"). Only a word hyphenated to fit loses its hyphen.
+// ("day-to-" over "day"), the paragraph sets the compound whole on a line
+// ("open-air"), or it hyphenates its words to fit with another mark. Only
+// a word hyphenated to fit loses its hyphen.
 static bool compound_hyphen(const std::vector<glyph>& out, const std::vector<glyph>& next,
-                            std::optional<std::set<std::u32string>>& compounds, const paragraph& p) {
+                            std::optional<hyphen_evidence>& evidence, const paragraph& p) {
     if (!word_hyphen(out.back().c)) return false;
     std::u32string word;
     size_t start = out.size() - 1;
@@ -2955,15 +2983,16 @@ static bool compound_hyphen(const std::vector<glyph>& out, const std::vector<gly
         if (word_hyphen(out[k].c)) return true;
         word.push_back(folded(out[k].c));
     }
+    if (!evidence) evidence = hyphen_evidence_of(p);
+    if (out.back().c == U'-' && evidence->fitting_mark) return true;
     word.push_back(U'-');
     for (size_t k = 0; k < next.size() && is_letter(next[k].c); k++) word.push_back(folded(next[k].c));
-    if (!compounds) compounds = whole_compounds(p);
-    return compounds->count(word) > 0;
+    return evidence->compounds.count(word) > 0;
 }
 
 std::vector<glyph> joined_glyphs(const paragraph& p) {
     std::vector<glyph> out;
-    std::optional<std::set<std::u32string>> compounds;  // known once a hyphen asks
+    std::optional<hyphen_evidence> evidence;  // known once a hyphen asks
     for (const text_line& l : p.lines) {
         if (l.glyphs.empty()) continue;
         if (!out.empty()) {
@@ -2971,7 +3000,7 @@ std::vector<glyph> joined_glyphs(const paragraph& p) {
             bool hyphen = last == U'-' || last == 0x2010 || last == 0xAD;
             bool before = out.size() >= 2 && is_letter(out[out.size() - 2].c);
             if (hyphen && before && is_lower(l.glyphs.front().c) &&
-                !compound_hyphen(out, l.glyphs, compounds, p))
+                !compound_hyphen(out, l.glyphs, evidence, p))
                 out.pop_back();
             else if (hyphen && before && l.glyphs.front().c != U' ') {
                 // A compound broken at its own hyphen ("Trace-" over

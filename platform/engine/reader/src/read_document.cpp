@@ -231,8 +231,9 @@ std::vector<text_line> lines_of(const rd_page& p, font_table& fonts) {
             for (text_line& piece : split_at_gaps(part)) out.push_back(std::move(piece));
     }
     read_shared_forms_as_arabic(out);
+    const bool right_to_left = right_to_left_page(out);
     for (text_line& l : out) {
-        logical_order(l);
+        logical_order(l, right_to_left);
         thai_letters(l);
     }
     drop_overprints(out);

@@ -1555,6 +1555,17 @@ TEST(BuildParagraphs, ACurrencySignReadsWithItsFigure) {
     }
 }
 
+// A paragraph of the lines, one under another.
+paragraph paragraph_of(const std::vector<std::u32string>& lines) {
+    paragraph p;
+    float y = 100;
+    for (const std::u32string& l : lines) {
+        p.lines.push_back(make_line(l, 0, y));
+        y += 12;
+    }
+    return p;
+}
+
 TEST(JoinedGlyphs, KeepsACompoundsOwnHyphenAtTheLineEnd) {
     struct {
         std::vector<std::u32string> lines;
@@ -1572,15 +1583,8 @@ TEST(JoinedGlyphs, KeepsACompoundsOwnHyphenAtTheLineEnd) {
         {{U"(-", U"con-", U"tinued"}, "(- continued"},  // a hyphen without letters before
         {{U"--con-", U"tinued"}, "--continued"},
     };
-    for (const auto& c : cases) {
-        paragraph p;
-        float y = 100;
-        for (const std::u32string& l : c.lines) {
-            p.lines.push_back(make_line(l, 0, y));
-            y += 12;
-        }
-        EXPECT_EQ(ascii(joined_glyphs(p)), c.expected) << ascii(c.lines.back());
-    }
+    for (const auto& c : cases)
+        EXPECT_EQ(ascii(joined_glyphs(paragraph_of(c.lines))), c.expected) << ascii(c.lines.back());
 }
 
 TEST(JoinedGlyphs, NoSpaceWhereTheScriptSetsNone) {
@@ -1606,6 +1610,32 @@ TEST(JoinedGlyphs, NoSpaceWhereTheScriptSetsNone) {
         std::u32string got;
         for (const glyph& g : joined_glyphs(p)) got.push_back(g.c);
         EXPECT_EQ(got, c.expected) << ascii(c.a) << " / " << ascii(c.b);
+    }
+}
+
+// Greek, polytonic Greek and Cyrillic line ends follow the Latin rule: a
+// word hyphenated to fit is rejoined, a compound's own hyphen stays. A
+// hyphen-minus where the paragraph marks its own breaks with U+2010 or a
+// soft hyphen is the text's own.
+TEST(JoinedGlyphs, HyphensOfGreekAndCyrillicLineEnds) {
+    struct {
+        std::vector<std::u32string> lines;
+        std::u32string expected;
+    } cases[] = {
+        {{U"αὐ\u2010", U"τοῦ"}, U"αὐτοῦ"},        // a polytonic letter before the hyphen
+        {{U"θε\u2010", U"όν"}, U"θεόν"},          // an accented small letter after it
+        {{U"κα\u2010", U"ὶ"}, U"καὶ"},            // a polytonic one
+        {{U"Μοῦσα-", U"Ἄνδρα"}, U"Μοῦσα-Ἄνδρα"},  // a capital after it
+        {{U"тонно-", U"км"}, U"тоннокм"},
+        {{U"тонно-", U"км вы\u2010", U"сок"}, U"тонно-км высок"},  // hyphenated with U+2010
+        {{U"вы\u00AD", U"сок тонно-", U"км"}, U"высок тонно-км"},  // with a soft hyphen
+        {{U"Тонно-Км, тонно-", U"км"}, U"Тонно-Км, тонно-км"},     // set whole
+        {{U"con-", U"tinued, a long\u00AD", U"er one"}, U"con-tinued, a longer one"},
+    };
+    for (const auto& c : cases) {
+        std::u32string got;
+        for (const glyph& g : joined_glyphs(paragraph_of(c.lines))) got.push_back(g.c);
+        EXPECT_EQ(got, c.expected) << ascii(c.lines.front());
     }
 }
 
@@ -2437,7 +2467,7 @@ TEST(LogicalOrder, FormsToLettersAndVisualRunsTurnedRound) {
 // words' order.
 TEST(LogicalOrder, RightToLeftLineInVisualOrder) {
     expect_read(
-        logical_order,
+        [](text_line& l) { logical_order(l); },
         {
             {"numbers, a Latin word and brackets",
              U".(\u05E9\u05D3\u05D7 API \u05DC\u05DC\u05D5\u05DB) \u05DC\u05E9 3.0 \u05D4\u05E1\u05E8\u05D2",
@@ -2446,6 +2476,15 @@ TEST(LogicalOrder, RightToLeftLineInVisualOrder) {
             {"an Arabic percentage", U"\u0628 %15 \u0644\u0639", U"\u0639\u0644 15% \u0628"},
             {"a left-to-right line", U"the word \u05DD\u05D5\u05DC\u05E9 means peace",
              U"the word \u05E9\u05DC\u05D5\u05DD means peace"},
+            {"a phone number among Arabic words",
+             U"\u0644\u0627\u0644\u062E 5551234-04 \u0645\u0642\u0631\u0644\u0627",
+             U"\u0627\u0644\u0631\u0642\u0645 04-5551234 \u062E\u0644\u0627\u0644"},
+            {"a date among Arabic words", U"\u064A\u0641 12-05-2024 \u062E\u064A\u0631\u0627\u062A",
+             U"\u062A\u0627\u0631\u064A\u062E 2024-05-12 \u0641\u064A"},
+            {"Arabic numbers parted by a space and a slash", U"\u0628 1,250.75 15/3 \u0644\u0639",
+             U"\u0639\u0644 15/3 1,250.75 \u0628"},
+            {"a phone number among Hebrew words", U"\u05D1 04-5551234 \u05DC\u05E9",
+             U"\u05E9\u05DC 04-5551234 \u05D1"},
         });
 
     // A producer that writes each run as read, the runs in the page's order
@@ -2456,6 +2495,42 @@ TEST(LogicalOrder, RightToLeftLineInVisualOrder) {
     for (size_t k = 0; k < runs.glyphs.size(); k++) runs.glyphs[k].box = {left[k], 92, left[k] + 5, 102};
     logical_order(runs);
     EXPECT_EQ(runs.text(), U"\u05E9\u05DC\u05D5\u05DD 12 \u05E2\u05D5\u05DC\u05DD");
+}
+
+// On a page of right-to-left text a line of mostly Latin letters with a
+// right-to-left word at one of its ends is of a right-to-left paragraph
+// (a Hebrew table's cell naming an English product): its runs come right
+// to left. Elsewhere, or with Latin at both ends, the line stays left to
+// right.
+TEST(LogicalOrder, MostlyLatinLineOnARightToLeftPage) {
+    const std::u32string name = U"\u05E9\u05D3\u05D7 Acme Widget Pro";  // as the page shows it
+    struct {
+        const char* what;
+        std::u32string drawn;
+        bool page;
+        std::u32string read;
+    } cases[] = {
+        {"a cell on a right-to-left page", name, true, U"Acme Widget Pro \u05D7\u05D3\u05E9"},
+        {"a number in the name", U"\u05E9\u05D3\u05D7 Blender 3000", true,
+         U"Blender 3000 \u05D7\u05D3\u05E9"},
+        {"the same line on a left-to-right page", name, false, U"\u05D7\u05D3\u05E9 Acme Widget Pro"},
+        {"Latin at both ends", U"the word \u05DD\u05D5\u05DC\u05E9 means peace", true,
+         U"the word \u05E9\u05DC\u05D5\u05DD means peace"},
+        {"no right-to-left letter", U"Acme 3000", true, U"Acme 3000"},
+    };
+    for (const auto& c : cases) {
+        text_line l = make_line(c.drawn, 100, 100);
+        logical_order(l, c.page);
+        EXPECT_EQ(l.text(), c.read) << c.what;
+    }
+    const std::vector<text_line> hebrew = {
+        make_line(U"\u05E8\u05E9\u05D9\u05DE\u05D4 \u05D0\u05D7\u05EA", 100, 100),
+        make_line(U"Acme", 100, 120)};
+    EXPECT_TRUE(right_to_left_page(hebrew));
+    const std::vector<text_line> latin = {make_line(U"\u05E8\u05E9\u05D9\u05DE\u05D4", 100, 100),
+                                          make_line(U"Acme Widget", 100, 120)};
+    EXPECT_FALSE(right_to_left_page(latin));
+    EXPECT_FALSE(right_to_left_page({}));
 }
 
 // A table row a browser lists in visual order cell by cell, the right

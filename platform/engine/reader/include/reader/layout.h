@@ -92,11 +92,15 @@ std::u32string letters_of(char32_t c);
 // the Arabic letters the page shows. Runs before logical_order.
 void read_shared_forms_as_arabic(std::vector<text_line>& lines);
 
+// Whether a page's letters are written right to left, most of them.
+bool right_to_left_page(const std::vector<text_line>& lines);
+
 // Right-to-left text of a line in logical order: presentation forms become
 // their letters, and a run of right-to-left words that the page lists left
 // to right (visual order) is turned round. Runs listed right to left are
-// logical already and stay.
-void logical_order(text_line& line);
+// logical already and stay. On a right-to-left page (right_to_left_page)
+// a line mostly of Latin letters may be of a right-to-left paragraph too.
+void logical_order(text_line& line, bool right_to_left_page = false);
 
 // Thai text of a line as written: a font's private-use positional forms
 // (shifted tone marks and vowels, letters without their descender) become
