@@ -39,6 +39,8 @@ constexpr float k_wide_spaces = 1.6f;      // when they are this many word space
 constexpr size_t k_prose_rows = 2;         // rows a strip parts at a line's word space: no column
 constexpr float k_stagger_size = 1.25f;    // rows of sizes this near may stand staggered
 constexpr float k_tall = 1.5f;             // text this many times taller than its row's reaches over others
+constexpr float k_break_white =
+    1.5f;  // white this many times the widest between a table's rows parts blocks over it
 constexpr float k_group_centring =
     0.2f;  // a group's heading stands this share of its width off its centre at most
 
@@ -1522,6 +1524,58 @@ bool running_side(const std::vector<row>& rows, size_t a, size_t b, float x, boo
     return 4 * at_edge >= 3 * ends.size();
 }
 
+// Where a run of rows parts into blocks set over a table that keep
+// none of its columns (an invoice's sender, dates and addresses over its
+// items with no rule between them): the first row of the table under
+// the run's widest white, or 0. The white is clearly wider than any
+// between the table's rows, and no row over it reads across the table's
+// columns.
+size_t grid_break(const std::vector<row>& rows, size_t a, size_t b,
+                  const std::vector<const text_line*>& lines) {
+    size_t h = 0;
+    float widest = 0;
+    for (size_t r = a + 1; r + k_min_rows <= b; r++) {
+        const float gap = rows[r].box.y0 - rows[r - 1].box.y1;
+        if (gap > widest) widest = gap, h = r;
+    }
+    if (h == 0 || rows[h].cells < 2 || widest < rows[h].size) return 0;
+    for (size_t r = h + 1; r < b; r++)
+        if (k_break_white * (rows[r].box.y0 - rows[r - 1].box.y1) >= widest) return 0;
+    table t;
+    if (!table_of_run(rows, h, b, lines, t)) return 0;
+    for (size_t r = a; r < h; r++)
+        if (rows[r].cells >= 2 && reads_across(t, rows[r])) return 0;
+    return h;
+}
+
+// Rows of several cells in [a, b).
+size_t multi_cell_rows(const std::vector<row>& rows, size_t a, size_t b) {
+    return size_t(std::count_if(rows.begin() + long(a), rows.begin() + long(b),
+                                [](const row& r) { return r.cells >= 2; }));
+}
+
+// The candidate runs, each parted where blocks stand over a table that
+// keep none of its columns; a part of too few rows of several cells for a
+// table is left as text.
+std::vector<std::pair<size_t, size_t>> table_runs(const std::vector<row>& rows,
+                                                  const std::vector<const text_line*>& lines) {
+    std::vector<std::pair<size_t, size_t>> runs = candidate_runs(rows), out;
+    while (!runs.empty()) {
+        auto [a, b] = runs.back();
+        runs.pop_back();
+        if (const size_t h = grid_break(rows, a, b, lines)) {
+            runs.push_back({h, b});
+            size_t end = h;
+            while (end > a && rows[end - 1].cells < 2) end--;
+            if (multi_cell_rows(rows, a, end) >= k_min_rows) runs.push_back({a, end});
+            continue;
+        }
+        out.push_back({a, b});
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
 }  // namespace
 
 std::vector<table> tables_from_alignment(std::vector<text_line>& lines, std::vector<table> found,
@@ -1615,7 +1669,7 @@ std::vector<table> tables_from_alignment(std::vector<text_line>& lines, std::vec
     // searched on its own. Justified running text tells that before the
     // whole is tried; running text of other ends, only where the whole
     // makes no table.
-    for (const auto& run : candidate_runs(rows)) {
+    for (const auto& run : table_runs(rows, free)) {
         // Named apart: a lambda below takes them, which clang allows of no
         // structured binding before C++20.
         auto a = run.first, b = run.second;

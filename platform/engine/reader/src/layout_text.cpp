@@ -47,6 +47,8 @@ constexpr int kMaxNesting = 6;             // columns within columns, at most
 constexpr size_t kTailZoneMinRows = 4;     // rows a zone needs before rows under a gap leave it
 constexpr size_t kTailMaxRows = 2;         // rows under a gap that read after the columns
 constexpr float kTailGap = 1.5f;           // times the tail rows' height: a clear gap over them
+constexpr float kRunOnLeadLines = 2.0f;    // median line heights of white over a column running on alone
+constexpr float kLeadOutstands = 1.5f;     // times any other white in its zone, that white at least
 constexpr float kStripMinWidth = 15.0f;    // points, a column narrower than this is a strip
 constexpr float kStripLineHeights = 2.5f;  // median line heights, likewise
 constexpr size_t kGutterMinRows = 3;       // rows a gutter must last to part columns
@@ -696,6 +698,63 @@ void detach_tails(const std::vector<rect>& boxes, const std::vector<band>& bands
     }
 }
 
+// The column of zone z that box i stands in, by its centre.
+size_t zone_column(const zone& z, const std::vector<rect>& boxes, int i) {
+    size_t c = 0;
+    while (c < z.gut.size() && boxes[i].cx() > z.gut[c].a) c++;
+    return c;
+}
+
+// The column each band of zone z keeps to, from its end up while one
+// does; past the zone's columns for the bands above.
+std::vector<size_t> columns_kept_to_end(const zone& z, const std::vector<rect>& boxes,
+                                        const std::vector<band>& bands) {
+    const size_t n = z.gut.size() + 1;
+    std::vector<size_t> only(z.to - z.from, n);
+    for (size_t b = z.to; b-- > z.from;) {
+        size_t c = zone_column(z, boxes, bands[b].items.front());
+        for (int i : bands[b].items)
+            if (zone_column(z, boxes, i) != c) c = n;
+        if (c == n || (b + 1 < z.to && only[b + 1 - z.from] != c)) break;
+        only[b - z.from] = c;
+    }
+    return only;
+}
+
+// Text under a white across a zone's columns that stands out from every
+// other white in the zone, running on in one column alone after the
+// others ended over it (an invoice's title and addresses under the
+// sender's block set beside its logo), reads after the columns as a zone
+// of its own: it is no column's text.
+void detach_run_on(const std::vector<rect>& boxes, const std::vector<band>& bands, float lo, float hi,
+                   float min_gutter, float line, std::vector<zone>& zones) {
+    for (size_t zi = 0; zi < zones.size(); zi++) {
+        zone& z = zones[zi];
+        if (z.gut.empty()) continue;
+        const std::vector<size_t> only = columns_kept_to_end(z, boxes, bands);
+        size_t b = z.to;
+        while (b > z.from + 1 && only[b - 1 - z.from] <= z.gut.size()) b--;
+        if (b == z.to) continue;
+        // The white over each band, the widest over the run-on text.
+        float foot = bands[z.from].y1, lead = -1e9f, others = 0;
+        size_t at = z.to;
+        for (size_t k = z.from + 1; k < z.to; foot = std::max(foot, bands[k].y1), k++) {
+            const float white = bands[k].y0 - foot;
+            if (k >= b && white > lead) {
+                if (at < z.to) others = std::max(others, lead);
+                lead = white;
+                at = k;
+            } else
+                others = std::max(others, white);
+        }
+        if (at == z.to || lead < kRunOnLeadLines * line || lead < kLeadOutstands * others) continue;
+        zone tail{at, z.to, zone_gutters(boxes, bands, at, z.to, lo, hi, min_gutter)};
+        z.to = at;
+        z.gut = zone_gutters(boxes, bands, z.from, z.to, lo, hi, min_gutter);
+        zones.insert(zones.begin() + long(zi) + 1, tail);
+    }
+}
+
 // The widest white between items of `items` one under the next, by their
 // tops; negative when none parts them.
 float widest_lead(const std::vector<rect>& boxes, std::vector<int> items) {
@@ -725,20 +784,8 @@ void detach_under_columns(const std::vector<rect>& boxes, const std::vector<band
         zone& z = zones[zi];
         if (z.gut.empty()) continue;
         const size_t n = z.gut.size() + 1;
-        auto column = [&](int i) {
-            size_t c = 0;
-            while (c < z.gut.size() && boxes[i].cx() > z.gut[c].a) c++;
-            return c;
-        };
-        // The column each band from the end up keeps to, while one does.
-        std::vector<size_t> only(z.to - z.from, n);
-        for (size_t b = z.to; b-- > z.from;) {
-            size_t c = column(bands[b].items.front());
-            for (int i : bands[b].items)
-                if (column(i) != c) c = n;
-            if (c == n || (b + 1 < z.to && only[b + 1 - z.from] != c)) break;
-            only[b - z.from] = c;
-        }
+        auto column = [&](int i) { return zone_column(z, boxes, i); };
+        const std::vector<size_t> only = columns_kept_to_end(z, boxes, bands);
         float foot = -1e9f;
         for (size_t b = z.from; b < z.to; foot = std::max(foot, bands[b].y1), b++) {
             const float lead = bands[b].y0 - foot;
@@ -1147,6 +1194,7 @@ void order_rec(const std::vector<rect>& boxes, const std::vector<int>& items, fl
     const float line = std::max(1.0f, median_height(boxes, items));
     std::vector<zone> zones = find_zones(boxes, bands, lo, hi, min_gutter, kZoneLeadLines * line);
     detach_tails(boxes, bands, lo, hi, min_gutter, zones);
+    detach_run_on(boxes, bands, lo, hi, min_gutter, line, zones);
     detach_heads(boxes, bands, lo, hi, min_gutter, line, zones);
     drop_narrow_strips(boxes, bands, items, zones);
     drop_row_ends(boxes, bands, zones);

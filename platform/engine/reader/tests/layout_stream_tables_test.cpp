@@ -802,6 +802,59 @@ table column_of_entries(const std::vector<std::pair<std::u32string, float>>& ent
 // in a column's cells): each is set flush left at that edge, the short one
 // that stands near its cell's middle and the one that reaches its right
 // edge alike. Entries of a column centred on one axis stay centred.
+// An invoice without rules: its dates and the addresses side by side stand
+// close over the items, but keep none of their columns. The items' table
+// starts at its heading; the blocks over it are no rows of it. Under no
+// wider white than between the items, the addresses' rows stay with them.
+TEST(TablesFromAlignment, BlocksOverAnItemsTableKeepingNoneOfItsColumnsAreNoRowsOfIt) {
+    for (const float white : {28.0f, 6.0f}) {
+        SCOPED_TRACE(white);
+        std::vector<text_line> lines;
+        float y = 100;
+        for (const char32_t* label : {U"Invoice date:", U"Due date:"}) {
+            lines.push_back(make_line(label, 40, y));
+            lines.push_back(make_line(U"14 April 2024", 130, y));
+            y += 14;
+        }
+        y += 8;
+        for (auto [bill, ship] : std::vector<std::pair<const char32_t*, const char32_t*>>{
+                 {U"Bill to", U"Ship to"},
+                 {U"Acme Widgets plc", U"Acme Widgets plc"},
+                 {U"22 Market Road", U"Warehouse 3, Dock Lane"},
+                 {U"Leeds LS2 7EW", U"Hull HU1 2AB"}}) {
+            lines.push_back(make_line(bill, 40, y));
+            lines.push_back(make_line(ship, 240, y));
+            y += 14;
+        }
+        y += white;
+        const size_t heading = lines.size();
+        std::vector<std::vector<cell_at>> items = {
+            {{U"Description", 40}, {U"Qty", -300}, {U"Unit price", -380}, {U"Amount", -460}},
+            {{U"Fastener kit", 40}, {U"12", -300}, {U"45.00", -380}, {U"540.00", -460}},
+            {{U"Hydraulic hose", 40}, {U"4", -300}, {U"87.50", -380}, {U"350.00", -460}},
+            {{U"Safety gloves", 40}, {U"20", -300}, {U"12.75", -380}, {U"255.00", -460}},
+            {{U"Bench grinder", 40}, {U"1", -300}, {U"1,234.50", -380}, {U"1,234.50", -460}},
+        };
+        for (const text_line& l : rows_of_cells(items, y)) lines.push_back(l);
+        std::vector<table> tables = tables_from_alignment(lines, {}, 612);
+        const table* items_table = nullptr;
+        for (const table& t : tables)
+            if (cell_of(t, lines, U"540.00")) items_table = &t;
+        ASSERT_NE(items_table, nullptr);
+        const table_cell* head = cell_of_line(*items_table, lines[heading]);
+        ASSERT_NE(head, nullptr);
+        if (white > 10) {
+            EXPECT_EQ(head->row, 0);
+            EXPECT_EQ(items_table->rows(), 5);
+            EXPECT_EQ(items_table->cols(), 4);
+            EXPECT_EQ(cell_of(*items_table, lines, U"Ship to"), nullptr);
+            EXPECT_EQ(cell_of(*items_table, lines, U"Due date:"), nullptr);
+        } else {
+            EXPECT_GT(head->row, 0);
+        }
+    }
+}
+
 TEST(AlignCellParagraphs, EntriesStartingAtOneEdgeAreLeftAligned) {
     auto column_of = [](const std::vector<std::u32string>& texts, bool centred) {
         std::vector<std::pair<std::u32string, float>> entries;

@@ -238,6 +238,29 @@ TEST(OrderReading, AColumnStartingHigherUnderTextAcrossStartsTheColumns) {
     }
 }
 
+// An invoice's head: a logo on the left, the sender's lines on the right
+// level with it; under a wide white, the title, dates and addresses keep
+// to the left of the sender's edge. The sender reads before them: they
+// run on under both, no column's text. Over a white like the one between
+// the sender's lines, they are the left column's text after all.
+TEST(OrderReading, TextRunningOnAloneUnderAWideWhiteReadsAfterTheColumns) {
+    for (const float white : {30.0f, 3.0f}) {
+        SCOPED_TRACE(white);
+        std::vector<rect> boxes = {{57, 57, 190, 119}};  // 0: the logo
+        for (int r = 0; r < 5; r++) {
+            const float y = 57 + 13.5f * float(r);
+            boxes.push_back({412, y, 539, y + 11.6f});  // 1-5: the sender
+        }
+        float y = 57 + 13.5f * 4 + 11.6f + white;
+        for (int r = 0; r < 6; r++, y += 14)
+            boxes.push_back({57, y, 222 + 20 * float(r % 2), y + 11.6f});  // 6-11
+        std::vector<int> expected(12);
+        for (int i = 0; i < 12; i++) expected[size_t(i)] = i;
+        if (white < 10) expected = {0, 6, 7, 8, 9, 10, 11, 1, 2, 3, 4, 5};
+        EXPECT_EQ(flat_order(order_reading(boxes)), expected);
+    }
+}
+
 // A heading set out left of a list's labels, reaching a little into the
 // first row's height ("Exit status:" over "0  if OK,"), is no column's
 // first line: two rows are no columns, and each reads across.
