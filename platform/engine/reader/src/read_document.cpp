@@ -422,8 +422,9 @@ bool blank(const text_line& l) {
 // boxes make a ruled grid: the labels become the grid's first column, so
 // that each stays beside its box rather than reading as a column of their
 // own before or after the grid. Only a row's one short line, with nothing
-// else between the labels and the grid, is taken.
-void take_row_labels(table& t, const std::vector<text_line>& lines) {
+// else between the labels and the grid, is taken; text of another table
+// left of it (a ruled table's figures beside the next one) is no label.
+void take_row_labels(table& t, const std::vector<table>& tables, const std::vector<text_line>& lines) {
     constexpr float kMaxGap = 120;  // points between a label and its box
     if (t.borders.empty() || t.rows() < 2) return;
     std::vector<const text_line*> label(size_t(t.rows()), nullptr);
@@ -432,6 +433,11 @@ void take_row_labels(table& t, const std::vector<text_line>& lines) {
     for (const text_line& l : lines) {
         if (!l.horizontal || l.box.y1 <= t.box.y0 || l.box.y0 >= t.box.y1 || l.box.x0 >= t.box.x0) continue;
         if (l.box.x1 < t.box.x0 - kMaxGap || blank(l)) continue;
+        if (std::any_of(tables.begin(), tables.end(), [&](const table& o) {
+                return &o != &t && l.box.cx() > o.box.x0 && l.box.cx() < o.box.x1 && l.box.cy() > o.box.y0 &&
+                       l.box.cy() < o.box.y1;
+            }))
+            return;
         // Text reaching into the grid, or a line over two rows: no form's labels.
         if (l.box.x1 > t.box.x0 + 1) return;
         int row = -1;
@@ -510,7 +516,7 @@ std::vector<table> find_tables(const std::vector<shape>& shapes, std::vector<tex
     tables.erase(std::remove_if(tables.begin(), tables.end(),
                                 [&](const table& t) { return across_panel(t, shapes, lines); }),
                  tables.end());
-    for (table& t : tables) take_row_labels(t, lines);
+    for (table& t : tables) take_row_labels(t, tables, lines);
     return tables;
 }
 

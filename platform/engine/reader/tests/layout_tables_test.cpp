@@ -563,6 +563,38 @@ TEST(FindTables, AFormsLabelsBesideItsBoxesJoinTheGrid) {
     }
 }
 
+// A payslip's two ruled tables side by side, a few points apart: the left
+// one's figures, set flush right a row each beside the right one's grid,
+// are that table's text, no labels of the right one.
+TEST(FindTables, FiguresOfATableBesideAGridAreNoLabelsOfIt) {
+    std::string ink = "1 w 0 0 0 RG\n";
+    for (int x0 : {60, 306})
+        for (int r = 0; r < 3; r++) {
+            const std::string y = std::to_string(680 - 20 * r);
+            ink += std::to_string(x0) + " " + y + " 120 20 re S\n" + std::to_string(x0 + 120) + " " + y +
+                   " 120 20 re S\n";
+        }
+    const char* rows[3][4] = {{"Basic", "3,250.00", "Income tax", "565.40"},
+                              {"Bonus", "400.00", "Pension", "162.50"},
+                              {"Total", "3,650.00", "Total", "727.90"}};
+    for (int r = 0; r < 3; r++) {
+        const std::string base = std::to_string(686 - 20 * r);
+        const float x[4] = {65, 292 - 5.0f * float(std::strlen(rows[r][1])), 311,
+                            538 - 5.0f * float(std::strlen(rows[r][3]))};
+        for (int c = 0; c < 4; c++)
+            ink += "BT /F1 9 Tf " + std::to_string(x[c]) + " " + base + " Td (" + rows[r][c] + ") Tj ET\n";
+    }
+    document_model doc;
+    ASSERT_NO_FATAL_FAILURE(read_one_page(ink, "612 792", doc));
+    ASSERT_EQ(doc.pages.size(), 1u);
+    ASSERT_EQ(doc.pages[0].tables.size(), 2u);
+    for (const table& t : doc.pages[0].tables) {
+        EXPECT_EQ(t.cols(), 2);
+        EXPECT_EQ(t.rows(), 3);
+        EXPECT_TRUE(std::fabs(t.box.x0 - 60) < 2 || std::fabs(t.box.x0 - 306) < 2) << t.box.x0;
+    }
+}
+
 }  // namespace
 
 namespace {
