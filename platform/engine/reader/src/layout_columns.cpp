@@ -321,8 +321,21 @@ page_columns zone_from(const page_model& page, size_t from) {
             while (after < last && !in_column(flow[after])) after++;
             over_too = after < last && level_under(page.paragraphs[size_t(flow[after].index)]);
         }
-        if (!level_under(under) && !over_too) break;
+        // A title centred over the columns reaches over the gutter between
+        // two of them: it heads them all, wherever the first starts.
         const size_t was = first;
+        first = next;
+        const bool under_spans = make_spans() && spans.size() >= 2;
+        bool across = false;
+        if (under_spans) {
+            std::sort(spans.begin(), spans.end(), [](const rect& x, const rect& y) { return x.x0 < y.x0; });
+            for (size_t i = 0; i + 1 < spans.size(); i++)
+                across = across || (spans[i].x1 < spans[i + 1].x0 && spans[i].x1 < b.x1 &&
+                                    spans[i + 1].x0 > b.x0 && top >= b.y1 - kBelowTolerance);
+        }
+        first = was;
+        make_spans();
+        if (!level_under(under) && !over_too && !across) break;
         first = next;
         if (!make_spans() || spans.size() < 2) {
             first = was;

@@ -49,11 +49,14 @@ constexpr float kCellBaselineTolerance = 2.0f;  // lines of a cell on one baseli
 constexpr float kBesideOverlap = 0.2f;          // share of the smaller height two runs side by side share
 constexpr float kSideBySideWidth = 0.6f;        // share of the page's text width: a narrow run
 constexpr float kInRowItem = 1.5f;              // times a line's height: a drawing standing within its row
-constexpr float kEdgeTolerance = 1.0f;          // edges this close touch
-constexpr float kThinDrawing = 6.0f;            // a drawing or picture no thicker: a rule, a bar
-constexpr float kColumnRuleWidth = 2.0f;        // points a rule down a gutter is wide, at most
-constexpr float kColumnRuleLines = 6.0f;        // median line heights it is tall, at least
-constexpr float kGroundShare = 0.8f;            // of a drawing's area its ground covers
+// A column no more than this many times as wide as the one right of it
+// sets the pitch of both (an index's columns, each short of its measure).
+constexpr float kSamePitchWidth = 1.3f;
+constexpr float kEdgeTolerance = 1.0f;    // edges this close touch
+constexpr float kThinDrawing = 6.0f;      // a drawing or picture no thicker: a rule, a bar
+constexpr float kColumnRuleWidth = 2.0f;  // points a rule down a gutter is wide, at most
+constexpr float kColumnRuleLines = 6.0f;  // median line heights it is tall, at least
+constexpr float kGroundShare = 0.8f;      // of a drawing's area its ground covers
 // Panels side by side that make a drawing's ground together.
 constexpr float kPanelSpan = 0.95f;  // share of the drawing's height (or width) each spans, at least
 constexpr float kPanelShare = 0.1f;  // share of its area each covers, at least
@@ -905,13 +908,21 @@ void add_run(const column_run& run, bool has_neighbour, float above, int column,
                 top = std::min(top, l.box.y0);
                 bottom = std::max(bottom, l.box.y1);
             }
-            float right = 1e9f;
+            float right = 1e9f, left_x0 = 1e9f;
             for (const rect& b : fb.boxes) {
                 if (b.y1 <= top || b.y0 >= bottom) continue;
-                if (ref.x0 > fb.all.x0 && b.x1 <= ref.x0 + kEdgeTolerance) free_x0 = std::max(free_x0, b.x1);
+                if (ref.x0 > fb.all.x0 && b.x1 <= ref.x0 + kEdgeTolerance) {
+                    free_x0 = std::max(free_x0, b.x1);
+                    left_x0 = std::min(left_x0, b.x0);
+                }
                 if (b.x0 >= ref.x1 - kEdgeTolerance) right = std::min(right, b.x0);
             }
-            if (right < 1e9f) free_x1 = right;
+            if (right < 1e9f)
+                free_x1 = right;
+            else if (has_neighbour && left_x0 < free_x0 && free_x0 - left_x0 <= kSamePitchWidth * ref.width())
+                // The last of columns set at one pitch (an index's): its
+                // lines had room up to where a next column would start.
+                free_x1 = std::min(page.width, 2 * ref.x0 - left_x0);
         }
         for (paragraph& para : build_paragraphs(pending, ref, false, free_x0, free_x1)) {
             para.in_column = side_by_side;

@@ -1013,6 +1013,38 @@ TEST(ColumnZones, SideBlocksOpeningLevelAreColumns) {
     }
 }
 
+// An index's title centred over its two columns of one-line entries: it
+// reaches over the gutter and heads both, though the first column does
+// not start under it. A title over one column only, or one the columns
+// start beside, heads none.
+TEST(ColumnZones, ATitleCentredOverTheGutterHeadsTheColumns) {
+    struct case_t {
+        const char* name;
+        float x0, x1, y;  // the title's
+        bool over;
+    };
+    const case_t cases[] = {
+        {"centred over the gutter", 250, 330, 60, true},
+        {"over the second column only", 420, 500, 60, false},
+        {"level with the columns", 250, 330, 100, false},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::pair<paragraph, int>> paras = {{para_at(c.x0, c.x1, c.y, 1), 0}};
+        for (int k = 0; k < 20; k++)
+            paras.push_back({para_at(60, 60 + float(100 + 3 * (k % 7)), 100 + 12.0f * float(k), 1), 1});
+        for (int k = 0; k < 18; k++)
+            paras.push_back({para_at(320, 320 + float(80 + 3 * (k % 5)), 96 + 12.0f * float(k), 1), 2});
+        const page_columns z = columns_of(page_of_runs(paras));
+        if (!c.over) {
+            EXPECT_NE(z.first, 1u);
+            continue;
+        }
+        EXPECT_EQ(z.n, 2);
+        EXPECT_EQ(z.first, 1u);
+    }
+}
+
 // A column's heading at the page's top, a little higher than a figure's
 // title in the column left of it, reads at its column's head after that
 // column; with something between that reaches under it, it stays.
@@ -1052,6 +1084,36 @@ TEST(ColumnZones, TextUnderATableInAColumnCountsFromItsFoot) {
     const std::vector<placement> at = place_flow(page, std::vector<page_columns>{z}, 0, 792);
     ASSERT_EQ(at.size(), 3u);
     EXPECT_NEAR(at[1].space_before, page.paragraphs[0].box.y0 - 300, 0.01);
+}
+
+// An index in two columns of one pitch: the second column's entries end
+// short of its widest line, yet the next entry's first word would have
+// fit before the place a third column would start. The page set them
+// line by line: each stands as a paragraph, as in the first column.
+TEST(IndexColumns, TheLastColumnsEntriesStandOneALine) {
+    const std::vector<std::string> first = {
+        "Anna, 152",   "arrival, 122, 155",         "autumn fairs, 156", "bells, 39, 102",
+        "bridge, 152", "customs house, 8, 72, 156", "dusk, 84",          "docks, 27, 55, 146"};
+    const std::vector<std::string> second = {"rain, 97, 118, 140",       "riverbanks, 14, 15",
+                                             "tide, 107, 112, 130",      "townships, 6, 97",
+                                             "weather, 16, 35, 86, 120", "winterhouses, 65"};
+    std::string ink = "BT /F1 9 Tf ";
+    for (size_t k = 0; k < first.size(); k++)
+        ink += "1 0 0 1 45 " + std::to_string(500 - 11 * int(k)) + " Tm (" + first[k] + ") Tj ";
+    for (size_t k = 0; k < second.size(); k++)
+        ink += "1 0 0 1 220 " + std::to_string(500 - 11 * int(k)) + " Tm (" + second[k] + ") Tj ";
+    ink += "ET";
+    document_model doc;
+    ASSERT_NO_FATAL_FAILURE(read_one_page(ink, "420 595", doc));
+    ASSERT_EQ(doc.pages.size(), 1u);
+    size_t lines = 0, paragraphs = 0;
+    for (const paragraph& p : doc.pages[0].paragraphs) {
+        if (p.box.x0 < 200) continue;
+        paragraphs++;
+        lines += p.lines.size();
+    }
+    EXPECT_EQ(lines, second.size());
+    EXPECT_EQ(paragraphs, second.size());
 }
 
 namespace {
