@@ -2428,6 +2428,15 @@ bool same_place(const page_model& pa, const rect& a, const page_model& pb, const
            std::fabs((a.cx() - pa.width / 2) - (b.cx() - pb.width / 2)) <= kHeadDrift;
 }
 
+// A book's folio stands at the outside corner: as far from the left edge
+// of a left-hand page as from the right edge of a right-hand one, at one
+// height.
+bool mirrored_place(const page_model& pa, const rect& a, const page_model& pb, const rect& b, bool top) {
+    const float from_a = top ? a.y0 : pa.height - a.y0, from_b = top ? b.y0 : pb.height - b.y0;
+    return std::fabs(from_a - from_b) <= kHeadDrift && std::fabs(a.x0 - (pb.width - b.x1)) <= kHeadDrift &&
+           std::fabs(a.cx() - b.cx()) > kHeadDrift;
+}
+
 void running(document_model& doc, bool top, std::vector<paragraph>& out, std::vector<head_pages>& on) {
     size_t pages = doc.pages.size();
     if (pages < kHeadMinPages) return;
@@ -2491,13 +2500,21 @@ void running(document_model& doc, bool top, std::vector<paragraph>& out, std::ve
         // would read 1 in the page-number field, and there is no start
         // number to give it.
         if (numbers && lead.value != long(lead.page) + 1) continue;
-        std::vector<std::pair<size_t, int>> same, apart, touching;
+        std::vector<std::pair<size_t, int>> same, apart, touching, mirrored;
+        const spot* facing = nullptr;  // the first number at the other pages' outside corner
         std::set<std::u32string> nexts, all_nexts;
         for (const spot& w : where) {
             const rect& b = doc.pages[w.page].paragraphs[size_t(w.index)].box;
-            if (!same_place(doc.pages[w.page], b, doc.pages[lead.page], first, top)) continue;
             if (numbers && w.value - long(w.page) != lead.value - long(lead.page)) continue;
             if (taken.count({w.page, w.index})) continue;
+            if (!same_place(doc.pages[w.page], b, doc.pages[lead.page], first, top)) {
+                if (numbers && !w.touching && (w.page - lead.page) % 2 == 1 &&
+                    mirrored_place(doc.pages[w.page], b, doc.pages[lead.page], first, top)) {
+                    mirrored.push_back({w.page, w.index});
+                    if (!facing) facing = &w;
+                }
+                continue;
+            }
             (w.touching ? touching : same).push_back({w.page, w.index});
             all_nexts.insert(w.next);
             if (w.touching) continue;
@@ -2519,6 +2536,16 @@ void running(document_model& doc, bool top, std::vector<paragraph>& out, std::ve
             std::sort(same.begin(), same.end());
         }
         if (same.empty()) continue;
+        // Folios at the outside corners, each side's at its own place: a
+        // head for each side, their numbers counting the pages together.
+        const bool sides =
+            numbers && facing && std::all_of(same.begin(), same.end(), [&](const std::pair<size_t, int>& w) {
+                return (w.first - lead.page) % 2 == 0;
+            });
+        if (sides) {
+            same.insert(same.end(), mirrored.begin(), mirrored.end());
+            std::sort(same.begin(), same.end());
+        }
         // A head on most pages of one side only (a book's even pages name
         // the book, its odd pages the chapter) goes on that side's pages.
         size_t odd = 0;
@@ -2532,6 +2559,7 @@ void running(document_model& doc, bool top, std::vector<paragraph>& out, std::ve
             kind = head_pages::even;
         else if (same.size() < kHeadMinPages || same.size() < kHeadShare * pages)
             continue;
+        if (sides) kind = lead.page % 2 == 0 ? head_pages::odd : head_pages::even;
         if (numbers) {
             // The number counts the pages it stands on, every one from the
             // first to the last: a line missed on some of them (set too
@@ -2546,6 +2574,11 @@ void running(document_model& doc, bool top, std::vector<paragraph>& out, std::ve
         const paragraph& shown = doc.pages[same[0].first].paragraphs[size_t(same[0].second)];
         out.push_back(numbers ? with_page_number(shown, lead.begin, lead.end, pages) : shown);
         on.push_back(kind);
+        if (sides) {
+            out.push_back(with_page_number(doc.pages[facing->page].paragraphs[size_t(facing->index)],
+                                           facing->begin, facing->end, pages));
+            on.push_back(kind == head_pages::odd ? head_pages::even : head_pages::odd);
+        }
         taken.insert(same.begin(), same.end());
         if (kind != head_pages::all) {
             side_first = std::min(side_first, same.front().first);

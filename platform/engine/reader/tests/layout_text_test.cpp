@@ -2262,6 +2262,52 @@ TEST(ExtractRunningHeads, ANumberedLineTakesItsRuleAlong) {
 
 // A journal names itself on the even pages and its authors on the odd
 // ones (the title page shows neither); the footer is on all pages.
+// A book's folios at the outside corners: right on its odd pages, left on
+// its even ones. Each side gets a foot of its own with the page-number
+// field, set where that side's stands; folios that count no pages, or a
+// number at one corner that the other pages lack, stay in the body.
+TEST(ExtractRunningHeads, FoliosAtTheOutsideCorners) {
+    struct case_t {
+        const char* name;
+        int first;        // the number on the first page
+        bool even_folio;  // the even pages carry theirs
+        size_t footers;
+    };
+    const case_t cases[] = {
+        {"mirrored folios", 1, true, 2},
+        {"counting no pages", 19, true, 0},
+        {"odd pages only", 1, false, 0},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        document_model doc;
+        for (int n = 0; n < 4; n++) {
+            page_model page = page_with({{U"Body text running down the page", 300}});
+            if (n % 2 == 0 || c.even_folio) {
+                const std::u32string folio = std::u32string(1, char32_t(U'0' + (c.first + n) % 10));
+                paragraph p;
+                p.lines.push_back(
+                    make_line(c.first + n >= 10 ? U"1" + folio : folio, n % 2 == 0 ? 545 : 50, 770));
+                p.box = p.lines[0].box;
+                add_to_flow(page, p);
+            }
+            doc.pages.push_back(page);
+        }
+        extract_running_heads(doc);
+        ASSERT_EQ(doc.footer.size(), c.footers);
+        for (const page_model& page : doc.pages)
+            EXPECT_EQ(page.flow.size(), c.footers ? 1u : page.paragraphs.size());
+        if (!c.footers) continue;
+        ASSERT_EQ(doc.footer_pages.size(), 2u);
+        for (size_t i = 0; i < 2; i++) {
+            const paragraph& foot = doc.footer[i];
+            EXPECT_EQ(foot.lines[0].glyphs.front().c, kPageNumberGlyph);
+            EXPECT_EQ(doc.footer_pages[i], foot.box.x0 > 300 ? head_pages::odd : head_pages::even);
+        }
+        EXPECT_NE(doc.footer_pages[0], doc.footer_pages[1]);
+    }
+}
+
 TEST(ExtractRunningHeads, EvenAndOddPagesCarryTheirOwn) {
     document_model doc;
     doc.pages.push_back(page_with({{U"A title page", 100}, {U"body", 300}, {U"Press", 780}}));
