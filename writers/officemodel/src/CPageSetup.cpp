@@ -1,5 +1,7 @@
 #include "officemodel/CPageSetup.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "frame/byte_order.h"
@@ -41,6 +43,28 @@ PrintInformation* CPageSetup::GetPrintInfo(long page) const {
         if (rec->m_firstPage <= page && page <= rec->m_lastPage) found = rec;
     }
     return found;
+}
+
+int CPageSetup::SheetPaperCode() const {
+    struct Paper {
+        int code;
+        double shorter, longer;  // points
+    };
+    constexpr Paper kPapers[] = {{1, 612, 792},      {5, 612, 1008}, {9, 595.3, 841.9}, {8, 841.9, 1190.6},
+                                 {11, 419.5, 595.3}, {3, 792, 1224}, {7, 522, 756}};
+    constexpr double kSlack = 3;  // points: the paper's size rounded to whole points
+    const double shorter = std::min(m_width, m_height), longer = std::max(m_width, m_height);
+    for (const Paper& p : kPapers)
+        if (std::abs(shorter - p.shorter) <= kSlack && std::abs(longer - p.longer) <= kSlack) return p.code;
+    return 0;
+}
+
+double CPageSetup::SheetRightMargin() const { return std::min(m_rightMargin, std::max(m_leftMargin, 0.0)); }
+
+bool CPageSetup::WithinText(double left, double right) const {
+    constexpr double kSlack = 2;  // points: a rule drawn on the text's edge
+    return HasTextWidth() && std::min(left, right) >= m_leftMargin - kSlack &&
+           std::max(left, right) <= static_cast<double>(m_width) - m_rightMargin + kSlack;
 }
 
 void CIORec::SetFilterRecord(const filter_api_interface_io_rec* record) {

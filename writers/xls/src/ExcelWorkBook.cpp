@@ -16,6 +16,7 @@
 #include "officemodel/CCellNumberFormat.h"
 #include "officemodel/CDocument.h"
 #include "officemodel/CPage.h"
+#include "officemodel/CPageSetup.h"
 #include "officemodel/CShape.h"
 #include "officemodel/CTable.h"
 #include "officemodel/CText.h"
@@ -409,7 +410,16 @@ long CEWorkBook::Plan() {
         sheet.rowCount = used;
         sheets_.push_back(std::move(sheet));
     }
+    const CPageSetup& setup = document_->m_pageSetup;
     for (PlannedSheet& sheet : sheets_) {
+        // A sheet of tables prints one page wide, as each page of the source
+        // was (see the XLSX writer); where its drawings reach past the
+        // page's text it keeps its size.
+        sheet.fitWidth =
+            !sheet.columnWidths.empty() && setup.HasTextWidth() &&
+            std::all_of(sheet.art.shapes.begin(), sheet.art.shapes.end(), [&](const PlannedShape& s) {
+                return s.child || setup.WithinText(s.page[1], s.page[3]);
+            });
         std::stable_sort(sheet.cells.begin(), sheet.cells.end(),
                          [](const PlannedCell& a, const PlannedCell& b) {
                              return a.row != b.row ? a.row < b.row : a.column < b.column;
@@ -548,17 +558,37 @@ void CEWorkBook::WriteSheet(CEStream& out, const CEDrawing& drawing, const Plann
         out.U16(255);
         out.End(mark);
     }
-    out.RecordU16(0x0081, 0x04C1);  // WSBOOL
+    constexpr uint16_t kFitToPage = 0x0100;
+    out.RecordU16(0x0081, 0x04C1 | (sheet.fitWidth ? kFitToPage : 0));  // WSBOOL
     HeaderFooter(out, 0x0014, sheet.header);
     HeaderFooter(out, 0x0015, sheet.footer);
     out.RecordU16(0x0083, 0);  // HCENTER
     out.RecordU16(0x0084, 0);  // VCENTER
+    // The margins, paper and fit are the XLSX writer's.
+    const CPageSetup& setup = document_->m_pageSetup;
+    const double margins[] = {setup.m_leftMargin, setup.SheetRightMargin(), setup.m_topMargin,
+                              setup.m_bottomMargin};
+    for (uint16_t i = 0; i < 4; ++i) {
+        size_t mark = out.Begin(0x0026 + i);  // LEFTMARGIN, RIGHTMARGIN, TOPMARGIN, BOTTOMMARGIN
+        out.F64(std::max(margins[i], 0.0) / 72.0);
+        out.End(mark);
+    }
     {
+        // Without a paper the format names, the printer's settings are
+        // left to the reader (fNoPls), orientation included.
+        const uint16_t paper = static_cast<uint16_t>(setup.SheetPaperCode());
+        constexpr uint16_t kPortrait = 0x0002, kNoPrinterSettings = 0x0004;
+        const uint16_t flags =
+            paper == 0 ? kNoPrinterSettings : (setup.m_width > setup.m_height ? 0 : kPortrait);
         size_t mark = out.Begin(0x00A1);  // SETUP
-        for (uint16_t v : {0, 255, 1, 1, 1, 0x0004, 0, 0}) out.U16(v);
-        out.F64(0.5);
-        out.F64(0.5);
-        out.U16(0);
+        // paper, scale, first page number, pages wide, pages tall (0: as
+        // many as it takes), flags, resolutions
+        for (uint16_t v : {paper, uint16_t{100}, uint16_t{1}, uint16_t{1}, uint16_t(sheet.fitWidth ? 0 : 1),
+                           flags, uint16_t{600}, uint16_t{600}})
+            out.U16(v);
+        out.F64(0);  // header and footer margins, as the XLSX writer's
+        out.F64(0);
+        out.U16(1);  // copies
         out.End(mark);
     }
     out.SetDataAt(ibXF, static_cast<uint32_t>(out.GetBytesInUse()));

@@ -58,7 +58,8 @@ struct PlannedSheet {
     std::vector<PlannedCell> cells;               // by row, then column
     std::vector<std::array<uint16_t, 4>> merges;  // first row, last row, first column, last column
     std::u16string header, footer;
-    SheetArt art;  // the cells' graphics and comments
+    SheetArt art;           // the cells' graphics and comments
+    bool fitWidth = false;  // prints one page wide
 };
 
 // One style run of a header or footer cell.

@@ -507,6 +507,58 @@ TEST_F(XlsWriter, DrawingsAreAnchoredAsTheXlsxWriterAnchorsThem) {
     }
 }
 
+// The sheet prints on the source's paper and margins, one page wide as the
+// XLSX writer sets it, unless a drawing reaches past the page's text.
+TEST_F(XlsWriter, SheetsPrintOnePageWideOnTheSourcesPaper) {
+    struct Case {
+        short left, right;  // of the cell's drawing
+        const char* setup;  // WSBOOL; margins; paper, scale, pages wide and tall, portrait and no-paper flags
+    } const cases[] = {
+        {100, 300, "0x5c1;1.0,0.5,0.5,0.75;9,100,1,0,0x0"},
+        {700, 830, "0x4c1;1.0,0.5,0.5,0.75;9,100,1,1,0x0"},  // past the right margin at 806
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.left);
+        cofif_build::CofifBuilder b;
+        const int font = b.add_font("Times", 20);
+        b.set_page_size(842, 595);
+        b.set_margins(36, 72, 54, 36);
+        const std::string c =
+            testkit::Container()
+                .add(nuvik::pci_kind::kRect, 40, k.left, 52, k.right, {testkit::fill(0xFF0000)})
+                .str();
+        cofif_build::Table& table = b.add_page().add_paragraph().add_table(36, 36);
+        table.add_cell(36, 36, 56, 116)
+            .add_paragraph()
+            .add_text("box", cofif_build::RunStyle{font, 10})
+            .add_graphic(c, static_cast<short>(k.right - k.left), 12, 40, k.left);
+        table.add_cell(36, 116, 56, 196).add_paragraph().add_text("next", cofif_build::RunStyle{font, 10});
+        table.add_cell_borders();
+        ASSERT_EQ(testkit::call_writer(
+                      b, {.output = &outputRef_, .open_fork = true, .conversion_options = 0x40000000},
+                      xls_write_filter),
+                  0);
+        auto r = testkit::python(
+            "import olefile,struct,sys\n"
+            "w=olefile.OleFileIO(sys.argv[1]).openstream('Workbook').read()\n"
+            "i=w.rfind(b'\\x0b\\x02')\n"  // the worksheet's INDEX, then its records
+            "recs={}\n"
+            "while i+4<=len(w):\n"
+            "  t,n=struct.unpack_from('<HH',w,i); recs.setdefault(t,w[i+4:i+4+n]); i+=4+n\n"
+            "m=[struct.unpack('<d',recs[t])[0] for t in (0x26,0x27,0x28,0x29)]\n"
+            "p,s,_,fw,fh,f=struct.unpack_from('<6H',recs[0xA1])\n"
+            "print('%#x;%s;%d,%d,%d,%d,%#x' % (struct.unpack('<H',recs[0x81])[0], ','.join(map(str,m)),"
+            " p,s,fw,fh,f&6))\n",
+            {output_});
+        EXPECT_EQ(r.output, std::string(k.setup) + "\n");
+    }
+    // LibreOffice reads the fit back (the last case's document does not fit).
+    auto lo = LibreOfficeResave("xl/worksheets/sheet1.xml");
+    EXPECT_NE(lo.output.find("<pageSetUpPr fitToPage=\"false\"/>"), std::string::npos) << lo.output;
+    EXPECT_NE(lo.output.find("paperSize=\"9\""), std::string::npos) << lo.output;
+    EXPECT_NE(lo.output.find("orientation=\"landscape\""), std::string::npos) << lo.output;
+}
+
 // A picture the host wrote to a file is stored from it, and the file is
 // deleted once the workbook is written, also when the writing fails after
 // the picture was read.

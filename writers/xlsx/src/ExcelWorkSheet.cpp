@@ -132,11 +132,7 @@ bool OnTable(const std::vector<CTable*>& tables, const CShape& shape, bool overl
 // Whether every drawing of the pages stands within the text of the pages,
 // between the margins (where the text stopped).
 bool DrawingsWithinText(const CDocument& document, unsigned first, unsigned last, bool imagesOnly) {
-    constexpr double kSlack = 2;  // points: a rule drawn on the text's edge
     const CPageSetup& setup = document.m_pageSetup;
-    const double x0 = setup.m_leftMargin;
-    const double x1 = static_cast<double>(setup.m_width) - setup.m_rightMargin;
-    if (!(x1 > x0)) return false;
     for (unsigned p = first; p <= last && p < document.m_pages.GetPageCount(); ++p) {
         const CPage* page = document.m_pages.GetIndexPage(p);
         if (page == nullptr) continue;
@@ -144,11 +140,9 @@ bool DrawingsWithinText(const CDocument& document, unsigned first, unsigned last
         ExcelGroupMembers members;
         CollectArt(page->m_graphics.groups, imagesOnly, &art, &members);
         for (const CShape* shape : art)
-            if (std::min(shape->header.Left(), shape->header.Right()) < x0 - kSlack ||
-                std::max(shape->header.Left(), shape->header.Right()) > x1 + kSlack)
-                return false;
+            if (!setup.WithinText(shape->header.Left(), shape->header.Right())) return false;
     }
-    return true;
+    return setup.HasTextWidth();
 }
 // The colour of an opaque solid fill; -1 for any other fill or none.
 int64_t SolidColour(const CShape* shape) {
@@ -201,34 +195,18 @@ void CExcelWorkSheet::Initialize(CDocument* document, CFileWriter* package, int 
 std::string CExcelWorkSheet::PageMargins(const CPageSetup& setup) {
     // Points to inches, as single-precision values.
     auto inches = [](double points) { return cell_value::DoubleToString(static_cast<float>(points / 72.0)); };
-    // The right margin is where the page's text stopped, no edge of the
-    // sheet's cells: the print leaves no more room there than on the left,
-    // so that a reader setting the columns a little wider (LibreOffice)
-    // still has them on the page.
-    const double right = std::min(setup.m_rightMargin, std::max(setup.m_leftMargin, 0.0));
-    return "<pageMargins left=\"" + inches(setup.m_leftMargin) + "\" right=\"" + inches(right) + "\" top=\"" +
-           inches(setup.m_topMargin) + "\" bottom=\"" + inches(setup.m_bottomMargin) +
-           "\" header=\"0\" footer=\"0\"/>";
+    return "<pageMargins left=\"" + inches(setup.m_leftMargin) + "\" right=\"" +
+           inches(setup.SheetRightMargin()) + "\" top=\"" + inches(setup.m_topMargin) + "\" bottom=\"" +
+           inches(setup.m_bottomMargin) + "\" header=\"0\" footer=\"0\"/>";
 }
 
 std::string CExcelWorkSheet::PageSetup(const CPageSetup& setup, bool fitWidth) {
     // Without the paper a reader prints on its own default (A4 where the
-    // source was Letter). Only the sizes the format names are stated; any
-    // other leaves the reader's default.
-    struct Paper {
-        int code;
-        double shorter, longer;  // points
-    };
-    constexpr Paper kPapers[] = {{1, 612, 792},      {5, 612, 1008}, {9, 595.3, 841.9}, {8, 841.9, 1190.6},
-                                 {11, 419.5, 595.3}, {3, 792, 1224}, {7, 522, 756}};
-    constexpr double kSlack = 3;  // points: the paper's size rounded to whole points
-    const double width = setup.m_width, height = setup.m_height;
-    const double shorter = std::min(width, height), longer = std::max(width, height);
+    // source was Letter).
     std::string attributes;
-    for (const Paper& p : kPapers)
-        if (std::abs(shorter - p.shorter) <= kSlack && std::abs(longer - p.longer) <= kSlack)
-            attributes = " paperSize=\"" + std::to_string(p.code) + "\" orientation=\"" +
-                         (width > height ? "landscape" : "portrait") + "\"";
+    if (const int code = setup.SheetPaperCode(); code != 0)
+        attributes = " paperSize=\"" + std::to_string(code) + "\" orientation=\"" +
+                     (setup.m_width > setup.m_height ? "landscape" : "portrait") + "\"";
     if (fitWidth) attributes += " fitToWidth=\"1\" fitToHeight=\"0\"";
     return attributes.empty() ? std::string() : "<pageSetup" + attributes + "/>";
 }

@@ -35,6 +35,19 @@ class CPageSetup {
     long Dispose(CWrapper wrapper);
     // The last record (in handle order) whose range covers `page`, or null.
     PrintInformation* GetPrintInfo(long page) const;
+    // The spreadsheet formats' code of the paper (1 Letter, 9 A4, ...), or
+    // 0 for a size they do not name: a reader then prints on its default.
+    int SheetPaperCode() const;
+    // The right margin a sheet prints with: where the page's text stopped,
+    // no edge of the sheet's cells, so no more room than on the left; a
+    // reader setting the columns a little wider (LibreOffice) still has
+    // them on the page.
+    double SheetRightMargin() const;
+    // Whether a drawing from page x `left` to `right` stands between the
+    // margins, where the text stopped (a rule on the text's edge counts).
+    bool WithinText(double left, double right) const;
+    // Whether the margins leave the text any width.
+    bool HasTextWidth() const { return static_cast<double>(m_width) - m_rightMargin > m_leftMargin; }
 
     float m_width = 0;
     float m_height = 0;
