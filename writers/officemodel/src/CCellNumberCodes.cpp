@@ -67,10 +67,14 @@ long CCellNumberFormat::PrepareScienctificFormatCode(long& mantissaDecimals, lon
     return SetFormatCode(code + "E+" + Zeros(exponentDigits));
 }
 
-long CCellNumberFormat::PreparePercentageFormatCode(long& decimals, short& brackets) {
+long CCellNumberFormat::PreparePercentageFormatCode(long& decimals, short& brackets, bool spaced) {
+    // The space stands unquoted, outside the sign's part: a quoted sign
+    // would no longer scale the fraction.
+    const std::string sign = spaced ? " %" : "%";
     // A percentage read in brackets shows its negatives so again.
     if (brackets == 2)
-        return SetFormatCode(Bracketed("0" + (decimals > 0 ? "." + Zeros(decimals) : "") + "%"));
+        return SetFormatCode(Bracketed("0" + (decimals > 0 ? "." + Zeros(decimals) : "") + sign));
+    if (spaced) return SetFormatCode((decimals == -1 ? "0" : "0." + Zeros(decimals)) + sign);
     if (decimals == -1) {
         formatId = 9;
         return 0;

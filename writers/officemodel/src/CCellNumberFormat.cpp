@@ -312,6 +312,7 @@ long CCellNumberFormat::RecogniseText(CText* text, void* options, unsigned* coun
             if (formatKind == kCurrency && s.customMatched) s.currencySpaces += 1;
         } else if (s.trailing && c == '%') {
             formatKind = kPercentage;
+            s.spacedPercent = s.trailingSpaces > 0;
         } else if (s.trailing && c == '(') {
             s.brackets += 1;
             if (s.accumulator != 0) formatKind = kText;
@@ -393,7 +394,7 @@ long CCellNumberFormat::RecogniseText(CText* text, void* options, unsigned* coun
             err = PrepareScienctificFormatCode(s.mantissaDecimals, s.exponentDigits);
             break;
         case kPercentage:
-            err = PreparePercentageFormatCode(s.decimals, s.brackets);
+            err = PreparePercentageFormatCode(s.decimals, s.brackets, s.spacedPercent);
             break;
         case kCurrency:
             err = s.afterNumber

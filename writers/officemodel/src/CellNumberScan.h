@@ -21,6 +21,7 @@ struct ScanState {
     short brackets = 0;
     bool trailing = false;
     long trailingSpaces = 0;
+    bool spacedPercent = false;  // "12 %", as French and German write it
     unsigned short currencySpaces = 0;
     bool digitsSeen = false;
     bool colonSeen = false;

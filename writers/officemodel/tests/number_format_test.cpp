@@ -195,7 +195,11 @@ TEST_F(NumberFormatTest, Numbers) {
 TEST_F(NumberFormatTest, PercentagesAndScientific) {
     const Case cases[] = {
         {u"50%", 0, 8, 9, ""},
-        {u"50 %", 0, 8, 9, ""},
+        // The space before the sign, as French and German documents write
+        // it, shows again.
+        {u"50 %", 0, 8, kCustom, "0 %"},
+        {u"12.5 %", 0, 8, kCustom, "0.0 %"},
+        {u"-3 %", 0, 8, kCustom, "0 %"},
         {u"12.50%", 0, 8, 10, ""},
         {u"5.125%", 0, 8, kCustom, "0.000%"},
         {u"5.%", 0, 8, kCustom, "0.%"},

@@ -93,7 +93,7 @@ class XlsWriter : public ::testing::Test {
 };
 
 TEST_F(XlsWriter, RecognisedNumbersAreValuesWithTheirFormats) {
-    AddTablePage({{"Item", "12.5", "1,234"}, {"25%", "007", "12/31/2009"}});
+    AddTablePage({{"Item", "12.5", "1,234", "12 %"}, {"25%", "007", "12/31/2009"}});
     ASSERT_EQ(Write(kNumberRecognition), 0);
     // Types: 1 text, 2 number, 3 date. The part number with leading zeros
     // stays text.
@@ -102,6 +102,7 @@ TEST_F(XlsWriter, RecognisedNumbersAreValuesWithTheirFormats) {
     EXPECT_NE(out.find("2:12.5:"), std::string::npos) << out;
     EXPECT_NE(out.find("2:1234.0:#,##0"), std::string::npos) << out;
     EXPECT_NE(out.find("2:0.25:0%"), std::string::npos) << out;
+    EXPECT_NE(out.find("2:0.12:0 %"), std::string::npos) << out;  // its space shows
     EXPECT_NE(out.find("1:007:General"), std::string::npos) << out;
     EXPECT_NE(out.find("3:40178.0:"), std::string::npos) << out;
 }

@@ -423,7 +423,7 @@ TEST_F(WorkBookTest, TimesAndLongNumbersReadBackAsPrinted) {
         {"1,234,5", "s 1,234,5 General"},
         {"1,234.50", "n 1234.5 #,##0.00"},
         {"-3.2", "n -3.2 0.0"},
-        {"12 %", "n 0.12 0%"},
+        {"12 %", "n 0.12 0 %"},  // its space shows
     };
     std::vector<const char*> texts;
     for (const Case& c : cases) texts.push_back(c.text);

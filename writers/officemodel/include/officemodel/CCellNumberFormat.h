@@ -97,7 +97,8 @@ class CCellNumberFormat {
     // Writes the bracketed number code into formatCode (replacing it).
     long PrepareNumberFormatCode(long decimals, unsigned char comma);
     long PrepareScienctificFormatCode(long& mantissaDecimals, long& exponentDigits);
-    long PreparePercentageFormatCode(long& decimals, short& brackets);
+    // A percentage written with a space before its sign shows it so.
+    long PreparePercentageFormatCode(long& decimals, short& brackets, bool spaced = false);
     long PrepareTimeFormatCode(short& markers, short& colons, long& hour);
     // Shows the hours of the time's code with two digits.
     long PadTimeHours();
