@@ -216,8 +216,15 @@ long CWordGraphics::WriteWrapStyle(CShape* shape) {
 }
 
 long CWordGraphics::WriteShapeOrder(CShape* shape) {
+    // Shapes stack in the order the page draws them, a later one in front.
+    // Those behind the text count up from far below zero (as Word numbers
+    // them), so that they too keep that order. A text box behind the text
+    // holds a scan's words, which the page sets invisibly for search: it
+    // stands under all that the page draws, whenever the reader gave it.
+    constexpr long kBehindText = 251658240;
     long order = commonData->shapeCounter;
-    if (shape != nullptr && WrapCode(shape) == 3) order = -order;
+    if (shape != nullptr && WrapCode(shape) == 3)
+        order -= shape->GetKind() == shape_kind::kTextBox2 ? 2 * kBehindText : kBehindText;
     long err = Append("z-index:");
     if (err == 0) err = AppendInteger(order);
     if (err == 0) err = Append(";");

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -155,7 +156,7 @@ const std::vector<ShapeCase>& ShapeCases() {
          [] {
              return Rect({{word_shape::kPlacement, std::string("\0\0\3\0", 4)}});
          },
-         {"z-index:-1;"},
+         {"z-index:-251658239;"},
          {"<w10:wrap"}},
         {"column and margin placement",
          [] {
@@ -293,6 +294,30 @@ TEST_F(GraphicsTest, ShapeMarkup) {
 }
 
 // Every case's markup, inside a group, against the VML schema.
+// Shapes stack as the page draws them, a later one in front, whether they
+// stand in front of the text or behind it; a text box behind the text (a
+// scan's words set invisibly for search) stands under every shape.
+TEST_F(GraphicsTest, LaterShapesStandInFrontOfEarlierOnes) {
+    const std::string behind("\0\0\3\0", 4);
+    BoxSpec words;
+    words.wrap = 3;
+    ASSERT_EQ(
+        Draw({Rect({{word_shape::kPlacement, behind}}), Rect({{word_shape::kPlacement, behind}}),
+              MakeShape(shape_kind::kTextBox2, 0, 0, 50, 50, {{word_shape::kTextBoxData, BoxRecord(words)}}),
+              Rect(), Rect()}),
+        0);
+    const std::string body = bench.Body();
+    std::vector<long> order;
+    for (size_t at = body.find("z-index:"); at != std::string::npos; at = body.find("z-index:", at + 1))
+        order.push_back(std::strtol(body.c_str() + at + 8, nullptr, 10));
+    ASSERT_EQ(order.size(), 5u) << body;
+    EXPECT_LT(order[0], order[1]);  // both behind the text, the later in front
+    EXPECT_LT(order[1], 0);
+    EXPECT_LT(order[2], order[0]);  // the words under both
+    EXPECT_GT(order[3], 0);         // in front of the text
+    EXPECT_LT(order[3], order[4]);
+}
+
 TEST_F(GraphicsTest, ShapeMarkupValidatesAgainstTheVmlSchema) {
     const std::string schema = (testkit::shared_dir() / "schemas/ooxml/vml-main.xsd").string();
     if (!std::ifstream(schema).good()) GTEST_SKIP() << "no schema";
