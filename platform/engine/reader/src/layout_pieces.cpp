@@ -34,6 +34,7 @@ constexpr float kStretchIndent = 3.0f;  // em its left end and its neighbour's d
 constexpr int kStretchPasses = 8;       // rows taken one from another, at most
 constexpr size_t kStretchPieces = 64;   // pieces it is cut in, at most
 constexpr float kStretchLeast = 0.5f;   // em its narrowest space is wide, at least
+constexpr float kSpaceTouch = 0.5f;     // points a lone space may overlap the pieces it parts
 // A drop cap: one large letter sunk beside the first lines of its
 // paragraph, its word going on in the first of them.
 constexpr float kCapSize = 2.0f;  // times the size of the lines beside, at least
@@ -678,11 +679,50 @@ gap_span word_gaps(const text_line& l) {
     return out;
 }
 
+// The lone word spaces a producer draws apart, each a piece of its own in
+// the middle of a justified line's stretched gap, by baseline.
+struct lone_space {
+    float baseline, x0, x1;
+};
+
+std::vector<lone_space> lone_spaces(const std::vector<text_line>& lines) {
+    std::vector<lone_space> out;
+    for (const text_line& l : lines)
+        if (l.horizontal && l.rotation == 0 && l.glyphs.size() == 1 && l.glyphs[0].c == U' ' &&
+            std::isfinite(l.baseline))
+            out.push_back({l.baseline, l.box.x0, l.box.x1});
+    std::sort(out.begin(), out.end(),
+              [](const lone_space& a, const lone_space& b) { return a.baseline < b.baseline; });
+    return out;
+}
+
+// Whether one word space, drawn by the producer, parts pieces a and b of a
+// row (a left of b): at a's end (or taken off it) or b's start, or alone
+// between them. A
+// table's gutter holds none; a justified line's stretched space holds one,
+// however wide it stands.
+bool one_space_between(const text_line& a, const text_line& b, const std::vector<lone_space>& spaces) {
+    const std::vector<glyph>&ga = a.glyphs, &gb = b.glyphs;
+    if (a.word_space_after) return gb.empty() || !blank(gb[0].c);
+    if (ga.size() >= 2 && ga.back().c == U' ' && !blank(ga[ga.size() - 2].c))
+        return gb.empty() || !blank(gb[0].c);
+    if (gb.size() >= 2 && gb[0].c == U' ' && !blank(gb[1].c)) return ga.empty() || !blank(ga.back().c);
+    if (ga.empty() || gb.empty() || blank(ga.back().c) || blank(gb[0].c)) return false;
+    const float reach = 0.25f * a.size();
+    size_t n = 0;
+    for (auto o = std::lower_bound(spaces.begin(), spaces.end(), a.baseline - reach,
+                                   [](const lone_space&sp, float y) { return sp.baseline < y; });
+         o != spaces.end() && o->baseline <= a.baseline + reach; ++o)
+        n += o->x0 >= a.box.x1 - kSpaceTouch && o->x1 <= b.box.x0 + kSpaceTouch;
+    return n == 1;
+}
+
 // The runs of pieces of `row` (left to right, close and of one size) whose
 // gaps, between and within them, are all stretched alike: each the
-// longest from where it starts, two gaps at least (one cannot tell).
+// longest from where it starts, two gaps at least (one cannot tell), or
+// two pieces of one word each that one drawn word space parts.
 void even_runs(const std::vector<text_line>& lines, const std::vector<size_t>& row,
-               std::vector<std::vector<size_t>>& out) {
+               const std::vector<lone_space>& spaces, std::vector<std::vector<size_t>>& out) {
     std::vector<gap_span> own;
     for (size_t i : row) own.push_back(word_gaps(lines[i]));
     for (size_t a = 0; a < row.size();) {
@@ -696,6 +736,10 @@ void even_runs(const std::vector<text_line>& lines, const std::vector<size_t>& r
             if (more.n >= 2 && !more.even(em)) break;
             all = more;
             if (all.n >= 2) end = b + 1;
+        }
+        if (end == a + 1 && a + 1 < row.size() && own[a].n == 0 && own[a + 1].n == 0) {
+            const text_line &l = lines[row[a]], &r = lines[row[a + 1]];
+            if (r.box.x0 - l.box.x1 >= kStretchLeast * em && one_space_between(l, r, spaces)) end = a + 2;
         }
         if (end - a > 1) {
             out.emplace_back(row.begin() + long(a), row.begin() + long(end));
@@ -716,7 +760,9 @@ void join_stretched_rows(std::vector<text_line>& lines) {
         const text_line &p = lines[a], &q = lines[b];
         return p.baseline != q.baseline ? p.baseline < q.baseline : p.box.x0 < q.box.x0;
     });
-    // The rows' runs of close pieces of one size, left to right.
+    const std::vector<lone_space> spaces = lone_spaces(lines);
+    // The rows' runs of close pieces of one size, left to right: close,
+    // or parted by one drawn word space.
     std::vector<std::vector<size_t>> runs;
     for (size_t k = 0; k < order.size();) {
         size_t end = k + 1;
@@ -731,7 +777,7 @@ void join_stretched_rows(std::vector<text_line>& lines) {
             if (i > 0 && !runs.back().empty()) {
                 const text_line& prev = lines[runs.back().back()];
                 const float a = prev.size(), b = l.size(), gap = l.box.x0 - prev.box.x1;
-                if (gap > 0 && gap <= kStretchMost * std::min(a, b) &&
+                if (gap > 0 && (gap <= kStretchMost * std::min(a, b) || one_space_between(prev, l, spaces)) &&
                     std::fabs(a - b) <= kStretchSize * std::max(a, b)) {
                     runs.back().push_back(row[i]);
                     continue;
@@ -743,7 +789,7 @@ void join_stretched_rows(std::vector<text_line>& lines) {
     }
     std::vector<std::vector<size_t>> cut;
     for (const std::vector<size_t>& r : runs)
-        if (r.size() > 1) even_runs(lines, r, cut);
+        if (r.size() > 1) even_runs(lines, r, spaces, cut);
     if (cut.empty()) return;
     // Such a run is a line of running text where a line of the column over
     // or under it, whole or joined already, ends where it does.

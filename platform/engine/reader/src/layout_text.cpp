@@ -212,6 +212,15 @@ static rect bounds_of(const std::vector<glyph>& gs) {
     return r;
 }
 
+// Takes the trailing spaces off a piece; one word space taken off is kept
+// in mind.
+static void strip_trailing_spaces(text_line& piece) {
+    size_t n = 0;
+    for (; !piece.glyphs.empty() && (piece.glyphs.back().c == U' ' || piece.glyphs.back().c == U'\t'); n++)
+        piece.glyphs.pop_back();
+    piece.word_space_after = n == 1;
+}
+
 std::vector<text_line> split_at_gaps(const text_line& line, float factor) {
     std::vector<text_line> out;
     if (!line.horizontal || line.glyphs.size() < 2) {
@@ -228,8 +237,7 @@ std::vector<text_line> split_at_gaps(const text_line& line, float factor) {
         float size = g.size > 0 ? g.size : kUnsizedGlyph;
         if (!space && have_ink && g.box.x0 - last_x1 > factor * size) {
             // Trailing spaces belong to neither piece.
-            while (!cur.glyphs.empty() && (cur.glyphs.back().c == U' ' || cur.glyphs.back().c == U'\t'))
-                cur.glyphs.pop_back();
+            strip_trailing_spaces(cur);
             cur.box = bounds_of(cur.glyphs);
             out.push_back(std::move(cur));
             cur = text_line();
@@ -244,8 +252,7 @@ std::vector<text_line> split_at_gaps(const text_line& line, float factor) {
             have_ink = true;
         }
     }
-    while (!cur.glyphs.empty() && (cur.glyphs.back().c == U' ' || cur.glyphs.back().c == U'\t'))
-        cur.glyphs.pop_back();
+    strip_trailing_spaces(cur);
     if (!cur.glyphs.empty()) {
         cur.box = bounds_of(cur.glyphs);
         out.push_back(std::move(cur));
@@ -368,6 +375,7 @@ void append_piece(text_line& line, const text_line& next, glyph gap) {
     line.glyphs.insert(line.glyphs.end(), next.glyphs.begin(), next.glyphs.end());
     line.box.add(next.box);
     line.ends_at_field = next.ends_at_field;
+    line.word_space_after = next.word_space_after;
 }
 
 void apply_decorations(std::vector<text_line>& lines, std::vector<shape>& shapes) {

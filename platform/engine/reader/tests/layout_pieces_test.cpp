@@ -356,6 +356,72 @@ TEST(JoinStretchedRows, ARowRunningOnOverTheGutterJoinsPerColumn) {
     }
 }
 
+text_line word_space_taken_off(text_line l) {
+    l.word_space_after = true;
+    return l;
+}
+
+// A justified line of two words, stretched wide, that the extractor cut at
+// its one space: the producer drew that space at the first word's end or
+// alone in the gap, and the line joins however wide the gap stands, where
+// a line of the column over or under it ends where it does. A gap with no
+// drawn space, or with two, stays.
+TEST(JoinStretchedRows, TwoWordsPartedByOneDrawnSpaceJoin) {
+    struct {
+        const char* name;
+        std::vector<text_line> row;
+        float over_x1;  // the right end of the whole line over the row
+        std::vector<std::string> want;
+    } cases[] = {
+        {"a space at the first word's end",
+         {make_line(U"Weightiest ", 0, 112), make_line(U"matters!!", 75, 112)},
+         120,
+         {"the lines over the table", "Weightiest  matters!!"}},
+        {"a space taken off the first word's end",
+         {word_space_taken_off(make_line(U"Weightiest", 0, 112)), make_line(U"matters!!", 75, 112)},
+         120,
+         {"the lines over the table", "Weightiest matters!!"}},
+        {"a space alone in the gap",
+         {make_line(U"Weightiest", 0, 112), make_line(U" ", 62, 112), make_line(U"matters!!", 75, 112)},
+         120,
+         {"the lines over the table", "Weightiest matters!!", " "}},
+        {"a gap of many spaces' width",
+         {make_line(U"Weightiest ", 0, 112), make_line(U"ok", 110, 112)},
+         120,
+         {"the lines over the table", "Weightiest  ok"}},
+        {"two spaces",
+         {make_line(U"Weightiest  ", 0, 112), make_line(U"matters!!", 75, 112)},
+         120,
+         {"the lines over the table", "Weightiest  ", "matters!!"}},
+        {"nothing ends where it does",
+         {make_line(U"Weightiest ", 0, 112), make_line(U"matters!!", 75, 112)},
+         140,
+         {"the lines over the table", "Weightiest ", "matters!!"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        text_line over = make_line(U"the lines over the table", 0, 100);  // ends at 120
+        const float stretch = c.over_x1 - over.box.x1;
+        over.box.x1 += stretch;
+        over.glyphs.back().box.x0 += stretch;
+        over.glyphs.back().box.x1 += stretch;
+        std::vector<text_line> lines = {over};
+        lines.insert(lines.end(), c.row.begin(), c.row.end());
+        join_stretched_rows(lines);
+        EXPECT_EQ(texts(lines), c.want);
+    }
+    // A column of such lines joins line by line from the whole one under it.
+    std::vector<text_line> column;
+    for (float y : {100.0f, 112.0f, 124.0f})
+        for (text_line& l :
+             std::vector<text_line>{make_line(U"Weightiest ", 0, y), make_line(U"matters!!", 75, y)})
+            column.push_back(l);
+    column.push_back(make_line(U"the lines under the table", 0, 136));
+    column.back().box.x1 = 120;
+    join_stretched_rows(column);
+    EXPECT_EQ(column.size(), 4u);
+}
+
 TEST(JoinStretchedRows, UnevenOrSingleGapsStay) {
     const text_line over = make_line(U"the lines over the table", 0, 100);  // ends at 120
     struct {

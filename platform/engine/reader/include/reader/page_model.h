@@ -50,6 +50,9 @@ struct text_line {
     // A form control's box stands to its right on its row: a label, which
     // ends its line there and runs into no text under it.
     bool ends_at_field = false;
+    // One word space the producer drew ended it and was taken off: a
+    // browser's justified line cut at a stretched space.
+    bool word_space_after = false;
     // Its writing direction on the page, degrees clockwise from left to
     // right: 90 reads top to bottom, 270 bottom to top.
     int16_t rotation = 0;
