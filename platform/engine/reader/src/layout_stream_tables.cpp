@@ -218,7 +218,8 @@ std::vector<row> rows_of(const std::vector<const text_line*>& lines) {
 
 // Runs of rows that may hold a table: rows of several cells close under
 // one another, with at most a few single-cell rows between them (wrapped
-// text, a group's heading).
+// text, a group's heading). A line set much larger than every row above
+// it is the heading of what follows (the next table's title), not a row.
 std::vector<std::pair<size_t, size_t>> candidate_runs(const std::vector<row>& rows) {
     std::vector<std::pair<size_t, size_t>> out;
     size_t i = 0;
@@ -228,13 +229,16 @@ std::vector<std::pair<size_t, size_t>> candidate_runs(const std::vector<row>& ro
             continue;
         }
         size_t end = i + 1, last_multi = i, multi = 1;
+        float largest = rows[i].size;  // of the rows of several cells
         int plain = 0;
         while (end < rows.size()) {
             float gap = rows[end].box.y0 - rows[end - 1].box.y1;
             if (gap > k_row_gap * std::max(rows[end].size, rows[end - 1].size)) break;
+            if (rows[end].cells < 2 && rows[end].size >= k_tall * largest) break;
             if (rows[end].cells >= 2) {
                 plain = 0;
                 last_multi = end;
+                largest = std::max(largest, rows[end].size);
                 multi++;
             } else if (++plain > k_max_plain_run)
                 break;
@@ -1610,7 +1614,8 @@ std::vector<table> tables_from_alignment(std::vector<text_line>& lines, std::vec
         // Single lines right over the table that keep to one of its columns
         // (a column's heading, a group's label), span columns but the first
         // (a heading over figures) or read across its columns belong to it;
-        // a title or running text over the whole table does not.
+        // a title or running text over the whole table does not, nor a line
+        // set much larger than the table's rows (the title of what follows).
         float pitch = (rows[b - 1].box.y1 - rows[a].box.y0) / float(b - a);
         for (int taken = 0; a > 0 && taken < k_max_plain_run && rows[a - 1].cells == 1; taken++) {
             const row& h = rows[a - 1];
@@ -1619,7 +1624,8 @@ std::vector<table> tables_from_alignment(std::vector<text_line>& lines, std::vec
             while (c0 + 2 < t.col_x.size() && h.box.x0 + 1 > t.col_x[c0 + 1]) c0++;
             while (c1 + 2 < t.col_x.size() && h.box.x1 - 1 > t.col_x[c1 + 1]) c1++;
             bool heading = c0 == c1 || (c0 >= 1 && t.cols() >= 3);
-            if (gap > std::max(pitch, h.size) || h.box.x0 < t.box.x0 - h.size || h.box.x1 > t.box.x1 + h.size)
+            if (gap > std::max(pitch, h.size) || h.box.x0 < t.box.x0 - h.size ||
+                h.box.x1 > t.box.x1 + h.size || h.size >= k_tall * rows[a].size)
                 break;
             table with;
             if (!table_of_run(rows, a - 1, b, free, with) || with.cols() != t.cols() ||

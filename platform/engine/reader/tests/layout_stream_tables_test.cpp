@@ -729,6 +729,38 @@ TEST(TablesFromAlignment, ColumnsAtTheirOwnPitchesAndATallTitleKeepEveryRow) {
     EXPECT_EQ(cell_of(t, lines, U"Customer Name")->row_span, 1);
 }
 
+// Two timetables, one under the other, parted by a note and a heading set
+// twice as large: two tables, and the heading is in neither (it is no
+// row, nor a heading over the lower table's first column).
+TEST(TablesFromAlignment, ALargeHeadingBetweenTwoTablesPartsThem) {
+    std::vector<text_line> lines = rows_of_cells({
+        {{U"Stop", 40}, {U"05:12", -200}, {U"05:42", -260}, {U"06:12", -320}},
+        {{U"Central", 40}, {U"05:12", -200}, {U"05:42", -260}, {U"06:12", -320}},
+        {{U"Market", 40}, {U"05:15", -200}, {U"05:45", -260}, {U"06:15", -320}},
+        {{U"Airport", 40}, {U"05:38", -200}, {U"06:06", -260}, {U"06:38", -320}},
+    });
+    lines.push_back(make_line(U"Does not stop on holidays.", 40, 160, 8));
+    lines.push_back(make_line(U"Saturday", 40, 184, 20));
+    for (text_line& l : rows_of_cells(
+             {
+                 {{U"Stop", 40}, {U"06:10", -230}, {U"08:10", -320}},
+                 {{U"Central", 40}, {U"06:10", -230}, {U"08:10", -320}},
+                 {{U"Airport", 40}, {U"06:40", -230}, {U"08:40", -320}},
+             },
+             200))
+        lines.push_back(std::move(l));
+    std::vector<table> tables = tables_from_alignment(lines, {}, 612);
+    ASSERT_EQ(tables.size(), 2u);
+    EXPECT_EQ(tables[0].rows(), 4);
+    EXPECT_EQ(tables[0].cols(), 4);
+    EXPECT_EQ(tables[1].rows(), 3);
+    EXPECT_EQ(tables[1].cols(), 3);
+    for (const table& t : tables) {
+        EXPECT_EQ(cell_of(t, lines, U"Saturday"), nullptr);
+        EXPECT_EQ(cell_of(t, lines, U"Does not stop on holidays."), nullptr);
+    }
+}
+
 // A letter's reference lines, labels beside their values, set at their
 // own pitch beside the recipient's address at another: the address is no
 // column of the table, each label stays in a row of its own beside its
