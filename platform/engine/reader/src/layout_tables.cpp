@@ -432,69 +432,84 @@ size_t rows_with_two_cells(const table& t, const std::vector<const text_line*>& 
     return filled_rows;
 }
 
-// A row of column heads set over a table's top rule (the years over a
-// table of key figures), its words each inside one column and none over
-// the first unless every column has its head, is the table's first row:
-// it reads across with the columns under it, not as a line of its own
-// over them.
-void take_head_row(const std::vector<text_line>& lines, table& t) {
+// The row of column heads over t's top: lines on one baseline within a
+// line and a half over it, each word inside one column of `col_x` (t's
+// bounds; where `may_move`, a bound that cuts a head may move to the
+// head's side, as long as it stays in the white between the columns'
+// text, and then every column must have its head). `used` marks the
+// columns the heads name, `top` the heads' top.
+bool head_row_over(const std::vector<text_line>& lines, const table& t, bool may_move,
+                   std::vector<float>& col_x, std::vector<char>& used, float& top) {
     const size_t ncols = t.col_x.size() - 1;
-    if (ncols < 3 || t.row_y.size() < 2) return;
+    if (ncols < 3 || t.row_y.size() < 2) return false;
     std::vector<const text_line*> inner = lines_inside(lines, t.box);
-    if (inner.empty()) return;
+    if (inner.empty()) return false;
     std::vector<float> heights;
     for (const text_line* l : inner) heights.push_back(l->box.height());
     std::nth_element(heights.begin(), heights.begin() + long(heights.size() / 2), heights.end());
     const float line = std::max(1.0f, heights[heights.size() / 2]);
     const rect above{t.box.x0 - k_tol, t.box.y0 - k_head_reach * line, t.box.x1 + k_tol, t.box.y0};
     std::vector<const text_line*> head = lines_inside(lines, above);
-    if (head.empty() || baseline_rows(head).size() != 1) return;
-    float top = t.box.y0;
+    if (head.empty() || baseline_rows(head).size() != 1) return false;
+    top = t.box.y0;
     for (const text_line* l : head) {
-        if (l->box.x0 < above.x0 || l->box.x1 > above.x1) return;
+        if (l->box.x0 < above.x0 || l->box.x1 > above.x1) return false;
         top = std::min(top, l->box.y0);
     }
     const std::vector<rect> heads = word_boxes(head);
     // The columns of `xs` the heads name, or none where a head crosses a
     // boundary.
     auto named_by_heads = [&](const std::vector<float>& xs) {
-        std::vector<char> used(ncols, 0);
+        std::vector<char> named(ncols, 0);
         for (const rect& w : heads) {
             size_t c = 0;
             while (c < ncols && !(w.x0 >= xs[c] - k_tol && w.x1 <= xs[c + 1] + k_tol)) c++;
             if (c == ncols) return std::vector<char>{};
-            used[c] = 1;
+            named[c] = 1;
         }
-        return used;
+        return named;
     };
-    std::vector<float> col_x = t.col_x;
-    std::vector<char> used = named_by_heads(col_x);
-    if (used.empty()) {
-        // Heads centred over figures set flush right stand apart from
-        // them, while the figures part their columns in the middle of the
-        // white between them: a boundary that cuts a head moves to the
-        // head's side, as long as it stays in that white. Only a head over
-        // every column is taken so (a head row of the table's own).
-        const std::vector<rect> body = word_boxes(inner);
-        for (size_t c = 1; c < ncols; c++) {
-            float left = col_x[c - 1], right = col_x[c + 1];
-            for (const rect& w : body) {
-                if (w.x1 <= col_x[c]) left = std::max(left, w.x1);
-                if (w.x0 >= col_x[c]) right = std::min(right, w.x0);
-            }
-            for (const rect& w : heads) {
-                if (w.x0 >= col_x[c] || w.x1 <= col_x[c]) continue;
-                const float before = w.x0 - k_tol / 2, after = w.x1 + k_tol / 2;
-                const bool fits_before = before > left, fits_after = after < right;
-                if (fits_before && (!fits_after || col_x[c] - before <= after - col_x[c]))
-                    col_x[c] = before;
-                else if (fits_after)
-                    col_x[c] = after;
-            }
+    col_x = t.col_x;
+    used = named_by_heads(col_x);
+    if (!used.empty()) return true;
+    if (!may_move) return false;
+    // Heads centred over figures set flush right stand apart from
+    // them, while the figures part their columns in the middle of the
+    // white between them: a boundary that cuts a head moves to the
+    // head's side, as long as it stays in that white. Only a head over
+    // every column is taken so (a head row of the table's own).
+    const std::vector<rect> body = word_boxes(inner);
+    for (size_t c = 1; c < ncols; c++) {
+        float left = col_x[c - 1], right = col_x[c + 1];
+        for (const rect& w : body) {
+            if (w.x1 <= col_x[c]) left = std::max(left, w.x1);
+            if (w.x0 >= col_x[c]) right = std::min(right, w.x0);
         }
-        used = named_by_heads(col_x);
-        if (used.empty() || std::count(used.begin(), used.end(), 1) < long(ncols)) return;
+        for (const rect& w : heads) {
+            if (w.x0 >= col_x[c] || w.x1 <= col_x[c]) continue;
+            const float before = w.x0 - k_tol / 2, after = w.x1 + k_tol / 2;
+            const bool fits_before = before > left, fits_after = after < right;
+            if (fits_before && (!fits_after || col_x[c] - before <= after - col_x[c]))
+                col_x[c] = before;
+            else if (fits_after)
+                col_x[c] = after;
+        }
     }
+    used = named_by_heads(col_x);
+    return !used.empty() && std::count(used.begin(), used.end(), 1) == long(ncols);
+}
+
+// A row of column heads set over a table's top rule (the years over a
+// table of key figures), its words each inside one column and none over
+// the first unless every column has its head, is the table's first row:
+// it reads across with the columns under it, not as a line of its own
+// over them.
+void take_head_row(const std::vector<text_line>& lines, table& t) {
+    std::vector<float> col_x;
+    std::vector<char> used;
+    float top = 0;
+    if (!head_row_over(lines, t, true, col_x, used, top)) return;
+    const size_t ncols = t.col_x.size() - 1;
     // Heads over every column name them all (a statement's "Date",
     // "Description", ... over its repeated rows); a line over the first
     // column as well as others but not all is the table's caption or text.
@@ -692,6 +707,45 @@ std::vector<table> tables_from_hrules(const std::vector<segment>& rules, const s
         }
     }
     return out;
+}
+
+void take_head_row_over_grid(const std::vector<text_line>& lines, const std::vector<shape>& shapes, table& t,
+                             const std::vector<table>& others) {
+    std::vector<float> col_x;
+    std::vector<char> used;
+    float top = 0;
+    if (t.borders.empty() || !head_row_over(lines, t, false, col_x, used, top) ||
+        std::count(used.begin(), used.end(), 1) != long(used.size()))
+        return;
+    // The band the heads stand on, down to the grid's top, is the row;
+    // without one, the line over the grid may be running text whose words
+    // happen to fall inside its columns.
+    rect head{t.box.x0, top, t.box.x1, t.box.y0};
+    for (const shape& s : shapes)
+        if (plain_rectangle(s) && s.box.x0 >= t.box.x0 - k_tol && s.box.x1 <= t.box.x1 + k_tol &&
+            std::fabs(s.box.y1 - t.box.y0) <= k_tol && s.box.y0 <= top && s.box.y0 >= top - (t.box.y0 - top))
+            head.y0 = std::min(head.y0, s.box.y0);
+    if (head.y0 >= top) return;
+    if (std::any_of(others.begin(), others.end(), [&](const table& o) {
+            return &o != &t && o.box.x0 < head.x1 && o.box.x1 > head.x0 && o.box.y0 < head.y1 &&
+                   o.box.y1 > head.y0;
+        }))
+        return;
+    std::vector<table_cell> cells;
+    cells.reserve(t.cells.size() + used.size());
+    for (size_t c = 0; c < used.size(); c++) {
+        table_cell cell;
+        cell.col = int(c);
+        cell.box = {t.col_x[c], head.y0, t.col_x[c + 1], head.y1};
+        cells.push_back(std::move(cell));
+    }
+    for (table_cell& c : t.cells) {
+        c.row++;
+        cells.push_back(std::move(c));
+    }
+    t.cells = std::move(cells);
+    t.row_y.insert(t.row_y.begin(), head.y0);
+    t.box.y0 = head.y0;
 }
 
 namespace {

@@ -486,6 +486,7 @@ std::vector<table> find_tables(const std::vector<shape>& shapes, std::vector<tex
     tables.erase(
         std::remove_if(tables.begin(), tables.end(), [&](const table& t) { return lines_run_out(t, lines); }),
         tables.end());
+    for (table& t : tables) take_head_row_over_grid(lines, shapes, t, tables);
     // A chart's bars and axis make a grid of rules: the chart stays a
     // drawing. Its grid is held until the tables are found, so that none
     // is sought among its rules or its labels' rows.

@@ -595,6 +595,53 @@ TEST(FindTables, FiguresOfATableBesideAGridAreNoLabelsOfIt) {
     }
 }
 
+// Day names on a dark band right over a ruled month grid are the grid's
+// first row, with the band as its cells' ground; a line of running text
+// over the grid whose words happen to fall inside its columns is not.
+TEST(FindTables, HeadsOnABandOverARuledGridAreItsFirstRow) {
+    for (bool band : {true, false}) {
+        SCOPED_TRACE(band ? "band" : "no band");
+        std::string ink = "1 w 0 0 0 RG\n";
+        for (int r = 0; r <= 3; r++)
+            ink +=
+                "100 " + std::to_string(600 - 40 * r) + " m 400 " + std::to_string(600 - 40 * r) + " l S\n";
+        for (int c = 0; c <= 3; c++)
+            ink += std::to_string(100 + 100 * c) + " 480 m " + std::to_string(100 + 100 * c) + " 600 l S\n";
+        auto text = [&](float x, float base, const std::string& s) {
+            ink +=
+                "BT /F1 10 Tf " + std::to_string(x) + " " + std::to_string(base) + " Td (" + s + ") Tj ET\n";
+        };
+        if (band) {
+            ink += "0.2 0.2 0.2 rg 100 600 300 18 re f 0 g\n";
+            text(140, 605, "Mon");
+            text(240, 605, "Tue");
+            text(340, 605, "Wed");
+        } else {
+            text(110, 605, "the end");
+            text(210, 605, "of this");
+            text(310, 605, "sentence.");
+        }
+        for (int r = 0; r < 3; r++)
+            for (int c = 0; c < 3; c++)
+                text(105 + 100 * float(c), 588 - 40 * float(r), std::to_string(1 + 3 * r + c));
+        document_model doc;
+        ASSERT_NO_FATAL_FAILURE(read_one_page(ink, "612 792", doc));
+        ASSERT_EQ(doc.pages.size(), 1u);
+        ASSERT_EQ(doc.pages[0].tables.size(), 1u);
+        const table& t = doc.pages[0].tables[0];
+        EXPECT_EQ(t.cols(), 3);
+        EXPECT_EQ(t.rows(), band ? 4 : 3);
+        std::string first;
+        for (const table_cell& c : t.cells)
+            if (c.row == 0) {
+                for (const paragraph& p : c.paragraphs) first += ascii(joined_glyphs(p));
+                first += "|";
+                if (band) EXPECT_EQ(c.background, 0x333333u);
+            }
+        EXPECT_EQ(first, band ? "Mon|Tue|Wed|" : "1|2|3|");
+    }
+}
+
 }  // namespace
 
 namespace {

@@ -370,6 +370,13 @@ void scale_document(document_model& doc, float factor);
 // are drawn. Cells carry row/column spans; paragraphs are left empty.
 std::vector<table> tables_from_rules(const std::vector<segment>& rules);
 
+// A row of column heads set right over a ruled grid on a band of colour
+// of its own (one of `shapes`, which bounds the row), unruled, one head
+// inside each column, is the grid's first row. Not where the heads stand
+// in one of `others`.
+void take_head_row_over_grid(const std::vector<text_line>& lines, const std::vector<shape>& shapes, table& t,
+                             const std::vector<table>& others);
+
 // Tables of coloured cells parted by narrow white gaps and no rules: plain
 // filled rectangles that line up in rows and columns, most holding text,
 // are added to `tables` as a grid (a shading inside a cell's fill is that
