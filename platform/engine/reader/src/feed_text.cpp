@@ -234,6 +234,12 @@ ParagraphStyle feeder::para_style(const paragraph& p, bool in_cell, const placem
         // place on the page.)
         ps.left = p.left_indent;
         ps.right = p.alignment == align::left ? 0.0f : p.right_indent;
+        // Lines the page broke short of their column's edge (a
+        // description set narrower than its dish's line) break there
+        // again, as in a page-wide column.
+        if (p.alignment == align::left && p.lines.size() > 1)
+            ps.right =
+                std::max(0.0f, p.column.x1 - (p.box.x1 + kLineEndRoom * std::max(1.0f, p.lines[0].size())));
     } else {
         ps.left = std::max(0.0f, p.column.x0 + p.left_indent - margin_left_);
         ps.right = std::max(0.0f, (width_ - margin_right_) - (p.column.x1 - p.right_indent));

@@ -366,16 +366,21 @@ page_columns zone_from(const page_model& page, size_t from) {
             bottom = std::max(bottom, box.y1);
         }
     // A line or two across the page may close it (a page number): they go
-    // on in the last column rather than open a section of their own. More
+    // on in the last column rather than open a section of their own, when
+    // a column holds them (a note wider than one would wrap there). More
     // than that run across the page under the columns, when all of it
     // stands below them.
     size_t end = flow.size();
     bool closing = flow.size() - last <= 2;
     size_t closing_lines = 0;
+    float widest = 0;
+    for (const rect& s : spans) widest = std::max(widest, s.width());
     for (size_t k = last; k < flow.size() && closing; k++) {
         closing = flow[k].kind == flow_kind::paragraph || flow[k].kind == flow_kind::drawing;
-        if (flow[k].kind == flow_kind::paragraph)
-            closing_lines += page.paragraphs[size_t(flow[k].index)].lines.size();
+        if (flow[k].kind != flow_kind::paragraph) continue;
+        const paragraph& p = page.paragraphs[size_t(flow[k].index)];
+        closing_lines += p.lines.size();
+        closing = closing && (p.lines.size() < 2 || p.box.width() <= widest);
     }
     closing = closing && closing_lines <= 2;
     if (!closing) {

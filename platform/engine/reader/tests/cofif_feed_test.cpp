@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <tuple>
 
 #include "builder/cofif_builder.h"
 #include "frame/document.h"
@@ -754,6 +755,49 @@ TEST(BuildCofif, LeftAlignedLinesBreakWhereThePageBrokeThem) {
         std::string dump = dump_of(one_page({f}, {p}));
         EXPECT_NE(dump.find(c.expected), std::string::npos) << c.lines << " " << c.chars << "\n" << dump;
     }
+}
+
+// The same in columns side by side: a description set narrower than its
+// column (its lines broken well short of the column's edge) ends just past
+// its longest line; lines out to the edge keep the column's.
+TEST(BuildCofif, LeftAlignedLinesInAColumnBreakWhereThePageBrokeThem) {
+    font_info f;
+    f.name = "Times-Roman";
+    document_model doc;
+    doc.fonts = {f};
+    page_model page;
+    page.width = 612;
+    page.height = 792;
+    page.text_box = {72, 72, 540, 720};
+    // Columns 72..300 and 312..540; lines of 20 characters (120 points) in
+    // the first, of 38 (228 points, out to the edge) in the second.
+    for (const auto& [x0, x1, chars] :
+         {std::tuple{72.0f, 300.0f, size_t(20)}, std::tuple{312.0f, 540.0f, size_t(38)}})
+        for (float y : {100.0f, 400.0f}) {
+            paragraph p = para(std::u32string(chars, U'x'), 0, x0, y);
+            paragraph next = para(std::u32string(chars, U'x'), 0, x0, y + 12);
+            p.lines.push_back(next.lines[0]);
+            p.box.add(next.box);
+            p.line_spacing = 12;
+            p.column = {x0, 72, x1, 720};
+            p.in_column = true;
+            page.flow.push_back({flow_kind::paragraph, int(page.paragraphs.size()), 0});
+            page.paragraphs.push_back(std::move(p));
+        }
+    doc.pages.push_back(std::move(page));
+    doc.info.page_count = 1;
+    std::string dump = dump_of(doc);
+    ASSERT_NE(dump.find("columns [228 +0 +12] [228 +12 +0]"), std::string::npos) << dump;
+    // 300 - (72 + 120 + 5): the first column's paragraphs; the second's keep 0.
+    size_t short_lines = 0, full_lines = 0;
+    for (size_t at = dump.find("just 1 left 0 right 103 indent 0"); at != std::string::npos;
+         at = dump.find("just 1 left 0 right 103 indent 0", at + 1))
+        short_lines++;
+    for (size_t at = dump.find("just 1 left 0 right 0 indent 0"); at != std::string::npos;
+         at = dump.find("just 1 left 0 right 0 indent 0", at + 1))
+        full_lines++;
+    EXPECT_EQ(short_lines, 2u) << dump;
+    EXPECT_EQ(full_lines, 2u) << dump;
 }
 
 }  // namespace

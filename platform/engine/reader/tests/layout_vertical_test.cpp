@@ -224,22 +224,26 @@ TEST(PlaceFlow, FootnotesUnderTheBodyTakeTheirRoom) {
 // Two columns of instructions over a form that runs across the page (a
 // voucher's page): the columns end where the form begins. Text under the
 // columns that reaches up beside them leaves the page in one column; a
-// line or two under them goes on in the last column.
+// line or two under them goes on in the last column, unless they are one
+// paragraph wider than a column (a note across the page's foot).
 TEST(ColumnsOf, ColumnsEndWhereTextAcrossThePageFollowsThem) {
     auto column_para = [](float x, float y, size_t n) { return in_column(x, y, n, 100, 400); };
     struct row {
         const char* what;
         float form_top;  // the first line across the page
-        size_t across;   // lines across the page under the columns
+        size_t across;   // paragraphs across the page under the columns
         int n;
         bool under_in_column;  // the first line under the columns goes on in the last
+        size_t lines = 1;      // of each paragraph across the page
     };
-    for (const row& r : {row{"form below", 420, 4, 2, false}, row{"form beside", 300, 4, 1, false},
-                         row{"page number", 420, 1, 2, true}}) {
+    for (const row& r :
+         {row{"form below", 420, 4, 2, false}, row{"form beside", 300, 4, 1, false},
+          row{"page number", 420, 1, 2, true}, row{"note of two lines", 420, 1, 2, false, 2}}) {
         SCOPED_TRACE(r.what);
         std::vector<paragraph> paras = {column_para(72, 100, 20), column_para(72, 350, 3),
                                         column_para(320, 100, 25)};
-        for (size_t i = 0; i < r.across; i++) paras.push_back(lines_at(r.form_top + 20 * float(i), 1, 0));
+        for (size_t i = 0; i < r.across; i++)
+            paras.push_back(lines_at(r.form_top + 20 * float(i), r.lines, 12));
         page_model page = page_of(paras);
         page.text_box = {72, 100, 520, 520};
         for (size_t i = 3; i < page.paragraphs.size(); i++) page.paragraphs[i].box.x1 = 520;
