@@ -2654,6 +2654,15 @@ void extract_running_heads(document_model& doc) {
 
 // ---- footnotes ----
 
+static bool is_lower(char32_t c) {
+    // Polytonic Greek sets each letter's small forms in the first half of
+    // its row of sixteen, the capitals in the second; the row from U+1F70
+    // is all small.
+    if (c >= 0x1F00 && c <= 0x1FFF) return is_letter(c) && ((c & 0xF) < 8 || (c >= 0x1F70 && c <= 0x1F7D));
+    return (c >= U'a' && c <= U'z') || (c >= 0xDF && c <= 0xFF && c != 0xF7) || (c >= 0x3AC && c <= 0x3CE) ||
+           (c >= 0x430 && c <= 0x45F);
+}
+
 namespace {
 
 bool note_mark_char(char32_t c) {
@@ -2866,6 +2875,24 @@ bool find_reference(const page_model& page, const std::vector<char>& foot, const
     return false;
 }
 
+// Whether foot paragraph `next` is more of `prev`'s text: a line it
+// wrapped to that the paragraph step set apart (notes set narrower than
+// the column, every line short of its edge). It goes on in lower case, at
+// the same size, after a line that ends no sentence.
+bool wraps_on(const paragraph& prev, const paragraph& next) {
+    if (prev.lines.empty() || next.lines.empty()) return false;
+    const text_line& last = prev.lines.back();
+    const text_line& first = next.lines.front();
+    auto lead =
+        std::find_if(first.glyphs.begin(), first.glyphs.end(), [](const glyph& g) { return g.c != U' '; });
+    auto tail =
+        std::find_if(last.glyphs.rbegin(), last.glyphs.rend(), [](const glyph& g) { return g.c != U' '; });
+    if (lead == first.glyphs.end() || tail == last.glyphs.rend() || !is_lower(lead->c)) return false;
+    const char32_t end = tail->c;
+    return end != U'.' && end != U'!' && end != U'?' && end != U':' && end != U';' &&
+           std::fabs(first.size() - last.size()) <= kSizeChange * std::max(first.size(), last.size());
+}
+
 // Notes from the foot paragraphs: each that begins with a mark found
 // raised in the body; a foot paragraph without a mark continues the note
 // right before it. `taken` lists the flow positions that became notes.
@@ -2885,7 +2912,15 @@ std::vector<note> match_notes(const page_model& page, const std::vector<char>& f
             if (text[i].c != U' ' && (i == m || text[i - 1].c == U' ')) words++;
         if (m == 0) {
             if (!found.empty() && taken.back() + 1 == k) {
-                found.back().text.push_back(p);
+                paragraph& before = found.back().text.back();
+                if (wraps_on(before, p)) {
+                    if (before.line_spacing <= 0)
+                        before.line_spacing = p.lines.front().baseline - before.lines.back().baseline;
+                    before.lines.insert(before.lines.end(), p.lines.begin(), p.lines.end());
+                    before.box.add(p.box);
+                } else {
+                    found.back().text.push_back(p);
+                }
                 taken.push_back(k);
             }
             continue;
@@ -2973,15 +3008,6 @@ void extract_footnotes(page_model& page, const std::vector<rect>& placed) {
 
 bool is_currency_sign(char32_t c) {
     return c == U'$' || (c >= 0xA2 && c <= 0xA5) || (c >= 0x20A0 && c <= 0x20CF);
-}
-
-static bool is_lower(char32_t c) {
-    // Polytonic Greek sets each letter's small forms in the first half of
-    // its row of sixteen, the capitals in the second; the row from U+1F70
-    // is all small.
-    if (c >= 0x1F00 && c <= 0x1FFF) return is_letter(c) && ((c & 0xF) < 8 || (c >= 0x1F70 && c <= 0x1F7D));
-    return (c >= U'a' && c <= U'z') || (c >= 0xDF && c <= 0xFF && c != 0xF7) || (c >= 0x3AC && c <= 0x3CE) ||
-           (c >= 0x430 && c <= 0x45F);
 }
 
 // Han, kana and bopomofo, with the CJK punctuation and the fullwidth

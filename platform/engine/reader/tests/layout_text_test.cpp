@@ -1712,6 +1712,54 @@ TEST(ExtractFootnotes, NotesLeaveTheFlowWithTheirMarks) {
     }
 }
 
+// A note set narrower than its column comes out of the paragraph step a
+// paragraph per line: a line that goes on in lower case after one ending
+// no sentence is more of the same paragraph; a line that starts a sentence
+// or follows one that ended, or is set in another size, stays a paragraph
+// of the note's own.
+TEST(ExtractFootnotes, ANotesWrappedLinesAreOneParagraph) {
+    struct {
+        const char* name;
+        std::u32string first, second;
+        float second_size;
+        size_t paragraphs;
+    } cases[] = {
+        {"wrapped in lower case", U"1 Drift here means a change in", U"the distribution of items.", 8, 1},
+        {"after a comma", U"1 Drift here means a change,", U"not a new metric.", 8, 1},
+        {"a new sentence", U"1 Drift here means a change", U"The distance stays.", 8, 2},
+        {"after a full stop", U"1 Drift here means a change.", U"then the distance stays.", 8, 2},
+        {"after a colon", U"1 Drift here means a change in:", U"the distribution of items.", 8, 2},
+        {"another size", U"1 Drift here means a change in", U"the distribution of items.", 6, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        page_model page = page_with({{U"Body text with a word1 in it.", 200},
+                                     {U"More body text here, as much as the notes hold.", 214},
+                                     {U"And a last line of the body before its notes.", 228}});
+        glyph& mark = page.paragraphs[0].lines[0].glyphs[21];
+        mark.size = 6;
+        mark.shift = 1;
+        for (const auto& [text, y, size] :
+             {std::tuple{c.first, 750.0f, 8.0f}, {c.second, 760.0f, c.second_size}}) {
+            paragraph foot;
+            foot.lines.push_back(make_line(text, 100, y, size));
+            foot.box = foot.lines[0].box;
+            page.flow.push_back({flow_kind::paragraph, int(page.paragraphs.size()), 0});
+            page.paragraphs.push_back(foot);
+        }
+        extract_footnotes(page);
+        ASSERT_EQ(page.notes.size(), 1u);
+        EXPECT_EQ(page.flow.size(), 3u);
+        ASSERT_EQ(page.notes[0].text.size(), c.paragraphs);
+        if (c.paragraphs == 1) {
+            EXPECT_EQ(ascii(joined_glyphs(page.notes[0].text[0])),
+                      ascii(c.first.substr(2) + U" " + c.second));
+            EXPECT_FLOAT_EQ(page.notes[0].text[0].line_spacing, 10);
+            EXPECT_FLOAT_EQ(page.notes[0].text[0].box.y1, page.notes[0].text[0].lines.back().box.y1);
+        }
+    }
+}
+
 // The output sets notes at the page's foot, clear of anything placed there:
 // notes over a button, a picture or a drawing that reaches into the foot
 // stay the page's text where they stand; what stands above them does not
