@@ -11,7 +11,11 @@ namespace {
 
 constexpr size_t kMaxDigits = 3;        // a note's number, at most
 constexpr size_t kMaxRomanLetters = 6;  // the same in roman numerals
-constexpr int kMinNotes = 2;            // fewer proves nothing
+// Without a heading that names them, or a page of their own, fewer
+// prove nothing.
+constexpr int kMinNotes = 2;
+// A heading over the notes: a line of this many words at most.
+constexpr size_t kMaxHeadingWords = 4;
 // The notes' region is looked for on this many pages at the end.
 constexpr size_t kMaxNotePages = 12;
 // Paragraphs in a row without a number that one note may hold.
@@ -102,7 +106,8 @@ bool before(const place& a, const place& b) {
 }
 
 // Raised numbers standing alone in the body text before `limit`, in
-// document order, that are no footnote's marks.
+// document order, that are no footnote's marks; a raised word of a few
+// letters or digits that is no number ("iiii", "th") counts as number 0.
 std::vector<reference> raised_numbers(const document_model& doc, const place& limit) {
     std::vector<reference> out;
     for (size_t pg = 0; pg <= limit.page && pg < doc.pages.size(); pg++) {
@@ -115,8 +120,12 @@ std::vector<reference> raised_numbers(const document_model& doc, const place& li
             for (size_t i = 0; i < text.size(); i++) {
                 if (text[i].shift != 1 || (i > 0 && text[i - 1].shift == 1)) continue;
                 const number_at at = note_number(text, i, true);
-                const size_t j = at.end;
-                if (at.value == 0) continue;
+                size_t j = at.end;
+                if (at.value == 0)
+                    for (j = i; j < text.size() && j - i <= kMaxRomanLetters && text[j].shift == 1 &&
+                                (digit(text[j].c) || letter(text[j].c));)
+                        j++;
+                if (j == i) continue;
                 if (j < text.size() && text[j].shift == 1) continue;  // more raised than a number
                 bool taken = false;
                 for (const note& o : page.notes) taken = taken || (o.paragraph == index && o.mark_begin == i);
@@ -171,6 +180,58 @@ struct end_note {
     std::vector<piece> parts;  // the numbered piece first
 };
 
+// What the heading over the notes' region says they are.
+enum class heading_kind { none, notes, references };
+
+// The heading right over the region whose first note is `head`: the lines
+// of its paragraph over the note, or the paragraph before it on its page,
+// folded to lower case without a section number or a colon.
+heading_kind heading_over(const document_model& doc, const piece& head) {
+    const page_model& page = doc.pages[head.at.page];
+    std::vector<glyph> text;
+    const paragraph& first = page.paragraphs[size_t(page.flow[head.at.flow].index)];
+    if (head.begin > 0) {
+        text = glyphs_of(first, head.begin - 1, head.begin);
+    } else {
+        for (size_t k = head.at.flow; k-- > 0 && text.empty();) {
+            if (page.flow[k].kind == flow_kind::drawing) continue;
+            if (page.flow[k].kind != flow_kind::paragraph) break;
+            const paragraph& p = page.paragraphs[size_t(page.flow[k].index)];
+            if (p.lines.empty()) continue;
+            text = glyphs_of(p, p.lines.size() - 1, p.lines.size());
+        }
+    }
+    std::string words;
+    for (const glyph& g : text) {
+        char32_t c = g.c >= U'A' && g.c <= U'Z' ? g.c + 32 : g.c;
+        if (c == U' ' || c == U':' || c == U'.' || digit(c)) {
+            if (!words.empty() && words.back() != ' ') words += ' ';
+        } else if (c < 0x80) {
+            words += char(c);
+        } else {
+            return heading_kind::none;
+        }
+    }
+    while (!words.empty() && words.back() == ' ') words.pop_back();
+    if (words.empty() || size_t(std::count(words.begin(), words.end(), ' ')) >= kMaxHeadingWords)
+        return heading_kind::none;
+    for (const char* n : {"notes", "note", "endnotes", "end notes", "endnoten", "anmerkungen", "notas"})
+        if (words == n) return heading_kind::notes;
+    for (const char* n : {"references", "bibliography", "works cited", "literature", "literatur",
+                          "bibliographie", "referencias", "bibliografia", "sources"})
+        if (words == n) return heading_kind::references;
+    return heading_kind::none;
+}
+
+// Whether the notes' region opens its page, nothing but drawings over it:
+// the page a word processor sets its endnotes on.
+bool opens_page(const document_model& doc, const piece& head) {
+    if (head.begin > 0 || head.at.page == 0) return false;
+    const std::vector<flow_item>& flow = doc.pages[head.at.page].flow;
+    return std::all_of(flow.begin(), flow.begin() + long(head.at.flow),
+                       [](const flow_item& f) { return f.kind == flow_kind::drawing; });
+}
+
 }  // namespace
 
 void extract_endnotes(document_model& doc) {
@@ -221,11 +282,22 @@ void extract_endnotes(document_model& doc) {
             }
         }
     }
-    if (!found || int(notes.size()) < kMinNotes) return;
+    if (!found) return;
     std::reverse(notes.begin(), notes.end());
+    // A list the heading names as the references is no notes, however its
+    // numbers match raised citations in the body; one the heading names as
+    // notes is, however few.
+    const piece& head = notes.front().parts.front();
+    const heading_kind heading = heading_over(doc, head);
     // Each note's number raised in the body before the notes, in order.
-    const place region = notes.front().parts.front().at;
+    const place region = head.at;
     const std::vector<reference> refs = raised_numbers(doc, region);
+    // (On a page of their own, fewer notes than kMinNotes are told only
+    // where the body raises nothing else a note's mark might be.)
+    if (heading == heading_kind::references ||
+        (heading != heading_kind::notes && int(notes.size()) < kMinNotes &&
+         (!opens_page(doc, head) || refs.size() != notes.size())))
+        return;
     std::vector<const reference*> matched;
     size_t from = 0;
     for (const end_note& n : notes) {
@@ -257,7 +329,6 @@ void extract_endnotes(document_model& doc) {
     }
     // The notes leave the flow: every paragraph of the region after the
     // first, and of that one its lines from the first note on.
-    const piece& head = notes.front().parts.front();
     for (size_t pg = region.page; pg < doc.pages.size(); pg++) {
         page_model& page = doc.pages[pg];
         std::vector<flow_item>& flow = page.flow;

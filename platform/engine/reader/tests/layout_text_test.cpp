@@ -1925,6 +1925,64 @@ TEST(ExtractEndnotes, RomanNumberedNotesOnAPageOfTheirOwn) {
     }
 }
 
+// However few the notes at the document's end, a heading that names them
+// as notes, or a page they open alone, tells them; a heading that names
+// the references tells a numbered list of works cited in raised numbers,
+// however many. A single numbered paragraph after the body's text, under
+// no heading, is no note; nor one that no raised number refers to.
+TEST(ExtractEndnotes, TheHeadingOrAPageOfTheirOwnTellsFewNotes) {
+    struct {
+        const char* name;
+        std::u32string heading;  // over the notes, on the body's last page; none: ""
+        bool own_page;           // the notes on a page of their own
+        size_t count;            // notes
+        size_t raised;           // raised marks in the body
+        size_t notes;
+    } cases[] = {
+        {"one under Notes", U"Notes", false, 1, 1, 1},
+        {"one under a numbered heading", U"5 Endnotes:", false, 1, 2, 1},
+        {"one on its own page", U"", true, 1, 1, 1},
+        {"one on its own page, the body raising more", U"", true, 1, 2, 0},
+        {"one after the text", U"", false, 1, 1, 0},
+        {"one under another heading", U"Summary", false, 1, 1, 0},
+        {"one not referred to", U"Notes", false, 1, 0, 0},
+        {"references cited by raised numbers", U"References", false, 2, 2, 0},
+        {"two after the text", U"", false, 2, 2, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        document_model doc;
+        doc.pages.push_back(page_with({{U"Body text with a word1 in it.", 200}, {U"The river2 rose.", 214}}));
+        for (auto [line, at] : {std::pair{0, 21}, {1, 9}}) {
+            glyph& mark = doc.pages[0].paragraphs[size_t(line)].lines[0].glyphs[size_t(at)];
+            mark.size = 6;
+            mark.shift = size_t(line) < c.raised ? 1 : 0;
+        }
+        std::vector<std::pair<std::u32string, float>> end;
+        if (!c.own_page) end.push_back({U"The last words of the body.", 300});
+        if (!c.heading.empty()) end.push_back({c.heading, 330});
+        end.push_back({U"1 Records of the town council.", 360});
+        if (c.count > 1) end.push_back({U"2 Rainfall tables of the county.", 374});
+        if (c.own_page)
+            doc.pages.push_back(page_with(end));
+        else
+            for (auto& [text, y] : end) {
+                paragraph p;
+                p.lines.push_back(make_line(text, 100, y));
+                p.box = p.lines[0].box;
+                doc.pages[0].flow.push_back({flow_kind::paragraph, int(doc.pages[0].paragraphs.size()), 0});
+                doc.pages[0].paragraphs.push_back(p);
+            }
+        const size_t flow = doc.pages.back().flow.size();
+        extract_endnotes(doc);
+        ASSERT_EQ(doc.pages[0].notes.size(), c.notes);
+        EXPECT_EQ(doc.pages.size(), c.own_page && c.notes ? 1u : 1u + c.own_page);
+        if (c.notes && !c.own_page) EXPECT_EQ(doc.pages[0].flow.size(), flow - c.notes);
+        if (c.notes)
+            EXPECT_EQ(ascii(joined_glyphs(doc.pages[0].notes[0].text[0])), "Records of the town council.");
+    }
+}
+
 TEST(ExtractFootnotes, HangingNotesOverThePagesFoot) {
     page_model page =
         page_with({{U"Body text with word1 and more2 in it.", 200}, {U"More body text here.", 214}});
