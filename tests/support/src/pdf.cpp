@@ -28,4 +28,19 @@ std::string pdf_stream(const std::string& entries, const std::string& bytes) {
            "\nendstream";
 }
 
+std::string pdf_of_pages(const std::vector<std::string>& pages, const std::string& font) {
+    std::vector<std::string> objects = {"", "<</Type/Catalog/Pages 2 0 R>>", "",
+                                        "<</Type/Font/Subtype/Type1/BaseFont/" + font + ">>"};
+    std::string kids;
+    for (const std::string& body : pages) {
+        objects.push_back(pdf_stream("", body));
+        objects.push_back(
+            "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Resources<</Font<</F1 3 0 R>>>>/Contents " +
+            std::to_string(objects.size() - 1) + " 0 R>>");
+        kids += std::to_string(objects.size() - 1) + " 0 R ";
+    }
+    objects[2] = "<</Type/Pages/Kids[" + kids + "]/Count " + std::to_string(pages.size()) + ">>";
+    return pdf_from_objects(objects);
+}
+
 }  // namespace testkit

@@ -38,6 +38,8 @@ constexpr float kFloatLines = 4.0f;     // median line heights a box beside text
 constexpr float kFloatHeight = 0.75f;   // share of the text's height such a box takes, at most
 constexpr float kFloatWidth = 0.5f;     // share of the text's width it takes, at most
 constexpr size_t kFloatHolds = 2;       // lines it holds, at least
+constexpr size_t kTagGlyphs = 6;        // glyphs a hanging list's tag (an option, an exit code) has, at most
+constexpr float kTagTextWords = 2.5f;   // words a line of the text beside the tags holds on average, at least
 constexpr float kColumnReach = 2.0f;    // line heights a picture's column's lines stand from it, at most
 
 struct band {
@@ -118,6 +120,44 @@ bool equation_number(const text_line& l) {
             return false;
     }
     return letters <= 1;
+}
+
+// A list with hanging text (a manual's options, its exit codes): the
+// left block holds short tags, one word a line, each level with a line
+// of the right block or right over one; the right block is text of
+// several words a line that hangs under its tags: it wraps (holds more
+// lines than they do) or starts under a tag. A column of names each
+// beside one line is a table's. Its lines flow as hanging paragraphs, not
+// as a table's cells.
+bool hanging_tags(const block_group& g, const std::vector<text_line>& lines, const std::vector<rect>& boxes,
+                  float line_height) {
+    size_t words = 0;
+    for (int i : g.blocks[1]) {
+        if (size_t(i) >= lines.size()) return false;
+        const std::vector<glyph>& gl = lines[size_t(i)].glyphs;
+        for (size_t k = 0; k < gl.size(); k++)
+            words += gl[k].c != U' ' && (k == 0 || gl[k - 1].c == U' ') ? 1 : 0;
+    }
+    const size_t text_lines = g.blocks[1].size();
+    if (float(words) < kTagTextWords * float(text_lines)) return false;
+    bool hangs = text_lines > g.blocks[0].size();
+    for (int i : g.blocks[0]) {
+        if (size_t(i) >= lines.size()) return false;
+        const text_line& tag = lines[size_t(i)];
+        if (tag.glyphs.empty() || tag.glyphs.size() > kTagGlyphs ||
+            std::any_of(tag.glyphs.begin(), tag.glyphs.end(), [](const glyph& c) { return c.c == U' '; }))
+            return false;
+        bool level = false, over = false;
+        for (int k : g.blocks[1]) {
+            const rect& b = boxes[size_t(k)];
+            level =
+                level || (std::min(b.y1, tag.box.y1) - std::max(b.y0, tag.box.y0)) * 2 >= tag.box.height();
+            over = over || (b.y0 >= tag.box.y1 - kEdgeSlack && b.y0 <= tag.box.y1 + line_height);
+        }
+        if (!level && !over) return false;
+        hangs = hangs || !level;
+    }
+    return hangs;
 }
 
 }  // namespace
@@ -631,6 +671,7 @@ std::vector<table> tables_from_blocks(std::vector<text_line>& lines, const std::
             numbers = numbers || (all && (text || held[c] < 0));
         }
         if (numbers) continue;
+        if (n == 2 && !holds_table && hanging_tags(g, lines, boxes, line_height)) continue;
         table t;
         t.box = g.box;
         // The last column's text ends at the group's edge: it gets the

@@ -110,6 +110,12 @@ constexpr size_t kLeaderValueGlyphs = 24;  // letters (and spaces) of those word
 // head's place may drift from page to page (points).
 constexpr float kHeadZone = 0.1f;
 constexpr float kHeadDrift = 3.0f;
+// A page's edge line (what may be its running head) is the band of lines
+// within this share of their height of the line nearest the edge, with at
+// least this many of its heights of white between it and the body.
+constexpr float kHeadBandShare = 0.5f;
+constexpr float kHeadApartLines = 1.0f;
+constexpr float kPageGround = 0.9f;  // share of the page's width and height a page's ground covers
 // A head stands on this many pages at least (of its side, for a head of
 // the odd or the even pages only), and on this share of them at least.
 constexpr size_t kHeadMinPages = 2;
@@ -2623,6 +2629,63 @@ void running(document_model& doc, bool top, std::vector<paragraph>& out, std::ve
 }
 
 }  // namespace
+
+std::vector<text_line> take_page_heads(std::vector<text_line>& lines, const std::vector<shape>& shapes,
+                                       float page_width, float page_height) {
+    const float zone = kHeadZone * std::max(page_width, page_height);
+    std::vector<char> head(lines.size(), 0);
+    for (const bool top : {true, false}) {
+        // The band of lines nearest the page's edge.
+        float edge = top ? 1e9f : -1e9f;
+        for (const text_line& l : lines)
+            if (l.horizontal && !l.glyphs.empty())
+                edge = top ? std::min(edge, l.box.y0) : std::max(edge, l.box.y1);
+        std::vector<char> in(lines.size(), 0);
+        std::vector<size_t> band;  // left to right
+        rect box;
+        for (size_t i = 0; i < lines.size(); i++) {
+            const rect& l = lines[i].box;
+            if (lines[i].glyphs.empty() || head[i] ||
+                (top ? l.y0 >= edge + l.height() * kHeadBandShare
+                     : l.y1 <= edge - l.height() * kHeadBandShare))
+                continue;
+            in[i] = 1;
+            band.push_back(i);
+            box.add(l);
+        }
+        if (band.empty() || (top ? box.cy() > zone : box.cy() < page_height - zone)) continue;
+        std::sort(band.begin(), band.end(),
+                  [&](size_t a, size_t b) { return lines[a].box.x0 < lines[b].box.x0; });
+        // A blank line's white at least parts it from the body. Pieces of
+        // one head stand over a body that runs across the white between
+        // them; the first lines of columns side by side do not.
+        float white = 1e9f;
+        std::vector<char> bridged(band.size(), 0);
+        bridged[0] = 1;
+        for (size_t i = 0; i < lines.size(); i++) {
+            if (in[i] || lines[i].glyphs.empty()) continue;
+            const rect& l = lines[i].box;
+            white = std::min(white, top ? l.y0 - box.y1 : box.y0 - l.y1);
+            for (size_t k = 1; k < band.size(); k++)
+                bridged[k] = bridged[k] || (l.x0 < lines[band[k]].box.x0 && l.x1 > lines[band[k - 1]].box.x1);
+        }
+        // A line inside a drawn box is the box's (a ruled table's first
+        // row); a ground under the whole page boxes nothing.
+        const bool boxed = std::any_of(shapes.begin(), shapes.end(), [&](const shape& s) {
+            return (s.fill || s.stroke) && s.box.x0 <= box.cx() && s.box.x1 >= box.cx() &&
+                   s.box.y0 <= box.cy() && s.box.y1 >= box.cy() &&
+                   (s.box.width() < kPageGround * page_width || s.box.height() < kPageGround * page_height);
+        });
+        if (white < box.height() * kHeadApartLines || boxed ||
+            std::find(bridged.begin(), bridged.end(), 0) != bridged.end())
+            continue;
+        for (size_t i : band) head[i] = 1;
+    }
+    std::vector<text_line> heads, rest;
+    for (size_t i = 0; i < lines.size(); i++) (head[i] ? heads : rest).push_back(std::move(lines[i]));
+    lines = std::move(rest);
+    return heads;
+}
 
 void extract_running_heads(document_model& doc) {
     running(doc, true, doc.header, doc.header_pages);

@@ -968,12 +968,72 @@ void add_run(const column_run& run, bool has_neighbour, float above, int column,
 
 // Reading order over text lines, tables, pictures and drawings: the
 // page's flow, its paragraphs built run by run.
-void order_page(const std::vector<text_line>& free_lines, page_model& page) {
+// Whether line l is one of the page's edge lines (take_page_heads).
+bool edge_line(const text_line& l, const std::vector<rect>& edges) {
+    return std::any_of(edges.begin(), edges.end(), [&](const rect& b) {
+        return b.x0 == l.box.x0 && b.y0 == l.box.y0 && b.x1 == l.box.x1 && b.y1 == l.box.y1;
+    });
+}
+
+// The reading order of the page's flow boxes, its edge lines apart: the
+// body is cut into its columns without them (a head over a page that
+// holds little would be cut with it), and the head band reads first, the
+// foot band last, each with the column next to it (it reads on into that
+// column no more than a head set over it would). `columns` answers the
+// column of each run.
+std::vector<column_run> order_with_edges(const flow_boxes& fb, const std::vector<text_line>& free_lines,
+                                         const std::vector<rect>& edges, float page_height,
+                                         std::vector<int>& columns) {
+    std::vector<rect> body;
+    std::vector<int> index;
+    column_run head, foot;
+    for (size_t i = 0; i < fb.boxes.size(); i++) {
+        if (i >= fb.n_lines || !edge_line(free_lines[i], edges)) {
+            body.push_back(fb.boxes[i]);
+            index.push_back(int(i));
+            continue;
+        }
+        column_run& run = fb.boxes[i].cy() < page_height / 2 ? head : foot;
+        run.box.add(fb.boxes[i]);
+        run.items.push_back(int(i));
+    }
+    // (A page of nothing but its edge lines reads as it would without.)
+    const bool apart = (!head.items.empty() || !foot.items.empty()) &&
+                       std::any_of(index.begin(), index.end(), [&](int i) { return size_t(i) < fb.n_lines; });
+    std::vector<column_run> runs = order_reading(apart ? body : fb.boxes);
+    columns.clear();
+    for (size_t r = 0; r < runs.size(); r++) columns.push_back(int(r));
+    if (!apart) return runs;
+    for (column_run& r : runs)
+        for (int& i : r.items) i = index[size_t(i)];
+    // Each band spans the page's text, as it would as the first (last)
+    // band of a run.
+    rect all;
+    for (const rect& b : fb.boxes) all.add(b);
+    for (column_run* r : {&head, &foot}) {
+        std::stable_sort(r->items.begin(), r->items.end(),
+                         [&](int a, int b) { return fb.boxes[size_t(a)].x0 < fb.boxes[size_t(b)].x0; });
+        r->box.x0 = std::min(r->box.x0, all.x0);
+        r->box.x1 = std::max(r->box.x1, all.x1);
+    }
+    if (!head.items.empty()) {
+        runs.insert(runs.begin(), std::move(head));
+        columns.insert(columns.begin(), 0);
+    }
+    if (!foot.items.empty()) {
+        runs.push_back(std::move(foot));
+        columns.push_back(columns.empty() ? 0 : columns.back());
+    }
+    return runs;
+}
+
+void order_page(const std::vector<text_line>& free_lines, page_model& page, const std::vector<rect>& edges) {
     flow_boxes fb = boxes_of(page, free_lines);
-    std::vector<column_run> runs = order_reading(fb.boxes);
+    std::vector<int> columns;
+    std::vector<column_run> runs = order_with_edges(fb, free_lines, edges, page.height, columns);
     for (size_t r = 0; r < runs.size(); r++) {
         bool has_neighbour = run_beside(runs, r);
-        add_run(runs[r], has_neighbour, run_top(runs, r, has_neighbour), int(r), fb, free_lines, page);
+        add_run(runs[r], has_neighbour, run_top(runs, r, has_neighbour), columns[r], fb, free_lines, page);
     }
     // Each backdrop goes in before the first item that starts below its
     // top.
@@ -1104,7 +1164,15 @@ void build_page(const rd_page& p, int number, font_table& fonts, page_model& pag
     std::vector<shape> shapes = shapes_of(p);
     std::vector<std::pair<size_t, shape>> frames = take_field_frames(shapes, p);
     join_drawn_leaders(lines, shapes);
+    // The page's edge lines stay out of the tables (they may be its
+    // running heads) but are read as the rest of its text is.
+    std::vector<text_line> heads = take_page_heads(lines, shapes, p.width, p.height);
     page.tables = find_tables(shapes, lines, p.width, p.height);
+    std::vector<rect> head_boxes;
+    for (text_line& l : heads) {
+        head_boxes.push_back(l.box);
+        lines.push_back(std::move(l));
+    }
     restore_field_frames(shapes, frames);
     take_drawn_bullets(lines, shapes);
     decorate_loose_text(lines, shapes, page.tables);
@@ -1141,10 +1209,17 @@ void build_page(const rd_page& p, int number, font_table& fonts, page_model& pag
     };
     for (const picture& pic : page.pictures) add(pic.box);
     for (const drawing& d : page.drawings) add(d.box);
+    const auto body_end = std::stable_partition(
+        free_lines.begin(), free_lines.end(), [&](const text_line& l) { return !edge_line(l, head_boxes); });
+    std::vector<text_line> edge_lines(std::make_move_iterator(body_end),
+                                      std::make_move_iterator(free_lines.end()));
+    free_lines.erase(body_end, free_lines.end());
     for (table& t : tables_from_blocks(free_lines, others, thin, &page.tables)) {
         take_heading_rules(t, page.drawings);
         page.tables.push_back(std::move(t));
     }
+    free_lines.insert(free_lines.end(), std::make_move_iterator(edge_lines.begin()),
+                      std::make_move_iterator(edge_lines.end()));
     // Labels beside check boxes drawn in their cells start where they stand.
     std::vector<rect> marks;
     for (const drawing& d : page.drawings)
@@ -1159,7 +1234,7 @@ void build_page(const rd_page& p, int number, font_table& fonts, page_model& pag
         fields.push_back({p.fields[i].box.x0, p.fields[i].box.y0, p.fields[i].box.x1, p.fields[i].box.y1});
     mark_field_ends(free_lines, fields);
     join_field_rows(free_lines, fields);
-    order_page(free_lines, page);
+    order_page(free_lines, page, head_boxes);
     join_across_columns(page);
     extract_footnotes(page, fields);
     // With the notes at a column's foot out of the way, its text may go on

@@ -197,6 +197,32 @@ TEST(TablesFromBlocks, WhichBlocksBecomeTables) {
          1,
          2,
          3},
+        {"option tags over their hanging text",
+         {make_line(U"-c", 36, 10), make_line(U"with -lt: sort by, and show, ctime", 72, 22),
+          make_line(U"-C", 36, 40), make_line(U"list entries by columns", 72, 52), make_line(U"-f", 36, 70),
+          make_line(U"list all entries in directory order", 72, 82)},
+         {},
+         0,
+         0,
+         0},
+        {"exit codes beside text that wraps under them",
+         {make_line(U"0", 36, 10), make_line(U"if all went well and every file", 72, 10),
+          make_line(U"was listed", 72, 22), make_line(U"1", 36, 40),
+          make_line(U"if minor problems came up", 72, 40), make_line(U"2", 36, 58),
+          make_line(U"if serious trouble came up", 72, 58)},
+         {},
+         0,
+         0,
+         0},
+        {"names beside text that wraps under them are a table when a name has spaces",
+         {make_line(U"New York", 0, 10), make_line(U"a city on the coast of the east", 72, 10),
+          make_line(U"with a harbour", 72, 22), make_line(U"Boston", 0, 40),
+          make_line(U"a city north of it", 72, 40), make_line(U"Denver", 0, 58),
+          make_line(U"a city in the mountains", 72, 58)},
+         {},
+         1,
+         2,
+         1},
         {"a title block beside labels stepped down its side", stepped(false), {}, 1, 2, 1},
         {"stepped labels turned up the page keep their place", stepped(true), {}, 0, 0, 0},
     };
@@ -1150,3 +1176,52 @@ TEST(PanelsGround, EachPanelsTextReadsWhole) {
 }
 
 }  // namespace
+
+// A manual's pages: a head line over each ("LS(1)  User Commands  LS(1)",
+// three pieces), options whose tags stand over their hanging text, and a
+// last page that holds little (the last exit code, a heading, a line).
+// The head is the running head, on the last page too; no tag list, no
+// head, no heading is read as a table.
+TEST(ReadManPage, ItsHeadIsTheRunningHeadAndItsTagListsNoTables) {
+    auto text = [](float x, float y, const std::string& s) {
+        return "1 0 0 1 " + std::to_string(x) + " " + std::to_string(y) + " Tm (" + s + ") Tj ";
+    };
+    const std::string head =
+        text(72, 750, "LS\(1\)") + text(270, 750, "User Commands") + text(505, 750, "LS\(1\)");
+    std::string first = "BT /F1 10 Tf " + head + text(72, 700, "DESCRIPTION");
+    float y = 686;
+    for (const char* tag : {"-c", "-C", "-f", "-g", "-m"}) {
+        first +=
+            text(108, y, tag) + text(144, y - 12, "list the entries of the directory as the option asks");
+        y -= 34;
+    }
+    first += "ET";
+    const std::string last = "BT /F1 10 Tf " + head + text(108, 700, "2") +
+                             text(144, 700, "if serious trouble came up, such as a missing argument") +
+                             text(72, 676, "AUTHOR") +
+                             text(108, 664, "Written by the maintainers of the tools.") + "ET";
+    const std::string pdf = testkit::pdf_of_pages({first, last}, "Courier");
+    document_model doc;
+    std::string msg;
+    ASSERT_EQ(read_document_memory(reinterpret_cast<const unsigned char*>(pdf.data()), pdf.size(), "pdf", {},
+                                   doc, &msg),
+              0)
+        << msg;
+    ASSERT_EQ(doc.pages.size(), 2u);
+    ASSERT_EQ(doc.header.size(), 1u);
+    EXPECT_EQ(ascii(joined_glyphs(doc.header[0])), "LS(1)\tUser Commands\tLS(1)");
+    for (const page_model& page : doc.pages) {
+        EXPECT_TRUE(page.header);
+        EXPECT_TRUE(page.tables.empty());
+    }
+    // The last page reads down its one column: the code, the heading, the line.
+    const page_model& p = doc.pages[1];
+    ASSERT_GE(p.flow.size(), 3u);
+    std::vector<std::string> read;
+    for (const flow_item& f : p.flow)
+        if (f.kind == flow_kind::paragraph)
+            read.push_back(ascii(joined_glyphs(p.paragraphs[size_t(f.index)])));
+    ASSERT_EQ(read.size(), 3u);
+    EXPECT_EQ(read[0].substr(0, 4), "2\tif");
+    EXPECT_EQ(read[1], "AUTHOR");
+}

@@ -2056,6 +2056,62 @@ TEST(ExtractFootnotes, AffiliationMarksAreNoNotesReferences) {
     }
 }
 
+// The page's edge bands that stay out of the tables: a head of pieces
+// over a body that runs across the white between them, apart from the
+// body by a blank line, in the page's head zone, in no drawn box; a foot
+// likewise.
+TEST(TakePageHeads, WhichEdgeLinesAreTaken) {
+    std::vector<text_line> body;
+    for (int k = 0; k < 4; k++)
+        body.push_back(
+            make_line(U"a body line that runs across the whole width of the page", 72, 90 + 12.0f * k));
+    auto with = [&](std::vector<text_line> edge) {
+        edge.insert(edge.end(), body.begin(), body.end());
+        return edge;
+    };
+    shape frame;
+    frame.stroke = true;
+    frame.box = {60, 30, 560, 50};
+    shape page_ground;
+    page_ground.fill = true;
+    page_ground.box = {0, 0, 612, 792};
+    struct case_t {
+        const char* name;
+        std::vector<text_line> lines;
+        std::vector<shape> shapes;
+        std::vector<std::string> taken;
+    };
+    const std::vector<case_t> cases = {
+        {"a head of three pieces",
+         with({make_line(U"LS(1)", 72, 45), make_line(U"User Commands", 270, 45),
+               make_line(U"LS(1)", 505, 45)}),
+         {},
+         {"LS(1)", "User Commands", "LS(1)"}},
+        {"over a page's ground", with({make_line(U"Chapter 4", 72, 45)}), {page_ground}, {"Chapter 4"}},
+        {"a page's number at its foot", with({make_line(U"22", 300, 770)}), {}, {"22"}},
+        {"a line close over the body", with({make_line(U"Name", 72, 80)}), {}, {}},
+        {"a line in a drawn box", with({make_line(U"Name", 72, 45)}), {frame}, {}},
+        {"a first line under the head zone",
+         {make_line(U"Title", 72, 120), make_line(U"text", 72, 160)},
+         {},
+         {}},
+        {"the first lines of two columns",
+         {make_line(U"Left column", 72, 45), make_line(U"Right column", 320, 45),
+          make_line(U"left text", 72, 80), make_line(U"right text", 320, 80)},
+         {},
+         {}},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<text_line> lines = c.lines;
+        std::vector<text_line> heads = take_page_heads(lines, c.shapes, 612, 792);
+        std::vector<std::string> taken;
+        for (const text_line& l : heads) taken.push_back(ascii(l.text()));
+        EXPECT_EQ(taken, c.taken);
+        EXPECT_EQ(lines.size() + heads.size(), c.lines.size());
+    }
+}
+
 TEST(ExtractRunningHeads, RepeatUnchanged) {
     document_model doc;
     doc.pages.push_back(page_with({{U"The Journal", 30}, {U"body one", 300}, {U"7", 780}}));

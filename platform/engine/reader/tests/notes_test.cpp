@@ -27,8 +27,6 @@ std::string mark(const std::string& n) { return "/F1 7 Tf 4 Ts (" + n + ") Tj 0 
 // its own. With `numbered_list`, the end is a numbered list that nothing
 // refers to.
 std::string notes_pdf(bool numbered_list) {
-    std::vector<std::string> objects = {"", "<</Type/Catalog/Pages 2 0 R>>", "",
-                                        "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>"};
     std::vector<std::string> pages = {
         line(700,
              "(The river rose in spring) Tj " + mark(numbered_list ? "" : "1") + "( and fell again.) Tj") +
@@ -39,16 +37,7 @@ std::string notes_pdf(bool numbered_list) {
             line(650, "(2 As told by the miller family in later years.) Tj") +
             line(620, "(The family kept a diary of it as well.) Tj") +
             line(600, "(3 Rainfall tables of the county office.) Tj")};
-    std::string kids;
-    for (const std::string& body : pages) {
-        objects.push_back(testkit::pdf_stream("", body));
-        objects.push_back(
-            "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Resources<</Font<</F1 3 0 R>>>>/Contents " +
-            std::to_string(objects.size() - 1) + " 0 R>>");
-        kids += std::to_string(objects.size() - 1) + " 0 R ";
-    }
-    objects[2] = "<</Type/Pages/Kids[" + kids + "]/Count 3>>";
-    return testkit::pdf_from_objects(objects);
+    return testkit::pdf_of_pages(pages);
 }
 
 std::string text_of(const std::vector<reader::paragraph>& ps) {

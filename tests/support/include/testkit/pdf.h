@@ -16,4 +16,8 @@ std::string pdf_from_objects(const std::vector<std::string>& objects);
 // and its bytes.
 std::string pdf_stream(const std::string& entries, const std::string& bytes);
 
+// A PDF of a US Letter page per content stream of `pages`, their text in
+// the standard face `font` as /F1.
+std::string pdf_of_pages(const std::vector<std::string>& pages, const std::string& font = "Helvetica");
+
 }  // namespace testkit

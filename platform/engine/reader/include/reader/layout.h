@@ -190,6 +190,17 @@ struct pitch_census {
 // set words without spaces.
 std::vector<glyph> joined_glyphs(const paragraph& p);
 
+// The page's first and last band of lines, where each lies in the page's
+// head (foot) zone apart from the body by a blank line's white and stands
+// in no drawn box: what may be a running head, which no table built from
+// the body's alignment takes in as a row (a manual's "LS(1) ... LS(1)"
+// over its tag list, a chapter's name and page number over a definition
+// line). Taken out of `lines` and answered; the caller gives them back
+// once the tables are found, and the running heads are told later from
+// all pages.
+std::vector<text_line> take_page_heads(std::vector<text_line>& lines, const std::vector<shape>& shapes,
+                                       float page_width, float page_height);
+
 // Finds paragraphs that repeat unchanged at one place at the top (header)
 // or bottom (footer) of at least half the pages (and at least two), apart
 // from the body (clear of it by their height, over no drawing), moves one
