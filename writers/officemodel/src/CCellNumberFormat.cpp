@@ -361,6 +361,11 @@ long CCellNumberFormat::RecogniseText(CText* text, void* options, unsigned* coun
         }
     }
     if (formatKind == kNumber && s.comma && (s.groupDigits < 1 || s.groupDigits > 3)) formatKind = kText;
+    // "7,5 %": the digits after a lone comma are decimals, as the value
+    // takes them.
+    if (formatKind == kPercentage && s.comma && !s.severalCommas && s.decimals == -1 &&
+        (s.groupDigits == 1 || s.groupDigits == 2))
+        s.decimals = s.groupDigits;
     // "1,234,5": a decimal comma after groups of thousands is a typing slip.
     if (formatKind == kNumber && s.severalCommas && s.groupDigits == 1 && s.decimals == -1)
         formatKind = kText;

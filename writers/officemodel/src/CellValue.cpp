@@ -120,14 +120,25 @@ std::string PercentageFraction(const std::string& text) {
     // In double precision: in single precision "2.5%" became
     // 0.025000000372529.
     const std::string plain = PlainCopy(text);
+    // A comma with one or two digits after it, and no point, is a decimal
+    // comma ("7,5 %"), as in a plain number; a group of thousands has three.
+    const size_t comma = plain.rfind(',');
+    bool decimalComma = false;
+    if (comma != std::string::npos && plain.find('.') == std::string::npos && plain.find(',') == comma &&
+        !plain.empty() && IsDigit(plain[plain.find_first_not_of(" -+(")])) {
+        size_t digits = 0;
+        while (comma + 1 + digits < plain.size() && IsDigit(plain[comma + 1 + digits])) ++digits;
+        decimalComma = digits == 1 || digits == 2;
+    }
     double acc = 0;
     int decimals = 0;
     bool point = false, negative = false;
-    for (char c : plain) {
+    for (size_t i = 0; i < plain.size(); ++i) {
+        const char c = plain[i];
         if (IsDigit(c)) {
             acc = acc * 10 + (c - '0');
             if (point) ++decimals;
-        } else if (c == '.') {
+        } else if (c == '.' || (c == ',' && decimalComma && i == comma)) {
             point = true;
         } else if (c == '-' || c == '(') {
             negative = true;  // "(12.5%)", a loss in brackets

@@ -33,6 +33,9 @@ TEST(CellValueTest, ValuesOfEachKind) {
         {number_kind::kPercentage, "33.33%", "0.3333"},
         {number_kind::kPercentage, "-50%", "-0.5"},
         {number_kind::kPercentage, "(12.5%)", "-0.125"},
+        {number_kind::kPercentage, "7,5 %", "0.075"},  // a decimal comma
+        {number_kind::kPercentage, "3,25 %", "0.0325"},
+        {number_kind::kPercentage, "1,250%", "12.5"},  // a group of thousands
         {number_kind::kText, "007", ""},
         {number_kind::kNumber, "007", ""},
         {number_kind::kNumber, "0.5", "0.5"},

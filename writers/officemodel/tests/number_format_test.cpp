@@ -200,6 +200,8 @@ TEST_F(NumberFormatTest, PercentagesAndScientific) {
         {u"50 %", 0, 8, kCustom, "0 %"},
         {u"12.5 %", 0, 8, kCustom, "0.0 %"},
         {u"-3 %", 0, 8, kCustom, "0 %"},
+        {u"7,5 %", 0, 8, kCustom, "0.0 %"},  // a decimal comma
+        {u"3,25%", 0, 8, 10, ""},
         {u"12.50%", 0, 8, 10, ""},
         {u"5.125%", 0, 8, kCustom, "0.000%"},
         {u"5.%", 0, 8, kCustom, "0.%"},
