@@ -15,6 +15,7 @@ namespace {
 constexpr size_t kMaxCutBoxes = 3000;   // more boxes (a map's labels) are not cut
 constexpr float kGapEm = 0.75f;         // times the median line height: a gutter at least
 constexpr float kMinGap = 6.0f;         // points, a gutter at least
+constexpr float kTableGap = 3.0f;       // points, a gutter between two tables' rows at least
 constexpr size_t kMinRows = 3;          // bands a group of blocks lasts at least
 constexpr size_t kMostTableRows = 40;   // a ruled table of more rows stands in the cut whole
 constexpr float kColumnWidths = 0.75f;  // narrowest over widest block: columns of one width
@@ -176,10 +177,43 @@ std::vector<block_group> find_blocks(const std::vector<rect>& boxes, float min_g
         lo = std::min(lo, r.x0);
         hi = std::max(hi, r.x1);
     }
+    // Two tables side by side, each drawn on its own, may stand closer
+    // than blocks of text: white that parts a row of each, in some band of
+    // the run, is a gutter from kTableGap on. `parted` gathers that white.
+    auto between_tables = [&](const band& bd, const std::vector<interval>& free,
+                              std::vector<interval>& parted) {
+        if (pieces_from >= pieces_to) return;
+        for (const interval& f : free) {
+            if (f.b - f.a >= min_gap) continue;
+            bool left = false, right = false;
+            for (int b : bd.items) {
+                if (size_t(b) < pieces_from || size_t(b) >= pieces_to) continue;
+                left = left || std::fabs(boxes[size_t(b)].x1 - f.a) <= kSnap;
+                right = right || std::fabs(boxes[size_t(b)].x0 - f.b) <= kSnap;
+            }
+            if (left && right) parted.push_back(f);
+        }
+    };
+    auto gutters_of = [&](const std::vector<interval>& free, float x0, float x1,
+                          const std::vector<interval>& parted) {
+        std::vector<interval> out =
+            gutters_in(free, x0, x1, parted.empty() ? min_gap : kTableGap, kEdgeSlack);
+        out.erase(std::remove_if(out.begin(), out.end(),
+                                 [&](const interval& g) {
+                                     return g.b - g.a < min_gap &&
+                                            std::none_of(
+                                                parted.begin(), parted.end(),
+                                                [&](const interval& p) { return p.a < g.b && g.a < p.b; });
+                                 }),
+                  out.end());
+        return out;
+    };
     // From each band down, the longest run whose bands share a gutter.
     size_t i = 0;
     while (i < bands.size()) {
         std::vector<interval> free = free_intervals(boxes, bands[i].items, lo, hi);
+        std::vector<interval> parted;
+        between_tables(bands[i], free, parted);
         float x0 = bands[i].x0, x1 = bands[i].x1;
         size_t j = i + 1;
         while (j < bands.size()) {
@@ -187,15 +221,21 @@ std::vector<block_group> find_blocks(const std::vector<rect>& boxes, float min_g
             // page: what stands under it (a table's head under a letter's
             // address block) starts afresh.
             if (max_lead > 0 && bands[j].y0 - bands[j - 1].y1 > max_lead) break;
-            std::vector<interval> both = intersect(free, free_intervals(boxes, bands[j].items, lo, hi));
+            const std::vector<interval> own = free_intervals(boxes, bands[j].items, lo, hi);
+            const size_t had = parted.size();
+            between_tables(bands[j], own, parted);
+            std::vector<interval> both = intersect(free, own);
             float nx0 = std::min(x0, bands[j].x0), nx1 = std::max(x1, bands[j].x1);
-            if (gutters_in(both, nx0, nx1, min_gap, kEdgeSlack).empty()) break;
+            if (gutters_of(both, nx0, nx1, parted).empty()) {
+                parted.resize(had);
+                break;
+            }
             free = std::move(both);
             x0 = nx0;
             x1 = nx1;
             j++;
         }
-        std::vector<interval> gutters = gutters_in(free, x0, x1, min_gap, kEdgeSlack);
+        std::vector<interval> gutters = gutters_of(free, x0, x1, parted);
         // Items that overlap in height chain into one band (an address
         // beside the rows of a boxed summary): blocks of as many items
         // still last long enough.

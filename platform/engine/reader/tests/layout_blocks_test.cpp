@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "layout_fixtures.h"
@@ -462,6 +463,63 @@ TEST(TablesFromBlocks, TwoRuledTablesSideBySideUnderTheirHeadings) {
     ASSERT_EQ(tables.size(), 1u);
     EXPECT_TRUE(ruled.empty());
     EXPECT_EQ(lines.size(), 1u);  // the note under them
+}
+
+// A payslip's earnings and deductions: two ruled tables under their
+// headings, a few points apart, stand side by side in one table however
+// narrow the white between them, down to a sliver; text as close to a
+// table or to other text is no block of its own.
+TEST(TablesFromBlocks, RuledTablesAFewPointsApartStaySideBySide) {
+    struct Case {
+        const char* what;
+        float gap;          // white between the left table and what stands right of it
+        bool right_ruled;   // a second ruled table, or lines of text
+        bool left_ruled;    // a ruled table on the left, or lines of text
+        size_t tables;      // tables of blocks made
+        size_t ruled_left;  // ruled tables left as they were
+    };
+    const Case cases[] = {
+        {"two tables 6 points apart", 6, true, true, 1, 0},
+        {"two tables 4 points apart", 4, true, true, 1, 0},
+        {"two tables that all but touch", 1, true, true, 0, 2},
+        {"a table with text 5 points beside it", 5, false, true, 0, 1},
+        {"text 6 points beside text", 6, false, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const float right = 270 + c.gap;
+        std::vector<table> ruled;
+        std::vector<text_line> lines = {make_line(U"Earnings", 30, 240), make_line(U"Deductions", right, 240),
+                                        make_line(U"Paid by transfer", 30, 420)};
+        auto side = [&](float x0, bool table_there) {
+            if (table_there) {
+                ruled.push_back(ruled_grid({x0, x0 + 120, x0 + 240}, {250, 262, 274, 286, 298, 310}));
+                return;
+            }
+            for (int r = 0; r < 5; r++)
+                lines.push_back(make_line(U"Pension contribution at five per cent of the pay", x0,
+                                          259 + 12.0f * float(r)));
+        };
+        side(30, c.left_ruled);
+        side(right, c.right_ruled);
+        const size_t n_lines = lines.size();
+        std::vector<table> tables = tables_from_blocks(lines, {}, {}, &ruled);
+        EXPECT_EQ(tables.size(), c.tables);
+        EXPECT_EQ(ruled.size(), c.ruled_left);
+        if (c.tables == 0) {
+            EXPECT_EQ(lines.size(), n_lines);
+            continue;
+        }
+        EXPECT_EQ(lines.size(), 1u);  // the line under them
+        // The headings over their tables, each table's cells whole.
+        const table& t = tables[0];
+        ASSERT_GE(t.cols(), 4);
+        EXPECT_FLOAT_EQ(t.col_x.front(), 30);
+        EXPECT_FLOAT_EQ(t.col_x.back(), right + 240);
+        EXPECT_TRUE(std::find(t.col_x.begin(), t.col_x.end(), 270.0f) != t.col_x.end());
+        EXPECT_TRUE(std::find(t.col_x.begin(), t.col_x.end(), right) != t.col_x.end());
+        EXPECT_EQ(t.rows(), 6);  // the headings' row, the tables' five
+    }
 }
 
 // A form's foot: an address on the left, on the right a line or two over
