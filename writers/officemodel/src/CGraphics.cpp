@@ -91,35 +91,32 @@ long AddLeafShape(PictureReader& pr, CShape& shape, Fetched& fetched, CShapeList
 }
 
 // Reads a group shape and its members; appends the group shape and its kept
-// members to `list`. `kept` tells whether anything was appended.
+// members to `list`. `kept` tells whether anything was appended. The members
+// go straight after the group shape, whose counts are set once they are
+// read: a list of their own, copied into `list` at each level of nesting,
+// cost a map of nested groups a block per group and a copy per level.
 long ReadGroupShape(PictureReader& pr, CShape& groupShape, Fetched& fetched, CShapeList& list,
                     long& shapeIndex, bool& kept, long& descendants) {
     kept = false;
     if (long err = groupShape.SetShapeData(pr.cofif, fetched.handle, pr.options); err != 0) return err;
-    CShapeList members;
-    members.InitializeShapeList(pr.wrapper);
+    const unsigned at = list.GetShapeCount();
+    if (long err = list.AddShapeToList(&groupShape); err != 0) {
+        groupShape.DisposeShape();
+        return err;
+    }
     long memberCount = fetched.header.MemberCount();
     long below = 0;
     afs_pci_float_rect edges{fetched.header.Top(), fetched.header.Left(), fetched.header.Bottom(),
                              fetched.header.Right()};
-    long err = ReadGroup(pr, &members, memberCount, shapeIndex, below, edges);
+    long err = ReadGroup(pr, &list, memberCount, shapeIndex, below, edges);
     if (err != 0 || memberCount <= 0) {
         // Nothing kept: the group shape goes with its members.
-        members.DisposeShapeList();
-        groupShape.DisposeShape();
+        list.DisposeFrom(at);
         return err;
     }
-    groupShape.header.SetMemberCount(static_cast<int16_t>(memberCount));
-    groupShape.descendantCount = below;
-    if ((err = list.AddShapeToList(&groupShape)) != 0) {
-        members.DisposeShapeList();
-        groupShape.DisposeShape();
-        return err;
-    }
-    if ((err = list.Merge(members)) != 0) {
-        members.DisposeShapeList();
-        return err;
-    }
+    CShape* group = list.GetIndexShape(at);
+    group->header.SetMemberCount(static_cast<int16_t>(memberCount));
+    group->descendantCount = below;
     kept = true;
     descendants = below;
     return 0;

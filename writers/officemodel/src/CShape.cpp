@@ -233,12 +233,12 @@ long CShapeList::Merge(CShapeList other) {
     return other.m_list.FreeHandle();
 }
 
-long CShapeList::DisposeShapeList() {
-    for (unsigned i = 0; i < m_list.Count(); ++i) {
+long CShapeList::DisposeFrom(unsigned first) {
+    for (unsigned i = first; i < m_list.Count(); ++i) {
         long err = m_list.At(i)->DisposeShape();
         if (err != 0) return err;
     }
-    return m_list.FreeHandle();
+    return m_list.RemoveFrom(first);
 }
 
 void CGroup::InitializeGroup(CWrapper w) {

@@ -90,6 +90,26 @@ TEST_F(RecordListTest, DisposeIsRepeatableAndRemoveLastShrinks) {
     EXPECT_EQ(list_.FreeHandle(), 0);
 }
 
+TEST_F(RecordListTest, RemoveFromKeepsTheRecordsBefore) {
+    CWrapper w(testkit::host::callback);
+    struct Case {
+        uint32_t first;
+        std::vector<uint32_t> expected;
+    } cases[] = {{4, {1, 2, 3}}, {3, {1, 2, 3}}, {1, {1}}, {0, {}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.first);
+        list_.FreeHandle();
+        for (uint32_t i = 1; i <= 3; ++i) ASSERT_EQ(Add(i), 0);
+        ASSERT_EQ(list_.RemoveFrom(c.first), 0);
+        EXPECT_EQ(Values(), c.expected);
+        if (c.expected.empty())
+            EXPECT_TRUE(list_.IsNil());
+        else
+            EXPECT_EQ(w.GetHandleSize(reinterpret_cast<char**>(list_.Handle())),
+                      static_cast<long>(c.expected.size() * sizeof(Rec)));
+    }
+}
+
 TEST(CWrapperTest, RefusesNullBlocksWithoutAskingHost) {
     CWrapper w(testkit::host::callback);
     long size = 4;

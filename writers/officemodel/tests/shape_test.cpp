@@ -214,6 +214,29 @@ TEST_F(ShapeTest, NestedGroupCountsItsDescendants) {
     EXPECT_EQ(Shape(2)->descendantCount, 2);
 }
 
+TEST_F(ShapeTest, NestedGroupThatKeepsNothingLeavesNoRecord) {
+    struct Case {
+        uint32_t word0;
+        std::vector<uint16_t> kinds;
+        int64_t members, descendants;
+    } cases[] = {
+        {0, {0, 9, 0, 2, 2, 9}, 3, 5},  // everything
+        {0x800, {0, 9, 9}, 2, 2},       // pictures only: the inner group keeps none
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.word0);
+        container_.shapes = {Group(3), kPict, Group(2), kRect, kRect, kPict};
+        ASSERT_EQ(Read(c.word0), 0);
+        EXPECT_EQ(Kinds(), c.kinds);
+        EXPECT_EQ(Shape(0)->header.MemberCount(), c.members);
+        EXPECT_EQ(Shape(0)->descendantCount, c.descendants);
+        EXPECT_EQ(Shape(unsigned(c.kinds.size()) - 1)->groupTop, 10)
+            << "the last member is the outer group's";
+        EXPECT_EQ(graphics_.DisposeGraphics(), 0);
+        graphics_.InitializeGraphics(CWrapper(Host));
+    }
+}
+
 TEST_F(ShapeTest, MissingShapesAndBadCountsAreSkipped) {
     ShapeSpec missing = kRect;
     missing.missing = true;
@@ -233,12 +256,24 @@ TEST_F(ShapeTest, UncountableContainerIsAnError) {
 }
 
 TEST_F(ShapeTest, FailedAllocationStoresNothing) {
-    container_.shapes = {Group(2), kRect, kRect};
-    for (long budget = 0; budget < 12; ++budget) {
-        SCOPED_TRACE(budget);
-        long err = Read(0, budget);
-        if (err == 0) break;
-        EXPECT_TRUE(graphics_.groups.IsNil());
+    const std::vector<ShapeSpec> containers[] = {
+        {Group(2), kRect, kRect},
+        {Group(2), kRect, Group(2), kRect, kRect},  // a failure inside the inner group
+    };
+    for (const std::vector<ShapeSpec>& shapes : containers) {
+        container_.shapes = shapes;
+        long err = -1;
+        for (long budget = 0; budget < 40 && err != 0; ++budget) {
+            SCOPED_TRACE(budget);
+            err = Read(0, budget);
+            if (err != 0) {
+                EXPECT_TRUE(graphics_.groups.IsNil());
+            }
+        }
+        EXPECT_EQ(err, 0) << "some budget reads every shape";
+        EXPECT_EQ(Kinds().size(), shapes.size());
+        EXPECT_EQ(graphics_.DisposeGraphics(), 0);
+        graphics_.InitializeGraphics(CWrapper(Host));
     }
 }
 

@@ -115,7 +115,9 @@ class CShapeList {
     // not be used afterwards.
     long Merge(CShapeList other);
     // Frees every shape's blocks, then the handle.
-    long DisposeShapeList();
+    long DisposeShapeList() { return DisposeFrom(0); }
+    // Frees the blocks of the shapes from `first` on and drops their records.
+    long DisposeFrom(unsigned first);
     // Frees only the records handle (a copy owns the shapes).
     long FreeHandle() { return m_list.FreeHandle(); }
     const CWrapper& Wrapper() const { return m_list.Wrapper(); }

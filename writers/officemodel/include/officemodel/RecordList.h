@@ -100,13 +100,17 @@ class TRecordList {
     }
 
     // Shrinks by one record at the end; frees the handle when it was the last.
-    long RemoveLast() {
-        if (m_count == 0) return 0;
-        if (m_count == 1) return FreeHandle();
-        long size = static_cast<long>(sizeof(T)) * (static_cast<long>(m_count) - 1);
+    long RemoveLast() { return m_count == 0 ? 0 : RemoveFrom(m_count - 1); }
+
+    // Shrinks to the records before `first` (not freeing what the others
+    // own); frees the handle when none is left.
+    long RemoveFrom(uint32_t first) {
+        if (first >= m_count) return 0;
+        if (first == 0) return FreeHandle();
+        long size = static_cast<long>(sizeof(T)) * static_cast<long>(first);
         long err = m_wrapper.SetHandleSize(reinterpret_cast<char**>(m_records), &size);
         if (err != 0) return err;
-        --m_count;
+        m_count = first;
         return 0;
     }
 
