@@ -49,21 +49,6 @@ bool plain_paint(const shape& s, bool pale) {
     return pale ? (s.fill_rgb & 0xFFFFFF) != 0xFFFFFF : !near_white(s.fill_rgb);
 }
 
-// A path that is its own bounding rectangle, however thin.
-bool box_path(const shape& s) {
-    // A path kept without its points is its rectangle.
-    if (s.cmds.size() > 6) return false;
-    auto on_edge = [](float v, float a, float b) {
-        return std::fabs(v - a) <= kCornerSlack || std::fabs(v - b) <= kCornerSlack;
-    };
-    for (const path_cmd& c : s.cmds) {
-        if (c.op == path_op::curve) return false;
-        if (c.op == path_op::close) continue;
-        if (!on_edge(c.p[0], s.box.x0, s.box.x1) || !on_edge(c.p[1], s.box.y0, s.box.y1)) return false;
-    }
-    return true;
-}
-
 // A plain opaque coloured fill whose path is its own bounding rectangle,
 // however thin.
 bool filled_box(const shape& s) { return plain_paint(s, false) && box_path(s); }
@@ -140,6 +125,22 @@ std::vector<table_cell*> cells_under(const rect& fill, table& t) {
 }
 
 }  // namespace
+
+bool box_path(const shape& s) {
+    // A path kept without its points is its rectangle.
+    if (s.cmds.size() > 6) return false;
+    // A stroke's box takes in half its pen's width round the path.
+    const float slack = kCornerSlack + (s.stroke ? s.line_width / 2 : 0);
+    auto on_edge = [&](float v, float a, float b) {
+        return std::fabs(v - a) <= slack || std::fabs(v - b) <= slack;
+    };
+    for (const path_cmd& c : s.cmds) {
+        if (c.op == path_op::curve) return false;
+        if (c.op == path_op::close) continue;
+        if (!on_edge(c.p[0], s.box.x0, s.box.x1) || !on_edge(c.p[1], s.box.y0, s.box.y1)) return false;
+    }
+    return true;
+}
 
 bool plain_rectangle(const shape& s) {
     return filled_box(s) && std::min(s.box.width(), s.box.height()) > kFillThin;

@@ -64,6 +64,8 @@ constexpr size_t kMostPanels = 8;    // panels, at most
 // Panels of a page's layout drawn as one (a header band over a sidebar's).
 constexpr float kPagePanelSpan = 0.5f;  // share of the page's width or height each spans, at least
 constexpr long kPagePanelLines = 2;     // lines each holds, at least
+constexpr long kFramedLines = 3;        // lines a framed panel of text holds, at least
+constexpr float kFrameSlack = 4.0f;     // points a frame's path stands inside its drawing's box, at most
 constexpr float kMinRenderDpi = 36.0f, kMaxRenderDpi = 600.0f;
 
 struct page_guard {
@@ -636,6 +638,9 @@ struct flow_boxes {
     // by row.
     std::vector<size_t> backdrops;
     std::vector<size_t> backdrop_pictures;  // pictures with text over them, the same way
+    // The boxes of those drawn as a frame round their text: its lines had
+    // room up to the frame's inner edge.
+    std::vector<rect> frames;
 };
 
 // A drawing whose largest filled shape covers most of it: a ground, not a
@@ -645,6 +650,18 @@ bool one_ground(const drawing& d) {
     for (const shape& s : d.shapes)
         if (s.fill) largest = std::max(largest, s.box.width() * s.box.height());
     return largest >= kGroundShare * area;
+}
+
+// A drawing framed by a rectangle drawn round it (a poster's bordered
+// section, its heading on a band inside) that holds a panel of text: the
+// frame stands behind that text as a ground does, so that it does not
+// chain the text beside it into its own rows.
+bool framed_ground(const drawing& d, long lines_inside) {
+    if (lines_inside < kFramedLines) return false;
+    return std::any_of(d.shapes.begin(), d.shapes.end(), [&](const shape& s) {
+        return s.stroke && !s.fill && box_path(s) && s.box.width() >= d.box.width() - kFrameSlack &&
+               s.box.height() >= d.box.height() - kFrameSlack;
+    });
 }
 
 // Grounds set side by side across the whole of a drawing, or one under the
@@ -704,9 +721,10 @@ flow_boxes boxes_of(page_model& page, const std::vector<text_line>& free_lines) 
             return inside({l.box.cx(), l.box.cy(), l.box.cx(), l.box.cy()}, r, 0);
         });
     };
+    auto framed = [&](const drawing& d) { return framed_ground(d, lines_on(d.box)); };
     auto ground = [&](const drawing& d) {
         if (!holds_text(d.box)) return false;
-        if (one_ground(d) || panels_ground(d, free_lines)) return true;
+        if (one_ground(d) || panels_ground(d, free_lines) || framed(d)) return true;
         float filled = 0, panels = 0;
         for (const shape& s : d.shapes) {
             if (!s.fill) continue;
@@ -818,6 +836,7 @@ flow_boxes boxes_of(page_model& page, const std::vector<text_line>& free_lines) 
             page.drawings[i].behind = true;
             fb.backdrops.push_back(i);
             fb.behind.add(d);
+            if (framed(page.drawings[i])) fb.frames.push_back(d);
         } else if (column_rule(d)) {
             fb.backdrops.push_back(i);
             fb.all.add(d);
@@ -893,6 +912,15 @@ void add_run(const column_run& run, bool has_neighbour, float above, int column,
         if (run.box.x0 < fb.all.cx() && run.box.x1 > fb.all.cx() && !has_neighbour) {
             ref.x0 = fb.all.x0;
             ref.x1 = fb.all.x1;
+        }
+        // Lines in a frame had room up to its inner edge, as far in from
+        // its right as they stand from its left.
+        for (const rect& f : fb.frames) {
+            float x0 = 1e9f;
+            for (const text_line& l : pending)
+                x0 = inside({l.box.cx(), l.box.cy(), l.box.cx(), l.box.cy()}, f, 0) ? std::min(x0, l.box.x0)
+                                                                                    : -1e9f;
+            if (x0 >= f.x0) ref.x1 = std::max(ref.x1, f.x1 - (x0 - f.x0));
         }
         ref.y0 = pending.front().box.y0 < beside_until ? std::min(above, beside_from) : above;
         beside_until = -1e9f;

@@ -1202,6 +1202,21 @@ TEST(IndexColumns, TheLastColumnsEntriesStandOneALine) {
 
 namespace {
 
+// The first letter of each of `names` as the page's lines holding it are
+// read, line by line.
+std::string initials_in_order(const page_model& page, const std::vector<const char*>& names) {
+    std::string order;
+    for (const flow_item& f : page.flow) {
+        if (f.kind != flow_kind::paragraph) continue;
+        for (const text_line& l : page.paragraphs[size_t(f.index)].lines) {
+            const std::string text = ascii(l.glyphs);
+            for (const char* n : names)
+                if (text.find(n) != std::string::npos) order += std::string(1, n[0]);
+        }
+    }
+    return order;
+}
+
 // A landscape leaflet's three panels, each a ground of its own colour with
 // lines on it, the rows of all three at one height, and a mark drawn on
 // the first: the panels meet, so they and the mark group as one drawing.
@@ -1212,7 +1227,7 @@ TEST(PanelsGround, EachPanelsTextReadsWhole) {
     std::string ink =
         "0.9 0.9 0.8 rg 0 0 281 595 re f 0.2 0.3 0.4 rg 281 0 281 595 re f "
         "0.1 0.4 0.4 rg 562 0 280 595 re f 0.8 0.4 0.3 rg 30 420 12 12 re f 0 g BT /F1 10 Tf ";
-    const char* names[] = {"alpha", "beta", "gamma"};
+    const std::vector<const char*> names = {"alpha", "beta", "gamma"};
     for (int p = 0; p < 3; p++)
         for (int k = 0; k < 4; k++)
             ink += "1 0 0 1 " + std::to_string(30 + 281 * p) + " " + std::to_string(500 - 14 * k) + " Tm (" +
@@ -1221,16 +1236,34 @@ TEST(PanelsGround, EachPanelsTextReadsWhole) {
     document_model doc;
     ASSERT_NO_FATAL_FAILURE(read_one_page(ink, "842 595", doc));
     ASSERT_EQ(doc.pages.size(), 1u);
-    std::string order;
-    for (const flow_item& f : doc.pages[0].flow) {
-        if (f.kind != flow_kind::paragraph) continue;
-        for (const text_line& l : doc.pages[0].paragraphs[size_t(f.index)].lines) {
-            const std::string text = ascii(l.glyphs);
-            for (const char* n : names)
-                if (text.find(n) != std::string::npos) order += std::string(1, n[0]);
-        }
+    EXPECT_EQ(initials_in_order(doc.pages[0], names), "aaaabbbbgggg");
+}
+
+// A poster's three sections side by side, each framed by a rectangle drawn
+// round it with its heading on a band inside, the frames of unequal
+// heights. Each frame stands behind its text as a ground: each section
+// reads whole, one after the other. In the reading order the frames
+// chained the rows of all three into one, read across the page.
+TEST(FramedPanels, EachSectionReadsWhole) {
+    std::string ink;
+    const int foot[] = {360, 300, 420};
+    for (int p = 0; p < 3; p++) {
+        const int x = 20 + 270 * p;
+        ink += "0.1 0.2 0.4 RG 1.5 w " + std::to_string(x) + " " + std::to_string(foot[p]) + " 250 " +
+               std::to_string(540 - foot[p]) + " re S 0.1 0.2 0.4 rg " + std::to_string(x + 1) +
+               " 519 248 20 re f ";
     }
-    EXPECT_EQ(order, "aaaabbbbgggg");
+    ink += "0 g BT /F1 10 Tf ";
+    const std::vector<const char*> names = {"alpha", "beta", "gamma"};
+    for (int p = 0; p < 3; p++)
+        for (int k = 0; k < 4; k++)
+            ink += "1 0 0 1 " + std::to_string(30 + 270 * p) + " " + std::to_string(490 - 14 * k) + " Tm (" +
+                   names[p] + " section, a line of its text " + std::to_string(k) + ") Tj ";
+    ink += "ET";
+    document_model doc;
+    ASSERT_NO_FATAL_FAILURE(read_one_page(ink, "842 595", doc));
+    ASSERT_EQ(doc.pages.size(), 1u);
+    EXPECT_EQ(initials_in_order(doc.pages[0], names), "aaaabbbbgggg");
 }
 
 }  // namespace

@@ -504,6 +504,9 @@ void join_figure_pieces(std::vector<drawing>& drawings, const std::vector<text_l
 std::vector<rect> reading_boxes(const std::vector<text_line>& lines, const std::vector<rect>& figures,
                                 const std::vector<rect>& holders = {});
 
+// A path that is its own bounding rectangle, however thin.
+bool box_path(const shape& s);
+
 // A plain opaque coloured fill whose path is its own bounding rectangle.
 bool plain_rectangle(const shape& s);
 
