@@ -45,14 +45,16 @@ long area_word(const rtf_write_iorec& io, long type, long section) {
         return app_search_for_area_in_section(io.area_hndl, io.area_count, kind, section) >= 0;
     };
     switch (type) {
+        // Facing pages: the odd pages are the right-hand ones, the even
+        // pages the left-hand ones.
         case c_area::kHeader:
-            return has(c_area::kEvenHeader) ? cw::kHeaderLeft : cw::kHeader;
+            return has(c_area::kEvenHeader) ? cw::kHeaderRight : cw::kHeader;
         case c_area::kFooter:
-            return has(c_area::kEvenFooter) ? cw::kFooterLeft : cw::kFooter;
+            return has(c_area::kEvenFooter) ? cw::kFooterRight : cw::kFooter;
         case c_area::kEvenHeader:
-            return cw::kHeaderRight;
+            return cw::kHeaderLeft;
         case c_area::kEvenFooter:
-            return cw::kFooterRight;
+            return cw::kFooterLeft;
         default:
             return 0;
     }

@@ -377,6 +377,24 @@ TEST_F(RtfWriterTest, HeaderAndFooterGroups) {
     EXPECT_LT(foot, text);
 }
 
+// Facing pages: the odd pages' header and footer are the right-hand pages'
+// groups, the even pages' the left-hand pages' (a book's title over its
+// even pages stayed over the odd ones).
+TEST_F(RtfWriterTest, EvenPagesHeadsAreTheLeftHandPages) {
+    int font = builder.add_font("Times", 20);
+    builder.add_header_footer(1, c_area::kHeader).add_paragraph().add_run("Chapter", font, 10);
+    builder.add_header_footer(1, c_area::kEvenHeader).add_paragraph().add_run("Book", font, 10);
+    builder.add_header_footer(1, c_area::kFooter).add_paragraph().add_run("Odd", font, 10);
+    builder.add_header_footer(1, c_area::kEvenFooter).add_paragraph().add_run("Even", font, 10);
+    builder.add_page().add_paragraph().add_run("Body", font, 12);
+    ASSERT_EQ(Write(), 0);
+    const std::string body = Body();
+    EXPECT_NE(body.find("{\\headerr\\pard\\plain \\pard {\\f0\\fs20 Chapter}"), std::string::npos) << body;
+    EXPECT_NE(body.find("{\\headerl\\pard\\plain \\pard {\\f0\\fs20 Book}"), std::string::npos) << body;
+    EXPECT_NE(body.find("{\\footerr\\pard\\plain \\pard {\\f0\\fs20 Odd}"), std::string::npos) << body;
+    EXPECT_NE(body.find("{\\footerl\\pard\\plain \\pard {\\f0\\fs20 Even}"), std::string::npos) << body;
+}
+
 // A footer's page number and page count (placeholders 1 and 3): the page
 // number's control word and the page count's field, which shows the
 // document's count.
