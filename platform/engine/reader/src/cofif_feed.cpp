@@ -54,11 +54,18 @@ long feeder::run(char*** out) {
         // Area types 0 (header) and 1 (footer) of each section whose
         // pages show them (the one section when the layout never
         // changed).
+        // A section without them after one with them has empty ones.
         if (section_heads_.empty()) section_heads_.push_back(heads_);
+        bool headed = false, footed = false;
         for (size_t i = 0; i < section_heads_.size(); i++) {
             const uint32_t section = uint32_t(i + 1);
-            if (section_heads_[i].header) running_area(section, doc_.header, doc_.header_pages, 0, 3);
-            if (section_heads_[i].footer) running_area(section, doc_.footer, doc_.footer_pages, 1, 4);
+            const heads& h = section_heads_[i];
+            if (h.header || headed)
+                running_area(section, doc_.header, doc_.header_pages, 0, 3, h.header, doc_.header_chapter,
+                             h.chapter);
+            if (h.footer || footed) running_area(section, doc_.footer, doc_.footer_pages, 1, 4, h.footer);
+            headed = headed || h.header;
+            footed = footed || h.footer;
         }
     }
     long err = 0;

@@ -16,7 +16,9 @@ std::vector<text_box_plan> feeder::positioned_plan(const page_model& page) {
     std::vector<const paragraph*> running;
     const head_pages side = page.number % 2 == 0 ? head_pages::odd : head_pages::even;
     if (page.header)
-        for (const paragraph* p : side_of(doc_.header, doc_.header_pages, side)) running.push_back(p);
+        for (const paragraph* p :
+             side_of(doc_.header, doc_.header_pages, side, doc_.header_chapter, page.head_chapter))
+            running.push_back(p);
     if (page.footer)
         for (const paragraph* p : side_of(doc_.footer, doc_.footer_pages, side)) running.push_back(p);
     return plan_text_boxes(page, link_ids_, running, !keeps_tables(), opt_.positioned && opt_.line_ends,

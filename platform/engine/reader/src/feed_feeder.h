@@ -33,10 +33,14 @@ struct picture_files {
     }
 };
 
-// Whether a section's pages show the running header and footer.
+// Whether a section's pages show the running header and footer, and the
+// chapter whose head the header shows (-1 none).
 struct heads {
     bool header = false, footer = false;
-    bool operator==(const heads& o) const { return header == o.header && footer == o.footer; }
+    int chapter = -1;
+    bool operator==(const heads& o) const {
+        return header == o.header && footer == o.footer && chapter == o.chapter;
+    }
 };
 
 class feeder {
@@ -161,9 +165,11 @@ class feeder {
 
     void use_geometry(size_t run);
 
-    // The running paragraphs a page of the given side shows.
+    // The running paragraphs a page of the given side shows, in the given
+    // chapter (`chapters` beside `heads`: the chapter of each, -1 all).
     static std::vector<const paragraph*> side_of(const std::vector<paragraph>& heads,
-                                                 const std::vector<head_pages>& on, head_pages side);
+                                                 const std::vector<head_pages>& on, head_pages side,
+                                                 const std::vector<int>& chapters = {}, int chapter = -1);
 
     static bool sided(const std::vector<head_pages>& on);
 
@@ -172,8 +178,12 @@ class feeder {
     // 3 or 4) for the even ones. The sides differ for the whole document
     // (the writers' even pages take only even areas then), so a footer the
     // same on all pages is given for both sides when the headers differ.
+    // Unless it `shows`, the area is empty (a section without the header
+    // after one with it: the writers carry a header over to a section that
+    // has none of its own). A chapter's pages show its own heads.
     void running_area(uint32_t section, const std::vector<paragraph>& heads,
-                      const std::vector<head_pages>& on, uint32_t type, uint32_t even_type);
+                      const std::vector<head_pages>& on, uint32_t type, uint32_t even_type, bool shows,
+                      const std::vector<int>& chapters = {}, int chapter = -1);
 
     // The writers set the header at a fixed distance from the page's edge;
     // a header the source sets further down (a word processor's, inside a
@@ -182,8 +192,9 @@ class feeder {
     float header_drop() const;
 
     // The height the output gives a header's or footer's paragraphs (the
-    // taller side's where the sides differ).
-    static float heads_height(const std::vector<paragraph>& heads, const std::vector<head_pages>& on);
+    // taller side's where the sides differ, the tallest chapter's).
+    static float heads_height(const std::vector<paragraph>& heads, const std::vector<head_pages>& on,
+                              const std::vector<int>& chapters = {});
 
     // Sections follow the body's column layout and whether its pages show
     // the running header and footer: a change starts a new section (its

@@ -127,7 +127,7 @@ long feeder::page(const page_model& whole) {
     // text, so that the section break falls into the flow.
     if (std::all_of(page.flow.begin(), page.flow.end(),
                     [](const flow_item& f) { return f.kind == flow_kind::drawing; }))
-        use_layout(page_columns{}, {page.header, page.footer});
+        use_layout(page_columns{}, {page.header, page.footer, page.head_chapter});
     for (size_t k = 0; k < page.flow.size(); k++) {
         if (k < apart_at.size())
             st.floating.insert(st.floating.end(), apart_at[k].begin(), apart_at[k].end());
@@ -265,7 +265,7 @@ void feeder::flow_step(page_state& st, const std::vector<page_columns>& zones, s
     if (f.kind != flow_kind::drawing) {
         const bool pending = break_due_ && started_;
         const size_t sections = section_heads_.size();
-        use_layout(zone ? *zone : page_columns{}, {st.page.header, st.page.footer});
+        use_layout(zone ? *zone : page_columns{}, {st.page.header, st.page.footer, st.page.head_chapter});
         // A section that nothing opened before the next one came due (all
         // between two zones floats: a picture across the page behind the
         // text) opens in a paragraph of its own, as tall as the room the

@@ -45,12 +45,14 @@ feeder::page_geometry feeder::measure(size_t first, size_t last) const {
     g.body_top = g.top;
     g.body_bottom = g.height - g.bottom;
     if (opt_.text && !doc_.header.empty())
-        g.body_top = std::max(g.body_top, kHeadDistance + heads_height(doc_.header, doc_.header_pages));
+        g.body_top = std::max(
+            g.body_top, kHeadDistance + heads_height(doc_.header, doc_.header_pages, doc_.header_chapter));
     // A header dropped to its place pushes down only the pages that show it.
     g.headed_top = g.body_top;
     if (opt_.text && !doc_.header.empty())
-        g.headed_top = std::max(g.body_top,
-                                kHeadDistance + header_drop() + heads_height(doc_.header, doc_.header_pages));
+        g.headed_top =
+            std::max(g.body_top, kHeadDistance + header_drop() +
+                                     heads_height(doc_.header, doc_.header_pages, doc_.header_chapter));
     if (opt_.text && !doc_.footer.empty())
         g.body_bottom =
             std::min(g.body_bottom, g.height - kHeadDistance - heads_height(doc_.footer, doc_.footer_pages));
@@ -81,7 +83,8 @@ float feeder::header_drop() const {
             if (!b.empty()) body = std::min(body, b.y0);
         }
     }
-    const float room = body - kHeadDistance - heads_height(doc_.header, doc_.header_pages);
+    const float room =
+        body - kHeadDistance - heads_height(doc_.header, doc_.header_pages, doc_.header_chapter);
     return std::clamp(std::min(head - kHeadDistance, room), 0.0f, kMostHeadDrop);
 }
 
@@ -136,11 +139,13 @@ void feeder::use_geometry(size_t run) {
 }
 
 std::vector<const paragraph*> feeder::side_of(const std::vector<paragraph>& heads,
-                                              const std::vector<head_pages>& on, head_pages side) {
+                                              const std::vector<head_pages>& on, head_pages side,
+                                              const std::vector<int>& chapters, int chapter) {
     std::vector<const paragraph*> out;
     for (size_t i = 0; i < heads.size(); i++) {
         const head_pages h = i < on.size() ? on[i] : head_pages::all;
-        if (h == head_pages::all || h == side) out.push_back(&heads[i]);
+        const int of = i < chapters.size() ? chapters[i] : -1;
+        if ((h == head_pages::all || h == side) && (of < 0 || of == chapter)) out.push_back(&heads[i]);
     }
     return out;
 }
@@ -152,14 +157,16 @@ bool feeder::sided(const std::vector<head_pages>& on) {
 }
 
 void feeder::running_area(uint32_t section, const std::vector<paragraph>& heads,
-                          const std::vector<head_pages>& on, uint32_t type, uint32_t even_type) {
+                          const std::vector<head_pages>& on, uint32_t type, uint32_t even_type, bool shows,
+                          const std::vector<int>& chapters, int chapter) {
     if (heads.empty()) return;
     const bool two = sided(doc_.header_pages) || sided(doc_.footer_pages);
     for (head_pages side : {head_pages::odd, head_pages::even}) {
         if (side == head_pages::even && !two) break;
         Area& a = b_.add_header_footer(section, side == head_pages::even ? even_type : type);
         std::vector<paragraph> shown;
-        for (const paragraph* p : side_of(heads, on, side)) shown.push_back(*p);
+        if (shows)
+            for (const paragraph* p : side_of(heads, on, side, chapters, chapter)) shown.push_back(*p);
         // The writers set a running area at its distance from the page's
         // edge: the white between the head and the body on the page it was
         // taken from is no space of its own (a foot's would push the body's
@@ -174,14 +181,17 @@ void feeder::running_area(uint32_t section, const std::vector<paragraph>& heads,
     }
 }
 
-float feeder::heads_height(const std::vector<paragraph>& heads, const std::vector<head_pages>& on) {
+float feeder::heads_height(const std::vector<paragraph>& heads, const std::vector<head_pages>& on,
+                           const std::vector<int>& chapters) {
     float tallest = 0;
-    for (head_pages side : {head_pages::odd, head_pages::even}) {
-        float h = 0;
-        for (const paragraph* p : side_of(heads, on, side))
-            for (const text_line& l : p->lines) h += kSingleLinePitch * std::max(1.0f, l.size());
-        tallest = std::max(tallest, h);
-    }
+    const int last = chapters.empty() ? -1 : *std::max_element(chapters.begin(), chapters.end());
+    for (int chapter = -1; chapter <= last; chapter++)
+        for (head_pages side : {head_pages::odd, head_pages::even}) {
+            float h = 0;
+            for (const paragraph* p : side_of(heads, on, side, chapters, chapter))
+                for (const text_line& l : p->lines) h += kSingleLinePitch * std::max(1.0f, l.size());
+            tallest = std::max(tallest, h);
+        }
     return tallest;
 }
 

@@ -127,13 +127,18 @@ constexpr float kHeadCloseShare = 0.5f;
 // page count after it stands this many letters on at most (" of ", "/").
 constexpr size_t kHeadNumberDigits = 4;
 constexpr size_t kHeadCountGap = 4;
+// A chapter's heading the heads over its pages name runs to this many
+// lines at most.
+constexpr size_t kChapterHeadingLines = 2;
 // The output sets its header and footer this far from the page's edge
 // (points): a numbered line is taken as one where the body keeps clear of
 // that, or each page's body would lose room and run onto the next.
 constexpr float kOutputHeadEdge = 36.0f;
 // Room the body's first or last lines may need beside a running line as
-// the output sets them (its own line heights), points.
-constexpr float kOutputHeadRoom = 18.0f;
+// the output sets them (its own line heights), points: a line of 11-point
+// type and its leading. (A book's folio set in its bottom margin under a
+// line's white is its foot.)
+constexpr float kOutputHeadRoom = 13.0f;
 // A rule this thin at most (points), drawn along a running line (over a
 // foot, under a head, or beside it on its row) within the line's height,
 // is the line's own.
@@ -2387,7 +2392,11 @@ bool head_rule(const drawing& d, const rect& head) {
 // line's own rules go with it. A page whose text runs into the line's row
 // (its text overflowing onto its foot) has no room there to lose.
 bool room_for(const page_model& page, const paragraph& head, bool top) {
-    const float need = kOutputHeadEdge + head.box.height() + kOutputHeadRoom;
+    // (The output gives the line a single line's pitch, whatever room its
+    // face's ascenders and descenders take in the source.)
+    float tall = 0;
+    for (const text_line& l : head.lines) tall += kSingleLinePitch * l.size();
+    const float need = kOutputHeadEdge + tall + kOutputHeadRoom;
     auto on_row = [&](const rect& b) { return std::min(b.y1, head.box.y1) > std::max(b.y0, head.box.y0); };
     bool clear = true;
     for (const flow_item& f : page.flow) {
@@ -2449,6 +2458,137 @@ bool mirrored_place(const page_model& pa, const rect& a, const page_model& pb, c
     const float from_a = top ? a.y0 : pa.height - a.y0, from_b = top ? b.y0 : pb.height - b.y0;
     return std::fabs(from_a - from_b) <= kHeadDrift && std::fabs(a.x0 - (pb.width - b.x1)) <= kHeadDrift &&
            std::fabs(a.cx() - b.cx()) > kHeadDrift;
+}
+
+// A signature with its capitals small: a head set in capitals names the
+// heading set in words.
+std::u32string folded(std::u32string s) {
+    for (char32_t& c : s)
+        if ((c >= U'A' && c <= U'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) c += 32;
+    return s;
+}
+
+// The chapter heads: a top line at one place on the pages (of one side, or
+// all), its text changing in runs, each run's text a heading of the body
+// (of a line or two) on or before the run's first page and after the run
+// before. Each run is a chapter of its own from its heading's page on; its
+// pages show its head. Answers the heads, their side and chapter, and the
+// pages a chapter opens on that show no head of their own (a chapter's
+// first page has none).
+void chapter_heads(document_model& doc, std::vector<paragraph>& out, std::vector<head_pages>& on,
+                   std::vector<int>& chapter, std::vector<size_t>& openings) {
+    const size_t pages = doc.pages.size();
+    struct spot {
+        size_t page;
+        int index;
+        std::u32string sig;
+    };
+    std::vector<spot> spots;
+    for (size_t pi = 0; pi < pages; pi++) {
+        const page_model& page = doc.pages[pi];
+        const float zone = kHeadZone * std::max(page.width, page.height);
+        for (const flow_item& f : page.flow) {
+            if (f.kind == flow_kind::drawing) continue;
+            if (f.kind != flow_kind::paragraph) break;
+            const paragraph& p = page.paragraphs[size_t(f.index)];
+            std::u32string sig = folded(signature(p));
+            if (p.lines.size() == 1 && p.box.y1 < zone && !sig.empty()) {
+                const apartness a = stands_apart(page, p, true);
+                if (a.apart || a.close) spots.push_back({pi, f.index, std::move(sig)});
+            }
+            break;
+        }
+    }
+    if (spots.size() < kHeadMinPages) return;
+    // The pages each spot's text stands on as a heading of the body.
+    std::set<std::u32string> sigs;
+    std::set<std::pair<size_t, int>> at;
+    for (const spot& s : spots) {
+        sigs.insert(s.sig);
+        at.insert({s.page, s.index});
+    }
+    std::map<std::u32string, std::vector<size_t>> named;
+    for (size_t pi = 0; pi < pages; pi++) {
+        const page_model& page = doc.pages[pi];
+        for (const flow_item& f : page.flow) {
+            if (f.kind != flow_kind::paragraph || at.count({pi, f.index})) continue;
+            const paragraph& p = page.paragraphs[size_t(f.index)];
+            if (p.lines.size() > kChapterHeadingLines) continue;
+            std::u32string sig = folded(signature(p));
+            if (sigs.count(sig)) named[sig].push_back(pi);
+        }
+    }
+    // The run of spots `run` as chapters: the page each opens on, or none.
+    auto openings_of = [&](const std::vector<size_t>& run) {
+        std::vector<size_t> opens;
+        std::set<std::u32string> done;
+        size_t after = 0;  // the page past the run before
+        for (size_t k = 0; k < run.size();) {
+            const spot& first = spots[run[k]];
+            if (!done.insert(first.sig).second) return std::vector<size_t>();  // a chapter returns
+            auto found = named.find(first.sig);
+            if (found == named.end()) return std::vector<size_t>();
+            size_t open = pages;
+            for (size_t pi : found->second)
+                if (pi >= after && pi <= first.page) open = pi;
+            if (open == pages) return std::vector<size_t>();
+            opens.push_back(open);
+            while (k < run.size() && spots[run[k]].sig == first.sig) after = spots[run[k++]].page + 1;
+        }
+        return opens.size() >= kHeadMinPages ? opens : std::vector<size_t>();
+    };
+    std::vector<char> placed(spots.size(), 0);
+    for (size_t i = 0; i < spots.size(); i++) {
+        if (placed[i]) continue;
+        const page_model& lead = doc.pages[spots[i].page];
+        const rect& first = lead.paragraphs[size_t(spots[i].index)].box;
+        std::vector<size_t> all, sides[2];
+        for (size_t j = i; j < spots.size(); j++) {
+            const page_model& page = doc.pages[spots[j].page];
+            if (placed[j] ||
+                !same_place(page, page.paragraphs[size_t(spots[j].index)].box, lead, first, true))
+                continue;
+            placed[j] = 1;
+            all.push_back(j);
+            sides[spots[j].page % 2].push_back(j);
+        }
+        // The whole run first (on one side's pages only, that side's), then
+        // each side's (the other side naming the book at the same place).
+        const head_pages whole = sides[1].empty()   ? head_pages::odd
+                                 : sides[0].empty() ? head_pages::even
+                                                    : head_pages::all;
+        const std::pair<const std::vector<size_t>*, head_pages> tries[] = {
+            {&all, whole}, {&sides[0], head_pages::odd}, {&sides[1], head_pages::even}};
+        for (const auto& [run, kind] : tries) {
+            const std::vector<size_t> opens = openings_of(*run);
+            if (opens.empty()) continue;
+            std::set<size_t> shown;
+            size_t c = 0;
+            for (size_t k = 0; k < run->size(); k++) {
+                const spot& s = spots[(*run)[k]];
+                if (k > 0 && s.sig != spots[(*run)[k - 1]].sig) c++;
+                if (k == 0 || s.sig != spots[(*run)[k - 1]].sig) {
+                    out.push_back(doc.pages[s.page].paragraphs[size_t(s.index)]);
+                    on.push_back(kind);
+                    chapter.push_back(int(c));
+                }
+                shown.insert(s.page);
+                auto& flow = doc.pages[s.page].flow;
+                flow.erase(std::find_if(flow.begin(), flow.end(), [&](const flow_item& f) {
+                    return f.kind == flow_kind::paragraph && f.index == s.index;
+                }));
+            }
+            for (size_t c2 = 0; c2 < opens.size(); c2++) {
+                const size_t end = c2 + 1 < opens.size() ? opens[c2 + 1] : pages;
+                for (size_t pi = opens[c2]; pi < end; pi++) {
+                    doc.pages[pi].head_chapter = int(c2);
+                    doc.pages[pi].header = true;
+                }
+                if (!shown.count(opens[c2])) openings.push_back(opens[c2]);
+            }
+            return;  // one chapter head to a document
+        }
+    }
 }
 
 void running(document_model& doc, bool top, std::vector<paragraph>& out, std::vector<head_pages>& on) {
@@ -2688,7 +2828,41 @@ std::vector<text_line> take_page_heads(std::vector<text_line>& lines, const std:
 }
 
 void extract_running_heads(document_model& doc) {
+    std::vector<paragraph> chapters;
+    std::vector<head_pages> chapter_sides;
+    std::vector<int> chapter_of;
+    std::vector<size_t> openings;
+    if (doc.pages.size() >= kHeadMinPages) chapter_heads(doc, chapters, chapter_sides, chapter_of, openings);
+    std::vector<size_t> flows;
+    for (size_t pi : openings) flows.push_back(doc.pages[pi].flow.size());
     running(doc, true, doc.header, doc.header_pages);
+    // A chapter's first page shows no head where none was taken from it.
+    for (size_t k = 0; k < openings.size(); k++)
+        if (doc.pages[openings[k]].flow.size() == flows[k]) doc.pages[openings[k]].header = false;
+    if (!chapters.empty()) {
+        // The book's heads and the chapters' in one list, top down.
+        doc.header_chapter.assign(doc.header.size(), -1);
+        for (size_t k = 0; k < chapters.size(); k++) {
+            doc.header.push_back(std::move(chapters[k]));
+            doc.header_pages.push_back(chapter_sides[k]);
+            doc.header_chapter.push_back(chapter_of[k]);
+        }
+        std::vector<size_t> order(doc.header.size());
+        for (size_t i = 0; i < order.size(); i++) order[i] = i;
+        std::stable_sort(order.begin(), order.end(),
+                         [&](size_t a, size_t b) { return doc.header[a].box.y0 < doc.header[b].box.y0; });
+        std::vector<paragraph> heads;
+        std::vector<head_pages> sides;
+        std::vector<int> of;
+        for (size_t i : order) {
+            heads.push_back(std::move(doc.header[i]));
+            sides.push_back(doc.header_pages[i]);
+            of.push_back(doc.header_chapter[i]);
+        }
+        doc.header = std::move(heads);
+        doc.header_pages = std::move(sides);
+        doc.header_chapter = std::move(of);
+    }
     running(doc, false, doc.footer, doc.footer_pages);
     if (doc.header.empty() && doc.footer.empty()) return;
     // The body's bounds no longer hold the heads: the margins come from it.

@@ -1839,6 +1839,7 @@ struct page_verdict {
     int number = 0;
     std::vector<flow_item> flow;
     bool header = false, footer = false;
+    int head_chapter = -1;
     rect text_box;
     std::vector<note> notes;
     bool whole = false;  // its paragraphs as the steps left them
@@ -1849,6 +1850,7 @@ void apply(page_verdict& v, page_model& page) {
     page.flow = std::move(v.flow);
     page.header = v.header;
     page.footer = v.footer;
+    page.head_chapter = v.head_chapter;
     page.text_box = v.text_box;
     page.notes = std::move(v.notes);
     if (v.whole) page.paragraphs = std::move(v.paragraphs);
@@ -1888,6 +1890,7 @@ long read_pages_in_pipeline(doc_ptr& opened, const std::function<long(rd_doc**)>
         v.flow = page.flow;
         v.header = page.header;
         v.footer = page.footer;
+        v.head_chapter = page.head_chapter;
         v.text_box = page.text_box;
         v.notes = std::move(page.notes);
         page.notes.clear();

@@ -514,6 +514,48 @@ TEST(BuildCofif, RunningHeadsBecomeHeaderAndFooterAreas) {
     EXPECT_NE(dump.find("section 2: first page 2"), std::string::npos) << dump;
 }
 
+// A book's chapters each show their own title over their odd pages, the
+// book's over the even ones: a section per chapter, each with its own
+// header; a chapter's first page shows none, and its section has an empty
+// header rather than none (the writers' sections carry the one before
+// over to a section without one).
+TEST(BuildCofif, EachChapterHasItsOwnHeader) {
+    font_info f;
+    f.name = "Helvetica";
+    document_model doc = one_page({f}, {para(U"body", 0, 72, 300)});
+    const page_model body = doc.pages[0];
+    doc.pages.clear();
+    // Pages: chapter 1 opens, its second page; chapter 2 opens, its second.
+    for (int n = 0; n < 4; n++) {
+        page_model page = body;
+        page.number = n;
+        page.head_chapter = n / 2;
+        page.header = n % 2 == 1;
+        doc.pages.push_back(page);
+    }
+    doc.info.page_count = 4;
+    doc.header = {para(U"The Book", 0, 72, 30), para(U"First Chapter", 0, 72, 30),
+                  para(U"Second Chapter", 0, 72, 30)};
+    doc.header_pages = {head_pages::even, head_pages::odd, head_pages::odd};
+    doc.header_chapter = {-1, 0, 1};
+    const std::string dump = dump_of(doc);
+    for (const char* w : {"section 2: first page 2", "section 3: first page 3", "section 4: first page 4"})
+        EXPECT_NE(dump.find(w), std::string::npos) << w << "\n" << dump;
+    auto area = [&](int type, int section) {
+        const std::string head =
+            ": type " + std::to_string(type) + " section " + std::to_string(section) + " ";
+        const size_t at = dump.find(head);
+        return at == std::string::npos ? std::string("none") : dump.substr(at, dump.find("\n  run", at) - at);
+    };
+    EXPECT_EQ(area(0, 1), "none");
+    EXPECT_NE(area(0, 2).find("\"First Chapter\\r\""), std::string::npos) << area(0, 2);
+    EXPECT_EQ(area(0, 2).find("Second"), std::string::npos) << area(0, 2);
+    EXPECT_NE(area(3, 2).find("\"The Book\\r\""), std::string::npos) << area(3, 2);
+    EXPECT_NE(area(0, 3).find("\"\\r\""), std::string::npos) << area(0, 3);
+    EXPECT_NE(area(0, 4).find("\"Second Chapter\\r\""), std::string::npos) << area(0, 4);
+    EXPECT_EQ(area(0, 4).find("First"), std::string::npos) << area(0, 4);
+}
+
 // The body ends at its foot on the page, and the bottom margin lends its
 // last line a little room under it, so that a page whose output comes out
 // a point taller keeps its last paragraph (and that paragraph's page break

@@ -2234,6 +2234,7 @@ TEST(ExtractRunningHeads, FootNumberingItsPage) {
         {"close over the body on a page", true, 3, 700, 0, 2},
         {"body in the output's footer room", true, 0, 760, 0, 2},
         {"body in the room its last lines need over the output's footer", true, 0, 745, 0, 2},
+        {"body a line's white over the output's footer", true, 0, 738, 1, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -2491,6 +2492,75 @@ TEST(ExtractRunningHeads, EvenAndOddPagesCarryTheirOwn) {
         EXPECT_EQ(doc.pages[pi].flow.size(), 1u) << pi;
     }
     EXPECT_FALSE(doc.pages[0].header);  // before the first head of a side
+}
+
+// A book names itself over its even pages and the chapter over its odd
+// ones; each chapter opens on a page of its own, its title set low, without
+// a head. The chapters' heads go to the header, each shown from its
+// chapter's first page on, that page showing none. A head whose text is no
+// heading of the body, or names a chapter that returns after another, or
+// one whose heading comes after it, stays in the body.
+TEST(ExtractRunningHeads, ChapterTitlesOverTheirChapters) {
+    // A line centred on the page, as a book sets its heads and titles.
+    auto centred = [](const std::u32string& text, float y) {
+        paragraph p;
+        p.lines.push_back(make_line(text, 300 - float(text.size()) * 2.5f, y));
+        p.box = p.lines[0].box;
+        return p;
+    };
+    struct case_t {
+        const char* name;
+        std::u32string heads[3];  // over pages 3, 5 and 9
+        int heading_pages[3];     // pages (from 1) the chapters' titles stand on
+        bool chapters;
+    };
+    const case_t cases[] = {
+        {"chapter titles", {U"THE MOOR", U"A Visitor", U"Snow"}, {1, 4, 7}, true},
+        {"a head naming no heading", {U"The Moor", U"A Guest", U"Snow"}, {1, 4, 7}, false},
+        {"a chapter that returns", {U"The Moor", U"A Visitor", U"The Moor"}, {1, 4, 7}, false},
+        {"a title after its head", {U"The Moor", U"A Visitor", U"Snow"}, {1, 6, 7}, false},
+    };
+    const std::u32string titles[] = {U"The Moor", U"A Visitor", U"Snow"};
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        document_model doc;
+        for (int n = 1; n <= 9; n++) {
+            page_model page;
+            page.width = 600;
+            page.height = 800;
+            if (n == 3 || n == 5 || n == 9)
+                add_to_flow(page, centred(c.heads[n == 3 ? 0 : n == 5 ? 1 : 2], 30));
+            if (n == 2 || n == 6 || n == 8) add_to_flow(page, centred(U"The Book", 30));
+            for (int k = 0; k < 3; k++)
+                if (c.heading_pages[k] == n) add_to_flow(page, centred(titles[k], 200));
+            add_to_flow(page, centred(U"Body text running down the page", 300));
+            doc.pages.push_back(page);
+        }
+        extract_running_heads(doc);
+        ASSERT_EQ(doc.header.size(), c.chapters ? 4u : 1u);
+        ASSERT_EQ(doc.header_pages.size(), doc.header.size());
+        size_t in_body = 0;
+        for (const page_model& page : doc.pages) in_body += page.flow.size();
+        EXPECT_EQ(in_body, c.chapters ? 12u : 15u);
+        if (!c.chapters) {
+            EXPECT_TRUE(std::all_of(doc.header_chapter.begin(), doc.header_chapter.end(),
+                                    [](int k) { return k < 0; }));
+            for (const page_model& page : doc.pages) EXPECT_EQ(page.head_chapter, -1);
+            continue;
+        }
+        ASSERT_EQ(doc.header_chapter.size(), 4u);
+        for (size_t i = 0; i < 4; i++) {
+            const std::string text = ascii(doc.header[i].lines[0].text());
+            EXPECT_EQ(doc.header_pages[i], text == "The Book" ? head_pages::even : head_pages::odd) << text;
+            const int chapter = text == "THE MOOR" ? 0 : text == "A Visitor" ? 1 : text == "Snow" ? 2 : -1;
+            EXPECT_EQ(doc.header_chapter[i], chapter) << text;
+        }
+        const int chapter_of[] = {0, 0, 0, 1, 1, 1, 2, 2, 2};
+        for (size_t pi = 0; pi < 9; pi++) {
+            EXPECT_EQ(doc.pages[pi].head_chapter, chapter_of[pi]) << pi;
+            EXPECT_EQ(doc.pages[pi].header, pi != 0 && pi != 3 && pi != 6) << pi;
+        }
+    }
 }
 
 }  // namespace

@@ -206,7 +206,10 @@ std::vector<text_line> take_page_heads(std::vector<text_line>& lines, const std:
 // from the body (clear of it by their height, over no drawing), moves one
 // copy into doc.header / doc.footer, removes them from the flow of the
 // pages that show them and marks those pages (page.header, page.footer).
-// Texts that differ from page to page (page numbers) stay where they are.
+// Texts that differ from page to page (page numbers) stay where they are,
+// save a head whose text names the chapter it stands in (each text a
+// heading of the body on or before its pages), which goes to the header
+// as that chapter's (doc.header_chapter, page.head_chapter).
 // The pages' text boxes then bound their body (flow and notes) only.
 void extract_running_heads(document_model& doc);
 

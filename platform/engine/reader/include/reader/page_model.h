@@ -251,6 +251,9 @@ struct page_model {
     std::vector<paragraph> hidden;
     std::vector<flow_item> flow;          // reading order
     bool header = false, footer = false;  // the running header (footer) shows here
+    // The chapter whose own header the page shows (see
+    // document_model::header_chapter); -1 none.
+    int head_chapter = -1;
     // Bounds of the page's text and of what flows with it; a ground drawn
     // or pictured under the text counts only on a page with nothing else
     // (a scan whose words it hides).
@@ -302,6 +305,10 @@ struct document_model {
     // (empty: all pages): a book's even and odd pages carry heads of their
     // own.
     std::vector<head_pages> header_pages, footer_pages;
+    // The chapter each header paragraph belongs to, beside header (empty or
+    // -1: every page's): a book's chapter title over its own chapter's
+    // pages, shown where page_model::head_chapter names it.
+    std::vector<int> header_chapter;
 };
 
 // All text of a page in reading order, paragraphs separated by blank
