@@ -26,6 +26,24 @@ constexpr float kAcross = 0.75f;
 // within this many lines of the zone's head.
 constexpr float kFigureReach = 2;
 
+// The room the page's footnotes take under the body in the output, each
+// run on across `width`.
+float notes_room(const page_model& page, float width) {
+    float room = 0;
+    for (const note& n : page.notes) {
+        if (n.endnote) continue;
+        for (const paragraph& p : n.text) {
+            float wide = 0, size = 0;
+            for (const text_line& l : p.lines) {
+                wide += l.box.width();
+                size = std::max(size, l.size());
+            }
+            if (wide > 0) room += std::ceil(wide / std::max(1.0f, width)) * kSingleLinePitch * size;
+        }
+    }
+    return room;
+}
+
 // The index of the zone's column that holds page x.
 int column_at(const page_columns& zone, float x) {
     int c = 0;
@@ -439,9 +457,15 @@ bool feeder::column_ends(page_state& st, const page_columns* zone, size_t k) {
     // longest: the output, balancing the columns, would move text across,
     // and the room under the text (more than the page's top margin) keeps
     // a column set a little taller from pushing the next off the page.
-    const bool page_ends_short =
-        !page.text_box.empty() && page.height - std::max(st.zone_foot, page.text_box.y1) >
-                                      page.text_box.y0 + kColumnRoomLines * st.column_pitch;
+    // Unless the page's footnotes, which the output sets across the body's
+    // foot, leave the column too little room there: it runs over into the
+    // next, and a break after it would push the rest of the zone onto a
+    // page of its own.
+    const bool notes_fill =
+        st.column_foot + notes_room(page, width_ - margin_left_ - margin_right_) > body_bottom_ + foot_room_;
+    const bool page_ends_short = !page.text_box.empty() && !notes_fill &&
+                                 page.height - std::max(st.zone_foot, page.text_box.y1) >
+                                     page.text_box.y0 + kColumnRoomLines * st.column_pitch;
     const bool ends = !fresh && column > st.column &&
                       (sidebar || st.zone_foot - foot > kColumnRoomLines * st.column_pitch ||
                        page_ends_short || st.under_figure || figure_ends);

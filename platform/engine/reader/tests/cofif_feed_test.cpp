@@ -981,6 +981,7 @@ TEST(BuildCofif, ShortColumnsEndInAColumnBreak) {
         const char* broken;     // the paragraph the break heads, as the dump quotes it; null: no break
         rect figure{};          // a drawing over the item at index 2; empty: none
         float text_foot = 720;  // where the page's text ends
+        size_t note_lines = 0;  // footnotes of the page, of one short line each
     } cases[] = {
         {"a short first column",
          {{72, 300, 100, "one"}, {312, 540, 100, "two"}, {312, 540, 250, "three"}, {312, 540, 400, "four"}},
@@ -1020,6 +1021,22 @@ TEST(BuildCofif, ShortColumnsEndInAColumnBreak) {
          "\"\\x08three",
          {},
          310},
+        // Footnotes the output sets under the body that leave the first
+        // column too little room there run its last lines over into the
+        // next: a break after them would push the rest onto a page of its
+        // own.
+        {"a full first column on a page whose text ends well up, the notes filling the rest",
+         {{72, 300, 100, "one"}, {72, 300, 300, "two"}, {312, 540, 100, "three"}, {312, 540, 250, "four"}},
+         nullptr,
+         {},
+         310,
+         40},
+        {"a full first column on a page whose text ends well up, the notes leaving room",
+         {{72, 300, 100, "one"}, {72, 300, 300, "two"}, {312, 540, 100, "three"}, {312, 540, 250, "four"}},
+         "\"\\x08three",
+         {},
+         310,
+         10},
     };
     for (const auto& c : cases) {
         font_info f;
@@ -1040,6 +1057,13 @@ TEST(BuildCofif, ShortColumnsEndInAColumnBreak) {
         document_model doc = one_page({f}, std::move(paras));
         doc.pages[0].text_box = {72, 72, 540, c.text_foot};
         if (!c.figure.empty()) add_figure(doc.pages[0], c.figure, 2);
+        for (size_t i = 0; i < c.note_lines; i++) {
+            note n;
+            n.mark_begin = 2;  // the "e" of "one"
+            n.mark_end = 3;
+            n.text.push_back(para(U"a line of the note", 0, 72, 600 + 10 * float(i)));
+            doc.pages[0].notes.push_back(std::move(n));
+        }
         const std::string dump = dump_of(doc);
         size_t breaks = 0;
         for (size_t at = dump.find(": type 8 area"); at != std::string::npos;
