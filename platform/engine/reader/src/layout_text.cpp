@@ -1748,6 +1748,31 @@ float first_word_width(const text_line& l) {
     return x1 - l.box.x0;
 }
 
+// How far a note's mark raised after a line's text reaches over that
+// text: a browser or a word processor sets the line that much lower, lead
+// that parts no paragraphs. A raised mark that opens the line (a note's
+// own number) leaves its lead to count.
+float raised_lead(const text_line& l) {
+    const float none = std::numeric_limits<float>::max();
+    float top = none, raised = none;
+    for (const glyph& g : l.glyphs) {
+        if (g.c == U' ' || g.c == U'\t') continue;
+        if (g.shift == 0)
+            top = std::min(top, g.box.y0);
+        else if (g.shift == 1 && top < none)
+            raised = std::min(raised, g.box.y0);
+    }
+    return raised < top ? top - raised : 0.0f;
+}
+
+// The baseline step from `prev` down to `l`, without the lead a raised
+// mark in `l` adds (where the step is more than that lead twice over: no
+// row of its own sits so close).
+float line_step(const text_line& prev, const text_line& l) {
+    const float d = l.baseline - prev.baseline, lead = raised_lead(l);
+    return d > 2 * lead ? d - lead : d;
+}
+
 // Whether line `next`, under `prev` in a table cell `col`, stands on a
 // line of its own: the two end together or share a centre, and the first
 // word of `next` would have fit after `prev` in the cell (a year over its
@@ -2139,7 +2164,7 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const 
     // The usual baseline step of the run, to tell a paragraph gap.
     std::vector<float> steps;
     for (size_t i = 1; i < lines.size(); i++) {
-        float d = lines[i].baseline - lines[i - 1].baseline;
+        float d = line_step(lines[i - 1], lines[i]);
         if (d > 0) steps.push_back(d);
     }
     float step = 0;
@@ -2160,7 +2185,7 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const 
             const text_line& prev = cur.lines.back();
             float size = std::max(kMinLineSize, l.size());
             float psize = std::max(kMinLineSize, prev.size());
-            float d = l.baseline - prev.baseline;
+            float d = line_step(prev, l);
             float expected = step > 0 ? std::min(step, kStepCap * std::max(size, psize))
                                       : kStepGuess * std::max(size, psize);
             float gap = expected * kGapFactor + kGapSlack;

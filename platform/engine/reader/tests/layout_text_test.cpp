@@ -1325,6 +1325,53 @@ TEST(BuildParagraphs, TermsOverTheirDescriptionsStandApart) {
     EXPECT_NEAR(terms[1].first_indent, 0, 0.01);
 }
 
+// A browser or a word processor sets a line holding a note's raised mark
+// lower by as much as the mark reaches over its text: that lead parts no
+// paragraphs. A note's own number opening a line leaves its lead to count.
+TEST(BuildParagraphs, ALineSetLowerByARaisedMarkStaysInItsParagraph) {
+    const rect col{72, 0, 540, 800};
+    const std::u32string full =
+        U"scale sizes by SIZE when printing them and see the SIZE format below for units";
+    const std::u32string wide = full + U" and so on";
+    auto line = [](const std::u32string& text, float x, float y) {
+        return proportional(make_line(text, x, y));
+    };
+    // The line with a mark raised `rise` over its text at glyph `at`.
+    auto marked = [&](const std::u32string& text, float x, float y, size_t at, float rise) {
+        text_line l = line(text, x, y);
+        glyph& g = l.glyphs[at];
+        g.shift = 1;
+        g.size = 7;
+        g.box.y0 = l.box.y0 - rise;
+        g.box.y1 = g.box.y0 + 7;
+        l.box.y0 = g.box.y0;
+        return l;
+    };
+    struct {
+        const char* name;
+        std::vector<text_line> lines;
+        std::vector<size_t> sizes;  // lines per paragraph
+    } cases[] = {
+        {"an indented paragraph after a short end, its third line lower",
+         {line(wide, 72, 100), line(U"its short end.", 72, 112), line(full + U" too far", 89, 124),
+          line(wide, 72, 136), marked(U"near3 " + full, 72, 150.5f, 4, 2.5f), line(wide, 72, 162.5f)},
+         {2, 4}},
+        {"a line set lower by a tall mark",
+         {line(wide, 72, 100), line(wide, 72, 112), marked(U"near3 " + full, 72, 129.6f, 4, 5.6f),
+          line(wide, 72, 141.6f)},
+         {4}},
+        {"a note's own number after lead",
+         {line(wide, 72, 100), line(wide, 72, 112), line(wide, 72, 124), marked(U"3 " + full, 72, 142, 0, 3)},
+         {3, 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<size_t> sizes;
+        for (const paragraph& p : build_paragraphs(c.lines, col)) sizes.push_back(p.lines.size());
+        EXPECT_EQ(sizes, c.sizes);
+    }
+}
+
 TEST(BuildParagraphs, AlignmentFromLineEdges) {
     rect col{0, 0, 200, 800};
     struct {
