@@ -84,36 +84,43 @@ std::vector<text_line> take_line_numbers(std::vector<text_line>& lines) {
     for (size_t i = 0; i < lines.size(); i++)
         if (number_of(lines[i]) >= 0) cands.push_back(i);
     if (cands.size() < kLeastNumbers) return {};
-    // Numbers set flush right on one edge, top to bottom.
-    std::sort(cands.begin(), cands.end(),
-              [&](size_t a, size_t b) { return lines[a].box.x1 < lines[b].box.x1; });
     std::vector<char> taken(lines.size(), 0);
     bool any = false;
-    for (size_t from = 0; from < cands.size();) {
-        size_t to = from + 1;
-        while (to < cands.size() && lines[cands[to]].box.x1 - lines[cands[to - 1]].box.x1 <= kSameEdge) to++;
-        std::vector<size_t> edge(cands.begin() + long(from), cands.begin() + long(to));
-        from = to;
-        if (edge.size() < kLeastNumbers) continue;
-        std::sort(edge.begin(), edge.end(),
-                  [&](size_t a, size_t b) { return lines[a].baseline < lines[b].baseline; });
-        // Runs counting up by one step, each number on a lower row.
-        for (size_t s = 0; s < edge.size();) {
-            std::vector<size_t> run{edge[s]};
-            int step = 0;
-            size_t e = s + 1;
-            for (; e < edge.size(); e++) {
-                const text_line& prev = lines[run.back()];
-                const int d = number_of(lines[edge[e]]) - number_of(prev);
-                if (d <= 0 || d > kMostStep || (step && d != step) || same_row(prev.box, lines[edge[e]].box))
-                    break;
-                step = d;
-                run.push_back(edge[e]);
+    // Numbers set flush right on one edge (a margin's), or centred on one
+    // axis (a gutter's between two columns), top to bottom.
+    for (const bool centred : {false, true}) {
+        auto key = [&](size_t i) { return centred ? lines[i].box.cx() : lines[i].box.x1; };
+        std::vector<size_t> free;
+        for (size_t i : cands)
+            if (!taken[i]) free.push_back(i);
+        std::sort(free.begin(), free.end(), [&](size_t a, size_t b) { return key(a) < key(b); });
+        for (size_t from = 0; from < free.size();) {
+            size_t to = from + 1;
+            while (to < free.size() && key(free[to]) - key(free[to - 1]) <= kSameEdge) to++;
+            std::vector<size_t> edge(free.begin() + long(from), free.begin() + long(to));
+            from = to;
+            if (edge.size() < kLeastNumbers) continue;
+            std::sort(edge.begin(), edge.end(),
+                      [&](size_t a, size_t b) { return lines[a].baseline < lines[b].baseline; });
+            // Runs counting up by one step, each number on a lower row.
+            for (size_t s = 0; s < edge.size();) {
+                std::vector<size_t> run{edge[s]};
+                int step = 0;
+                size_t e = s + 1;
+                for (; e < edge.size(); e++) {
+                    const text_line& prev = lines[run.back()];
+                    const int d = number_of(lines[edge[e]]) - number_of(prev);
+                    if (d <= 0 || d > kMostStep || (step && d != step) ||
+                        same_row(prev.box, lines[edge[e]].box))
+                        break;
+                    step = d;
+                    run.push_back(edge[e]);
+                }
+                s = e;
+                if (run.size() < kLeastNumbers || !numbers_lines(lines, run, edge, step)) continue;
+                for (size_t i : run) taken[i] = 1;
+                any = true;
             }
-            s = e;
-            if (run.size() < kLeastNumbers || !numbers_lines(lines, run, edge, step)) continue;
-            for (size_t i : run) taken[i] = 1;
-            any = true;
         }
     }
     if (!any) return {};

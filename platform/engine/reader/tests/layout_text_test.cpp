@@ -3326,6 +3326,39 @@ TEST(ReadPage, LineNumbersDownTheMarginStandApartFromTheText) {
     }
 }
 
+// A patent's numbers every fifth line, centred in the gutter between its
+// two columns (one digit or two: no edge of theirs is one), stand apart
+// too: the columns read one after the other, no number in their text.
+TEST(ReadPage, LineNumbersCentredInTheGutterStandApart) {
+    const std::string left = "Left side text of the first column", right = "Right side text of the other one";
+    std::string content;
+    const float top = 700, pitch = 12;
+    for (int r = 0; r < 25; r++) {
+        content += courier_line(left, 72, top - pitch * float(r));
+        content += courier_line(right, 324, top - pitch * float(r));
+    }
+    for (int n = 5; n <= 25; n += 5) {
+        const std::string number = std::to_string(n);
+        content += courier_line(number, 306 - 3 * float(number.size()), top - pitch * float(n - 1));
+    }
+    document_model doc;
+    ASSERT_NO_FATAL_FAILURE(read_courier_page(content, doc));
+    ASSERT_EQ(doc.pages.size(), 1u);
+    size_t taken = 0;
+    std::string text;
+    for (const flow_item& f : doc.pages[0].flow) {
+        if (f.kind != flow_kind::paragraph) continue;
+        const paragraph& p = doc.pages[0].paragraphs[size_t(f.index)];
+        if (p.line_numbers)
+            taken += p.lines.size();
+        else
+            text += ascii(joined_glyphs(p)) + "\n";
+    }
+    EXPECT_EQ(taken, 5u);
+    EXPECT_EQ(text.find_first_of("0123456789"), std::string::npos) << text;
+    EXPECT_LT(text.rfind("Left side"), text.find("Right side")) << text;
+}
+
 }  // namespace
 
 namespace {
