@@ -42,6 +42,7 @@ constexpr size_t kFloatHolds = 2;       // lines it holds, at least
 constexpr size_t kTagGlyphs = 6;        // glyphs a hanging list's tag (an option, an exit code) has, at most
 constexpr float kTagTextWords = 2.5f;   // words a line of the text beside the tags holds on average, at least
 constexpr float kColumnReach = 2.0f;    // line heights a picture's column's lines stand from it, at most
+constexpr size_t kCodeGlyphs = 12;      // glyphs that tell a fixed-pitch face, at least
 
 struct band {
     std::vector<int> items;
@@ -159,6 +160,19 @@ bool hanging_tags(const block_group& g, const std::vector<text_line>& lines, con
         hangs = hangs || !level;
     }
     return hangs;
+}
+
+// Blocks whose lines are all set in a fixed-pitch face: a code fragment
+// or a usage text's options, laid out with runs of spaces. Its lines keep
+// their rows, one paragraph each, and their gaps as spaces.
+bool fixed_pitch(const block_group& g, const std::vector<text_line>& lines) {
+    size_t n = 0;
+    for (const std::vector<int>& b : g.blocks)
+        for (int i : b) {
+            if (size_t(i) >= lines.size() || !lines[size_t(i)].fixed_pitch) return false;
+            n += lines[size_t(i)].glyphs.size();
+        }
+    return n >= kCodeGlyphs;
 }
 
 }  // namespace
@@ -539,6 +553,33 @@ std::vector<table> tables_from_blocks(std::vector<text_line>& lines, const std::
         out.push_back(std::move(t));
         return true;
     };
+    // The pieces of each row of fixed-pitch blocks make one line again,
+    // their white kept as spaces; the pieces joined to the first go.
+    auto join_code_rows = [&](const block_group& g) {
+        for (const std::vector<int>& row : g.rows) {
+            std::vector<int> in;
+            for (int i : row)
+                if (size_t(i) < n_lines && !taken[size_t(i)]) in.push_back(i);
+            if (in.size() < 2) continue;
+            std::sort(in.begin(), in.end(),
+                      [&](int a, int b) { return boxes[size_t(a)].x0 < boxes[size_t(b)].x0; });
+            text_line& first = lines[size_t(in[0])];
+            const bool level = std::all_of(in.begin(), in.end(), [&](int i) {
+                const rect& b = boxes[size_t(i)];
+                return lines[size_t(i)].horizontal && !lines[size_t(i)].glyphs.empty() &&
+                       (std::min(b.y1, first.box.y1) - std::max(b.y0, first.box.y0)) * 2 >=
+                           std::min(b.height(), first.box.height());
+            });
+            if (!level) continue;
+            for (size_t k = 1; k < in.size(); k++) {
+                glyph sp = first.glyphs.back();
+                sp.c = U' ';
+                append_piece(first, lines[size_t(in[k])], sp);
+                taken[size_t(in[k])] = 1;
+            }
+            space_out_fixed_pitch(first);
+        }
+    };
     for (size_t w = 0; w < work.size(); w++) {
         block_group g = work[w].g;
         auto tail_line = [&](const std::vector<int>& b) { return tail_of(g, b); };
@@ -712,6 +753,10 @@ std::vector<table> tables_from_blocks(std::vector<text_line>& lines, const std::
         }
         if (numbers) continue;
         if (n == 2 && !holds_table && hanging_tags(g, lines, boxes, line_height)) continue;
+        if (!holds_table && fixed_pitch(g, lines)) {
+            join_code_rows(g);
+            continue;
+        }
         table t;
         t.box = g.box;
         // The last column's text ends at the group's edge: it gets the
@@ -834,7 +879,7 @@ std::vector<table> tables_from_blocks(std::vector<text_line>& lines, const std::
         }
         if (alone && heading_rules(g)) heading_table(g);
     }
-    if (out.empty()) return out;
+    if (std::none_of(taken.begin(), taken.end(), [](char t) { return t != 0; })) return out;
     if (ruled) {
         std::vector<table> kept;
         for (size_t k = 0; k < ruled->size(); k++)

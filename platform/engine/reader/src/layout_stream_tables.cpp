@@ -593,14 +593,18 @@ bool contents_page(const run_view& v) {
            (ordered * 10 >= numbers * 9 || leaders * 2 >= v.b - v.a);
 }
 
-// Code: glyphs of one width and code's punctuation on many rows.
+// Code: glyphs of one width and code's punctuation on many rows. Text
+// in a face its font calls fixed-pitch (a usage text's options, a
+// declaration's fields) is laid out with spaces, which keep its columns.
 bool code_listing(const run_view& v) {
     pitch_census census;
     size_t code_rows = 0;
+    bool fonts_fixed = true;
     for (size_t r = v.a; r < v.b; r++) {
         bool code = false;
         for (const word& w : v.rows[r].words) {
             const text_line& l = *v.lines[size_t(w.line)];
+            fonts_fixed = fonts_fixed && l.fixed_pitch;
             for (int g = w.first; g < w.last; g++) {
                 const glyph& gl = l.glyphs[size_t(g)];
                 census.add(gl);
@@ -610,7 +614,7 @@ bool code_listing(const run_view& v) {
         }
         code_rows += code ? 1 : 0;
     }
-    return census.fixed() && code_rows * 4 >= v.b - v.a;
+    return census.fixed() && (fonts_fixed || code_rows * 4 >= v.b - v.a);
 }
 
 // What is aligned but no table: two columns or more of running text; a

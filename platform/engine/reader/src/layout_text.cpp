@@ -85,6 +85,7 @@ constexpr float kWideColumnEm = 20.0f;      // em, a column narrower than this h
 constexpr float kStackedCellEm = 3.0f;      // em, a cell narrower than this stacks no lines of their own
 constexpr float kFillsColumnEm = 1.5f;      // em a line filling a narrow column ends short of it, at most
 constexpr size_t kListingGlyphs = 12;       // fewer glyphs tell no face's pitch
+constexpr float kWholeAdvances = 0.2f;      // whole advances, give or take this: white in a fixed-pitch face
 constexpr float kIndentEm = 0.8f;           // em, an indented first line
 constexpr float kSetInEm = 4.0f;            // em, deeper than any hang or first-line indent
 constexpr float kHangMostEm = 6.0f;         // em from a label's start to its text, at most
@@ -387,6 +388,44 @@ void append_piece(text_line& line, const text_line& next, glyph gap) {
     line.box.add(next.box);
     line.ends_at_field = next.ends_at_field;
     line.word_space_after = next.word_space_after;
+    line.fixed_pitch = line.fixed_pitch && next.fixed_pitch;
+}
+
+void space_out_fixed_pitch(text_line& line) {
+    if (!line.horizontal || !line.fixed_pitch) return;
+    // A tab (pieces set far apart: a head's parts, a leader) stays one.
+    auto blank = [](const glyph& g) { return g.c == U' ' || g.c == 0xA0; };
+    std::vector<float> widths;
+    for (const glyph& g : line.glyphs)
+        if (!blank(g) && g.c != U'\t') widths.push_back(g.box.width());
+    if (widths.empty()) return;
+    std::nth_element(widths.begin(), widths.begin() + long(widths.size() / 2), widths.end());
+    const float advance = widths[widths.size() / 2];
+    if (advance <= 0) return;
+    std::vector<glyph> out;
+    out.reserve(line.glyphs.size());
+    for (const glyph& g : line.glyphs) {
+        if (blank(g) && !out.empty() && blank(out.back())) continue;
+        if (blank(g) || out.size() < 2 || !blank(out.back())) {
+            out.push_back(g);
+            continue;
+        }
+        // The white from the last letter to this one, in whole advances:
+        // else one space, widened (a justified line's).
+        glyph sp = out.back();
+        out.pop_back();
+        const float from = out.back().box.x1, advances = (g.box.x0 - from) / advance;
+        long n = std::lround(advances);
+        if (n < 1 || std::fabs(advances - float(n)) > kWholeAdvances) n = 1;
+        sp.c = U' ';
+        for (long i = 0; i < n; i++) {
+            sp.box.x0 = from + float(i) * advance;
+            sp.box.x1 = sp.box.x0 + advance;
+            out.push_back(sp);
+        }
+        out.push_back(g);
+    }
+    line.glyphs = std::move(out);
 }
 
 void apply_decorations(std::vector<text_line>& lines, std::vector<shape>& shapes) {
@@ -1299,6 +1338,8 @@ std::vector<text_line> join_rows(const std::vector<text_line>& lines) {
                 sp.size = last.glyphs.empty() ? l.size() : last.glyphs.back().size;
                 sp.font = last.glyphs.empty() ? 0 : last.glyphs.back().font;
                 append_piece(last, l, sp);
+                // Code set apart on its row keeps its columns as spaces.
+                space_out_fixed_pitch(last);
                 continue;
             }
         }
@@ -1852,6 +1893,19 @@ bool set_line_by_line(const paragraph& p, const rect& col, float free_x1) {
     return false;
 }
 
+// Whether a line in a fixed-pitch face holds a run of spaces between two
+// words, not after a sentence's end (where a typewriter sets two): columns
+// of code.
+bool spaced_columns(const text_line& l) {
+    const std::vector<glyph>& g = l.glyphs;
+    if (!l.fixed_pitch) return false;
+    for (size_t k = 1; k + 2 < g.size(); k++)
+        if (g[k].c == U' ' && g[k + 1].c == U' ' && g[k - 1].c != U' ' && g[k - 1].c != U'.' &&
+            g[k - 1].c != U'!' && g[k - 1].c != U'?' && g[k - 1].c != U':')
+            return true;
+    return false;
+}
+
 std::vector<paragraph> split_set_lines(std::vector<paragraph>& in, const rect& col, float free_x1) {
     std::vector<paragraph> out;
     out.reserve(in.size());
@@ -1866,8 +1920,12 @@ std::vector<paragraph> split_set_lines(std::vector<paragraph>& in, const rect& c
             for (const text_line& l : p.lines) census.add(l);
             listing = census.fixed(kListingGlyphs);
         }
+        // Code laid out in columns (runs of spaces between its words) is
+        // no prose, even where a line fills the measure.
+        const bool columns = listing && std::any_of(p.lines.begin(), p.lines.end(), spaced_columns);
         if (p.alignment != align::left || p.lines.size() < 2 ||
-            (col.width() > kWideColumnEm * size && !listing) || !set_line_by_line(p, col, free_x1)) {
+            (col.width() > kWideColumnEm * size && !listing) ||
+            (!columns && !set_line_by_line(p, col, free_x1))) {
             out.push_back(std::move(p));
             continue;
         }

@@ -191,6 +191,7 @@ std::vector<text_line> lines_of(const rd_page& p, font_table& fonts) {
         int base_n = 0;
         std::vector<float> origins;
         bool cut = false;
+        bool fixed = true;  // every glyph in a fixed-pitch face
         for (int k = 0; k < rl.n_chars; k++) {
             size_t ci = size_t(rl.first_char) + size_t(k);
             if (ci >= p.n_chars) break;
@@ -215,6 +216,7 @@ std::vector<text_line> lines_of(const rd_page& p, font_table& fonts) {
             if (g.c != U' ') {
                 base_sum += c.oy;
                 base_n++;
+                fixed = fixed && c.font >= 0 && size_t(c.font) < p.n_fonts && p.fonts[c.font].mono;
             }
             l.glyphs.push_back(g);
             origins.push_back(c.oy);
@@ -233,7 +235,11 @@ std::vector<text_line> lines_of(const rd_page& p, font_table& fonts) {
             mark_letter_spacing(l);
         }
         for (const text_line& part : split_hidden(l))
-            for (text_line& piece : split_at_gaps(part)) out.push_back(std::move(piece));
+            for (text_line& piece : split_at_gaps(part)) {
+                piece.fixed_pitch = fixed && piece.horizontal;
+                space_out_fixed_pitch(piece);
+                out.push_back(std::move(piece));
+            }
     }
     read_shared_forms_as_arabic(out);
     const bool right_to_left = right_to_left_page(out);

@@ -246,6 +246,41 @@ TEST(TablesFromBlocks, WhichBlocksBecomeTables) {
     }
 }
 
+// A usage text's options in a fixed-pitch face: each tag and its text
+// apart by a run of spaces. They are no table: each row is one line again,
+// its white kept as the spaces that set it. The same rows in a
+// proportional face are a table of two columns.
+TEST(TablesFromBlocks, FixedPitchRowsAreLinesWithTheirSpaces) {
+    auto options = [](bool fixed) {
+        std::vector<text_line> lines;
+        const std::vector<std::pair<std::u32string, std::u32string>> rows = {
+            {U"-c, --check", U"checks the syntax only"},
+            {U"-o, --output=FILE", U"output file"},
+            {U"-h, --help", U"display this help and exit"},
+        };
+        for (size_t r = 0; r < rows.size(); r++) {
+            const float y = 100 + 12 * float(r);
+            for (text_line l : {make_line(rows[r].first, 40, y), make_line(rows[r].second, 150, y)}) {
+                l.fixed_pitch = fixed;
+                lines.push_back(fixed ? l : proportional(l));
+            }
+        }
+        return lines;
+    };
+    std::vector<text_line> lines = options(true);
+    EXPECT_TRUE(tables_from_blocks(lines, {}).empty());
+    ASSERT_EQ(lines.size(), 3u);
+    // "-c, --check" ends at 95, its text starts at 150: eleven advances.
+    EXPECT_EQ(ascii(lines[0].glyphs), "-c, --check           checks the syntax only");
+    EXPECT_EQ(ascii(lines[1].glyphs), "-o, --output=FILE     output file");
+    EXPECT_NEAR(lines[2].box.x0, 40, 0.01);
+    EXPECT_NEAR(lines[2].box.x1, 150 + 26 * 5, 0.01);
+    lines = options(false);
+    std::vector<table> tables = tables_from_blocks(lines, {});
+    ASSERT_EQ(tables.size(), 1u);
+    EXPECT_EQ(tables[0].cols(), 2);
+}
+
 // Two columns of two lines under their heading at the foot of a page's
 // text, every line filling its column: the page's columns, which its end
 // cuts short (a section of columns opening low on the page), not blocks.

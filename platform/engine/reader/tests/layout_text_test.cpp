@@ -1077,6 +1077,63 @@ TEST(BuildParagraphs, FixedPitchListingKeepsItsLinesInAWideColumn) {
     EXPECT_EQ(build_paragraphs(prose, measure).size(), 1u);
 }
 
+// A line in a fixed-pitch face stands for the spaces that set it: white
+// of three advances is three spaces. White of no whole number of advances,
+// a tab, and a proportional line stay as they are.
+TEST(SpaceOutFixedPitch, WhiteBecomesTheSpacesItStandsFor) {
+    struct case_t {
+        const char* name;
+        text_line line;
+        std::string want;
+    };
+    auto fixed = [](text_line l) {
+        l.fixed_pitch = true;
+        return l;
+    };
+    text_line leader = fixed(make_line(U"Intro 1", 0, 10, 10, 6, 40));
+    leader.glyphs[5].c = U'\t';
+    leader.glyphs[5].leader = 1;
+    const std::vector<case_t> cases = {
+        {"a gap of three advances", fixed(make_line(U"id OBJECT", 0, 10, 10, 3, 10)), "id   OBJECT"},
+        {"one word space", fixed(make_line(U"id OBJECT", 0, 10)), "id OBJECT"},
+        {"white of no whole number of advances (a justified line's)",
+         fixed(make_line(U"id OBJECT", 0, 10, 10, 3, 8)), "id OBJECT"},
+        {"a tab between pieces set far apart", fixed(make_line(U"-h\thelp", 0, 10, 10, 3, 20)), "-h\thelp"},
+        {"a proportional face", make_line(U"id OBJECT", 0, 10, 10, 3, 10), "id OBJECT"},
+        {"a leader's tab", leader, "Intro\t1"},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        text_line l = c.line;
+        space_out_fixed_pitch(l);
+        EXPECT_EQ(ascii(l.glyphs), c.want);
+        EXPECT_NEAR(l.glyphs.back().box.x1, c.line.glyphs.back().box.x1, 0.01);
+    }
+}
+
+// Options in a fixed-pitch face under a line that fills the measure: the
+// runs of spaces between their columns tell code, not wrapped prose.
+TEST(BuildParagraphs, FixedPitchLinesWithSpacedColumnsStandApart) {
+    const rect col{50, 0, 420, 800};
+    auto fixed = [](text_line l) {
+        l.fixed_pitch = true;
+        return l;
+    };
+    std::vector<text_line> lines = {
+        fixed(
+            make_line(U"Mandatory arguments to long options are mandatory for short options too.", 50, 100)),
+        fixed(make_line(U"  -c, --check           checks the syntax only", 50, 112)),
+        fixed(make_line(U"  -h, --help            display this help and exit", 50, 124)),
+    };
+    EXPECT_EQ(build_paragraphs(lines, col).size(), 3u);
+    // Typewritten prose with two spaces after its sentences still wraps.
+    lines = {
+        fixed(make_line(U"Text typed on a machine runs on to the right margin.  And the", 50, 100)),
+        fixed(make_line(U"words that would not have fit there go on under it.", 50, 112)),
+    };
+    EXPECT_EQ(build_paragraphs(lines, {50, 0, 360, 800}).size(), 1u);
+}
+
 // A narrow block beside another (a resume's contact lines beside its
 // entries): a line that ends short of the block's edge, where the next
 // line's first word would have fit before the block beside, less a

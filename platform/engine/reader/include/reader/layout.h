@@ -119,6 +119,12 @@ void apply_decorations(std::vector<text_line>& lines, std::vector<shape>& shapes
 // `next` does.
 void append_piece(text_line& line, const text_line& next, glyph gap);
 
+// The white between the words of a line set in a fixed-pitch face (code,
+// a usage text) as the spaces it stands for: a gap of three advances is
+// three spaces, so the line keeps its columns wherever it is set. Other
+// lines stay as they are.
+void space_out_fixed_pitch(text_line& line);
+
 // Leaders a page draws as a row of small dots (a dotted border from a name
 // to its price or page number): the pieces of text on either side become
 // one line, parted by a tab with a dot leader, and the dots leave `shapes`.

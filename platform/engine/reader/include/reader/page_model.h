@@ -53,6 +53,9 @@ struct text_line {
     // One word space the producer drew ended it and was taken off: a
     // browser's justified line cut at a stretched space.
     bool word_space_after = false;
+    // Every glyph is set in a face its font calls fixed-pitch (code, a
+    // usage text): the white between its words stands for spaces.
+    bool fixed_pitch = false;
     // Its writing direction on the page, degrees clockwise from left to
     // right: 90 reads top to bottom, 270 bottom to top.
     int16_t rotation = 0;
