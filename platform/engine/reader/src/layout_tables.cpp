@@ -270,6 +270,9 @@ constexpr float k_running_gap = 12.0f;    // points between its words, less than
 constexpr float k_head_reach = 1.6f;      // line heights over the top rule a row of column heads stands in
 constexpr float k_head_pad = 1.0f;        // points the table's top stands over its head row's text
 constexpr size_t k_beside_rows = 3;  // rows, at least, whose text beside rules makes them a wider table's
+constexpr float k_writing_least = 10.0f;  // points between writing lines, at least
+constexpr float k_writing_most = 48.0f;   // and at most
+constexpr size_t k_writing_share = 4;     // one gap in this many, at least, blank between writing lines
 
 // The horizontal lines whose centres fall inside `box`.
 std::vector<const text_line*> lines_inside(const std::vector<text_line>& lines, const rect& box) {
@@ -596,6 +599,30 @@ bool table_between(const std::vector<segment>& h, size_t i, size_t j, const std:
     return true;
 }
 
+// Whether the rules of r's extent are lines to write on (an exam's answer
+// lines, a form's blank lines): a line's height or two apart, some with
+// nothing written between them, the others each over one line of text (a
+// question and its marks). Those rows are white room under questions, no
+// table's. A ruled table leaves a blank row now and then only, and boxes
+// set a little apart hold rows of several lines.
+bool writing_lines(const std::vector<segment>& rules, const segment& r, const std::vector<text_line>& lines) {
+    std::vector<float> ys;
+    for (const segment& s : rules)
+        if (s.horizontal() && std::fabs(s.x0 - r.x0) <= 2 * k_tol && std::fabs(s.x1 - r.x1) <= 2 * k_tol)
+            ys.push_back(s.y0);
+    std::sort(ys.begin(), ys.end());
+    size_t gaps = 0, blank = 0;
+    for (size_t k = 1; k < ys.size(); k++) {
+        const float height = ys[k] - ys[k - 1];
+        if (height < k_writing_least) continue;
+        gaps++;
+        const size_t rows = baseline_rows(lines_inside(lines, {r.x0, ys[k - 1], r.x1, ys[k]})).size();
+        if (rows > 1) return false;
+        blank += rows == 0 && height <= k_writing_most ? 1 : 0;
+    }
+    return blank > 0 && blank * k_writing_share >= gaps;
+}
+
 // The stretches of height over which the page draws both x0 and x1 as
 // vertical rules: the sides of the boxes drawn that wide.
 std::vector<std::pair<float, float>> box_sides(const std::vector<segment>& rules, float x0, float x1) {
@@ -646,6 +673,10 @@ std::vector<table> tables_from_hrules(const std::vector<segment>& rules, const s
         for (size_t j = i + 1; j < h.size(); j++)
             if (!used[j] && std::fabs(h[j].x0 - h[i].x0) <= 4 && std::fabs(h[j].x1 - h[i].x1) <= 4)
                 same.push_back(j);
+        if (writing_lines(rules, h[i], lines)) {
+            for (size_t m : same) used[m] = 1;
+            continue;
+        }
         // A box drawn this wide (its sides drawn) holds its own text: a
         // table between rules stays inside it, and does not run on from
         // one box into the next one under it (a form's sections, each

@@ -300,6 +300,33 @@ TEST(TablesFromHrules, RulesOverTheFiguresOnlyMakeNoTableOfThem) {
     }
 }
 
+// Answer lines under an exam's questions: rules of one extent, a line's
+// height or two apart, some with nothing written between them. A question
+// and its marks between two of them is a line of text, no table's row. A
+// ruled table that leaves one row blank among many is still a table.
+TEST(TablesFromHrules, AnswerLinesUnderQuestionsMakeNoTable) {
+    struct {
+        const char* name;
+        std::vector<float> rules;  // heights of rules from x 60 to 500
+        std::vector<float> rows;   // baselines of a question and its marks
+        size_t tables;
+    } cases[] = {
+        {"answer lines", {100, 140, 160, 200, 240}, {134, 194, 234}, 0},
+        {"a table with a blank row", {100, 120, 140, 160, 180, 200, 220}, {116, 136, 156, 196, 216}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<segment> rules;
+        for (const float y : c.rules) rules.push_back({60, y, 500, y, 0.5f, 0});
+        std::vector<text_line> lines;
+        for (const float base : c.rows) {
+            lines.push_back(make_line(U"(a) Suggest one way to make it more accurate.", 62, base));
+            lines.push_back(make_line(U"[2 marks]", 450, base));
+        }
+        EXPECT_EQ(tables_from_hrules(rules, lines, {}, 800).size(), c.tables);
+    }
+}
+
 TEST(SplitUnruledRows, BodyRowsAreCutAtBaselines) {
     struct {
         const char* name;
