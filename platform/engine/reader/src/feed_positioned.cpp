@@ -174,6 +174,10 @@ constexpr size_t kApartLines = 3;
 constexpr float kApartWidth = 0.7f, kApartHeight = 0.5f;
 constexpr float kApartSlack = 2;
 constexpr float kApartHolder = 0.5f;
+// A badge (a logo's name on its box): the only text on its box, one line,
+// however wide, centred in a box this many times its height, to this
+// share of the box each way.
+constexpr float kBadgeDepth = 2.5f, kBadgeCentred = 0.1f;
 // A title or caption: as short as a label, but wider, standing in this
 // share of the figure's height at its top or foot.
 constexpr float kTitleBand = 0.2f;
@@ -390,7 +394,7 @@ std::vector<int> set_apart(const page_model& page) {
     // Per holder the paragraphs over it; a holder with any paragraph of
     // running text over it (longer, wider, or reaching out of it) is a
     // frame around the text, and all its text flows.
-    std::vector<std::vector<int>> held(holders.size()), over(holders.size());
+    std::vector<std::vector<int>> held(holders.size()), over(holders.size()), badges(holders.size());
     std::vector<char> framed(holders.size(), 0);
     std::vector<size_t> prose(holders.size(), 0);  // paragraphs of text over each: see kFramedProse
     // A holder with a table of the flow inside it is a panel (a sidebar's
@@ -438,6 +442,10 @@ std::vector<int> set_apart(const page_model& page) {
                                    within(p.box, r, kApartSlack) &&
                                    p.box.height() <= kApartHeight * r.height();
             const bool label = short_one && p.box.width() <= kApartWidth * r.width();
+            const bool badge = short_one && p.lines.size() == 1 &&
+                               r.height() >= kBadgeDepth * p.box.height() &&
+                               std::fabs(p.box.cx() - r.cx()) <= kBadgeCentred * r.width() &&
+                               std::fabs(p.box.cy() - r.cy()) <= kBadgeCentred * r.height();
             // A wide title over the figure (or a caption under it) stays in
             // the flow, but does not make the figure a frame round text.
             const bool title = short_one && (p.box.y1 <= r.y0 + kTitleBand * r.height() ||
@@ -447,13 +455,22 @@ std::vector<int> set_apart(const page_model& page) {
                 (p.box.y0 >= pictured[h].y1 - kApartSlack || p.box.y1 <= pictured[h].y0 + kApartSlack);
             if (label || caption)
                 held[h].push_back(f.index);
+            else if (badge)
+                badges[h].push_back(f.index);
             else if (!title)
                 framed[h] = 1;
             if (p.lines.size() > 1 && p.box.width() > kApartWidth * r.width()) prose[h]++;
         }
     }
-    for (size_t h = 0; h < holders.size(); h++)
+    for (size_t h = 0; h < holders.size(); h++) {
         if (prose[h] >= kFramedProse) framed[h] = 1;
+        // A wide line across the middle of a figure that holds more is
+        // running text.
+        if (badges[h].size() == 1 && over[h].size() == 1)
+            held[h].push_back(badges[h][0]);
+        else if (!badges[h].empty())
+            framed[h] = 1;
+    }
     // A listing on a panel (code on a shaded box) is text of the flow,
     // however short its lines: rows of one line each, one under another,
     // all in a fixed-pitch face.

@@ -254,6 +254,10 @@ ParagraphStyle feeder::para_style(const paragraph& p, bool in_cell, const placem
             else if (p.lines[0].horizontal)  // a line its column ends at keeps room for a wider face
                 edge = std::max(edge, p.box.x1 + kLineEndRoom * size);
             ps.right = std::max(0.0f, (width_ - margin_right_) - edge);
+        } else if (p.alignment == align::right && p.lines.size() == 1 && p.lines[0].horizontal) {
+            // A line set flush right moves with its right edge, not its
+            // left indent: room there keeps it one line in a wider face.
+            ps.left = std::max(0.0, ps.left - kLineEndRoom * std::max(1.0f, p.lines[0].size()));
         }
         // A line turned up the page's side (a narrow column of its own)
         // read across the page would keep its place there with no room,

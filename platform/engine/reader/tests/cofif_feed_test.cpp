@@ -799,6 +799,35 @@ TEST(BuildCofif, LeftAlignedLinesBreakWhereThePageBrokeThem) {
     }
 }
 
+// A line set flush right in a block of its own (a letterhead's address
+// at the page's right) keeps its right edge and room on its left for a
+// wider face, half its size: the output must not break it in two. Lines
+// the page broke keep their block's left edge.
+TEST(BuildCofif, AFlushRightLineKeepsRoomForAWiderFace) {
+    const struct {
+        size_t lines;
+        const char* expected;
+    } cases[] = {
+        {1, "just 3 left 283 right 0 indent 283"},  // the block at 360, the margin at 72, less 5
+        {2, "just 3 left 288 right 0 indent 288"},
+    };
+    for (const auto& c : cases) {
+        font_info f;
+        f.name = "Helvetica";
+        paragraph p = para(U"VAT No. GB 123 4567 89", 0, 408, 100);
+        for (size_t i = 1; i < c.lines; i++) {
+            paragraph next = para(U"Registered in England", 0, 414, 100 + 12 * float(i));
+            p.lines.push_back(next.lines[0]);
+            p.box.add(next.box);
+        }
+        p.alignment = align::right;
+        p.column = {360, 72, 540, 720};
+        p.line_spacing = 12;
+        std::string dump = dump_of(one_page({f}, {p}));
+        EXPECT_NE(dump.find(c.expected), std::string::npos) << c.lines << "\n" << dump;
+    }
+}
+
 // The same in columns side by side: a description set narrower than its
 // column (its lines broken well short of the column's edge) ends just past
 // its longest line; lines out to the edge keep the column's.

@@ -716,6 +716,7 @@ TEST(SetApart, LabelsInsideAFigureOnly) {
     const rect figure{100, 100, 400, 300};
     const paragraph label = para(U"0.5", 120, 150, {72, 72, 540, 720});
     paragraph four_lines = para(U"A long caption", 110, 160, {72, 72, 540, 720});
+    const paragraph logo = para(U"NORTHWIND TRADING CO", 115, 133, {72, 72, 540, 720});
     for (int i = 1; i < 4; i++) {
         four_lines.lines.push_back(four_lines.lines[0]);
         four_lines.box.y1 += 10;
@@ -734,6 +735,11 @@ TEST(SetApart, LabelsInsideAFigureOnly) {
         {"a paragraph of four lines", figure, false, four_lines, 0},
         {"a label as wide as the figure", {100, 100, 130, 300}, false, label, 0},
         {"a band behind one line", {100, 140, 400, 155}, false, label, 0},
+        // A logo's name across the middle of its box stands on it however
+        // wide; off the middle, or on a band not much taller, it flows.
+        {"a name centred on its logo's box", {100, 100, 250, 160}, false, logo, 1},
+        {"a wide line high on its box", {100, 118, 250, 178}, false, logo, 0},
+        {"a wide line on a band", {100, 118, 250, 142}, false, logo, 0},
         {"a figure larger than half the page", {0, 0, 612, 500}, false, label, 0},
     };
     for (const apart_case& c : cases) {
