@@ -1584,14 +1584,22 @@ bool ragged_by_spaces(const paragraph& p) {
     if (p.lines.size() > kFewEndingTogether + 1 || p.lines.size() < 2 ||
         p.lines.back().box.x1 >= p.lines[0].box.x1 - kSameStart)
         return false;
+    // A list item's lines start where its text does, its bullet hanging
+    // before it, or under the bullet; the white after the bullet is no
+    // word space.
+    const float item_x = bullet_text_x(p.lines[0]);
+    const float start = p.lines[1].box.x0;
+    if (std::fabs(start - p.lines[0].box.x0) > kSameStart && std::fabs(start - item_x) > kSameStart)
+        return false;
     float lo = 1e9f, hi = -1e9f;
     size_t spaced_lines = 0;
     for (const text_line& l : p.lines) {
-        if (std::fabs(l.box.x0 - p.lines[0].box.x0) > kSameStart) return false;
+        if (&l != &p.lines[0] && std::fabs(l.box.x0 - start) > kSameStart) return false;
         const std::vector<glyph>& g = l.glyphs;
         bool spaced = false;
         for (size_t i = 1; i + 1 < g.size(); i++) {
-            if (g[i].c != U' ' || g[i - 1].c == U' ' || g[i + 1].c == U' ') continue;
+            if (g[i].c != U' ' || g[i - 1].c == U' ' || g[i + 1].c == U' ' || g[i + 1].box.x0 <= item_x)
+                continue;
             const float gap = g[i + 1].box.x0 - g[i - 1].box.x1;
             lo = std::min(lo, gap);
             hi = std::max(hi, gap);

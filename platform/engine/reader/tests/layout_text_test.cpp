@@ -770,20 +770,23 @@ TEST(BuildParagraphs, SplitAtGapsIndentsAndSizeChanges) {
 // font's own spaces on every line (a sidebar's ragged paragraph whose lines
 // happen to end together) they are set from the left.
 TEST(BuildParagraphs, LinesEndingTogetherWithTheFontsSpacesAreRagged) {
-    const rect col{72, 0, 142, 800};
     struct {
         const char* name;
         text_line first;
+        float col_x0;
         align alignment;
     } cases[] = {
-        {"the font's spaces", make_line(U"aaaa bbbb cccc", 72, 100), align::left},
-        {"the first line's space stretched", make_line(U"aaa bbbb cccc", 72, 100, 10, 3, 5),
+        {"the font's spaces", make_line(U"aaaa bbbb cccc", 72, 100), 72, align::left},
+        {"the first line's space stretched", make_line(U"aaa bbbb cccc", 72, 100, 10, 3, 5), 72,
          align::justified},
+        // A list item's bullet hangs before its text, set apart from it by
+        // more than a space: the lines under it start at its text.
+        {"a bullet set apart", make_line(U"\u2022 aaaa bbbb cccc", 57, 100, 10, 2, 5), 57, align::left},
     };
     for (const auto& c : cases) {
         const std::vector<text_line> lines = {c.first, make_line(U"dddd eeee ffff", 72, 112),
                                               make_line(U"gg.", 72, 124)};
-        const std::vector<paragraph> paras = build_paragraphs(lines, col);
+        const std::vector<paragraph> paras = build_paragraphs(lines, {c.col_x0, 0, 142, 800});
         ASSERT_EQ(paras.size(), 1u) << c.name;
         EXPECT_EQ(paras[0].alignment, c.alignment) << c.name;
     }
