@@ -260,13 +260,13 @@ long c_rtfwritefilter::write_area_body(AreaRecords& rec, long from, long to) {
         bool has_mark = pe > ps && rec.text()[pe - 1] == 13 && static_cast<long>(starts[p + 1].first) == pe;
         if (has_mark) --text_end;
         // A page break that ended the paragraph before opens this one; when
-        // a section break follows it and the next section's pages have
-        // another size, that section starts on a new page instead: readers
-        // keep a section that goes on on the same page at the page size
-        // they found there.
+        // a section break follows it, that section starts on a new page
+        // instead: readers keep a section that goes on on the same page at
+        // the page size they found there, and set the break's paragraph as
+        // an empty line at the top of the new page.
         if (io.page_break_pending) {
             if (type == c_area::kMainText && !io.in_table && !io.in_textbox &&
-                rec.text()[ps] == c_object::kSectionBreak && next_section_changes_page())
+                rec.text()[ps] == c_object::kSectionBreak)
                 io.section_new_page = true;
             else {
                 word(cw::kPage);

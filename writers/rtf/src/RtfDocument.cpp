@@ -347,30 +347,6 @@ long c_rtfwritefilter::rtfw_write_section_info(long columns, long gap, c_vw_col_
     return rtfw_write_text();
 }
 
-bool c_rtfwritefilter::next_section_changes_page() const {
-    const rtf_write_iorec& io = *io_;
-    c_print_info* info = io.cofif->get_print_info();
-    const long s = io.current_section;
-    if (info == nullptr || io.colinfo_hndl == nullptr || s < 1 || s >= io.section_count) return false;
-    // The print record covering a section's first page: its size.
-    auto size_of = [&](long section) {
-        c_vw_col_info* block = &(*io.colinfo_hndl)[section - 1];
-        block->setinterfacecallback(io.callback);
-        block->get_nth_record(1);
-        const unsigned page = block->get_page_no();
-        info->setinterfacecallback(io.callback);
-        const long n = info->gethandlesize() / static_cast<long>(c_print_info::kRecordSize);
-        for (long k = 1; k <= n; ++k) {
-            info->get_nth_record(static_cast<unsigned>(k));
-            cofif_print_info* r = info->GetPrintInfo();
-            if (r != nullptr && r->first_page <= page && page <= r->last_page)
-                return std::make_pair(r->width, r->height);
-        }
-        return std::make_pair(0.0f, 0.0f);
-    };
-    return size_of(s) != size_of(s + 1);
-}
-
 long c_rtfwritefilter::rtf_write_pageprintinfo(unsigned page) {
     c_print_info* info = io_->cofif->get_print_info();
     if (info == nullptr) return 0;

@@ -255,8 +255,6 @@ class c_rtfwritefilter {
     long rtf_process_areas();
     long rtfw_write_section_info(long columns, long gap, c_vw_col_info* block, long section);
     long rtf_write_pageprintinfo(unsigned page);
-    // True when the next section's pages differ in size from this one's.
-    bool next_section_changes_page() const;
     long rtf_generate_script_of_area(c_area* area);
 
     // Formatting.

@@ -912,13 +912,15 @@ TEST_F(RtfWriterTest, PageBreakOpensTheNextPagesParagraph) {
               "Two}\\par}");
 }
 
-// A section that starts at a page of another size begins with a section
-// break of its own kind, not a page break: readers keep a section that goes
-// on on the same page at the page size they found there. Pages of one size
-// keep the page break.
+// A section that starts on a new page begins with a section break of its
+// own kind, not a page break, whether its pages have the size of those
+// before or another: readers keep a section that goes on on the same page
+// at the page size they found there, and set the break's own paragraph
+// after a page break as an empty line at the top of the new page (a
+// book's chapter in sections ran a page longer every few chapters).
 class RtfSectionPageTest : public RtfBench, public ::testing::WithParamInterface<bool> {};
 
-TEST_P(RtfSectionPageTest, SectionOfAnotherPageSizeStartsItsPage) {
+TEST_P(RtfSectionPageTest, SectionOnANewPageStartsItsPage) {
     const bool resized = GetParam();
     int font = builder.add_font("Times", 20);
     builder.add_section(1, {});
@@ -934,8 +936,8 @@ TEST_P(RtfSectionPageTest, SectionOfAnotherPageSizeStartsItsPage) {
     page.add_paragraph().add_object(section_break);
     page.add_paragraph().add_run("Two", font, 12);
     ASSERT_EQ(Write(), 0);
-    EXPECT_EQ(Body().find("\\page ") == std::string::npos, resized) << Body();
-    ExpectInBody(resized ? "\\sect\\sectd\\sbkpage" : "\\sect\\sectd\\sbknone");
+    EXPECT_EQ(Body().find("\\page "), std::string::npos) << Body();
+    ExpectInBody("\\sect\\sectd\\sbkpage");
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, RtfSectionPageTest, ::testing::Bool());
