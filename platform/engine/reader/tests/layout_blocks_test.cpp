@@ -1237,13 +1237,25 @@ TEST(IndexColumns, TheLastColumnsEntriesStandOneALine) {
 
 namespace {
 
-// The first letter of each of `names` as the page's lines holding it are
-// read, line by line.
-std::string initials_in_order(const page_model& page, const std::vector<const char*>& names) {
+// Four lines of `words` in each of three panels, the first lines at x,
+// `pitch` apart, from `top` down, over the drawing `ink` on a landscape
+// page: the first letter of each panel's name ("alpha", "beta", "gamma")
+// as its lines are read, line by line.
+std::string three_panels_read(std::string ink, int x, int pitch, int top, const std::string& words) {
+    const char* names[] = {"alpha", "beta", "gamma"};
+    ink += "0 g BT /F1 10 Tf ";
+    for (int p = 0; p < 3; p++)
+        for (int k = 0; k < 4; k++)
+            ink += "1 0 0 1 " + std::to_string(x + pitch * p) + " " + std::to_string(top - 14 * k) + " Tm (" +
+                   names[p] + " " + words + " " + std::to_string(k) + ") Tj ";
+    ink += "ET";
+    document_model doc;
+    read_one_page(ink, "842 595", doc);
     std::string order;
-    for (const flow_item& f : page.flow) {
+    if (doc.pages.size() != 1) return order;
+    for (const flow_item& f : doc.pages[0].flow) {
         if (f.kind != flow_kind::paragraph) continue;
-        for (const text_line& l : page.paragraphs[size_t(f.index)].lines) {
+        for (const text_line& l : doc.pages[0].paragraphs[size_t(f.index)].lines) {
             const std::string text = ascii(l.glyphs);
             for (const char* n : names)
                 if (text.find(n) != std::string::npos) order += std::string(1, n[0]);
@@ -1259,19 +1271,10 @@ std::string initials_in_order(const page_model& page, const std::vector<const ch
 // one panel after the other; standing in the reading order, the drawing
 // covered all the text and its rows were read across the panels.
 TEST(PanelsGround, EachPanelsTextReadsWhole) {
-    std::string ink =
+    const std::string ink =
         "0.9 0.9 0.8 rg 0 0 281 595 re f 0.2 0.3 0.4 rg 281 0 281 595 re f "
-        "0.1 0.4 0.4 rg 562 0 280 595 re f 0.8 0.4 0.3 rg 30 420 12 12 re f 0 g BT /F1 10 Tf ";
-    const std::vector<const char*> names = {"alpha", "beta", "gamma"};
-    for (int p = 0; p < 3; p++)
-        for (int k = 0; k < 4; k++)
-            ink += "1 0 0 1 " + std::to_string(30 + 281 * p) + " " + std::to_string(500 - 14 * k) + " Tm (" +
-                   names[p] + " panel, a running line of text " + std::to_string(k) + ") Tj ";
-    ink += "ET";
-    document_model doc;
-    ASSERT_NO_FATAL_FAILURE(read_one_page(ink, "842 595", doc));
-    ASSERT_EQ(doc.pages.size(), 1u);
-    EXPECT_EQ(initials_in_order(doc.pages[0], names), "aaaabbbbgggg");
+        "0.1 0.4 0.4 rg 562 0 280 595 re f 0.8 0.4 0.3 rg 30 420 12 12 re f ";
+    EXPECT_EQ(three_panels_read(ink, 30, 281, 500, "panel, a running line of text"), "aaaabbbbgggg");
 }
 
 // A poster's three sections side by side, each framed by a rectangle drawn
@@ -1288,17 +1291,7 @@ TEST(FramedPanels, EachSectionReadsWhole) {
                std::to_string(540 - foot[p]) + " re S 0.1 0.2 0.4 rg " + std::to_string(x + 1) +
                " 519 248 20 re f ";
     }
-    ink += "0 g BT /F1 10 Tf ";
-    const std::vector<const char*> names = {"alpha", "beta", "gamma"};
-    for (int p = 0; p < 3; p++)
-        for (int k = 0; k < 4; k++)
-            ink += "1 0 0 1 " + std::to_string(30 + 270 * p) + " " + std::to_string(490 - 14 * k) + " Tm (" +
-                   names[p] + " section, a line of its text " + std::to_string(k) + ") Tj ";
-    ink += "ET";
-    document_model doc;
-    ASSERT_NO_FATAL_FAILURE(read_one_page(ink, "842 595", doc));
-    ASSERT_EQ(doc.pages.size(), 1u);
-    EXPECT_EQ(initials_in_order(doc.pages[0], names), "aaaabbbbgggg");
+    EXPECT_EQ(three_panels_read(ink, 30, 270, 490, "section, a line of its text"), "aaaabbbbgggg");
 }
 
 }  // namespace
