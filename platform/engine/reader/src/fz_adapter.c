@@ -486,7 +486,10 @@ static int32_t font_index(fz_context* ctx, rd_page* p, fz_font* font, fz_font** 
         f->bold = (uint8_t)fz_font_is_bold(ctx, font);
         f->italic = (uint8_t)fz_font_is_italic(ctx, font);
         f->mono = (uint8_t)fz_font_is_monospaced(ctx, font);
-        f->serif = (uint8_t)(fz_font_is_serif(ctx, font) || rd_type3_serif(ctx, font));
+        {
+            const int drawn = rd_drawn_serif(ctx, font);
+            f->serif = (uint8_t)(drawn >= 0 ? drawn : fz_font_is_serif(ctx, font));
+        }
         f->substituted = (uint8_t)(fl ? fl->ft_substitute : 0);
     }
     seen[*n_seen] = font;

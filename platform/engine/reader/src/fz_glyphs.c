@@ -12,6 +12,7 @@
  * front of the text extraction and passes everything else on unchanged. */
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_TRUETYPE_TABLES_H
 #include <mupdf/fitz.h>
 #include <stdlib.h>
 #include <string.h>
@@ -302,23 +303,81 @@ static int tex_code_chars(const fz_font* font, int c, int chars[3]) {
     return chars[0] ? 1 : 0;
 }
 
-int rd_type3_serif(fz_context* ctx, fz_font* font) {
+/* The glyph of a letter in a face: through its Unicode map, else its
+ * glyph names; 0 where it has neither. Call with the FreeType lock. */
+static FT_UInt face_glyph_of(FT_Face face, int letter) {
+    const char name[2] = {(char)letter, 0};
+    FT_CharMap saved = face->charmap;
+    FT_UInt gid = 0;
+    int m;
+    for (m = 0; m < face->num_charmaps && !gid; m++) {
+        if (face->charmaps[m]->encoding != FT_ENCODING_UNICODE) continue;
+        if (FT_Set_Charmap(face, face->charmaps[m])) continue;
+        gid = FT_Get_Char_Index(face, (FT_ULong)letter);
+    }
+    if (saved) FT_Set_Charmap(face, saved);
+    if (!gid && FT_HAS_GLYPH_NAMES(face)) gid = FT_Get_Name_Index(face, name);
+    return gid;
+}
+
+/* The family class the face's OS/2 table gives: 1 serif, 0 sans, -1 none
+ * or another (ornamental, script, symbol). */
+static int face_class_serif(FT_Face face) {
+    const TT_OS2* os2 = (const TT_OS2*)FT_Get_Sfnt_Table(face, FT_SFNT_OS2);
+    const int family_class = os2 && os2->version != 0xFFFF ? (os2->sFamilyClass >> 8) & 0xFF : 0;
+    if (family_class >= 1 && family_class <= 7) return 1;
+    return family_class == 8 ? 0 : -1;
+}
+
+int rd_drawn_serif(fz_context* ctx, fz_font* font) {
     /* The glyph drawn this many pixels to the em; rows this much wider than
      * the glyph's typical row are a serif's. */
     enum { kEm = 100 };
     const float kSerifWidth = 1.6f;
-    static const int letters[] = {'l', 'I', 'i'};
+    /* A capital I first: sans faces give their l a tail more often than
+     * their I a foot, and an italic serif face keeps its I's serifs. */
+    static const int letters[] = {'I', 'l', 'i'};
     fz_pixmap* pix = NULL;
-    int serif = 0;
+    int serif = -1;
     size_t k;
-    if (!font || !font->t3procs) return 0;
-    fz_var(pix);
+    if (!font) return -1;
+    if (!font->t3procs) {
+        FT_Face face = (FT_Face)fz_font_ft_face(ctx, font);
+        const fz_font_flags_t* flags = fz_font_flags(font);
+        int glyphs[3] = {0, 0, 0};
+        /* A stand-in face's shapes are not the document's. */
+        if (!face || (flags && flags->ft_substitute)) return -1;
+        ft_lock(ctx);
+        serif = face_class_serif(face);
+        if (serif < 0)
+            for (k = 0; k < 3; k++) glyphs[k] = (int)face_glyph_of(face, letters[k]);
+        ft_unlock(ctx);
+        if (serif >= 0) return serif;
+        fz_var(pix);
+        fz_try(ctx) {
+            for (k = 0; k < 3 && !pix; k++) {
+                fz_matrix ctm = fz_scale(kEm, kEm);
+                if (glyphs[k] > 0) pix = fz_render_glyph_pixmap(ctx, font, glyphs[k], &ctm, NULL, 8);
+            }
+        }
+        fz_catch(ctx) {
+            fz_rethrow_if(ctx, FZ_ERROR_MEMORY);
+            fz_rethrow_if(ctx, FZ_ERROR_ABORT);
+            pix = NULL;
+        }
+    } else {
+        fz_var(pix);
+        fz_try(ctx) {
+            for (k = 0; k < 3 && !pix; k++) {
+                fz_matrix ctm = fz_scale(kEm, kEm);
+                if (font->t3procs[letters[k]])
+                    pix = fz_render_glyph_pixmap(ctx, font, letters[k], &ctm, NULL, 8);
+            }
+        }
+        fz_catch(ctx) fz_rethrow(ctx);
+    }
     fz_var(serif);
     fz_try(ctx) {
-        for (k = 0; k < sizeof letters / sizeof *letters && !pix; k++) {
-            fz_matrix ctm = fz_scale(kEm, kEm);
-            if (font->t3procs[letters[k]]) pix = fz_render_glyph_pixmap(ctx, font, letters[k], &ctm, NULL, 8);
-        }
         if (pix && pix->n == 1 && pix->h >= 8 && pix->w > 0) {
             int widths[512], n = 0, x, y, widest = 0;
             for (y = 0; y < pix->h && n < 512; y++) {

@@ -76,11 +76,13 @@ int rd_tee_followed_plan(fz_device* tee);
  * "f_i" for its first part, "a.sc" without its suffix), 0 when none. */
 int rd_unicode_of_glyph_name(const char* name);
 
-/* Whether a Type 3 font (which names no face and carries no flags) draws
- * serifs, judged from the shape of its "l" (or "I", "i"): a serif face's foot
- * stands well wider than its stem. 0 for other fonts or where the font
- * draws neither; throws on memory failure and abort. */
-int rd_type3_serif(fz_context* ctx, fz_font* font);
+/* Whether a font draws serifs: 1 or 0, -1 where it cannot tell. An OpenType
+ * face's family class decides where it names one; else the shape of its
+ * "I" (or "l", "i"): a serif face's foot stands well wider than its stem.
+ * A Type 3 font names no face and carries no flags; many embedded faces
+ * leave their class unset, which MuPDF takes for serif. Throws on memory
+ * failure and abort. */
+int rd_drawn_serif(fz_context* ctx, fz_font* font);
 
 /* Reads the values of the page's form fields whose appearance does not
  * show them as text lines at the widgets. A damaged field costs its value

@@ -108,6 +108,31 @@ TEST(CaptureTest, PaperFontsBecomeOfficeFamiliesAndTypewriterStaysMonospaced) {
     EXPECT_EQ(family["CMTT9"], "Courier New");
 }
 
+// Faces a document embeds under names no office program knows, whose
+// OpenType tables give no family class (which MuPDF takes for serif): the
+// shape of their capitals tells. Aptos and GT America are sans faces.
+TEST(CaptureTest, UnknownEmbeddedFacesAreJudgedByTheirShapes) {
+    const struct {
+        const char* file;
+        const char* font;
+    } cases[] = {{"real/bug2013793.pdf", "Aptos"},
+                 {"real/chrome-text-selection-markedContent.pdf", "GTAmerica-Regular"}};
+    for (const auto& c : cases) {
+        reader::document_model doc = read(c.file);
+        bool found = false;
+        for (const reader::font_info& f : doc.fonts) {
+            if (f.name != c.font) continue;
+            found = true;
+            EXPECT_FALSE(f.serif) << c.font;
+            reader::font_flags flags;
+            flags.mono = f.mono;
+            flags.serif = f.serif;
+            EXPECT_EQ(reader::office_font_family(f.name, flags, nullptr), "Arial") << c.font;
+        }
+        EXPECT_TRUE(found) << c.font;
+    }
+}
+
 // A stroke's dash pattern comes as the pen style that looks like it: dots
 // where the dashes are no longer than the line is wide, long dashes from
 // six widths, dash-dot and dash-dot-dot by the number of dots.
