@@ -1640,8 +1640,16 @@ std::vector<table> tables_from_alignment(std::vector<text_line>& lines, std::vec
         }
         // Single lines right under the table, at its pitch, that keep to
         // one of its columns but the first (the last value of a column of
-        // labels over values) or read across its columns end it; a note
-        // under the table does not.
+        // labels over values), or a figure under a column of figures (a
+        // printed sheet's total under its first column), or read across
+        // its columns end it; a note under the table does not.
+        auto figure_under_figures = [&](const row& f, size_t c) {
+            if (f.words.empty() ||
+                !std::all_of(f.words.begin(), f.words.end(), [](const word& w) { return w.number; }))
+                return false;
+            const std::vector<column_use> use = column_uses(t, rows, a, b);
+            return c < use.size() && use[c].words > 0 && use[c].numbers * 4 >= use[c].words * 3;
+        };
         for (int taken = 0; b < rows.size() && taken < k_max_plain_run && rows[b].cells == 1; taken++) {
             const row& f = rows[b];
             float gap = f.box.y0 - rows[b - 1].box.y1;
@@ -1651,7 +1659,8 @@ std::vector<table> tables_from_alignment(std::vector<text_line>& lines, std::vec
             if (gap > std::min(pitch, 2 * f.size) || f.box.x1 > t.box.x1 + f.size) break;
             table with;
             if (!table_of_run(rows, a, b + 1, free, with) || with.cols() != t.cols() ||
-                ((c0 != c1 || c0 == 0) && !reads_across(with, f)))
+                ((c0 != c1 || c0 == 0) && !(c0 == c1 && figure_under_figures(f, c0)) &&
+                 !reads_across(with, f)))
                 break;
             t = std::move(with);
             b++;

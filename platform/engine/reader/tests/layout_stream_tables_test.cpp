@@ -342,6 +342,26 @@ TEST(TablesFromAlignment, SectionHeadingsAfterSubtotalsKeepTheLabelColumn) {
     }
 }
 
+// A printed sheet's last columns on a page of their own: the total alone
+// under the first column of figures is the table's last row; a note under
+// the table, starting in that column, is not.
+TEST(TablesFromAlignment, AFigureAloneUnderAColumnOfFiguresEndsTheTable) {
+    std::vector<std::vector<cell_at>> rows = {{{U"Total", 60}, {U"Change", 160}}};
+    for (const char32_t* f : {U"558,694", U"764,428", U"600,883", U"331,219", U"459,542"})
+        rows.push_back({{f, -120}, {U"-7.5%", -200}});
+    const size_t body = rows.size();
+    for (const char32_t* under : {U"3,127,325", U"Figures in EUR"}) {
+        std::vector<std::vector<cell_at>> with = rows;
+        with.push_back({{under, under[0] == U'F' ? 60 : -120}});
+        std::vector<text_line> lines = rows_of_cells(with);
+        const std::vector<table> tables = tables_from_alignment(lines, {}, 612);
+        ASSERT_EQ(tables.size(), 1u);
+        const bool figure = under[0] != U'F';
+        EXPECT_EQ(tables[0].rows(), int(body + (figure ? 1 : 0)));
+        EXPECT_EQ(cell_of(tables[0], lines, under) != nullptr, figure);
+    }
+}
+
 // A table in the second of a paper's two columns, its rows on the
 // baselines of the first column's running text: no table across the page,
 // but the table of its own column.
