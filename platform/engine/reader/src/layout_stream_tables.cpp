@@ -303,7 +303,7 @@ std::vector<strip> white_strips(const std::vector<row>& rows, size_t a, size_t b
 // through no line's word space in two rows; or in every such row (three at least) the
 // gap is wider than any word space; or the words right of it start on one
 // edge while the gap before them varies (figures set flush right beside a
-// column set flush left).
+// column set flush left), or the figures before them end on one edge too.
 // The usual space between the words of a phrase in rows [a, b). Figures
 // side by side are left out where words are found: columns of figures set
 // a little apart are one phrase each row, and their gaps are no word space.
@@ -348,6 +348,13 @@ bool parts_columns(const std::vector<row>& rows, size_t a, size_t b, const std::
     size_t n_adj = 0, n_cell = 0, n_prose = 0;
     float size = 0;
     float r_lo = 1e9f, r_hi = -1e9f, g_lo = 1e9f, g_hi = -1e9f;
+    // The ends and starts of the figures left of it (set flush right, of
+    // varying widths: no list's labels).
+    float e_lo = 1e9f, e_hi = -1e9f, s_lo = 1e9f, s_hi = -1e9f;
+    // The widths of the words right of it: one word in every row (a
+    // currency sign or a unit after its figure) is no column of its own.
+    float w_lo = 1e9f, w_hi = -1e9f;
+    bool figures_left = true;
     for (size_t r = a; r < b; r++) {
         const std::vector<word>& ws = rows[r].words;
         for (size_t k = 1; k < ws.size(); k++) {
@@ -370,6 +377,13 @@ bool parts_columns(const std::vector<row>& rows, size_t a, size_t b, const std::
             r_hi = std::max(r_hi, ws[k].box.x0);
             g_lo = std::min(g_lo, gap);
             g_hi = std::max(g_hi, gap);
+            figures_left = figures_left && ws[k - 1].number;
+            e_lo = std::min(e_lo, ws[k - 1].box.x1);
+            e_hi = std::max(e_hi, ws[k - 1].box.x1);
+            s_lo = std::min(s_lo, ws[k - 1].box.x0);
+            s_hi = std::max(s_hi, ws[k - 1].box.x0);
+            w_lo = std::min(w_lo, ws[k].box.width());
+            w_hi = std::max(w_hi, ws[k].box.width());
         }
     }
     if (n_adj < min_pairs) return false;
@@ -380,7 +394,11 @@ bool parts_columns(const std::vector<row>& rows, size_t a, size_t b, const std::
         return true;
     if (n_adj - n_cell < k_min_rows) return false;
     if (g_lo >= std::max(k_wide_space * size, k_wide_spaces * space)) return true;
-    return r_hi - r_lo <= k_edge_tol && g_hi - g_lo > k_edge_tol;
+    if (r_hi - r_lo > k_edge_tol) return false;
+    // Figures set flush right facing words set flush left across a narrow
+    // gap (a printed sheet's amounts beside a column of words).
+    return g_hi - g_lo > k_edge_tol || (figures_left && e_hi - e_lo <= k_edge_tol &&
+                                        s_hi - s_lo > k_edge_tol && w_hi - w_lo > k_edge_tol);
 }
 
 // Fills t.cells from the words of rows [a, b): a word that crosses a
@@ -1846,6 +1864,30 @@ void take_rules_over_text(table& t, std::vector<segment> rules) {
                 if (s.horizontal() && std::fabs(s.y0 - old) <= k_edge_tol) s.y0 = s.y1 = y;
         }
         moved[k] = 1;
+        // A rule well past the table's outer columns (more than a cell's
+        // margin) widens them to its ends.
+        if (!runs.empty() && runs.front().first == 0 && rule.x0 < t.col_x[0] - k_cell_margin) {
+            const float old = t.col_x[0];
+            t.col_x[0] = t.box.x0 = rule.x0;
+            for (table_cell& c : t.cells)
+                if (c.col == 0) c.box.x0 = rule.x0;
+            for (segment& s : t.borders)
+                if (!s.horizontal() && std::fabs(s.x0 - old) <= k_edge_tol)
+                    s.x0 = s.x1 = rule.x0;
+                else if (s.horizontal() && std::fabs(s.x0 - old) <= k_edge_tol)
+                    s.x0 = rule.x0;
+        }
+        if (!runs.empty() && runs.back().second == ncols && rule.x1 > t.col_x[ncols] + k_cell_margin) {
+            const float old = t.col_x[ncols];
+            t.col_x[ncols] = t.box.x1 = rule.x1;
+            for (table_cell& c : t.cells)
+                if (size_t(c.col + c.col_span) == ncols) c.box.x1 = rule.x1;
+            for (segment& s : t.borders)
+                if (!s.horizontal() && std::fabs(s.x0 - old) <= k_edge_tol)
+                    s.x0 = s.x1 = rule.x1;
+                else if (s.horizontal() && std::fabs(s.x1 - old) <= k_edge_tol)
+                    s.x1 = rule.x1;
+        }
         for (const auto& [c, e] : runs) {
             segment side = rule;
             side.x0 = t.col_x[c];
@@ -1911,9 +1953,14 @@ void take_rules_along_cells(std::vector<table>& tables, const std::vector<segmen
                        s.x1 > o.box.x0 && s.x0 < o.box.x1;
             });
         };
+        // A table bounded by its text may stand in columns wider than their
+        // text (a printed sheet's last column of words): a rule across it
+        // may reach on by half that column, and its ends are the table's.
+        const float reach_l = std::max(k_cell_margin, 0.5f * (t.col_x[1] - t.col_x[0]));
+        const float reach_r = std::max(k_cell_margin, 0.5f * (t.col_x.back() - t.col_x[t.col_x.size() - 2]));
         std::vector<segment> across;
         for (const segment& s : rules)
-            if (s.horizontal() && s.x0 >= t.box.x0 - k_cell_margin && s.x1 <= t.box.x1 + k_cell_margin &&
+            if (s.horizontal() && s.x0 >= t.box.x0 - reach_l && s.x1 <= t.box.x1 + reach_r &&
                 s.y0 >= t.box.y0 - k_cell_margin && s.y0 <= t.box.y1 + k_cell_margin && !on_other(s) &&
                 std::none_of(taken.begin(), taken.end(), [&](const segment& k) {
                     return k.x0 == s.x0 && k.y0 == s.y0 && k.x1 == s.x1 && k.y1 == s.y1;

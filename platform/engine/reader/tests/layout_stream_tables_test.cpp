@@ -362,6 +362,26 @@ TEST(TablesFromAlignment, AFigureAloneUnderAColumnOfFiguresEndsTheTable) {
     }
 }
 
+// A printed sheet's amounts set flush right 2 points from the words of the
+// next column, set flush left: narrower than a word space, yet two columns.
+// The same sign after every figure ("10 EUR") is the figure's own.
+TEST(TablesFromAlignment, FiguresFacingWordsAcrossANarrowGapAreTwoColumns) {
+    const char32_t* status[] = {U"Shipped", U"Open", U"Invoiced", U"Cancelled", U"Open", U"Shipped"};
+    const char32_t* amounts[] = {U"1,247.47", U"729.03", U"31,978.64", U"6,406.05", U"71.46", U"324.33"};
+    for (bool sign : {false, true}) {
+        SCOPED_TRACE(sign ? "a sign after each figure" : "words after the figures");
+        std::vector<std::vector<cell_at>> rows;
+        for (size_t r = 0; r < 6; r++)
+            rows.push_back({{U"SO-1000" + std::u32string(1, char32_t(U'0' + r)), 40},
+                            {amounts[r], -200},
+                            {sign ? U"EUR" : status[r], 202}});
+        std::vector<text_line> lines = rows_of_cells(rows);
+        const std::vector<table> tables = tables_from_alignment(lines, {}, 612);
+        ASSERT_EQ(tables.size(), 1u);
+        EXPECT_EQ(tables[0].cols(), sign ? 2 : 3);
+    }
+}
+
 // A table in the second of a paper's two columns, its rows on the
 // baselines of the first column's running text: no table across the page,
 // but the table of its own column.
@@ -984,8 +1004,10 @@ TEST(TakeRulesAlongCells, OnlyRulesFromEdgeToEdgeBecomeBorders) {
 // A statement set by alignment, its rules drawn over it: a rule in the
 // white between two rows becomes the border of the cells whose text it
 // spans, and the row bound moves onto it; two lines close together are one
-// double border. A rule that reaches into a label, runs through a row's
-// text or covers little of its column stays a drawing.
+// double border; one reaching well past the last column's text (a column
+// wider than its words) widens the table to its end. A rule that reaches
+// into a label, runs through a row's text or covers little of its column
+// stays a drawing.
 TEST(TakeRulesAlongCells, RulesBetweenRowsBorderTheCellsWhoseTextTheySpan) {
     struct case_t {
         const char* name;
@@ -993,9 +1015,11 @@ TEST(TakeRulesAlongCells, RulesBetweenRowsBorderTheCellsWhoseTextTheySpan) {
         int bound;           // the row bound it borders, -1 for none
         size_t first, last;  // the columns it borders
         bool doubled;
+        float right = 523;  // the table's right edge after
     };
     const std::vector<case_t> cases = {
         {"under the heading, into the margins", {{68, 146.5f, 527, 146.5f}}, 1, 0, 3, false},
+        {"under the heading, past the last column's text", {{72, 146.5f, 545, 146.5f}}, 1, 0, 3, false, 545},
         {"over a subtotal's figure", {{400, 187, 465, 187}}, 3, 2, 2, false},
         {"a double rule under the total", {{400, 207, 465, 207}, {400, 208.5f, 465, 208.5f}}, 4, 2, 2, true},
         {"reaching into a label", {{100, 187, 455, 187}}, -1, 0, 0, false},
@@ -1039,8 +1063,10 @@ TEST(TakeRulesAlongCells, RulesBetweenRowsBorderTheCellsWhoseTextTheySpan) {
         const segment& b = t.borders[0];
         EXPECT_FLOAT_EQ(b.y0, y);
         EXPECT_EQ(b.x0, col_x[c.first]);
-        EXPECT_EQ(b.x1, col_x[c.last + 1]);
+        EXPECT_EQ(b.x1, c.last + 2 == col_x.size() ? c.right : col_x[c.last + 1]);
         EXPECT_EQ(b.doubled, c.doubled);
+        EXPECT_EQ(t.col_x.back(), c.right);
+        EXPECT_EQ(t.box.x1, c.right);
     }
 }
 
