@@ -595,7 +595,11 @@ bool table_between(const std::vector<segment>& h, size_t i, size_t j, const std:
     // Most rows of a table have text in two cells or more; body text set
     // between two rules does not.
     if (t.cells.size() < 4 || rows_with_two_cells(t, inner, words) * 2 < t.row_y.size() - 1) return false;
+    // Rows ruled at their feet only leave the first row over the top
+    // rule, and the column heads over that.
+    const float first_top = t.box.y0;
     take_head_row(lines, t);
+    if (t.box.y0 < first_top) take_head_row(lines, t);
     return true;
 }
 
@@ -710,6 +714,18 @@ std::vector<table> tables_from_hrules(const std::vector<segment>& rules, const s
                     t = std::move(longer);
                     j = same[f];
                     break;
+                }
+            }
+            // A rule of the table's extent far under its ruled rows (a
+            // footer's rule under the totals and the terms) closes no
+            // table: the text over it keeps fewer columns than the rows do.
+            // The farthest rule under which the rows keep the most columns
+            // closes the table.
+            for (size_t f = k; f-- > 0;) {
+                table nearer;
+                if (table_between(h, i, same[f], lines, nearer) && nearer.col_x.size() > t.col_x.size()) {
+                    t = std::move(nearer);
+                    j = same[f];
                 }
             }
             bool overlaps_found = false;
