@@ -521,6 +521,44 @@ TEST_F(WorkBookTest, TextOutsideTablesBecomesTextBoxesOfTheDrawing) {
     ExpectValidDrawing(drawing);
 }
 
+// A heading set flush with the right margin becomes a text box a little
+// wider than its lines, its room past the margin: the sheet of tables still
+// prints one page wide. A box reaching farther past the margin than that
+// room, or past the left margin, keeps the print at its size.
+struct TextBoxFitCase {
+    const char* name;
+    double left, right;
+    bool fit;
+};
+
+void PrintTo(const TextBoxFitCase& c, std::ostream* os) { *os << c.name; }
+
+class TextBoxFitTest : public WorkBookTest, public ::testing::WithParamInterface<TextBoxFitCase> {};
+
+TEST_P(TextBoxFitTest, ATextBoxsRoomPastTheMarginKeepsThePrintOnePageWide) {
+    const TextBoxFitCase& c = GetParam();
+    builder_.set_margins(36, 36, 36, 36);
+    builder_.add_text_box().add_paragraph().add_text("INVOICE", cofif_build::RunStyle{font_, 20});
+    cofif_build::Paragraph& paragraph = builder_.add_page().add_paragraph();
+    paragraph.add_graphic(
+        testkit::Container().group(40, c.left, 70, c.right, 1).text_box(40, c.left, 70, c.right).str(),
+        short(c.right - c.left), 30, 40, short(c.left));
+    cofif_build::Table& table = paragraph.add_table(36, 150);
+    table.add_cell(150, 36, 170, 576).add_paragraph().add_text("cell", cofif_build::RunStyle{font_, 10});
+    table.add_cell_borders();
+    ASSERT_EQ(Write(kSpreadsheetReading), 0);
+    const std::string sheet = Part("xl/worksheets/sheet1.xml");
+    EXPECT_EQ(sheet.find("<pageSetUpPr fitToPage=\"1\"/>") != std::string::npos, c.fit) << sheet;
+}
+
+INSTANTIATE_TEST_SUITE_P(Boxes, TextBoxFitTest,
+                         ::testing::Values(TextBoxFitCase{"LinesEndAtTheRightMargin", 400, 586, true},
+                                           TextBoxFitCase{"WellPastTheRightMargin", 400, 620, false},
+                                           TextBoxFitCase{"LeftOfTheMargin", 20, 300, false}),
+                         [](const ::testing::TestParamInfo<TextBoxFitCase>& info) {
+                             return info.param.name;
+                         });
+
 // A line the source ended inside a box's paragraph (a line feed) ends with
 // a line break under the run's properties, and the box keeps its lines
 // unwrapped; no text keeps the control character.
