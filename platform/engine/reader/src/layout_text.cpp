@@ -98,6 +98,7 @@ constexpr float kFlushRightShort = 0.5f;    // share of the room left of them, a
 constexpr float kTabGapEm =
     2.5f;  // em between pieces of a row: a tab, not a space (missing glyphs leave less)
 constexpr float kNumberGapEm = 0.8f;  // em after a contents line's number: set apart, not a space
+constexpr float kLabelGapEm = 1.0f;   // em after a label's colon (a form's "Invoice no:"): a tab, not a space
 constexpr float kHeadingGapEm =
     0.6f;  // em after a heading's number: a tab, not a space (wider than any face's)
 constexpr float kHeadingGapOver = 1.5f;    // times the line's widest other word gap, at least
@@ -1331,10 +1332,21 @@ std::vector<text_line> join_rows(const std::vector<text_line>& lines) {
             float h = std::max(kLeastHeight, std::min(l.box.height(), last.box.height()));
             if (overlap > kRowOverlap * h && l.box.x0 >= last.box.x1 - kPieceOverrun) {
                 // Pieces set apart on their row keep their places: a tab
-                // to where the next one starts.
-                float em = std::max(kMinLineSize, std::max(l.size(), last.size()));
+                // to where the next one starts. The white is measured in
+                // the text either side of it (a heading earlier on the row
+                // sets no measure for a label's value), and a label's
+                // colon with more than a word space after it sets its value
+                // apart (label widths differ, the values line up).
+                const float before = last.glyphs.empty() ? last.size() : last.glyphs.back().size;
+                const float after = l.glyphs.empty() ? l.size() : l.glyphs.front().size;
+                const float em = std::max(kMinLineSize, std::max(before, after));
+                const float gap = l.box.x0 - last.box.x1;
+                const bool label = !last.glyphs.empty() && last.glyphs.back().c == U':';
                 glyph sp;
-                sp.c = l.box.x0 - last.box.x1 >= kTabGapEm * em && !sign_of_figure(last, l) ? U'\t' : U' ';
+                sp.c =
+                    (gap >= kTabGapEm * em || (label && gap >= kLabelGapEm * em)) && !sign_of_figure(last, l)
+                        ? U'\t'
+                        : U' ';
                 sp.size = last.glyphs.empty() ? l.size() : last.glyphs.back().size;
                 sp.font = last.glyphs.empty() ? 0 : last.glyphs.back().font;
                 append_piece(last, l, sp);

@@ -1307,6 +1307,41 @@ TEST(BuildParagraphs, HangingNumbersOpenTheirItems) {
     EXPECT_LT(paras[1].first_indent, 0);
 }
 
+// Pieces of one row set apart: a label's colon with more than a word space
+// after it sets its value apart with a tab (labels of other widths, their
+// values lined up), and the white is measured in the text either side of
+// it, not in a heading earlier on the row.
+TEST(BuildParagraphs, ALabelsValueSetApartOnItsRowIsTabbed) {
+    const rect col{50, 0, 550, 800};
+    const struct {
+        const char* name;
+        const char32_t* label;
+        float gap;     // points between the label and its value, in 9-point text
+        bool heading;  // a 16-point heading earlier on the row
+        bool tab;
+    } cases[] = {
+        {"a colon and more than a word space", U"Order no:", 14, false, true},
+        {"a colon and a word space", U"Order no:", 3, false, false},
+        {"no colon", U"Order no", 14, false, false},
+        {"after a heading on the row", U"Order", 25, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<text_line> pieces;
+        if (c.heading) pieces.push_back(make_line(U"Orchid Supplies GmbH", 50, 100, 16));
+        const text_line label = make_line(c.label, 300, 100, 9);
+        pieces.push_back(label);
+        pieces.push_back(make_line(U"4500012977", label.box.x1 + c.gap, 100, 9));
+        const std::vector<paragraph> paras = build_paragraphs(pieces, col);
+        ASSERT_EQ(paras.size(), 1u);
+        ASSERT_EQ(paras[0].lines.size(), 1u);
+        const std::string text = ascii(paras[0].lines[0].text());
+        const size_t value = text.find("4500012977");
+        ASSERT_NE(value, std::string::npos) << text;
+        EXPECT_EQ(text[value - 1] == '\t', c.tab) << text;
+    }
+}
+
 // A line under an item's text that follows a short line of that item is
 // text of its own after the list; after a full line it is the item's.
 TEST(BuildParagraphs, TextUnderAnItemThatEndedShortIsItsOwn) {
