@@ -2300,6 +2300,13 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const 
                                // full last line of the item before runs on into none)
             else if (stopped_short && l.box.x0 > prev.box.x0 + size && list_label(l, item))
                 start = true;  // an item set in under a short line (a list's lead-in)
+            else if (d > 0 && d <= gap && !size_change && near(l.box.x0, cur.lines[0].box.x0, size) &&
+                     list_label(cur.lines[0], prev_label) && prev_label.kind != list_kind::bullet &&
+                     list_label(l, item) && item.kind == prev_label.kind &&
+                     label_value(item) == label_value(prev_label) + 1)
+                start = true;  // the next number of the paragraph's own label, at its edge: the
+                               // next item (an item of one line that nearly filled the column,
+                               // its label set off by a plain space, runs on into none)
             else if (d > 0 && d <= gap && !size_change && l.box.x0 <= prev.box.x0 + size &&
                      hanging_number(l) != 0)
                 start = true;  // a clause's number hanging before its text opens a clause (an item

@@ -1307,6 +1307,32 @@ TEST(BuildParagraphs, HangingNumbersOpenTheirItems) {
     EXPECT_LT(paras[1].first_indent, 0);
 }
 
+// Numbered terms of one line each, each nearly filling the column, their
+// numbers set off by a plain space (an order's terms): the next number of
+// the paragraph's own label opens the next item; a number out of its
+// sequence is no item of it.
+TEST(BuildParagraphs, NumberedTermsOfOneLineEachOpenTheirItems) {
+    const rect col{50, 0, 350, 800};
+    const struct {
+        const char* name;
+        const char32_t* next;
+        size_t paragraphs;
+    } cases[] = {
+        {"the next number", U"5. This order is governed by the laws of England and Wales.", 2},
+        {"a number out of sequence", U"7. This order is governed by the laws of England and Wales.", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<text_line> lines = {
+            proportional(
+                make_line(U"4. Payment is made within 30 days of receipt of a correct invoice.", 50, 100)),
+            proportional(make_line(c.next, 50, 112)),
+        };
+        const std::vector<paragraph> paras = build_paragraphs(lines, col);
+        EXPECT_EQ(paras.size(), c.paragraphs);
+    }
+}
+
 // Pieces of one row set apart: a label's colon with more than a word space
 // after it sets its value apart with a tab (labels of other widths, their
 // values lined up), and the white is measured in the text either side of
