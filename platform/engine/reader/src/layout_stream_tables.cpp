@@ -692,13 +692,34 @@ row_fill fill_of(const table& t, const row& r, const std::vector<const text_line
 
 // The lines of one heading stacked at single spacing in the heading rows
 // above the first row of figures (rows [0, body) of t), in the same
-// columns, become one cell over those rows.
+// columns, become one cell over those rows. A line in another face than
+// the heading's, in the face of the figures' rows in every column it
+// fills, is a row of the body (a statement's opening balance under its
+// bold heads), not the heading's next line.
 void stack_heading_lines(table& t, const std::vector<row>& rows, size_t a, const std::vector<row_fill>& fill,
-                         size_t body) {
+                         size_t body, const std::vector<const text_line*>& lines) {
     auto filled = [&](const table_cell& c) {
         for (int k = c.col; k < c.col + c.col_span; k++)
             if (fill[size_t(c.row)].words[size_t(k)]) return true;
         return false;
+    };
+    // The font of the first word of row r in columns [c0, c1); -1 for none.
+    auto face = [&](size_t r, size_t c0, size_t c1) {
+        for (const word& w : rows[a + r].words)
+            if (w.box.cx() > t.col_x[c0] && w.box.cx() < t.col_x[c1])
+                return lines[size_t(w.line)]->glyphs[size_t(w.first)].font;
+        return -1;
+    };
+    auto body_row = [&](size_t r, size_t heading) {
+        if (body >= size_t(t.rows())) return false;
+        bool any = false;
+        for (size_t c = 0; c + 1 < t.col_x.size(); c++) {
+            const int own = face(r, c, c + 1), head = face(heading, c, c + 1), figures = face(body, c, c + 1);
+            if (own < 0) continue;
+            if (head < 0 || figures < 0 || own == head || own != figures) return false;
+            any = true;
+        }
+        return any;
     };
     auto find = [&](int r, int col, int span) -> table_cell* {
         for (table_cell& c : t.cells)
@@ -713,7 +734,9 @@ void stack_heading_lines(table& t, const std::vector<row>& rows, size_t a, const
         while (size_t(last) + 1 < body) {
             table_cell* d = find(last + 1, top.col, top.col_span);
             const row &up = rows[a + size_t(last)], &down = rows[a + size_t(last) + 1];
-            if (!d || !filled(*d) || down.box.y0 - up.box.y1 > k_wrap_gap * up.size) break;
+            if (!d || !filled(*d) || down.box.y0 - up.box.y1 > k_wrap_gap * up.size ||
+                body_row(size_t(last) + 1, size_t(top.row)))
+                break;
             gone[size_t(d - t.cells.data())] = 1;
             last++;
         }
@@ -895,7 +918,7 @@ void join_wrapped_rows(table& t, const std::vector<row>& rows, size_t a,
     }
     const bool headed = body < nrows && body >= 2;
     if (headed) {
-        stack_heading_lines(t, rows, a, fill, body);
+        stack_heading_lines(t, rows, a, fill, body, lines);
         span_group_headings(t, rows, a, fill, body);
     }
     std::vector<char> joins(nrows, 0);  // row r + 1 joins row r

@@ -604,6 +604,46 @@ TEST(TablesFromAlignment, StackedHeadingLinesOverRowsSetApartAreOneRow) {
     }
 }
 
+// A statement's bold column heads over a first row (the opening balance)
+// that fills only some columns, at single spacing, over rows of figures set
+// as that row is: the first row is a row of the body, not the heads' next
+// line. Set in the heads' face, it stays their second line.
+TEST(TablesFromAlignment, AFirstRowInTheBodysFaceIsNoHeadingLine) {
+    for (const bool body_face : {true, false}) {
+        SCOPED_TRACE(body_face ? "in the body's face" : "in the heads' face");
+        std::vector<text_line> lines;
+        auto add = [&](const std::u32string& text, float x, float y, int font, bool right) {
+            lines.push_back(make_line(text, right ? x - 5 * float(text.size()) : x, y));
+            for (glyph& g : lines.back().glyphs) g.font = font;
+        };
+        constexpr int kBold = 1, kRegular = 0;
+        add(U"Date", 40, 100, kBold, false);
+        add(U"Description", 100, 100, kBold, false);
+        add(U"Money out", 380, 100, kBold, true);
+        add(U"Money in", 460, 100, kBold, true);
+        add(U"Balance", 540, 100, kBold, true);
+        const int first = body_face ? kRegular : kBold;
+        add(U"01 Apr", 40, 111, first, false);
+        add(U"Opening balance", 100, 111, first, false);
+        add(U"3,214.55", 540, 111, first, true);
+        for (int r = 0; r < 5; r++) {
+            const float y = 122 + 11 * float(r);
+            add(U"0" + std::u32string(1, char32_t(U'2' + r)) + U" Apr", 40, y, kRegular, false);
+            add(U"Card payment", 100, y, kRegular, false);
+            add(U"84.20", 380, y, kRegular, true);
+            add(U"3,130.35", 540, y, kRegular, true);
+        }
+        const std::vector<table> tables = tables_from_alignment(lines, {}, 612);
+        ASSERT_EQ(tables.size(), 1u);
+        const table& t = tables[0];
+        const table_cell* head = cell_of(t, lines, U"Date");
+        const table_cell* opening = cell_of(t, lines, U"01 Apr");
+        ASSERT_TRUE(head && opening);
+        EXPECT_EQ(head != opening, body_face);
+        if (body_face) EXPECT_EQ(t.rows(), 7);
+    }
+}
+
 // Headings over groups of columns, over the columns' own headings: each
 // group's heading spans its group; the columns' headings stay one a column.
 TEST(TablesFromAlignment, GroupHeadingsSpanTheirColumns) {
