@@ -222,9 +222,13 @@ std::vector<block_group> find_blocks(const std::vector<rect>& boxes, float min_g
                   out.end());
         return out;
     };
-    // From each band down, the longest run whose bands share a gutter.
-    size_t i = 0;
-    while (i < bands.size()) {
+    // From band i down, the longest run whose bands share a gutter: its
+    // end and its gutters.
+    struct run_t {
+        size_t end;
+        std::vector<interval> gutters;
+    };
+    auto run_from = [&](size_t i) {
         std::vector<interval> free = free_intervals(boxes, bands[i].items, lo, hi);
         std::vector<interval> parted;
         between_tables(bands[i], free, parted);
@@ -249,7 +253,35 @@ std::vector<block_group> find_blocks(const std::vector<rect>& boxes, float min_g
             x1 = nx1;
             j++;
         }
-        std::vector<interval> gutters = gutters_of(free, x0, x1, parted);
+        return run_t{j, gutters_of(free, x0, x1, parted)};
+    };
+    size_t i = 0;
+    while (i < bands.size()) {
+        run_t run = run_from(i);
+        // A row over some of the gutters that run down under it (a
+        // picture's caption across two of three columns, a heading over
+        // an article's two) starts no run of its own: the blocks under it
+        // would join left of the gutters it bridges and be read across
+        // each other row by row. It stands alone over them. A taller band
+        // (a figure beside a column's lines) holds blocks of its own.
+        float top = -1e9f, foot = 1e9f;
+        bool piece = false;
+        for (int b : bands[i].items) {
+            top = std::max(top, boxes[size_t(b)].y0);
+            foot = std::min(foot, boxes[size_t(b)].y1);
+            piece = piece || (size_t(b) >= pieces_from && size_t(b) < pieces_to);
+        }
+        if (!run.gutters.empty() && !piece && top < foot && i + 1 < bands.size()) {
+            run_t under = run_from(i + 1);
+            if (under.end >= run.end && under.gutters.size() > run.gutters.size() &&
+                under.end - (i + 1) >= std::max<size_t>(2, min_rows)) {
+                add_group(boxes, bands, i, i + 1, {}, out);
+                i++;
+                continue;
+            }
+        }
+        const size_t j = run.end;
+        const std::vector<interval>& gutters = run.gutters;
         // Items that overlap in height chain into one band (an address
         // beside the rows of a boxed summary): blocks of as many items
         // still last long enough.

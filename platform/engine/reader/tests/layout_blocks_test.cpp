@@ -70,6 +70,12 @@ TEST(FindBlocks, CutsAtWhiteSpaceThatRunsDown) {
         {"blocks under a line across, then one block",
          rows_of(0, 3, {{0, 100}, {150, 250}}) + rows_of(42, 2, {{0, 250}}),
          {{2, 3}, {1, 2}}},
+        {"a caption across two of three blocks stands over them",
+         rows_of(0, 1, {{0, 250}}) + rows_of(20, 4, {{0, 100}, {150, 250}, {300, 400}}),
+         {{1, 1}, {3, 4}}},
+        {"a heading over the left block only stays in it",
+         rows_of(0, 1, {{0, 100}}) + rows_of(20, 4, {{0, 100}, {150, 250}}),
+         {{2, 5}}},
         {"word spaces are no gutter", rows_of(0, 4, {{0, 100}, {103, 250}}), {{1, 4}}},
     };
     for (const case_t& c : cases) {
