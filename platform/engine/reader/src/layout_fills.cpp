@@ -535,6 +535,17 @@ void mark_highlights(std::vector<text_line>& lines, std::vector<shape>& shapes) 
             const float size = smaller ? largest : l.size();
             // A band much wider than its text (a heading bar) is a drawing.
             if (marked.width() < kHighlightText * s.box.width()) continue;
+            // So is a box that holds a line of its own under or over this
+            // one (a masthead's title over its strap line): shading the
+            // title alone would leave the other line's light text bare.
+            const bool holds_more = std::any_of(lines.begin(), lines.end(), [&](const text_line& o) {
+                if (&o == &l || o.glyphs.empty() || o.box.cx() < s.box.x0 || o.box.cx() > s.box.x1 ||
+                    o.box.cy() < s.box.y0 || o.box.cy() > s.box.y1)
+                    return false;
+                const float shared = std::min(o.box.y1, l.box.y1) - std::max(o.box.y0, l.box.y0);
+                return shared < 0.5f * std::min(o.box.height(), l.box.height());
+            });
+            if (holds_more) break;
             for (size_t k : inside) l.glyphs[k].background = s.fill_rgb & 0xFFFFFF;
             s.highlight = true;
             float gap = 0;

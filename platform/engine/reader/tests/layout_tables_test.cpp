@@ -945,8 +945,9 @@ shape ellipse(float x0, float y0, float x1, float y1, uint32_t rgb) {
 // A marker's yellow behind two words of a line colours those words, and so
 // does an inline code word's pale grey box with rounded corners, both
 // marked as the runs' highlights; a coloured heading bar far wider than its
-// text, a panel behind several lines, a white box and an oval behind a word
-// colour nothing.
+// text, a panel behind several lines, a white box, an oval behind a word
+// and a masthead's box about its title's height that holds the strap line
+// under it too colour nothing.
 TEST(MarkHighlights, FillsBehindARunOfALine) {
     // Glyphs are 5 points wide from x = 100: "marked word" is x = 140 to
     // 195; on the line at 240, "code" is x = 120 to 140 and "plain" x = 145
@@ -956,7 +957,9 @@ TEST(MarkHighlights, FillsBehindARunOfALine) {
                                     make_line(U"Body one", 100, 200),
                                     make_line(U"Body two", 100, 212),
                                     make_line(U"The code plain", 100, 240),
-                                    make_line(U"oval word", 100, 260)};
+                                    make_line(U"oval word", 100, 260),
+                                    make_line(U"MASTHEAD", 100, 330, 30),
+                                    make_line(U"strap line", 120, 348, 8)};
     std::vector<shape> shapes = {
         painted_rect(139, 91, 196, 103, 0xFFFF00),        // behind "marked word"
         painted_rect(95, 130, 400, 144, 0x003366),        // a bar across the column
@@ -964,6 +967,7 @@ TEST(MarkHighlights, FillsBehindARunOfALine) {
         rounded_rect(119, 231, 141, 243, 1.5, 0xF2F2F2),  // behind "code"
         painted_rect(144, 231, 171, 243, 0xFFFFFF),       // white behind "plain"
         ellipse(99, 250, 121, 263, 0xFFCC00),             // behind "oval"
+        painted_rect(95, 300, 225, 356, 0x8B0000),        // a masthead's box
     };
     mark_highlights(lines, shapes);
     std::string marked;
@@ -975,7 +979,7 @@ TEST(MarkHighlights, FillsBehindARunOfALine) {
     // The runs carry the two that coloured them; the rest stay drawings.
     std::vector<bool> taken;
     for (const shape& s : shapes) taken.push_back(s.highlight);
-    EXPECT_EQ(taken, (std::vector<bool>{true, false, false, true, false, false}));
+    EXPECT_EQ(taken, (std::vector<bool>{true, false, false, true, false, false, false}));
 }
 
 // Words set smaller than the rest of their line (a tag in running text) on
