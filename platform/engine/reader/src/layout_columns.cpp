@@ -280,6 +280,21 @@ page_columns zone_from(const page_model& page, size_t from) {
                 }
             }
         }
+        // A span widened by a later paragraph may now take in one made
+        // before it (a caption beside a column's first lines, narrowed by
+        // its picture, under which the column's lines run full width).
+        for (size_t i = 0; i < spans.size(); i++)
+            for (size_t j = i + 1; j < spans.size();) {
+                rect& s = spans[i];
+                const rect& c = spans[j];
+                if (std::min(s.x1, c.x1) - std::max(s.x0, c.x0) > 0.5f * std::min(s.width(), c.width())) {
+                    s.add(c);
+                    spans.erase(spans.begin() + std::ptrdiff_t(j));
+                    j = i + 1;
+                } else {
+                    j++;
+                }
+            }
         return true;
     };
     if (!make_spans()) return none;

@@ -899,6 +899,22 @@ TEST(ColumnZones, ANameAndTitleOverACvsColumnsStandOverThem) {
     EXPECT_EQ(zones[0].first, 2u);
 }
 
+// A magazine's column with a picture floated right at its head: the lines
+// beside the picture and its caption, both narrower than the column, come
+// before the column's full lines in the flow; the caption stands in the
+// column all the same, and the page reads as two columns.
+TEST(ColumnZones, ACaptionBesideAFloatsLinesStandsInTheirColumn) {
+    const std::vector<page_columns> zones = column_zones(page_of_runs({{para_at(45, 160, 100, 5), 0},
+                                                                       {para_at(170, 290, 160, 2), 1},
+                                                                       {para_at(45, 290, 190, 12), 2},
+                                                                       {para_at(310, 555, 100, 20), 3}}));
+    ASSERT_EQ(zones.size(), 1u);
+    EXPECT_EQ(zones[0].n, 2);
+    ASSERT_EQ(zones[0].rights.size(), 2u);
+    EXPECT_FLOAT_EQ(zones[0].lefts[0], 45);
+    EXPECT_FLOAT_EQ(zones[0].rights[0], 290);
+}
+
 // A folded leaflet's panels, each a fill of its own with a little text on
 // it, of other widths: the page's columns, each opening at its own panel,
 // however little running text they hold. Without their fills the same
