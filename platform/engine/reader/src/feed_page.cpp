@@ -338,6 +338,15 @@ void feeder::flow_step(page_state& st, const std::vector<page_columns>& zones, s
     // In a column, a table or a picture stands from the column's edge.
     st.column_left = zone ? column_left(*zone, flow_item_box(st.page, f).cx()) : margin_left_;
     in_zone_ = zone != nullptr;
+    zone_x0_ = zone_x1_ = 0;
+    if (zone) {
+        const float cx = flow_item_box(st.page, f).cx();
+        for (size_t c = 0; c < zone->lefts.size() && c < zone->rights.size(); c++)
+            if (c == 0 || zone->lefts[c] <= cx) {
+                zone_x0_ = zone->lefts[c];
+                zone_x1_ = zone->rights[c];
+            }
+    }
     switch (f.kind) {
         case flow_kind::paragraph:
             if (opt_.text && !opt_.positioned) flow_paragraph(st, k);

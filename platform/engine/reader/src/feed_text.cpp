@@ -21,6 +21,9 @@ constexpr float kTurnedRoom = 2.0f;
 constexpr float kFlushTolerance = 2;
 // Room past a left-aligned paragraph's longest line, in its glyph size.
 constexpr float kLineEndRoom = 0.5f;
+// Line heights a paragraph's own column stands in from its zone column's
+// side, at least, for the paragraph to keep that indent there.
+constexpr float kNarrowColumn = 3.0f;
 // A paragraph is narrowed no further than this to keep the source's line
 // count.
 constexpr float kNarrowestFit = 0.85f;
@@ -240,6 +243,14 @@ ParagraphStyle feeder::para_style(const paragraph& p, bool in_cell, const placem
         if (p.alignment == align::left && p.lines.size() > 1)
             ps.right =
                 std::max(0.0f, p.column.x1 - (p.box.x1 + kLineEndRoom * std::max(1.0f, p.lines[0].size())));
+        // A paragraph whose own column is much narrower than the zone's
+        // (lines beside a picture floated in the column, a caption beside
+        // them) keeps its lines that narrow and at that place.
+        if (!p.column.empty() && zone_x1_ > zone_x0_) {
+            const float step = kNarrowColumn * std::max(1.0f, p.lines.empty() ? 10.0f : p.lines[0].size());
+            if (p.column.x0 - zone_x0_ > step) ps.left += p.column.x0 - zone_x0_;
+            if (zone_x1_ - p.column.x1 > step) ps.right += zone_x1_ - p.column.x1;
+        }
     } else {
         ps.left = std::max(0.0f, p.column.x0 + p.left_indent - margin_left_);
         ps.right = std::max(0.0f, (width_ - margin_right_) - (p.column.x1 - p.right_indent));
