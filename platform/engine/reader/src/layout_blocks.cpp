@@ -43,6 +43,7 @@ constexpr size_t kTagGlyphs = 6;        // glyphs a hanging list's tag (an optio
 constexpr float kTagTextWords = 2.5f;   // words a line of the text beside the tags holds on average, at least
 constexpr float kColumnReach = 2.0f;    // line heights a picture's column's lines stand from it, at most
 constexpr size_t kCodeGlyphs = 12;      // glyphs that tell a fixed-pitch face, at least
+constexpr float kCardLevel = 0.1f;      // share of its height a card's top and foot stand off its neighbour's
 
 struct band {
     std::vector<int> items;
@@ -355,8 +356,30 @@ bool place_cells(table& t) {
 
 }  // namespace
 
+std::vector<rect> card_frames(const std::vector<rect>& frames, const std::vector<text_line>& lines) {
+    std::vector<char> holds(frames.size(), 0), card(frames.size(), 0);
+    for (size_t i = 0; i < frames.size(); i++)
+        holds[i] = std::any_of(lines.begin(), lines.end(), [&](const text_line& l) {
+            const rect& f = frames[i];
+            return l.box.x0 >= f.x0 && l.box.x1 <= f.x1 && l.box.y0 >= f.y0 && l.box.y1 <= f.y1;
+        });
+    for (size_t i = 0; i < frames.size(); i++)
+        for (size_t j = i + 1; j < frames.size(); j++) {
+            const rect &a = frames[i], &b = frames[j];
+            if (!holds[i] || !holds[j] || (a.x1 > b.x0 && b.x1 > a.x0)) continue;
+            const float tol = kCardLevel * std::min(a.height(), b.height());
+            if (std::fabs(a.y0 - b.y0) > tol || std::fabs(a.y1 - b.y1) > tol) continue;
+            card[i] = card[j] = 1;
+        }
+    std::vector<rect> out;
+    for (size_t i = 0; i < frames.size(); i++)
+        if (card[i]) out.push_back(frames[i]);
+    return out;
+}
+
 std::vector<table> tables_from_blocks(std::vector<text_line>& lines, const std::vector<rect>& others,
-                                      const std::vector<rect>& rules, std::vector<table>* ruled) {
+                                      const std::vector<rect>& rules, std::vector<table>* ruled,
+                                      const std::vector<rect>& cards) {
     std::vector<table> out;
     std::vector<rect> boxes;
     std::vector<float> heights;
@@ -661,7 +684,26 @@ std::vector<table> tables_from_blocks(std::vector<text_line>& lines, const std::
         running = running || cut_short;
         // Within a block the page's columns are found already: what
         // stands side by side there is blocks.
-        bool page_columns = !inner && n <= kMaxPageColumns && narrow >= kColumnWidths * wide &&
+        // Text in cards side by side, one card's text in one block and
+        // its neighbour's in another, is the cards' own.
+        bool in_cards = false;
+        for (size_t a = 0; a < cards.size() && !in_cards; a++)
+            for (size_t b = 0; b < cards.size() && !in_cards; b++) {
+                if (a == b || std::fabs(cards[a].y0 - cards[b].y0) > kCardLevel * cards[a].height()) continue;
+                auto block_in = [&](const rect& card) {
+                    for (size_t c = 0; c < n; c++)
+                        for (int i : g.blocks[c]) {
+                            const rect& l = boxes[size_t(i)];
+                            if (size_t(i) < n_lines && l.x0 >= card.x0 && l.x1 <= card.x1 &&
+                                l.y0 >= card.y0 && l.y1 <= card.y1)
+                                return int(c);
+                        }
+                    return -1;
+                };
+                const int ca = block_in(cards[a]), cb = block_in(cards[b]);
+                in_cards = ca >= 0 && cb >= 0 && ca != cb;
+            }
+        bool page_columns = !inner && !in_cards && n <= kMaxPageColumns && narrow >= kColumnWidths * wide &&
                             narrow >= kColumnLines * line_height &&
                             g.box.width() >= kColumnsAcross * text.width() &&
                             (running || (!holds_table && g.box.height() >= kTallColumns * text.height()));

@@ -1242,13 +1242,26 @@ void build_page(const rd_page& p, int number, font_table& fonts, page_model& pag
         (std::min(r.width(), r.height()) <= kThinDrawing ? thin : others).push_back(r);
     };
     for (const picture& pic : page.pictures) add(pic.box);
-    for (const drawing& d : page.drawings) add(d.box);
+    // Outlined rectangles round text side by side (a grid of cards) are
+    // no figures in the blocks' way.
+    std::vector<rect> outlines;
+    for (const drawing& d : page.drawings)
+        if (!d.shapes.empty() && std::all_of(d.shapes.begin(), d.shapes.end(), [](const shape& s) {
+                return s.stroke && !s.fill && box_path(s);
+            }))
+            outlines.push_back(d.box);
+    const std::vector<rect> cards = card_frames(outlines, free_lines);
+    for (const drawing& d : page.drawings)
+        if (std::find_if(cards.begin(), cards.end(), [&](const rect& c) {
+                return c.x0 == d.box.x0 && c.y0 == d.box.y0 && c.x1 == d.box.x1 && c.y1 == d.box.y1;
+            }) == cards.end())
+            add(d.box);
     const auto body_end = std::stable_partition(
         free_lines.begin(), free_lines.end(), [&](const text_line& l) { return !edge_line(l, head_boxes); });
     std::vector<text_line> edge_lines(std::make_move_iterator(body_end),
                                       std::make_move_iterator(free_lines.end()));
     free_lines.erase(body_end, free_lines.end());
-    for (table& t : tables_from_blocks(free_lines, others, thin, &page.tables)) {
+    for (table& t : tables_from_blocks(free_lines, others, thin, &page.tables, cards)) {
         take_heading_rules(t, page.drawings);
         page.tables.push_back(std::move(t));
     }

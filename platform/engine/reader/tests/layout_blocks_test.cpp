@@ -332,6 +332,52 @@ TEST(TablesFromBlocks, BlocksSideBySideInOneOfThePagesColumns) {
     EXPECT_EQ(held[1], 8u);
 }
 
+// A flyer's grid of boxed notes, two cards a row: text of full lines in
+// two blocks of one width reads as the page's columns, but in cards side
+// by side it is the cards' own, blocks side by side that keep their
+// places.
+TEST(TablesFromBlocks, TextInCardsSideBySideIsNoPageColumns) {
+    const std::vector<text_line> text =
+        text_rows(3, {{0, U"running text that fills a card"}, {260, U"running text that fills a card"}}, 20) +
+        text_rows(3, {{0, U"running text that fills a card"}, {260, U"running text that fills a card"}}, 80);
+    const std::vector<rect> cards = {
+        {-5, 5, 160, 55}, {255, 5, 420, 55}, {-5, 65, 160, 115}, {255, 65, 420, 115}};
+    for (const bool framed : {false, true}) {
+        SCOPED_TRACE(framed ? "in cards" : "bare");
+        std::vector<text_line> lines = text;
+        const std::vector<table> tables =
+            tables_from_blocks(lines, {}, {}, nullptr, framed ? cards : std::vector<rect>{});
+        EXPECT_EQ(tables.size(), framed ? 1u : 0u);
+        EXPECT_EQ(lines.size(), framed ? 0u : text.size());
+    }
+}
+
+// Outlines round text are cards where another stands level beside them;
+// one alone, one over another, an empty one, one of another height or one
+// inside another are not.
+TEST(CardFrames, OutlinesLevelSideBySideRoundText) {
+    const std::vector<text_line> lines = {make_line(U"note", 10, 30), make_line(U"note", 210, 30),
+                                          make_line(U"note", 10, 130), make_line(U"note", 410, 30)};
+    struct case_t {
+        const char* name;
+        std::vector<rect> frames;
+        size_t cards;
+    };
+    const std::vector<case_t> cases = {
+        {"two side by side", {{0, 10, 150, 60}, {200, 10, 350, 60}}, 2},
+        {"one alone", {{0, 10, 150, 60}}, 0},
+        {"one over another", {{0, 10, 150, 60}, {0, 110, 150, 160}}, 0},
+        {"beside an empty one", {{0, 10, 150, 60}, {600, 10, 750, 60}}, 0},
+        {"beside one twice as high", {{0, 10, 150, 60}, {200, 10, 350, 110}}, 0},
+        {"one inside another", {{0, 10, 150, 60}, {5, 15, 100, 55}}, 0},
+        {"three in a row", {{0, 10, 150, 60}, {200, 10, 350, 60}, {400, 12, 550, 61}}, 3},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(card_frames(c.frames, lines).size(), c.cards);
+    }
+}
+
 // A form's signature lines, each over its label: the lines become the top
 // borders of the labels' cells, so each label stays under its line
 // wherever the flow sets them. The cells end where the lines do, with an

@@ -52,9 +52,19 @@ std::vector<block_group> find_blocks(const std::vector<rect>& boxes, float min_g
 // stretch over a figure) blocks side by side are sought again, once, and
 // set so whatever their widths (two columns of bullets under a chart
 // in one of the page's columns).
+// `cards` are frames drawn round text side by side, level with one
+// another (a flyer's grid of boxed notes): they stand in no block's way,
+// and blocks whose text stands in them are no page columns but blocks
+// side by side, whatever their text.
 std::vector<table> tables_from_blocks(std::vector<text_line>& lines, const std::vector<rect>& others,
                                       const std::vector<rect>& rules = {},
-                                      std::vector<table>* ruled = nullptr);
+                                      std::vector<table>* ruled = nullptr,
+                                      const std::vector<rect>& cards = {});
+
+// Of `frames` (boxes of drawings that are only a rectangle's outline), the
+// cards: each holds some of `lines`, and stands level with another card
+// side by side with it, apart from it, about as high.
+std::vector<rect> card_frames(const std::vector<rect>& frames, const std::vector<text_line>& lines);
 
 // A box drawn at one side of the text (an article's fact box or framed
 // picture floated right) with running text beside it on its rows: a table
