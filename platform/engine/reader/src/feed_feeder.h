@@ -438,8 +438,9 @@ class feeder {
     // Whether the flow's item stands in a zone of columns (flow_step);
     // true elsewhere.
     bool in_zone_ = true;
-    // The page x of the zone's column the flow's item stands in, when
-    // in_zone_ and the item is in a zone.
+    // The page x of the zone's column a paragraph of the flow stands in,
+    // when it is in a zone; each side drawn in to the paragraph's own
+    // column where no picture or drawing stands between them.
     float zone_x0_ = 0, zone_x1_ = 0;
     float body_top_ = 72, body_bottom_ = 720;  // page y of the body's head and foot
     float foot_room_ = 0;                      // room the bottom margin lends under the body's foot

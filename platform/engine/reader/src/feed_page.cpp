@@ -339,13 +339,32 @@ void feeder::flow_step(page_state& st, const std::vector<page_columns>& zones, s
     st.column_left = zone ? column_left(*zone, flow_item_box(st.page, f).cx()) : margin_left_;
     in_zone_ = zone != nullptr;
     zone_x0_ = zone_x1_ = 0;
-    if (zone) {
-        const float cx = flow_item_box(st.page, f).cx();
+    if (zone && f.kind == flow_kind::paragraph) {
+        const paragraph& p = st.page.paragraphs[size_t(f.index)];
+        const rect own = p.column.empty() ? p.box : p.column;
         for (size_t c = 0; c < zone->lefts.size() && c < zone->rights.size(); c++)
-            if (c == 0 || zone->lefts[c] <= cx) {
+            if (c == 0 || zone->lefts[c] <= own.cx()) {
                 zone_x0_ = zone->lefts[c];
                 zone_x1_ = zone->rights[c];
             }
+        // Only a picture or a drawing beside the paragraph, between its
+        // own column and the zone column's side, narrows it there: text
+        // there is an inner column's, which the zone's column takes in.
+        auto float_beside = [&](float x0, float x1) {
+            auto beside = [&](const rect& b) {
+                return std::min(b.x1, x1) - std::max(b.x0, x0) >= 0.5f * b.width() &&
+                       std::min(b.y1, p.box.y1) > std::max(b.y0, p.box.y0);
+            };
+            // (A ground behind the text reaches over the paragraph too,
+            // not mostly between.)
+            for (const picture& pic : st.page.pictures)
+                if (beside(pic.box)) return true;
+            for (const drawing& d : st.page.drawings)
+                if (!d.highlight && beside(d.box)) return true;
+            return false;
+        };
+        if (!float_beside(zone_x0_, own.x0)) zone_x0_ = std::max(zone_x0_, own.x0);
+        if (!float_beside(own.x1, zone_x1_)) zone_x1_ = std::min(zone_x1_, own.x1);
     }
     switch (f.kind) {
         case flow_kind::paragraph:

@@ -243,9 +243,9 @@ ParagraphStyle feeder::para_style(const paragraph& p, bool in_cell, const placem
         if (p.alignment == align::left && p.lines.size() > 1)
             ps.right =
                 std::max(0.0f, p.column.x1 - (p.box.x1 + kLineEndRoom * std::max(1.0f, p.lines[0].size())));
-        // A paragraph whose own column is much narrower than the zone's
-        // (lines beside a picture floated in the column, a caption beside
-        // them) keeps its lines that narrow and at that place.
+        // A paragraph whose own column is much narrower than the zone's,
+        // beside a picture floated in the column, keeps its lines that
+        // narrow and at that place.
         if (!p.column.empty() && zone_x1_ > zone_x0_) {
             const float step = kNarrowColumn * std::max(1.0f, p.lines.empty() ? 10.0f : p.lines[0].size());
             if (p.column.x0 - zone_x0_ > step) ps.left += p.column.x0 - zone_x0_;

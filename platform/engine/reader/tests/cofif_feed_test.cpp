@@ -986,31 +986,42 @@ TEST(BuildCofif, APhotoBetweenColumnsHasASectionOfItsOwn) {
 
 // A picture floated right at the head of a column: the justified lines
 // beside it keep their measure, out of the column's width by the
-// picture's, and its caption beside them its place; the column's full
-// lines under it and the other column keep none.
+// picture's; the caption under it, the column's full lines and the other
+// column keep none. Without the picture the narrow lines are an inner
+// column's, which the zone's column takes in: they keep none either.
 TEST(BuildCofif, LinesBesideAPictureInAColumnKeepTheirMeasure) {
     using reader::testing::para_at;
-    document_model doc;
-    font_info f;
-    f.name = "Helvetica";
-    doc.fonts = {f};
-    page_model page = reader::testing::page_of_runs({{para_at(72, 180, 100, 5), 0},
-                                                     {para_at(190, 300, 160, 2), 1},
-                                                     {para_at(72, 300, 190, 30), 2},
-                                                     {para_at(312, 540, 100, 40), 3}});
-    for (paragraph& p : page.paragraphs) p.alignment = align::justified;
-    doc.pages.push_back(std::move(page));
-    doc.info.page_count = 1;
-    const std::string dump = dump_of(doc);
-    ASSERT_NE(dump.find("columns [228 +0 +12] [228 +12 +0]"), std::string::npos) << dump;
-    EXPECT_NE(dump.find("paragraph 0 [0,25) pnum 0 just 4 left 0 right 120 indent 0"), std::string::npos)
-        << dump;
-    EXPECT_NE(dump.find("just 4 left 118 right 0 indent 118"), std::string::npos) << dump;
-    size_t full = 0;
-    for (size_t at = dump.find("just 4 left 0 right 0 indent 0"); at != std::string::npos;
-         at = dump.find("just 4 left 0 right 0 indent 0", at + 1))
-        full++;
-    EXPECT_EQ(full, 2u) << dump;
+    for (const bool pictured : {true, false}) {
+        SCOPED_TRACE(pictured ? "beside a picture" : "beside nothing");
+        document_model doc;
+        font_info f;
+        f.name = "Helvetica";
+        doc.fonts = {f};
+        page_model page = reader::testing::page_of_runs({{para_at(72, 180, 100, 5), 0},
+                                                         {para_at(190, 300, 160, 2), 1},
+                                                         {para_at(72, 300, 190, 30), 2},
+                                                         {para_at(312, 540, 100, 40), 3}});
+        for (paragraph& p : page.paragraphs) p.alignment = align::justified;
+        if (pictured) {
+            page.pictures.emplace_back();
+            page.pictures[0].box = {190, 90, 300, 150};
+            page.pictures[0].behind = true;
+            page.flow.insert(page.flow.begin() + 1, {flow_kind::picture, 0, 0});
+        }
+        doc.pages.push_back(std::move(page));
+        doc.info.page_count = 1;
+        const std::string dump = dump_of(doc);
+        ASSERT_NE(dump.find("columns [228 +0 +12] [228 +12 +0]"), std::string::npos) << dump;
+        EXPECT_EQ(
+            dump.find("paragraph 0 [0,25) pnum 0 just 4 left 0 right 120 indent 0") != std::string::npos,
+            pictured)
+            << dump;
+        size_t full = 0;
+        for (size_t at = dump.find("just 4 left 0 right 0 indent 0"); at != std::string::npos;
+             at = dump.find("just 4 left 0 right 0 indent 0", at + 1))
+            full++;
+        EXPECT_EQ(full, pictured ? 3u : 4u) << dump;
+    }
 }
 
 // A filled box drawn over the page's flow item `at` (a figure of paths).
