@@ -88,6 +88,7 @@ Bytes lay_out_pages(const std::vector<PageRun>& runs, uint32_t fc_first, size_t 
 // The largest paragraph record a page holds beside its run's entry.
 constexpr size_t kLargestPapx = kLargestParagraphSprms + 2;
 constexpr uint16_t kSprmPHugePapx = 0x6646;
+constexpr uint16_t kSprmPFInTable = 0x2416;
 
 }  // namespace
 
@@ -95,19 +96,38 @@ DiskPages write_disk_pages(const Story& story, uint32_t fc_text, bool word6, Byt
                            bool eight_bit) {
     DiskPages d;
     const uint32_t width = word6 || eight_bit ? 1 : 2;  // bytes of one character
+    // The mark of a paragraph that a table follows is a run of its own,
+    // as Word writes every paragraph mark: a reader that closes a run's
+    // properties where the run ends and a table starts (LibreOffice) sets
+    // the whole paragraph plain otherwise.
+    std::vector<uint32_t> bounds;  // CPs where a run must end
+    for (size_t i = 1; i < story.paras.size(); i++)
+        if (has_sprm(story.paras[i].grpprl, kSprmPFInTable) &&
+            !has_sprm(story.paras[i - 1].grpprl, kSprmPFInTable) && story.paras[i - 1].end > 0) {
+            bounds.push_back(story.paras[i - 1].end - 1);
+            bounds.push_back(story.paras[i - 1].end);
+        }
     std::vector<PageRun> chars;
+    uint32_t from = 0;
+    size_t next = 0;
     for (const CharRun& r : story.chars) {
-        const uint32_t end = fc_text + width * r.end;
         Bytes rec;
         if (!r.grpprl.empty()) {
             put8(rec, static_cast<uint32_t>(std::min<size_t>(r.grpprl.size(), 255)));
             rec.insert(rec.end(), r.grpprl.begin(), r.grpprl.begin() + static_cast<long>(rec[0]));
         }
-        // Neighbours with the same record are one run.
-        if (!chars.empty() && chars.back().record == rec)
-            chars.back().fc_end = end;
-        else
-            chars.push_back({end, std::move(rec)});
+        while (from < r.end) {
+            while (next < bounds.size() && bounds[next] < from) next++;
+            const bool at_bound = next < bounds.size() && bounds[next] == from;
+            const size_t cut = at_bound ? next + 1 : next;
+            const uint32_t stop = cut < bounds.size() && bounds[cut] < r.end ? bounds[cut] : r.end;
+            // Neighbours with the same record are one run.
+            if (!chars.empty() && chars.back().record == rec && !at_bound)
+                chars.back().fc_end = fc_text + width * stop;
+            else
+                chars.push_back({fc_text + width * stop, rec});
+            from = stop;
+        }
     }
     d.plcf_bte_chpx = lay_out_pages(chars, fc_text, 1, word6, main, &d.first_chp_page, &d.chp_pages);
 

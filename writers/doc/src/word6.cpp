@@ -239,6 +239,18 @@ Bytes to_word6(const Bytes& grpprl, size_t limit) {
     return out;
 }
 
+bool has_sprm(const Bytes& grpprl, uint16_t sprm) {
+    size_t at = 0;
+    while (at + 2 <= grpprl.size()) {
+        const uint16_t code = tv::read_u16_le(grpprl.data() + at);
+        const long length = operand_length(code, grpprl.data() + at + 2, grpprl.size() - at - 2);
+        if (length < 0) return false;
+        if (code == sprm) return true;
+        at += 2 + static_cast<size_t>(length);
+    }
+    return false;
+}
+
 Bytes whole_sprms(const Bytes& grpprl, size_t limit) {
     size_t at = 0;
     while (at + 2 <= grpprl.size()) {

@@ -501,6 +501,8 @@ constexpr size_t kLargestParagraphSprms = 484;
 Bytes to_word6(const Bytes& grpprl, size_t limit = SIZE_MAX);
 // The first sprms of a Word 97 group that fit `limit` bytes, each whole.
 Bytes whole_sprms(const Bytes& grpprl, size_t limit);
+// Whether a Word 97 group holds the sprm.
+bool has_sprm(const Bytes& grpprl, uint16_t sprm);
 // Text in the Windows Latin-1 code page ('?' for what it lacks).
 std::string to_windows_latin1(const std::u16string& text);
 

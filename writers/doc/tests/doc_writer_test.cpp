@@ -207,6 +207,22 @@ TEST_F(Writer, OutsideReadersFindTheTextAndTheTable) {
         EXPECT_NE(text.find(words), std::string::npos) << words << "\n" << text;
 }
 
+// A paragraph right before a table keeps its look in LibreOffice: its mark
+// is a run of its own, so the run's properties end before the table starts.
+TEST_F(Writer, AParagraphBeforeATableKeepsItsLook) {
+    CofifBuilder b(testkit::host::callback);
+    int f = b.add_font("Times New Roman", 20);
+    Page& page = b.add_page();
+    page.add_paragraph().add_run("Budget", f, 18, c_style::kBold);
+    Table& t = page.add_paragraph().add_table();
+    t.add_cell(100, 72, 120, 200).add_paragraph().add_run("north", f, 10);
+    t.add_cell(100, 200, 120, 300).add_paragraph().add_run("south", f, 10);
+    page.add_paragraph().add_run("After", f, 10);
+    ASSERT_FALSE(written(b).empty());
+    const std::string fonts = testkit::run("pdffonts " + testkit::quote(convert("pdf")), true).output;
+    EXPECT_NE(fonts.find("Bold"), std::string::npos) << fonts;
+}
+
 // A comment is a mark in the text and a story of its own with its author;
 // a link is no comment but a hyperlink field around its run.
 TEST_F(Writer, CommentsKeepTheirTextAndAuthor) {
