@@ -230,7 +230,10 @@ long CWordText::WriteParagraphPropertiesBlocks(CParagraph* p, long sectionBlocks
             spacing[used++] = Attr::Key(wattr::lineRule, wattr::autoValue);
         }
     } else if (Twips(p->m_lineSpacing) != 0) {
-        spacing[used++] = Attr::Num(wattr::line, Twips(p->m_lineSpacing));
+        // A drop cap's frame is as tall as the lines it sinks through: at
+        // one line's height its letter would be cut off.
+        const float lines = p->m_dropCapLines > 0 ? float(p->m_dropCapLines) : 1.0f;
+        spacing[used++] = Attr::Num(wattr::line, Twips(p->m_lineSpacing * lines));
         spacing[used++] = Attr::Key(wattr::lineRule, wattr::exact);
     }
     if (used > 0 && (err = wml::Element(w, wtag::spacing, spacing, used)) != 0) return err;

@@ -663,6 +663,8 @@ bool Assembler::make_area(AreaText& at, unsigned char* rec, uint32_t block_no) {
         tv::store_le<int64_t>(p + c_para::kLevelOff, ps.level);
         p[c_para::kJustOff] = ps.justification;
         p[c_para::kLineSpaceFlagOff] = ps.exact_line_spacing ? 1 : 0;
+        tv::store_le<int64_t>(p + c_para::kDropCapOff, ps.drop_cap_chars);
+        tv::store_le<int64_t>(p + c_para::kDropCapOff + 8, ps.drop_cap_lines);
     }
 
     // Each part goes once its block holds it, so that a long document's

@@ -198,6 +198,9 @@ class Dumper {
                 props = fmt(" just %u left %g right %g indent %g before %g after %g", pr->get_justification(),
                             pts(pr->get_lm()), pts(pr->get_rm()), pts(pr->get_indent()),
                             pts(pr->get_bipspace()), pts(pr->get_ipspace()));
+                const DropCap cap = pr->get_DropCap();
+                if (cap.lines > 0)
+                    props += fmt(" drop %lld/%lld", (long long)cap.chars, (long long)cap.lines);
             }
             std::string body = (text && end <= len && start <= end) ? quote(*text + start, end - start) : "?";
             line(depth + 1,

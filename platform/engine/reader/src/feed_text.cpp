@@ -402,6 +402,13 @@ void feeder::text_paragraph(Area& area, const paragraph& p, bool in_cell,
     ParagraphStyle ps = para_style(p, in_cell, at);
     std::vector<glyph> glyphs = line_ends_ ? lined_glyphs(p) : joined_glyphs(p);
     if (at && !in_cell && !(item && list_id > 0)) keep_one_line(p, glyphs, ps);
+    // A drop cap is the paragraph's first letter sunk through its first
+    // lines, as the page set it; one character of the output's text.
+    if (!p.lines.empty() && p.lines[0].drop_cap > 1 && !(item && list_id > 0) && !glyphs.empty() &&
+        glyphs[0].c > U' ' && glyphs[0].c < 0x100) {
+        ps.drop_cap_chars = 1;
+        ps.drop_cap_lines = p.lines[0].drop_cap;
+    }
     Paragraph& para = area.add_paragraph(ps);
     open_section(para);
     // A list item's label (with the space after it) becomes the

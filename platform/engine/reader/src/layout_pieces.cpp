@@ -37,9 +37,12 @@ constexpr float kStretchLeast = 0.5f;   // em its narrowest space is wide, at le
 constexpr float kSpaceTouch = 0.5f;     // points a lone space may overlap the pieces it parts
 // A drop cap: one large letter sunk beside the first lines of its
 // paragraph, its word going on in the first of them.
-constexpr float kCapSize = 2.0f;  // times the size of the lines beside, at least
-constexpr float kCapGap = 2.0f;   // em of those lines between the letter and them, at most
-constexpr size_t kMostCaps = 64;  // letters standing alone on a page, at most, looked at
+constexpr float kCapSize = 2.0f;      // times the size of the lines beside, at least
+constexpr float kCapGap = 2.0f;       // em of those lines between the letter and them, at most
+constexpr size_t kMostCaps = 64;      // letters standing alone on a page, at most, looked at
+constexpr size_t kMostCapLines = 10;  // lines an office program sinks a drop cap through, at most
+constexpr float kCapAlign = 1.0f;     // points the lines beside it start apart, at most
+constexpr float kCapPitch = 0.2f;     // share of their pitch a line under them may stray from it
 // A fraction set in a row's text: its numerator and its denominator in a
 // smaller size than the row's, one over the other.
 constexpr float kScriptSize = 0.9f;     // of the row's size, at most, the fraction's
@@ -389,7 +392,8 @@ void join_drop_caps(std::vector<text_line>& lines) {
         const text_line& cap = lines[c];
         const glyph* g = lone_glyph(cap);
         // The lines beside it, whose baselines lie within its height.
-        size_t first = lines.size(), beside = 0;
+        size_t first = lines.size();
+        std::vector<size_t> beside;
         for (size_t k = 0; k < lines.size(); k++) {
             const text_line& l = lines[k];
             const float em = l.size();
@@ -397,10 +401,29 @@ void join_drop_caps(std::vector<text_line>& lines) {
                 l.box.x0 < cap.box.x1 - 1 || l.box.x0 - cap.box.x1 > kCapGap * em ||
                 l.baseline <= cap.box.y0 || l.baseline > cap.box.y1)
                 continue;
-            beside++;
+            beside.push_back(k);
             if (first == lines.size() || l.baseline < lines[first].baseline) first = k;
         }
-        if (beside < 2) continue;
+        if (beside.size() < 2) continue;
+        // The letter's frame can reach a line further than its ink (a
+        // browser's float with its padding): the line under the last one
+        // beside it, at their pitch, that starts where they do, is beside
+        // it too. (The output sinks the letter through the lines its ink
+        // reaches, and sizes it by them.)
+        const size_t sunk = beside.size();
+        std::sort(beside.begin(), beside.end(),
+                  [&](size_t a, size_t b) { return lines[a].baseline < lines[b].baseline; });
+        const float pitch = lines[beside[1]].baseline - lines[beside[0]].baseline;
+        const text_line& last = lines[beside.back()];
+        for (size_t k = 0; k < lines.size() && pitch > 0; k++) {
+            const text_line& l = lines[k];
+            if (k != c && !gone[k] && mergeable(l) && std::fabs(l.box.x0 - last.box.x0) <= kCapAlign &&
+                std::fabs(l.baseline - last.baseline - pitch) <= kCapPitch * pitch &&
+                std::find(beside.begin(), beside.end(), k) == beside.end()) {
+                beside.push_back(k);
+                break;
+            }
+        }
         text_line& to = lines[first];
         // It sinks: its foot stands below the first line's.
         if (cap.baseline < to.baseline + 0.5f * to.size()) continue;
@@ -409,8 +432,11 @@ void join_drop_caps(std::vector<text_line>& lines) {
             glyphs.push_back(space_between(*g, to.glyphs.front()));
         glyphs.insert(glyphs.end(), to.glyphs.begin(), to.glyphs.end());
         to.glyphs = std::move(glyphs);
-        // The row stands where its own text does.
-        to.box.x0 = cap.box.x0;
+        // The row stands where its own text does, and so do the lines
+        // under it beside the letter: the letter, not an indent, moved
+        // them in, and the output sinks it through as many.
+        for (size_t k : beside) lines[k].box.x0 = std::min(lines[k].box.x0, cap.box.x0);
+        to.drop_cap = uint8_t(std::min<size_t>(sunk, kMostCapLines));
         gone[c] = 1;
         any = true;
     }

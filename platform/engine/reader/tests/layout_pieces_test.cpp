@@ -223,31 +223,47 @@ TEST(MergeInterleavedPieces, KernedPairJoinsItsWord) {
 
 // A drop cap joins the first of the lines it sinks beside, where its word
 // goes on, instead of reading as a row of its own with the lines beside
-// it a fraction's parts.
+// it a fraction's parts. The line it joins says how many lines the
+// letter's ink sinks through, and the lines beside it start at the
+// column's edge again: the letter moved them in, not an indent, and a
+// line under its ink that its frame still moves in stays in the paragraph.
 TEST(MergeInterleavedPieces, DropCapJoinsItsWord) {
-    const text_line cap = make_line(U"W", 0, 130, 36);  // 101..137 high, 18 wide
     struct {
         const char* name;
+        float cap_baseline;                  // a 36-point letter at x 0, 18 wide
         std::vector<std::u32string> beside;  // from the top, at x 20
         std::vector<std::string> want;
+        int sunk;  // the drop cap's lines, on the first line
     } cases[] = {
         {"word goes on",
+         130,
          {U"hen the first", U"appeared in the", U"mud below the"},
-         {"When the first", "appeared in the", "mud below the", "weir, nobody"}},
+         {"When the first", "appeared in the", "mud below the", "weir, nobody"},
+         3},
         {"word of its own",
+         130,
          {U"ILD SWANS", U"appeared in the", U"mud below the"},
-         {"W ILD SWANS", "appeared in the", "mud below the", "weir, nobody"}},
+         {"W ILD SWANS", "appeared in the", "mud below the", "weir, nobody"},
+         3},
+        {"frame past its ink",
+         126,
+         {U"hen the first", U"appeared in the", U"mud below the"},
+         {"When the first", "appeared in the", "mud below the", "weir, nobody"},
+         2},
         // A large letter beside one line only is no drop cap.
-        {"one line beside", {U"hen the first"}, {"W", "hen the first", "weir, nobody"}},
+        {"one line beside", 130, {U"hen the first"}, {"W", "hen the first", "weir, nobody"}, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<text_line> lines = {cap};
+        std::vector<text_line> lines = {make_line(U"W", 0, c.cap_baseline, 36)};
         for (size_t k = 0; k < c.beside.size(); k++)
             lines.push_back(make_line(c.beside[k], 20, 110 + 12 * float(k)));
         lines.push_back(make_line(U"weir, nobody", 0, 146));
         merge_interleaved_pieces(lines);
         EXPECT_EQ(texts(lines), c.want);
+        EXPECT_EQ(lines.front().drop_cap, c.sunk);
+        if (c.sunk > 0)
+            for (const text_line& l : lines) EXPECT_FLOAT_EQ(l.box.x0, 0) << ascii(l.text());
     }
 }
 

@@ -78,6 +78,9 @@ struct ParagraphStyle {
     std::vector<int32_t> tabs;  // tab entries as the record holds them
     long list_id = -1;
     long level = 0;
+    // A drop cap: the paragraph's first characters set large, sunk
+    // through its first lines; 0 for none.
+    long drop_cap_chars = 0, drop_cap_lines = 0;
 };
 
 // Any object placeholder. The data bytes (when any) become the object's

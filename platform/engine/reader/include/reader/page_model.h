@@ -56,6 +56,9 @@ struct text_line {
     // Every glyph is set in a face its font calls fixed-pitch (code, a
     // usage text): the white between its words stands for spaces.
     bool fixed_pitch = false;
+    // Its first letter is a drop cap sunk through this many lines (its own
+    // and those under it beside the letter); 0 for none.
+    uint8_t drop_cap = 0;
     // Its writing direction on the page, degrees clockwise from left to
     // right: 90 reads top to bottom, 270 bottom to top.
     int16_t rotation = 0;
