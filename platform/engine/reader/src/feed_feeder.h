@@ -232,9 +232,10 @@ class feeder {
 
     // The factor a body paragraph's (or a cell's) runs are narrowed by so
     // that the output, in its families' widths, breaks it into no more
-    // lines than the page did (1: as it is).
-    float line_fit(const paragraph& p, const std::vector<glyph>& glyphs, const ParagraphStyle& ps,
-                   bool listed);
+    // lines than the page did (1: as it is). A body paragraph that a
+    // measure a little wider keeps in its lines gets that instead: its
+    // right indent in `ps` moves out, and the factor is 1.
+    float line_fit(const paragraph& p, const std::vector<glyph>& glyphs, ParagraphStyle& ps, bool listed);
     // The glyphs' advances in the output's families, ems scaled for the
     // output's shaping; false where a family cannot be measured.
     bool output_ems(const std::vector<glyph>& glyphs, std::vector<float>& em);

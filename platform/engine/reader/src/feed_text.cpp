@@ -27,6 +27,12 @@ constexpr float kNarrowColumn = 3.0f;
 // A paragraph is narrowed no further than this to keep the source's line
 // count.
 constexpr float kNarrowestFit = 0.85f;
+// Before that, a body paragraph's lines may reach this share of its
+// measure past its right edge, in steps of kWidenStep points: a line that
+// filled the source's measure to a fraction of a point then keeps its
+// last word in the output's wider setting, and its glyphs their widths.
+constexpr float kMostWidening = 0.006f;
+constexpr float kWidenStep = 0.25f;
 // A character the delivered family lacks is counted this wide (ems).
 constexpr float kUnknownAdvance = 0.5f;
 // Scripts the output shapes (joins, reorders, stacks: from Hebrew to
@@ -353,7 +359,7 @@ void feeder::output_widths(const std::vector<glyph>& glyphs, const std::vector<f
     fit_ = 1;
 }
 
-float feeder::line_fit(const paragraph& p, const std::vector<glyph>& glyphs, const ParagraphStyle& ps,
+float feeder::line_fit(const paragraph& p, const std::vector<glyph>& glyphs, ParagraphStyle& ps,
                        bool listed) {
     if ((p.in_column && cell_width_ <= 0) || glyphs.empty() || p.lines.empty()) return 1;
     // Tabs set pieces at stops the page gave them: their lines break as
@@ -373,6 +379,14 @@ float feeder::line_fit(const paragraph& p, const std::vector<glyph>& glyphs, con
         output_widths(glyphs, em, f, widths);
         return wrapped_lines(glyphs, widths, first, rest);
     };
+    if (cell_width_ <= 0 && lines_at(1) > p.lines.size()) {
+        output_widths(glyphs, em, 1, widths);
+        for (float wider = kWidenStep; wider <= kMostWidening * rest; wider += kWidenStep)
+            if (wrapped_lines(glyphs, widths, first + wider, rest + wider) <= p.lines.size()) {
+                ps.right -= double(wider);
+                return 1;
+            }
+    }
     return fitting_factor(p.lines.size(), kNarrowestFit, lines_at);
 }
 
@@ -464,7 +478,15 @@ void feeder::text_paragraph(Area& area, const paragraph& p, bool in_cell,
     // A body paragraph (or a cell's) the output's families would wrap into
     // more lines than the page's is narrowed just enough to keep its lines:
     // a cell's line wrapped anew grows its row.
-    fit_ = (at && !in_cell) || (in_cell && cell_width_ > 0) ? line_fit(p, glyphs, ps, label > 0) : 1;
+    if ((at && !in_cell) || (in_cell && cell_width_ > 0)) {
+        const double right = ps.right;
+        fit_ = line_fit(p, glyphs, ps, label > 0);
+        if (ps.right != right) {
+            ParagraphStyle wider = para.style();  // (a list's label keeps its own settings)
+            wider.right = ps.right;
+            para.set_style(wider);
+        }
+    }
     runs(para, glyphs, events);
     fit_ = 1;
 }

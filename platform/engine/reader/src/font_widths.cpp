@@ -144,6 +144,10 @@ namespace {
 // indents to twentieths of a point, and a line that defines its column's
 // edge is exactly as wide as its room.
 constexpr float kLineSlack = -0.05f;
+// The output program sets a line this share wider than the sum of its
+// glyphs' advances (it rounds them at its layout's resolution): a line
+// that fills its room to within that breaks a word early there.
+constexpr float kOutputGrowth = 0.002f;
 
 // A line may break after a hyphen between letters, as after a space.
 bool hyphen_break(const std::vector<glyph>& gs, size_t i) {
@@ -156,7 +160,7 @@ size_t wrapped_lines(const std::vector<glyph>& gs, const std::vector<float>& wid
                      float rest) {
     if (widths.size() != gs.size()) return 0;
     size_t lines = 1;
-    float room = first - kLineSlack;
+    float room = first * (1 - kOutputGrowth) - kLineSlack;
     float used = 0;      // the line's pieces so far
     float trailing = 0;  // the spaces after them
     float pending = 0;   // the piece being read
@@ -175,7 +179,7 @@ size_t wrapped_lines(const std::vector<glyph>& gs, const std::vector<float>& wid
             // The piece starts the next line; the spaces before it hang
             // past the line's edge.
             lines++;
-            room = rest - kLineSlack;
+            room = rest * (1 - kOutputGrowth) - kLineSlack;
             used = 0;
             trailing = 0;
         }
@@ -184,7 +188,7 @@ size_t wrapped_lines(const std::vector<glyph>& gs, const std::vector<float>& wid
             lines++;
             pending -= room - trailing;
             trailing = 0;
-            room = rest - kLineSlack;
+            room = rest * (1 - kOutputGrowth) - kLineSlack;
         }
         if (hyphen_break(gs, i)) {
             used += trailing + pending;

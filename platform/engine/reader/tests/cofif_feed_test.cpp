@@ -776,7 +776,9 @@ TEST(BuildCofif, LeftAlignedLinesBreakWhereThePageBrokeThem) {
     } cases[] = {
         {2, 30, false, U'x', "left 0 right 283 indent 0"},  // 72 + 30 * 6 = 252, and half the size past it
         {1, 30, false, U'x', "left 0 right 0 indent 0"},
-        {2, 78, false, U'x', "left 0 right 0 indent 0"},  // lines out to the column's edge
+        // lines out to the column's edge reach a point past it: the
+        // output sets them a little wider than their advances
+        {2, 78, false, U'x', "left 0 right -1 indent 0"},
         {1, 30, true, U'x', "left 0 right 283 indent 0"},
         // capitals set 6 points apart run wider in the output's face, even
         // scaled as the font's census has it: 30 need 199 points, 60 398

@@ -237,6 +237,7 @@ TEST(LineFit, TheOutputBreaksAfterSpacesAndHyphensAsFarAsALineHolds) {
     } cases[] = {
         {U"aaaa bbbb cccc", 71, 71, 1},        // 14 characters: 70 points
         {U"aaaa bbbb cccc", 69, 69, 2},        // the last word goes down
+        {U"aaaa bbbb cccc", 70, 70, 2},        // so it does where the words fill the room to the point
         {U"aaaa bbbb cccc  ", 71, 71, 1},      // spaces at the end take no room
         {U"aaaa bbbb cccc", 46, 71, 2},        // a narrower first line: two words
         {U"aaaa bbbb cccc", 26, 26, 3},        // a word a line

@@ -611,8 +611,8 @@ std::vector<uint16_t> font_scalings(const font_width_sums& sums, const std::vect
 // How many lines the output sets a paragraph's glyphs in (`widths`: each
 // glyph's advance in points), breaking after spaces and after hyphens
 // inside words, each line as far along as it holds: the first line
-// `first` points wide, the others `rest`. Spaces at a line's end take no
-// room.
+// `first` points wide, the others `rest`, less the little more room the
+// output's own rounding takes. Spaces at a line's end take no room.
 size_t wrapped_lines(const std::vector<glyph>& glyphs, const std::vector<float>& widths, float first,
                      float rest);
 
