@@ -81,6 +81,8 @@ constexpr float kGapSlack = 1.0f;           // points added to that
 constexpr float kOutdentLead = 1.2f;        // times the step from a term to its description: more lead
 constexpr float kSizeChange = 0.2f;         // share of the larger size: a heading and its text
 constexpr float kShortLine = 0.15f;         // share of the column a line ends short of its edge
+constexpr float kFitSlack = 0.5f;           // points a word must fit by to have fit at a line's end
+constexpr size_t kMeasureLines = 3;         // lines that reach a run's widest, at least, to show its measure
 constexpr float kWideColumnEm = 20.0f;      // em, a column narrower than this has no short lines
 constexpr float kStackedCellEm = 3.0f;      // em, a cell narrower than this stacks no lines of their own
 constexpr float kFillsColumnEm = 1.5f;      // em a line filling a narrow column ends short of it, at most
@@ -2228,6 +2230,8 @@ void join_field_rows(std::vector<text_line>& lines, const std::vector<rect>& fie
     drop_marked(lines, gone);
 }
 
+static bool is_lower(char32_t c);
+
 std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const rect& col, bool in_cell,
                                         float free_x0, float free_x1) {
     std::vector<text_line> lines = join_rows(in);
@@ -2239,6 +2243,15 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const 
             collapse_trailing_leader(l);
     }
     std::vector<paragraph> out;
+    // The run's measure as its widest lines show it: running text that
+    // fills it in several lines (justified, or wrapped to it).
+    float measure = col.x0;
+    for (const text_line& l : lines)
+        if (l.horizontal) measure = std::max(measure, std::min(l.box.x1, col.x1));
+    const size_t at_measure = size_t(std::count_if(lines.begin(), lines.end(), [&](const text_line& l) {
+        return l.horizontal && l.box.x1 >= measure - kAlignTolerance;
+    }));
+    const bool has_measure = at_measure >= kMeasureLines;
     // The usual baseline step of the run, to tell a paragraph gap.
     std::vector<float> steps;
     for (size_t i = 1; i < lines.size(); i++) {
@@ -2350,6 +2363,14 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const 
             else if (stopped_short && (l.box.x0 <= prev.box.x0 + size || hangs_before(prev, l)))
                 start = true;  // the previous line stopped short: its paragraph ended (a label
                                // hanging before it, "To:" before an address, is no indent)
+            else if (!in_cell && has_measure && col.width() > kWideColumnEm * size &&
+                     prev.box.x0 <= col.x0 + size && near(l.box.x0, prev.box.x0, kAlignTolerance) &&
+                     !prev.glyphs.empty() && prev.glyphs.back().c != U'-' && is_letter(l.glyphs.front().c) &&
+                     !is_lower(l.glyphs.front().c) && l.box.x1 >= measure - kShortLine * col.width() &&
+                     prev.box.x1 + kCentredBreakGap * size + first_word_width(l) < measure - kFitSlack)
+                start = true;  // a line broken where the next line, which runs on to the run's
+                               // widest and opens with a capital, would still have had room for its
+                               // first word: a line of verse (a wrapped line leaves no such room)
             else if (col.width() <= kWideColumnEm * size && cur.lines.size() > 1 &&
                      fills(cur.lines[cur.lines.size() - 2]) && prev.box.x0 <= col.x0 + size &&
                      prev.box.x1 + (kCentredBreakGap + 1) * size + first_word_width(l) < col.x1)

@@ -1283,6 +1283,53 @@ TEST(BuildParagraphs, BulletsStartParagraphsAndHangTheirText) {
     EXPECT_EQ(paras[3].lines.size(), 1u);
 }
 
+// Verse set flush left among running text: a line broken where the next
+// line, opening with a capital and running on to the measure the run's
+// widest lines show, would still have had room for its first word is a
+// line of its own. A wrapped line leaves no such room; a small letter goes
+// on, and lines beside a float (the next line short too) keep theirs.
+TEST(BuildParagraphs, AVerseLineWithRoomForTheNextWordEndsItsParagraph) {
+    const rect col{50, 0, 450, 800};
+    // `n` characters of words, five points a character, the first `first`.
+    auto text = [](const std::u32string& first, size_t n) {
+        std::u32string t = first + U" ";
+        while (t.size() < n) t += U"little trail in the hills ";
+        t.resize(n);
+        if (t.back() == U' ') t.back() = U'x';
+        return t;
+    };
+    const struct {
+        const char* name;
+        std::u32string next_word;
+        size_t next_chars;   // the next line's length
+        size_t verse_lines;  // lines of the verse line's paragraph
+    } cases[] = {
+        {"room for the next word", U"Some", 78, 1},
+        {"a small letter goes on", U"some", 78, 3},
+        {"a word too long for the room", U"Unhandsomeness", 78, 3},
+        {"the next line short too", U"Some", 40, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<text_line> lines = {
+            // a paragraph whose lines run to the measure, 450
+            proportional(make_line(text(U"Abound", 80), 50, 100)),
+            proportional(make_line(text(U"abound", 80), 50, 112)),
+            proportional(make_line(text(U"abound", 80), 50, 124)),
+            proportional(make_line(text(U"above", 40), 50, 136)),
+            proportional(make_line(text(U"Unsoundness", 70), 50, 148)),  // ends at 400: not short
+            proportional(make_line(text(c.next_word, c.next_chars), 50, 160)),
+            proportional(make_line(text(U"Anyhow", 30), 50, 172)),
+        };
+        const std::vector<paragraph> paras = build_paragraphs(lines, col);
+        const auto verse = std::find_if(paras.begin(), paras.end(), [](const paragraph& p) {
+            return ascii(p.lines[0].text()).rfind("Unsoundness", 0) == 0;
+        });
+        ASSERT_NE(verse, paras.end());
+        EXPECT_EQ(verse->lines.size(), c.verse_lines);
+    }
+}
+
 // A numbered list whose numbers hang before their text (a web page's
 // references): each number opens an item, also after an item whose last
 // line ran to the column's edge, and an item of two lines as wide as each
