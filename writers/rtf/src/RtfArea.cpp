@@ -252,6 +252,10 @@ long c_rtfwritefilter::write_area_body(AreaRecords& rec, long from, long to) {
         rec.para_record(starts[p].second, &para);
         word(cw::kPard);
         if (io.in_table && type == c_area::kTableCell) word(cw::kInTable);
+        if (io.in_table && type == c_area::kTableCell && io.break_before_table) {
+            put("\\pagebb");
+            io.break_before_table = false;
+        }
         long mask = rtf_if_para_is_not_default(para);
         if (mask != 0) rtf_write_changed_para(para, mask);
         put(' ');
@@ -264,10 +268,17 @@ long c_rtfwritefilter::write_area_body(AreaRecords& rec, long from, long to) {
         // instead: readers keep a section that goes on on the same page at
         // the page size they found there, and set the break's paragraph as
         // an empty line at the top of the new page.
+        // A table that opens the paragraph takes the break on its first
+        // row: a break before the row would stand in its first cell, a line
+        // higher than the cell's text.
+        const c_object* opening = rec.object_at(ps);
         if (io.page_break_pending) {
             if (type == c_area::kMainText && !io.in_table && !io.in_textbox &&
                 rec.text()[ps] == c_object::kSectionBreak)
                 io.section_new_page = true;
+            else if (type == c_area::kMainText && !io.in_table && !io.in_textbox && opening != nullptr &&
+                     opening->get_object_type() == c_object::kTable && !opening->get_floating())
+                io.break_before_table = true;
             else {
                 word(cw::kPage);
                 put(' ');

@@ -183,6 +183,7 @@ struct rtf_write_iorec {
     bool hf_pair_searched = false;
     bool page_break_pending = false;  // a page break to write after the paragraph mark
     bool section_new_page = false;    // the page break before a section break starts its page
+    bool break_before_table = false;  // the page break before a table breaks before its first row
     long current_section = 1;         // the section being written, from 1
     bool has_lists = false;
     int out_refnum = 0;

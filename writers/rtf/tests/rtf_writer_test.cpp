@@ -942,6 +942,38 @@ TEST_P(RtfSectionPageTest, SectionOnANewPageStartsItsPage) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, RtfSectionPageTest, ::testing::Bool());
 
+// A page break before a table breaks before its first row: written before
+// the row, LibreOffice set the break in the first cell, a line over its
+// text, and the heading row grew a line taller.
+TEST_F(RtfWriterTest, APageBreakBeforeATableBreaksBeforeItsFirstRow) {
+    int font = builder.add_font("Times", 20);
+    cofif_build::ObjectSpec page_break;
+    page_break.code = c_object::kPageBreak;
+    cofif_build::Page& page = builder.add_page();
+    page.add_paragraph().add_run("One", font, 12).add_object(page_break);
+    cofif_build::Table& t = page.add_paragraph().add_table();
+    t.add_cell(72, 72, 92, 172).add_paragraph().add_run("Total", font, 12);
+    t.add_cell(72, 172, 92, 272).add_paragraph().add_run("Change", font, 12);
+    ASSERT_EQ(Write(), 0);
+    EXPECT_EQ(Body().find("\\page "), std::string::npos) << Body();
+    ExpectInBody("\\pard\\intbl\\pagebb");
+    const testkit::TempDir folder("rtf_table_break");
+    const std::string path = folder.write("out.rtf", rtf).string();
+    testkit::run("timeout -k 10 120 soffice -env:UserInstallation=file://" + (folder / "profile").string() +
+                     " --headless --convert-to pdf --outdir " + testkit::quote(folder.path().string()) + " " +
+                     testkit::quote(path),
+                 true);
+    const std::string pdf = (folder / "out.pdf").string();
+    EXPECT_NE(testkit::run("pdfinfo " + testkit::quote(pdf), true).output.find("Pages:           2"),
+              std::string::npos);
+    // The two cells' words stand on one line on page 2.
+    const std::string words =
+        testkit::run("pdftotext -layout -f 2 -l 2 " + testkit::quote(pdf) + " -", true).output;
+    const size_t total = words.find("Total");
+    ASSERT_NE(total, std::string::npos) << words;
+    EXPECT_LT(words.find("Change"), words.find('\n', total)) << words;
+}
+
 }  // namespace
 }  // namespace rtf_test
 
