@@ -1459,8 +1459,8 @@ void collapse_leader(text_line& l) {
     l.glyphs.insert(l.glyphs.begin() + long(from), tab);
 }
 
-// Leader dots that end a line after its text, with nothing after them (a
-// form's line to fill in, a label leading to figures set apart) as a tab
+// Leader dots that end a line, with nothing after them (a form's line to
+// fill in, a label leading to figures set apart) as a tab
 // with a dot leader to where they end: dots set as text run past the end
 // in a wider font and wrap onto a line of their own.
 void collapse_trailing_leader(text_line& l) {
@@ -1472,8 +1472,10 @@ void collapse_trailing_leader(text_line& l) {
         dots += l.glyphs[from - 1].c == U'.' ? 1 : l.glyphs[from - 1].c == 0x2026 ? 3 : 0;
         from--;
     }
-    // An ellipsis ending a sentence is no leader.
-    if (from == 0 || dots < kTrailingLeaderDots) return;
+    // An ellipsis ending a sentence is no leader. A line of dots alone (a
+    // line to write an answer on) is a leader from the line's start: as
+    // text it would run on into the lines beside it.
+    if (dots < kTrailingLeaderDots) return;
     glyph tab = l.glyphs[from];
     tab.c = U'\t';
     tab.leader = 1;
