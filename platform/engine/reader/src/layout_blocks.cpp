@@ -44,6 +44,9 @@ constexpr float kTagTextWords = 2.5f;   // words a line of the text beside the t
 constexpr float kColumnReach = 2.0f;    // line heights a picture's column's lines stand from it, at most
 constexpr size_t kCodeGlyphs = 12;      // glyphs that tell a fixed-pitch face, at least
 constexpr float kCardLevel = 0.1f;      // share of its height a card's top and foot stand off its neighbour's
+constexpr size_t kMarginTagGlyphs =
+    20;                                // glyphs a note in the right margin (a question's marks) has, at most
+constexpr size_t kMarginTagWords = 3;  // words it has, at most
 
 struct band {
     std::vector<int> items;
@@ -161,6 +164,38 @@ bool hanging_tags(const block_group& g, const std::vector<text_line>& lines, con
         hangs = hangs || !level;
     }
     return hangs;
+}
+
+// Notes in the right margin (an exam's marks, "[3 marks]", beside the
+// first line of each question): the last block holds short lines only,
+// each level with a line of the text beside it, and that text runs on in
+// rows with nothing beside them (a question's further lines, its options,
+// a data table) before the next note. Each note belongs to the row beside it, as a tab's text;
+// as a block of its own it would make the questions one table's cells.
+bool margin_tags(const block_group& g, const std::vector<text_line>& lines) {
+    const size_t last = g.blocks.size() - 1;
+    if (g.blocks[last].empty()) return false;
+    bool above = false;  // the row above holds a note
+    for (const std::vector<int>& row : g.rows) {
+        bool tag = false, text = false;
+        for (int i : row) {
+            const bool own = std::count(g.blocks[last].begin(), g.blocks[last].end(), i) > 0;
+            tag = tag || own;
+            text = text || !own;
+        }
+        // Notes in rows one under another are a column of their own.
+        if ((tag && !text) || (tag && above)) return false;
+        above = tag;
+    }
+    for (int i : g.blocks[last]) {
+        if (size_t(i) >= lines.size()) return false;
+        const std::vector<glyph>& gl = lines[size_t(i)].glyphs;
+        size_t words = 0;
+        for (size_t k = 0; k < gl.size(); k++)
+            words += gl[k].c != U' ' && (k == 0 || gl[k - 1].c == U' ') ? 1 : 0;
+        if (gl.empty() || gl.size() > kMarginTagGlyphs || words > kMarginTagWords) return false;
+    }
+    return true;
 }
 
 // Blocks whose lines are all set in a fixed-pitch face: a code fragment
@@ -609,8 +644,9 @@ std::vector<table> tables_from_blocks(std::vector<text_line>& lines, const std::
         return true;
     };
     // The pieces of each row of fixed-pitch blocks make one line again,
-    // their white kept as spaces; the pieces joined to the first go.
-    auto join_code_rows = [&](const block_group& g) {
+    // their white kept as spaces; the pieces joined to the first go. A
+    // row's text and its margin note join at a tab instead.
+    auto join_rows = [&](const block_group& g, bool at_tab) {
         for (const std::vector<int>& row : g.rows) {
             std::vector<int> in;
             for (int i : row)
@@ -628,11 +664,15 @@ std::vector<table> tables_from_blocks(std::vector<text_line>& lines, const std::
             if (!level) continue;
             for (size_t k = 1; k < in.size(); k++) {
                 glyph sp = first.glyphs.back();
-                sp.c = U' ';
+                sp.c = at_tab ? U'\t' : U' ';
+                if (at_tab) {
+                    sp.shift = 0;
+                    sp.decoration = 0;
+                }
                 append_piece(first, lines[size_t(in[k])], sp);
                 taken[size_t(in[k])] = 1;
             }
-            space_out_fixed_pitch(first);
+            if (!at_tab) space_out_fixed_pitch(first);
         }
     };
     for (size_t w = 0; w < work.size(); w++) {
@@ -826,9 +866,13 @@ std::vector<table> tables_from_blocks(std::vector<text_line>& lines, const std::
             numbers = numbers || (all && (text || held[c] < 0));
         }
         if (numbers) continue;
+        if (!grid && margin_tags(g, lines)) {
+            join_rows(g, true);
+            continue;
+        }
         if (n == 2 && !holds_table && hanging_tags(g, lines, boxes, line_height)) continue;
         if (!holds_table && fixed_pitch(g, lines)) {
-            join_code_rows(g);
+            join_rows(g, false);
             continue;
         }
         table t;

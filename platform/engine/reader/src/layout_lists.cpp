@@ -22,6 +22,8 @@ constexpr float kChoiceBaseline = 0.25f;   // em two labels' baselines may stand
 constexpr float kChoiceTailGap = 1.0f;     // em after the last choice's text that ends the row
 constexpr float kChoiceWordGap = 0.15f;    // em between two pieces that reads as a space
 constexpr float kChoiceMinSize = 4.0f;     // points, the least size a piece is taken to have
+constexpr float kMarksGap = 2.0f;          // em, at least, between a question's text and its marks
+constexpr size_t kMarksGlyphs = 24;        // glyphs a marks note has, at most
 // Drawn bullets: as wide as these shares of the line's size at most (a
 // ring at most the smaller: a form's option button is about an em) and
 // at least, about as wide as tall, standing at most this many ems before
@@ -568,6 +570,82 @@ void join_choice_rows(std::vector<text_line>& lines) {
     if (joined.empty()) return;
     drop_marked(lines, gone);
     for (text_line& l : joined) lines.push_back(std::move(l));
+}
+
+namespace {
+
+// Whether a piece is a marks note: a number of marks in brackets ("[3]",
+// "[3 marks]", "(2 marks)", "[Total: 10 marks]") or named as marks
+// ("3 marks"). A number alone in parentheses is an equation's.
+bool marks_note(const text_line& l) {
+    if (l.glyphs.empty() || l.glyphs.size() > kMarksGlyphs || !l.horizontal || l.rotation != 0) return false;
+    std::u32string s;
+    for (const glyph& g : l.glyphs) s.push_back(g.c >= U'A' && g.c <= U'Z' ? g.c + 32 : g.c);
+    while (!s.empty() && s.back() == U' ') s.pop_back();
+    if (s.empty()) return false;
+    const char32_t open = s.front();
+    const bool bracket = open == U'[' || open == U'(';
+    if (bracket) {
+        if (s.back() != (open == U'[' ? U']' : U')')) return false;
+        s = s.substr(1, s.size() - 2);
+    }
+    size_t numbers = 0;
+    std::u32string word, words;
+    for (size_t i = 0; i <= s.size(); i++) {
+        const char32_t c = i < s.size() ? s[i] : U' ';
+        if (c >= U'a' && c <= U'z') {
+            word.push_back(c);
+            continue;
+        }
+        if (!word.empty()) {
+            if (word != U"mark" && word != U"marks" && word != U"total" && word != U"pts" &&
+                word != U"points" && word != U"point")
+                return false;
+            if (word != U"total") words += word;
+            word.clear();
+        }
+        if (c >= U'0' && c <= U'9') {
+            if (i == 0 || s[i - 1] < U'0' || s[i - 1] > U'9') numbers++;
+        } else if (c != U' ' && c != U':')
+            return false;
+    }
+    if (numbers != 1) return false;
+    return !words.empty() || open == U'[';
+}
+
+}  // namespace
+
+void join_margin_marks(std::vector<text_line>& lines) {
+    std::vector<char> gone(lines.size(), 0);
+    bool joined = false;
+    for (size_t i = 0; i < lines.size(); i++) {
+        const text_line& note = lines[i];
+        if (gone[i] || !marks_note(note)) continue;
+        const float em = piece_size(note);
+        // The text left of it on its row, the nearest piece; nothing may
+        // stand right of the note.
+        size_t best = lines.size();
+        bool right = false;
+        for (size_t k = 0; k < lines.size() && !right; k++) {
+            const text_line& l = lines[k];
+            if (k == i || gone[k] || !l.horizontal || l.glyphs.empty() || !same_row(note.box, l.box))
+                continue;
+            if (std::fabs(note.baseline - l.baseline) > kChoiceBaseline * std::max(em, piece_size(l)))
+                continue;
+            if (l.box.x0 >= note.box.x1) right = true;
+            if (l.box.x1 <= note.box.x0 && (best == lines.size() || l.box.x1 > lines[best].box.x1)) best = k;
+        }
+        if (right || best == lines.size() || note.box.x0 - lines[best].box.x1 < kMarksGap * em) continue;
+        text_line& text = lines[best];
+        glyph tab = text.glyphs.back();
+        tab.c = U'\t';
+        tab.shift = 0;
+        tab.decoration = 0;
+        append_piece(text, note, tab);
+        gone[i] = 1;
+        joined = true;
+    }
+    if (joined) drop_marked(lines, gone);
 }
 
 }  // namespace reader

@@ -1222,6 +1222,7 @@ void build_page(const rd_page& p, int number, font_table& fonts, page_model& pag
     std::vector<text_line> free_lines = fill_cells(lines, page.tables);
     join_choice_rows(free_lines);
     join_lone_labels(free_lines);
+    join_margin_marks(free_lines);
     page.pictures = pictures_of(p);
     if (!page.tables.empty()) take_rules_along_cells(page.tables, rules_from_shapes(shapes));
     page.drawings = drawings_of(std::move(shapes), page.tables, p.width, p.height);

@@ -673,6 +673,66 @@ TEST(TablesFromBlocks, ARuledTableInABlockJoinsItsCells) {
     }
 }
 
+// An exam's questions with their marks in the right margin, beside each
+// question's first line, and the question's options or a data table
+// under it: the marks are no column of a table that holds the questions.
+// Each joins its question's line at a tab, and options side by side one
+// line; a ruled table under a question stays a table of its own. Notes of
+// many words beside the text still stand apart as blocks.
+TEST(TablesFromBlocks, MarksInTheMarginJoinTheirQuestionsLine) {
+    auto paper = [](const std::u32string& stem, const std::u32string& mark) {
+        return std::vector<text_line>{
+            make_line(U"1. " + stem, 0, 100),     make_line(mark, 420, 100),
+            make_line(U"A  0.1 M HCl", 20, 116),  make_line(U"B  0.1 M CH3COOH", 200, 116),
+            make_line(U"C  0.1 M NaOH", 20, 130), make_line(U"D  pure water", 200, 130),
+            make_line(U"2. " + stem, 0, 150),     make_line(mark, 420, 150),
+        };
+    };
+    const std::u32string wide = U"Which of these solutions has the lowest pH?";  // past the options' gap
+    struct case_t {
+        const char* name;
+        std::vector<text_line> lines;
+        size_t tables;
+        std::vector<std::string> first;  // the lines left, in order, where no table is made
+    };
+    const std::vector<case_t> cases = {
+        {"marks beside questions over options",
+         paper(wide, U"[1 mark]"),
+         0,
+         {"1. " + ascii(wide) + "\t[1 mark]", "A  0.1 M HCl\tB  0.1 M CH3COOH",
+          "C  0.1 M NaOH\tD  pure water", "2. " + ascii(wide) + "\t[1 mark]"}},
+        {"marks beside short questions, the options a column apart",
+         paper(U"Lowest pH?", U"[2 marks]"),
+         0,
+         {"1. Lowest pH?\t[2 marks]", "A  0.1 M HCl\tB  0.1 M CH3COOH", "C  0.1 M NaOH\tD  pure water",
+          "2. Lowest pH?\t[2 marks]"}},
+        {"notes of many words beside the text", paper(wide, U"see the note on page four"), 1, {}},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<text_line> lines = c.lines;
+        ASSERT_EQ(tables_from_blocks(lines, {}).size(), c.tables);
+        if (c.tables) continue;
+        std::stable_sort(lines.begin(), lines.end(),
+                         [](const text_line& a, const text_line& b) { return a.baseline < b.baseline; });
+        ASSERT_EQ(lines.size(), c.first.size());
+        for (size_t i = 0; i < lines.size(); i++) EXPECT_EQ(ascii(lines[i].glyphs), c.first[i]);
+    }
+    // A data table under a question: it stays out of the question's lines.
+    std::vector<text_line> lines = {
+        make_line(U"3. The table shows the current through a resistor.", 0, 100),
+        make_line(U"[3 marks]", 420, 100),
+        make_line(U"Calculate the resistance of the resistor.", 0, 170),
+        make_line(U"4. Tick the box next to each resource.", 0, 190),
+        make_line(U"[2 marks]", 420, 190),
+    };
+    std::vector<table> ruled = {ruled_grid({20, 120, 220}, {110, 125, 140, 155})};
+    EXPECT_TRUE(tables_from_blocks(lines, {}, {}, &ruled).empty());
+    EXPECT_EQ(ruled.size(), 1u);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(ascii(lines[0].glyphs), "3. The table shows the current through a resistor.\t[3 marks]");
+}
+
 }  // namespace
 
 // A picture on the rows of a line, left or right of it, stands beside the

@@ -416,4 +416,45 @@ TEST(JoinChoiceRows, CountingLabelsAlongARowMakeOneLine) {
     }
 }
 
+// A question's marks set apart at the right of its line join it at a
+// tab; a number alone in parentheses (an equation's), a reference close
+// to its text, a note with text right of it and words that are no marks
+// stay pieces of their own.
+TEST(JoinMarginMarks, MarksAtTheRightJoinTheirQuestion) {
+    struct case_t {
+        const char* name;
+        std::u32string note;
+        float x;      // where the note starts; the question ends at 250
+        bool beside;  // a piece stands right of the note
+        bool joins;
+    };
+    const std::vector<case_t> cases = {
+        {"marks in brackets", U"[3 marks]", 420, false, true},
+        {"one mark in parentheses", U"(1 mark)", 420, false, true},
+        {"a number in brackets", U"[4]", 420, false, true},
+        {"a total", U"[Total: 10 marks]", 400, false, true},
+        {"marks named without brackets", U"2 marks", 420, false, true},
+        {"an equation's number", U"(3)", 420, false, false},
+        {"a reference close to its text", U"[4]", 255, false, false},
+        {"text right of the note", U"[3 marks]", 380, true, false},
+        {"words that are no marks", U"[see page 3]", 420, false, false},
+        {"two numbers", U"[3 marks, 2 marks]", 400, false, false},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<text_line> lines = {make_line(U"1. Describe the method", 140, 100),
+                                        make_line(c.note, c.x, 100),
+                                        make_line(U"A second line of the question", 140, 114)};
+        if (c.beside) lines.push_back(make_line(U"x", 500, 100));
+        const size_t before = lines.size();
+        join_margin_marks(lines);
+        ASSERT_EQ(lines.size(), before - (c.joins ? 1 : 0));
+        if (!c.joins) continue;
+        const std::string joined = ascii(lines[0].glyphs);
+        EXPECT_EQ(joined, "1. Describe the method\t" + ascii(c.note));
+        EXPECT_FLOAT_EQ(lines[0].box.x1, c.x + 5.0f * float(c.note.size()));
+        EXPECT_FLOAT_EQ(lines[0].glyphs[22].box.x1, c.x);  // the tab reaches the note
+    }
+}
+
 }  // namespace

@@ -97,4 +97,10 @@ void join_choice_rows(std::vector<text_line>& lines);
 // label stood in the text's column).
 void join_lone_labels(std::vector<text_line>& lines);
 
+// A question's marks set apart at the right of its line ("[3 marks]",
+// "(2 marks)", "[4]", "[Total: 10 marks]") join the text left of them on
+// their row, a tab between. Apart, they made a column of their own that
+// reads after what stands under the question (its figure, its options).
+void join_margin_marks(std::vector<text_line>& lines);
+
 }  // namespace reader
