@@ -24,6 +24,7 @@ constexpr float kChoiceWordGap = 0.15f;    // em between two pieces that reads a
 constexpr float kChoiceMinSize = 4.0f;     // points, the least size a piece is taken to have
 constexpr float kMarksGap = 2.0f;          // em, at least, between a question's text and its marks
 constexpr size_t kMarksGlyphs = 24;        // glyphs a marks note has, at most
+constexpr float kMarksWordGap = 1.0f;      // em, at least, before marks named as such
 // Drawn bullets: as wide as these shares of the line's size at most (a
 // ring at most the smaller: a form's option button is about an em) and
 // at least, about as wide as tall, standing at most this many ems before
@@ -613,9 +614,56 @@ bool marks_note(const text_line& l) {
     return !words.empty() || open == U'[';
 }
 
+// Whether a marks note names its marks ("3 marks", "[1 mark]").
+bool marks_named(const text_line& l) {
+    std::u32string s;
+    for (const glyph& g : l.glyphs) s.push_back(g.c >= U'A' && g.c <= U'Z' ? g.c + 32 : g.c);
+    return s.find(U"mark") != std::u32string::npos;
+}
+
 }  // namespace
 
 void join_margin_marks(std::vector<text_line>& lines) {
+    // Marks read into their question's line, past a wide white gap: the
+    // gap is a tab to them.
+    for (text_line& l : lines) {
+        if (!l.horizontal || l.rotation != 0 || l.glyphs.size() < 3) continue;
+        std::vector<glyph>& g = l.glyphs;
+        size_t end = g.size();
+        while (end > 0 && g[end - 1].c == U' ') end--;
+        if (end < 2) continue;
+        // The last gap wider than the marks' gap before the line's end.
+        size_t tail = 0, text_end = 0;
+        for (size_t k = end - 1; k > 0 && end - k <= kMarksGlyphs; k--) {
+            if (g[k].c == U' ') continue;
+            size_t prev = k;
+            while (prev > 0 && g[prev - 1].c == U' ') prev--;
+            if (prev == 0) break;
+            if (g[k].box.x0 - g[prev - 1].box.x1 >= kMarksWordGap * std::max(kChoiceMinSize, g[k].size)) {
+                tail = k;
+                text_end = prev;
+                break;
+            }
+            k = prev;
+        }
+        if (tail == 0) continue;
+        text_line note;
+        note.horizontal = true;
+        note.glyphs.assign(g.begin() + long(tail), g.begin() + long(end));
+        // A number in brackets alone may be a reference set in stretched
+        // text: it needs the wider gap.
+        const float em = std::max(kChoiceMinSize, g[tail].size);
+        if (!marks_note(note) ||
+            (!marks_named(note) && g[tail].box.x0 - g[text_end - 1].box.x1 < kMarksGap * em))
+            continue;
+        glyph tab = g[text_end - 1];
+        tab.c = U'\t';
+        tab.shift = 0;
+        tab.decoration = 0;
+        tab.box = {g[text_end - 1].box.x1, g[tail].box.y0, g[tail].box.x0, g[tail].box.y1};
+        g.erase(g.begin() + long(text_end), g.begin() + long(tail));
+        g.insert(g.begin() + long(text_end), tab);
+    }
     std::vector<char> gone(lines.size(), 0);
     bool joined = false;
     for (size_t i = 0; i < lines.size(); i++) {
@@ -635,7 +683,9 @@ void join_margin_marks(std::vector<text_line>& lines) {
             if (l.box.x0 >= note.box.x1) right = true;
             if (l.box.x1 <= note.box.x0 && (best == lines.size() || l.box.x1 > lines[best].box.x1)) best = k;
         }
-        if (right || best == lines.size() || note.box.x0 - lines[best].box.x1 < kMarksGap * em) continue;
+        if (right || best == lines.size() ||
+            note.box.x0 - lines[best].box.x1 < (marks_named(note) ? kMarksWordGap : kMarksGap) * em)
+            continue;
         text_line& text = lines[best];
         glyph tab = text.glyphs.back();
         tab.c = U'\t';

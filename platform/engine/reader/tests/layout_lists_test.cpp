@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 
 #include "layout_fixtures.h"
 
@@ -436,6 +437,8 @@ TEST(JoinMarginMarks, MarksAtTheRightJoinTheirQuestion) {
         {"marks named without brackets", U"2 marks", 420, false, true},
         {"an equation's number", U"(3)", 420, false, false},
         {"a reference close to its text", U"[4]", 255, false, false},
+        {"a number in brackets an em apart", U"[4]", 262, false, false},
+        {"marks named as such an em apart", U"[4 marks]", 262, false, true},
         {"text right of the note", U"[3 marks]", 380, true, false},
         {"words that are no marks", U"[see page 3]", 420, false, false},
         {"two numbers", U"[3 marks, 2 marks]", 400, false, false},
@@ -454,6 +457,24 @@ TEST(JoinMarginMarks, MarksAtTheRightJoinTheirQuestion) {
         EXPECT_EQ(joined, "1. Describe the method\t" + ascii(c.note));
         EXPECT_FLOAT_EQ(lines[0].box.x1, c.x + 5.0f * float(c.note.size()));
         EXPECT_FLOAT_EQ(lines[0].glyphs[22].box.x1, c.x);  // the tab reaches the note
+    }
+    // Marks read into the question's line past a wide gap: the gap is the
+    // tab. Words past an ordinary space, or a gap before text that is no
+    // marks, stay as they are.
+    const std::vector<std::tuple<std::u32string, size_t, float, std::string>> within = {
+        {U"1. Describe the method [3 marks]", 23, 150, "1. Describe the method\t[3 marks]"},
+        {U"1. Describe the method [3 marks]", 0, 0, "1. Describe the method [3 marks]"},
+        {U"1. Describe the method next page", 23, 150, "1. Describe the method next page"},
+        {U"1. Describe the method [3 marks]", 23, 12, "1. Describe the method\t[3 marks]"},
+        {U"1. Describe the method [3]", 23, 12, "1. Describe the method [3]"},
+        {U"1. Describe the method [3]", 23, 150, "1. Describe the method\t[3]"},
+    };
+    for (const auto& [text, at, gap, expected] : within) {
+        SCOPED_TRACE(expected);
+        std::vector<text_line> lines = {make_line(text, 140, 100, 10, at, gap)};
+        join_margin_marks(lines);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(ascii(lines[0].glyphs), expected);
     }
 }
 
