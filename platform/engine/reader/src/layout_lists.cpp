@@ -573,15 +573,10 @@ void join_choice_rows(std::vector<text_line>& lines) {
     for (text_line& l : joined) lines.push_back(std::move(l));
 }
 
-namespace {
-
-// Whether a piece is a marks note: a number of marks in brackets ("[3]",
-// "[3 marks]", "(2 marks)", "[Total: 10 marks]") or named as marks
-// ("3 marks"). A number alone in parentheses is an equation's.
-bool marks_note(const text_line& l) {
-    if (l.glyphs.empty() || l.glyphs.size() > kMarksGlyphs || !l.horizontal || l.rotation != 0) return false;
+bool marks_text(const std::u32string& text) {
+    if (text.empty() || text.size() > kMarksGlyphs) return false;
     std::u32string s;
-    for (const glyph& g : l.glyphs) s.push_back(g.c >= U'A' && g.c <= U'Z' ? g.c + 32 : g.c);
+    for (char32_t c : text) s.push_back(c >= U'A' && c <= U'Z' ? c + 32 : c);
     while (!s.empty() && s.back() == U' ') s.pop_back();
     if (s.empty()) return false;
     const char32_t open = s.front();
@@ -612,6 +607,16 @@ bool marks_note(const text_line& l) {
     }
     if (numbers != 1) return false;
     return !words.empty() || open == U'[';
+}
+
+namespace {
+
+// Whether a piece is a marks note: see marks_text.
+bool marks_note(const text_line& l) {
+    if (l.glyphs.empty() || l.glyphs.size() > kMarksGlyphs || !l.horizontal || l.rotation != 0) return false;
+    std::u32string s;
+    for (const glyph& g : l.glyphs) s.push_back(g.c);
+    return marks_text(s);
 }
 
 // Whether a marks note names its marks ("3 marks", "[1 mark]").

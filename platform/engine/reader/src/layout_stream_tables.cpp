@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "reader/layout.h"
+#include "reader/layout_lists.h"
 
 namespace reader {
 
@@ -52,6 +53,7 @@ struct word {
     int phrase = 0;      // words of one phrase stand a word space apart
     bool number = true;  // digits and number punctuation only
     bool rule = false;   // a rule set in text: it crosses no column gap
+    bool label = false;  // an option's or an item's label: "(b)", "c)", "D."
 };
 
 struct row {
@@ -63,6 +65,22 @@ struct row {
 };
 
 bool is_leader(char32_t c) { return c == U'.' || c == 0x2026 || c == 0x00B7; }
+
+// Whether glyphs [first, last) are a label of one or two letters or
+// digits in parentheses, or closed by a parenthesis or a full stop.
+bool label_word(const std::vector<glyph>& g, size_t first, size_t last) {
+    if (last <= first + 1 || last - first > 4) return false;
+    const bool open = g[first].c == U'(';
+    const char32_t close = g[last - 1].c;
+    if (open ? close != U')' : close != U')' && close != U'.') return false;
+    const size_t body = last - first - (open ? 2 : 1);
+    if (body < 1 || body > 2) return false;
+    for (size_t k = first + (open ? 1 : 0); k + 1 < last; k++) {
+        const char32_t c = g[k].c;
+        if (!((c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || (c >= U'0' && c <= U'9'))) return false;
+    }
+    return true;
+}
 
 bool is_number_char(char32_t c) {
     return (c >= U'0' && c <= U'9') || c == U',' || c == U'.' || c == U'-' || c == U'%' || c == U'(' ||
@@ -112,6 +130,7 @@ void words_of(const text_line& l, int li, std::vector<word>& out, bool& leaders)
         w.last = int(k);
         w.rule = text_rule(g, i, k);
         w.number = w.number && !w.rule;
+        w.label = label_word(g, i, k);
         out.push_back(w);
         i = k;
     }
@@ -345,7 +364,7 @@ float word_space(const std::vector<row>& rows, size_t a, size_t b, const std::ve
 bool parts_columns(const std::vector<row>& rows, size_t a, size_t b, const std::vector<strip>& strips,
                    size_t which, float space, size_t min_pairs = 1) {
     float x = strips[which].x;
-    size_t n_adj = 0, n_cell = 0, n_prose = 0;
+    size_t n_adj = 0, n_cell = 0, n_prose = 0, n_label = 0;
     float size = 0;
     float r_lo = 1e9f, r_hi = -1e9f, g_lo = 1e9f, g_hi = -1e9f;
     // The ends and starts of the figures left of it (set flush right, of
@@ -372,6 +391,7 @@ bool parts_columns(const std::vector<row>& rows, size_t a, size_t b, const std::
                 continue;
             }
             if (ws[k].line == ws[k - 1].line && gap <= k_wide_spaces * space) n_prose++;
+            if (ws[k - 1].label && ws[k].line == ws[k - 1].line) n_label++;
             size = std::max(size, rows[r].size);
             r_lo = std::min(r_lo, ws[k].box.x0);
             r_hi = std::max(r_hi, ws[k].box.x0);
@@ -393,6 +413,10 @@ bool parts_columns(const std::vector<row>& rows, size_t a, size_t b, const std::
     if (n_cell > 0 && n_cell * 3 >= n_adj && (n_cell >= 2 || n_cell == n_adj) && n_prose < k_prose_rows)
         return true;
     if (n_adj - n_cell < k_min_rows) return false;
+    // White after options' labels ("(b)  Solar power") in half the rows
+    // or more is the labels' own, set by the tab stops the options stand
+    // at: no column.
+    if (2 * n_label >= n_adj - n_cell) return false;
     if (g_lo >= std::max(k_wide_space * size, k_wide_spaces * space)) return true;
     if (r_hi - r_lo > k_edge_tol) return false;
     // Figures set flush right facing words set flush left across a narrow
@@ -651,6 +675,18 @@ bool aligned_but_no_table(const table& t, const std::vector<row>& rows, size_t a
     while (v.first < v.ncols && !v.use[v.first].rows) v.first++;
     v.last = v.ncols;
     while (v.last > 0 && !v.use[v.last - 1].rows) v.last--;
+    // A question's marks at the right of its first line, beside some rows
+    // only, belong to their rows: no column. (A mark scheme's marks stand
+    // beside every row.)
+    size_t marked = 0;
+    bool all_marks = v.last > 0;
+    for (size_t r = a; r < b && all_marks; r++) {
+        const std::u32string s = v.text(r, v.last - 1);
+        if (s.empty()) continue;
+        marked++;
+        all_marks = marks_text(s);
+    }
+    if (all_marks && marked > 0 && marked < b - a) return true;
     size_t cells = 0;
     if (running_text(v) || list_like(v, cells)) return true;
     // Scattered text: a table fills most of its grid.

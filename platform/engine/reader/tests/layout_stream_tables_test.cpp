@@ -317,6 +317,49 @@ TEST(TablesFromAlignment, AlignedTextThatIsNoTable) {
     }
 }
 
+// An exam's options two to a row at tab stops, each label a couple of
+// spaces before its text, between questions with their marks: the white
+// after the labels is theirs, and the options are no table's cells.
+// An exam's options two to a row at tab stops, each label two spaces
+// before its text, between questions with their marks far right; the
+// question's line ends, and the next one has a word space, right where the
+// white after the labels runs down. Neither that white nor the marks make
+// columns: the page holds no table.
+TEST(TablesFromAlignment, OptionsAtTabStopsAreNoColumns) {
+    struct word_at {
+        float x, baseline;
+        const char* text;
+    };
+    const std::vector<word_at> words = {
+        {90.1f, 187, "01.1"},     {118.7f, 187, "Which"},     {152.6f, 187, "of"},
+        {165.4f, 187, "the"},     {185.0f, 187, "following"}, {233.0f, 187, "is"},
+        {244.2f, 187, "a"},       {253.5f, 187, "renewable"}, {309.0f, 187, "resource?"},
+        {489.4f, 187, "(1"},      {504.4f, 187, "marks)"},    {112.8f, 210, "(a)"},
+        {133.1f, 210, "Coal"},    {339.6f, 210, "(b)"},       {360.1f, 210, "Solar"},
+        {388.7f, 210, "power"},   {112.8f, 233, "(c)"},       {132.4f, 233, "Natural"},
+        {172.4f, 233, "gas"},     {339.6f, 233, "(d)"},       {360.1f, 233, "Oil"},
+        {90.1f, 257, "01.2"},     {118.7f, 257, "Describe"},  {165.7f, 257, "two"},
+        {187.1f, 257, "effects"}, {224.1f, 257, "of"},        {236.8f, 257, "deforestation"},
+        {306.8f, 257, "in"},      {319.1f, 257, "tropical"},  {359.8f, 257, "rainforests."},
+        {489.4f, 257, "(4"},      {504.4f, 257, "marks)"},
+    };
+    std::string ink;
+    for (const word_at& w : words) {
+        std::string text = w.text;
+        std::string escaped;
+        for (char c : text) {
+            if (c == '(' || c == ')') escaped += '\\';
+            escaped += c;
+        }
+        ink += "BT /F1 10 Tf " + std::to_string(w.x) + " " + std::to_string(792 - w.baseline) + " Td (" +
+               escaped + ") Tj ET\n";
+    }
+    document_model doc;
+    ASSERT_NO_FATAL_FAILURE(read_one_page(ink, "612 792", doc));
+    ASSERT_EQ(doc.pages.size(), 1u);
+    EXPECT_TRUE(doc.pages[0].tables.empty());
+}
+
 // A balance sheet: each section's heading stands alone on the left right
 // under the subtotal that closes the section before, its figures alone on
 // the right. Those rows are rows of one table, not the turns of two blocks

@@ -103,4 +103,9 @@ void join_lone_labels(std::vector<text_line>& lines);
 // reads after what stands under the question (its figure, its options).
 void join_margin_marks(std::vector<text_line>& lines);
 
+// Whether text is a marks note: a number of marks in brackets ("[3]",
+// "[3 marks]", "(2 marks)", "[Total: 10 marks]") or named as marks
+// ("3 marks"). A number alone in parentheses is an equation's.
+bool marks_text(const std::u32string& text);
+
 }  // namespace reader
