@@ -17,14 +17,16 @@ constexpr float kLevelStep = 2.0f;  // points of indent that tell two levels apa
 constexpr size_t kMaxDigits = 3;    // "1000." starts a sentence more often than a list
 constexpr size_t kMaxRoman = 6;     // letters of a roman label, at most
 // Rows of choices.
-constexpr float kChoiceRowOverlap = 0.5f;  // share of the smaller height a piece of the row shares
-constexpr float kChoiceBaseline = 0.25f;   // em two labels' baselines may stand apart
-constexpr float kChoiceTailGap = 1.0f;     // em after the last choice's text that ends the row
-constexpr float kChoiceWordGap = 0.15f;    // em between two pieces that reads as a space
-constexpr float kChoiceMinSize = 4.0f;     // points, the least size a piece is taken to have
-constexpr float kMarksGap = 2.0f;          // em, at least, between a question's text and its marks
-constexpr size_t kMarksGlyphs = 24;        // glyphs a marks note has, at most
-constexpr float kMarksWordGap = 1.0f;      // em, at least, before marks named as such
+constexpr float kChoiceRowOverlap = 0.5f;    // share of the smaller height a piece of the row shares
+constexpr float kChoiceBaseline = 0.25f;     // em two labels' baselines may stand apart
+constexpr float kChoiceTailGap = 1.0f;       // em after the last choice's text that ends the row
+constexpr float kChoiceWordGap = 0.15f;      // em between two pieces that reads as a space
+constexpr float kChoiceMinSize = 4.0f;       // points, the least size a piece is taken to have
+constexpr float kChoiceLetterGap = 0.5f;     // em, at least, after an option's letter set with no stop,
+constexpr float kChoiceLetterSpaces = 1.5f;  // or this many of its text's word spaces
+constexpr float kMarksGap = 2.0f;            // em, at least, between a question's text and its marks
+constexpr size_t kMarksGlyphs = 24;          // glyphs a marks note has, at most
+constexpr float kMarksWordGap = 1.0f;        // em, at least, before marks named as such
 // Drawn bullets: as wide as these shares of the line's size at most (a
 // ring at most the smaller: a form's option button is about an em) and
 // at least, about as wide as tall, standing at most this many ems before
@@ -404,6 +406,27 @@ namespace {
 // text): its kind and value, or value 0 for none. Bullets count nothing.
 long choice_label(const text_line& piece, list_kind& kind) {
     if (piece.glyphs.empty() || !piece.horizontal || piece.rotation != 0) return 0;
+    // An exam's option letter set alone, a wide space before its text
+    // ("A  10 m/s"): a capital with no stop after it, which the chain of
+    // letters counting on along one row tells from a word.
+    const std::vector<glyph>& g = piece.glyphs;
+    auto blank = [](char32_t c) { return c == U' ' || c == 0xA0; };
+    if (g.size() > 3 && g[0].c >= U'A' && g[0].c <= U'H' && blank(g[1].c)) {
+        size_t text = 1;
+        while (text < g.size() && blank(g[text].c)) text++;
+        // Wide: past the piece's own word spaces, or half an em where it
+        // has none.
+        float space = 0;
+        for (size_t k = text + 1; k + 1 < g.size() && space == 0; k++)
+            if (blank(g[k].c) && !blank(g[k - 1].c) && !blank(g[k + 1].c))
+                space = g[k + 1].box.x0 - g[k - 1].box.x1;
+        const float wide = space > 0 ? kChoiceLetterSpaces * space
+                                     : kChoiceLetterGap * std::max(kChoiceMinSize, piece.size());
+        if (text < g.size() && (text >= 3 || g[text].box.x0 - g[0].box.x1 >= wide)) {
+            kind = list_kind::upper_letter;
+            return long(g[0].c - U'A') + 1;
+        }
+    }
     list_item item;
     if (!list_label(piece, item)) {
         // A label standing alone (its text a piece apart): read it with a

@@ -417,6 +417,30 @@ TEST(JoinChoiceRows, CountingLabelsAlongARowMakeOneLine) {
     }
 }
 
+// Option letters with no stop after them, a wide space before their text
+// (two spaces, or one set wide), count on along their row as labels do:
+// the row is one line. A capital that opens a sentence after an ordinary
+// word space is no label.
+TEST(JoinChoiceRows, OptionLettersSetApartWithoutAStop) {
+    std::vector<text_line> lines = {
+        make_line(U"A  It depends on the length of the", 50, 100),
+        make_line(U"B  It is proportional to the extension", 250, 100),
+        make_line(U"spring and not on its material", 50, 112),
+        make_line(U"C wide", 50, 130, 10, 1, 6),
+        make_line(U"D  It is zero", 250, 130),
+        make_line(U"A ball is dropped", 50, 150),
+        make_line(U"B is where it lands", 250, 150),
+    };
+    join_choice_rows(lines);
+    std::vector<std::string> texts;
+    for (const text_line& l : lines) texts.push_back(ascii(l.glyphs));
+    std::sort(texts.begin(), texts.end());
+    EXPECT_EQ(texts, (std::vector<std::string>{
+                         "A  It depends on the length of the\tB  It is proportional to the extension",
+                         "A ball is dropped", "B is where it lands", "C wide\tD  It is zero",
+                         "spring and not on its material"}));
+}
+
 // A question's marks set apart at the right of its line join it at a
 // tab; a number alone in parentheses (an equation's), a reference close
 // to its text, a note with text right of it and words that are no marks
