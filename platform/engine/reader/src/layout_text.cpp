@@ -101,6 +101,11 @@ constexpr float kTabGapEm =
     2.5f;  // em between pieces of a row: a tab, not a space (missing glyphs leave less)
 constexpr float kNumberGapEm = 0.8f;  // em after a contents line's number: set apart, not a space
 constexpr float kLabelGapEm = 1.0f;   // em after a label's colon (a form's "Invoice no:"): a tab, not a space
+// Short pieces (a rating scale's heads "1 2 3 4 5", single marks) this
+// many em apart, at least, stand at tab stops; each holds at most this
+// many glyphs.
+constexpr float kShortTabGapEm = 1.5f;
+constexpr size_t kShortPieceGlyphs = 3;
 constexpr float kHeadingGapEm =
     0.6f;  // em after a heading's number: a tab, not a space (wider than any face's)
 constexpr float kHeadingGapOver = 1.5f;    // times the line's widest other word gap, at least
@@ -1345,10 +1350,25 @@ std::vector<text_line> join_rows(const std::vector<text_line>& lines) {
                 const float gap = l.box.x0 - last.box.x1;
                 const bool label = !last.glyphs.empty() && last.glyphs.back().c == U':';
                 glyph sp;
-                sp.c =
-                    (gap >= kTabGapEm * em || (label && gap >= kLabelGapEm * em)) && !sign_of_figure(last, l)
-                        ? U'\t'
-                        : U' ';
+                // Two short pieces stand apart at less: no word is cut
+                // there.
+                // (The row so far ends in such a piece set at a tab.)
+                auto short_end = [](const text_line& t) {
+                    size_t n = 0;
+                    while (n < t.glyphs.size() && t.glyphs[t.glyphs.size() - 1 - n].c != U' ' &&
+                           t.glyphs[t.glyphs.size() - 1 - n].c != U'\t')
+                        n++;
+                    return n > 0 && n <= kShortPieceGlyphs &&
+                           (n == t.glyphs.size() || t.glyphs[t.glyphs.size() - 1 - n].c == U'\t');
+                };
+                const bool short_pieces = short_end(last) && l.glyphs.size() <= kShortPieceGlyphs &&
+                                          std::none_of(l.glyphs.begin(), l.glyphs.end(),
+                                                       [](const glyph& g) { return g.c == U' '; });
+                sp.c = (gap >= kTabGapEm * em || (label && gap >= kLabelGapEm * em) ||
+                        (short_pieces && gap >= kShortTabGapEm * em)) &&
+                               !sign_of_figure(last, l)
+                           ? U'\t'
+                           : U' ';
                 sp.size = last.glyphs.empty() ? l.size() : last.glyphs.back().size;
                 sp.font = last.glyphs.empty() ? 0 : last.glyphs.back().font;
                 append_piece(last, l, sp);

@@ -765,6 +765,30 @@ TEST(BuildParagraphs, SplitAtGapsIndentsAndSizeChanges) {
     EXPECT_GT(paras[3].space_before, 15);
 }
 
+// Pieces of a row set apart: a tab between them from two and a half em,
+// and from one and a half between short pieces (a rating scale's heads
+// over its boxes); pieces of words closer than that take a space.
+TEST(BuildParagraphs, ShortPiecesSetApartStandAtTabs) {
+    struct case_t {
+        std::vector<std::pair<std::u32string, float>> pieces;  // text, where it starts
+        std::string expected;
+    };
+    const std::vector<case_t> cases = {
+        {{{U"Item", 50}, {U"1", 100}, {U"2", 120}, {U"3", 140}}, "Item\t1\t2\t3"},
+        {{{U"Item", 50}, {U"1", 100}, {U"2", 112}, {U"3", 124}}, "Item\t1 2 3"},
+        {{{U"over", 50}, {U"the", 85}, {U"wall", 115}}, "over the wall"},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.expected);
+        std::vector<text_line> lines;
+        for (const auto& [text, x] : c.pieces) lines.push_back(make_line(text, x, 100));
+        const std::vector<paragraph> paras = build_paragraphs(lines, {50, 0, 400, 800});
+        ASSERT_EQ(paras.size(), 1u);
+        ASSERT_EQ(paras[0].lines.size(), 1u);
+        EXPECT_EQ(ascii(paras[0].lines[0].glyphs), c.expected);
+    }
+}
+
 // Two lines that end together over a short last one are justified only
 // where their word spaces stretch, each line by its own amount; with the
 // font's own spaces on every line (a sidebar's ragged paragraph whose lines
