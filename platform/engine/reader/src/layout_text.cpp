@@ -83,6 +83,9 @@ constexpr float kSizeChange = 0.2f;         // share of the larger size: a headi
 constexpr float kShortLine = 0.15f;         // share of the column a line ends short of its edge
 constexpr float kFitSlack = 0.5f;           // points a word must fit by to have fit at a line's end
 constexpr size_t kMeasureLines = 3;         // lines that reach a run's widest, at least, to show its measure
+constexpr float kParagraphLeadPt = 1.5f;    // points of lead over the usual step, at least: a paragraph gap
+constexpr float kParagraphLeadEm = 0.15f;   // em, likewise
+constexpr size_t kLeadMeasureSteps = 2;     // line steps a run needs before lead over them counts
 constexpr float kWideColumnEm = 20.0f;      // em, a column narrower than this has no short lines
 constexpr float kStackedCellEm = 3.0f;      // em, a cell narrower than this stacks no lines of their own
 constexpr float kFillsColumnEm = 1.5f;      // em a line filling a narrow column ends short of it, at most
@@ -2285,6 +2288,17 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const 
         std::nth_element(steps.begin(), steps.begin() + steps.size() / 2, steps.end());
         step = steps[steps.size() / 2];
     }
+    // The usual white between a line's box and the next one's, to tell lead
+    // added between paragraphs from a line pushed down by taller text.
+    std::vector<float> whites;
+    for (size_t i = 1; i < lines.size(); i++)
+        if (line_step(lines[i - 1], lines[i]) > 0) whites.push_back(lines[i].box.y0 - lines[i - 1].box.y1);
+    float white = 0;
+    if (!whites.empty()) {
+        std::nth_element(whites.begin(), whites.begin() + whites.size() / 2, whites.end());
+        white = whites[whites.size() / 2];
+    }
+    const bool step_measured = steps.size() >= kLeadMeasureSteps;
     paragraph cur;
     float prev_bottom = col.y0;
     // Where the paragraph being read is a description under a term: the
@@ -2311,6 +2325,16 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const 
             };
             auto short_of = [&](const text_line& t) {
                 return t.box.x1 < col.x1 - kShortLine * col.width() - std::max(kMinLineSize, t.size());
+            };
+            // Whether `next`, under `t` with no more lead than `lead`, goes on
+            // as its text back out at the column's left.
+            auto out_again_under = [&](const text_line& t, const text_line& next, float lead, float most) {
+                const float dn = line_step(t, next);
+                return next.horizontal && dn > 0 && dn <= most &&
+                       dn <= lead + std::max(kParagraphLeadPt, kParagraphLeadEm * size) &&
+                       std::fabs(std::max(kMinLineSize, next.size()) - size) <= kSizeChange * size &&
+                       next.box.x0 < t.box.x0 - kIndentEm * size && next.box.x0 >= col.x0 - size &&
+                       bullet_text_x(next) < 0;
             };
             float item_x = bullet_text_x(cur.lines[0]);
             list_item item, prev_label;
@@ -2360,6 +2384,21 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const 
                 start = true;  // a wider gap, or a jump back up
             else if (size_change)
                 start = true;  // a heading and its text
+            else if (!in_cell && step_measured &&
+                     d > step + std::max(kParagraphLeadPt, kParagraphLeadEm * size) &&
+                     l.box.y0 - prev.box.y1 > white + std::max(kParagraphLeadPt, kParagraphLeadEm * size) &&
+                     !prev.glyphs.empty() && prev.glyphs.back().c != U'-')
+                start = true;  // lead over the run's own line step, in the white between the lines
+                               // (not a taller line), under a line not broken in a word: the space
+                               // a word processor keeps between paragraphs
+            else if (!in_cell && cur.lines.size() == 1 && i + 1 < lines.size() &&
+                     near(l.box.x0, prev.box.x0, kSameIndent) && prev.box.x1 < col.x1 - size &&
+                     bullet_text_x(l) < 0 && bullet_text_x(prev) < 0 &&
+                     out_again_under(l, lines[i + 1], d, gap))
+                start = true;  // two lines set in alike, the second one's next line back out at the
+                               // left with no more lead: both are indented first lines, the first a
+                               // paragraph of one line (a set-in block keeps its lines in; a heading
+                               // set out takes more lead)
             else if (stopped_short && under_row(prev, l) && !prev.glyphs.empty() &&
                      prev.glyphs.back().c != U'-' && l.box.x0 > prev.box.x0 + kIndentEm * size &&
                      l.box.x0 < prev.box.x1 &&
@@ -3078,7 +3117,8 @@ float body_size(const page_model& page) {
 // Notes set one under the other can come out of the paragraph step as one
 // paragraph when a note's last line runs almost to the column's edge: a
 // small paragraph whose first line begins with a mark is cut before every
-// later line that begins with a mark just as far in.
+// later line that begins with a mark just as far in (set in, or hanging
+// its text as the first does), or with the next number in turn.
 void split_note_blocks(page_model& page, float body) {
     auto mark_end = [](const text_line& l) {
         size_t m = 0;
@@ -3086,6 +3126,18 @@ void split_note_blocks(page_model& page, float body) {
         return m > 0 && m < l.glyphs.size() && l.glyphs[m].c == U' ' ? m : 0;
     };
     auto marked = [&](const text_line& l) { return mark_end(l) > 0; };
+    // The number a line opens with, set close before a capital (a word
+    // processor's note mark, not raised, that keeps no space after it), or
+    // with a space after it; else 0.
+    auto number_of = [&](const text_line& l) {
+        size_t m = 0;
+        int n = 0;
+        while (m < l.glyphs.size() && m < kNoteMarkMax && l.glyphs[m].c >= U'0' && l.glyphs[m].c <= U'9')
+            n = n * 10 + int(l.glyphs[m++].c - U'0');
+        if (m == 0 || m >= l.glyphs.size()) return 0;
+        const char32_t after = l.glyphs[m].c;
+        return after == U' ' || (after >= U'A' && after <= U'Z') ? n : 0;
+    };
     // Where the text after a line's mark starts, when a tab's width of
     // white parts the two (a word processor's note, its mark flush with
     // the column and its text hanging); else -1.
@@ -3101,7 +3153,9 @@ void split_note_blocks(page_model& page, float body) {
         if (page.flow[k].kind != flow_kind::paragraph) continue;
         paragraph& p = page.paragraphs[size_t(page.flow[k].index)];
         bool raised = !p.lines[0].glyphs.empty() && p.lines[0].glyphs[0].shift == 1;
-        if (p.lines.size() < 2 || (p.lines[0].size() > kNoteMaxSize * body && !raised) || !marked(p.lines[0]))
+        const int number = number_of(p.lines[0]);
+        if (p.lines.size() < 2 || (p.lines[0].size() > kNoteMaxSize * body && !raised) ||
+            (!marked(p.lines[0]) && number == 0))
             continue;
         float x = p.lines[0].box.x0;
         const float hang = hanging_text(p.lines[0]);
@@ -3111,6 +3165,10 @@ void split_note_blocks(page_model& page, float body) {
             if (marked(l) && std::fabs(l.box.x0 - x) <= kNoteMarkAlign &&
                 (x > p.column.x0 + kNoteMarkInset ||
                  (hang >= 0 && std::fabs(hanging_text(l) - hang) <= kNoteMarkAlign)))
+                cut = i;
+            // The next number in turn, just as far in: the next note, its
+            // mark flush with the column.
+            else if (number > 0 && number_of(l) == number + 1 && std::fabs(l.box.x0 - x) <= kNoteMarkAlign)
                 cut = i;
             // A line set at the body's size under the notes is none of
             // theirs (a page's foot set just under them).

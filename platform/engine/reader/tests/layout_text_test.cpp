@@ -2249,6 +2249,48 @@ TEST(ExtractFootnotes, HangingNotesOverThePagesFoot) {
     EXPECT_EQ(ascii(joined_glyphs(page.paragraphs[size_t(page.flow[2].index)])), "Page 1 of 2");
 }
 
+// Notes that a word processor sets flush with the column, one under the
+// other, come out of the paragraph step as one paragraph when a note's
+// line runs close to the column's edge. A line opening with the next
+// number in turn starts the next note, its mark glued to the text or
+// spaced from it; a line of the text opening with another number does not.
+TEST(ExtractFootnotes, NotesFlushWithTheColumnPartAtTheNextNumber) {
+    struct {
+        const char* name;
+        std::u32string first, second;
+        size_t notes;
+        const char* second_text;  // the second note's text, or the first note's end
+    } cases[] = {
+        {"marks glued to the text", U"1The first note.", U"2The second note.", 2, "The second note."},
+        {"marks spaced from the text", U"1 The first note.", U"2 The second note.", 2, "The second note."},
+        {"a number out of turn", U"1The first note, and", U"3D prints of it.", 1,
+         "The first note, and 3D prints of it."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        page_model page =
+            page_with({{U"Body text with word1 and more2 in it.", 200}, {U"More body text here.", 214}});
+        for (size_t i : {19, 29}) {
+            glyph& mark = page.paragraphs[0].lines[0].glyphs[i];
+            mark.size = 6;
+            mark.shift = 1;
+        }
+        paragraph foot;
+        foot.lines = {make_line(c.first, 100, 740, 8), make_line(c.second, 100, 750, 8)};
+        foot.box = foot.lines[0].box;
+        for (const text_line& l : foot.lines) foot.box.add(l.box);
+        foot.column = {100, 700, 500, 780};
+        page.flow.push_back({flow_kind::paragraph, int(page.paragraphs.size()), 0});
+        page.paragraphs.push_back(foot);
+
+        extract_footnotes(page);
+        ASSERT_EQ(page.notes.size(), c.notes);
+        EXPECT_EQ(page.notes[0].mark_begin, 19u);
+        const note& last = page.notes.back();
+        EXPECT_EQ(ascii(joined_glyphs(last.text.back())), c.second_text);
+    }
+}
+
 TEST(ExtractFootnotes, AffiliationMarksAreNoNotesReferences) {
     // Authors whose raised numbers refer to the affiliations under them,
     // then the body; the page's note takes the body's mark.
@@ -3618,3 +3660,67 @@ TEST(ReadPage, AClauseWithItsNumberHangingIsSetFromTheLeftWithATabToTheHang) {
 }
 
 }  // namespace
+
+// Paragraphs of a column that a word processor or a browser parts by a
+// little lead (less than a blank line) or by a first-line indent alone,
+// where the line over the next paragraph ends close to the column's edge.
+// Read as one paragraph, the later one's first line ran on after the
+// earlier one's last.
+TEST(BuildParagraphs, ColumnParagraphsPartedByALittleLeadOrAnIndent) {
+    const rect col{72, 0, 300, 800};
+    struct spec {
+        const char* text;
+        float x, y;
+        float taller = 0;  // points a taller glyph in the line reaches over its letters
+    };
+    // 44 letters: five points each, the line ends ten points short of the edge.
+    const char* full = "lines of running text that reach the column.";
+    const char* last = "the end of a paragraph close to its edge ok.";
+    struct {
+        const char* name;
+        std::vector<spec> lines;
+        std::vector<size_t> sizes;  // lines per paragraph
+    } cases[] = {
+        {"three points of lead under a line ending near the edge",
+         {{full, 72, 100}, {full, 72, 112}, {last, 72, 124}, {full, 72, 139}, {last, 72, 151}},
+         {3, 2}},
+        {"a line pushed down by a taller glyph of its own",
+         {{full, 72, 100}, {full, 72, 112}, {full, 72, 124}, {full, 72, 139, 3}, {last, 72, 151}},
+         {5}},
+        {"a word broken at the line's end",
+         {{full, 72, 100},
+          {full, 72, 112},
+          {"a word broken at the end of the line, hyph-", 72, 124},
+          {full, 72, 139},
+          {last, 72, 151}},
+         {5}},
+        {"a one-line paragraph indented as the next",
+         {{full, 72, 100},
+          {"the end.", 72, 112},
+          {"A paragraph of one line, set in a little.", 84, 124},
+          {"The next one, set in as far, runs on below", 84, 136},
+          {full, 72, 148}},
+         {2, 1, 2}},
+        {"a quotation whose lines are all set in",
+         {{"A quotation whose lines all stand in from", 84, 100},
+          {"the column's edge as far as one another and", 84, 112},
+          {"end where they end.", 84, 124}},
+         {3}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<text_line> lines;
+        for (const spec& s : c.lines) {
+            const std::string t = s.text;
+            text_line l = proportional(make_line(std::u32string(t.begin(), t.end()), s.x, s.y));
+            if (s.taller > 0) {
+                l.glyphs[3].box.y0 -= s.taller;
+                l.box.y0 -= s.taller;
+            }
+            lines.push_back(l);
+        }
+        std::vector<size_t> sizes;
+        for (const paragraph& p : build_paragraphs(lines, col)) sizes.push_back(p.lines.size());
+        EXPECT_EQ(sizes, c.sizes);
+    }
+}
