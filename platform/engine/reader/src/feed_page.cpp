@@ -422,6 +422,20 @@ bool feeder::column_ends(page_state& st, const page_columns* zone, size_t k) {
     // (A column of no lines, a table's, counts lines of a usual size.)
     const float pitch = st.places[k].line_pitch > 0 ? st.places[k].line_pitch : kSingleLinePitch * 12;
     const bool fresh = st.zone != zone;
+    // A paragraph that runs on from its column's foot into the next one
+    // (joined across them) leaves the flow in that column: the output's
+    // column changes inside it, and a break at the paragraph after it
+    // would end that column too, pushing the rest onto the next page.
+    auto run_on = [&](page_state& s) {
+        if (f.kind != flow_kind::paragraph) return;
+        const paragraph& p = page.paragraphs[size_t(f.index)];
+        if (p.lines.empty()) return;
+        const int tail = column_at(*zone, p.lines.back().box.cx());
+        if (tail > s.column) {
+            s.column = tail;
+            s.column_foot = p.lines.back().box.y1;
+        }
+    };
     if (fresh) {
         st.zone = zone;
         st.zone_top = box.y0;
@@ -460,6 +474,7 @@ bool feeder::column_ends(page_state& st, const page_columns* zone, size_t k) {
     } else if (column == st.column) {
         st.column_foot = std::max(st.column_foot, box.y1);
         if (st.places[k].line_pitch > 0) st.column_pitch = pitch;
+        run_on(st);
         return false;
     }
     // A sidebar stands at its own head however full the column before it
@@ -501,6 +516,7 @@ bool feeder::column_ends(page_state& st, const page_columns* zone, size_t k) {
     st.column_foot = box.y1;
     st.column_pitch = pitch;
     st.figure_foot = 0;
+    run_on(st);
     return ends;
 }
 

@@ -30,6 +30,9 @@ constexpr size_t kUnderLabelRows = 3;
 // Labels beside a figure (its legend on the right, its value axis on the
 // left): no further from it than this many of their sizes.
 constexpr float kBesideLabelReach = 5.0f;
+// Lines of running text from a label's edge within this many of its sizes
+// over or under the figure make it a column's line.
+constexpr float kColumnLineReach = 3.0f;
 
 bool crosses(const rect& a, const rect& b) {
     return std::min(a.x1, b.x1) > std::max(a.x0, b.x0) && std::min(a.y1, b.y1) > std::max(a.y0, b.y0);
@@ -125,6 +128,17 @@ std::vector<rect> reading_boxes(const std::vector<text_line>& lines, const std::
             return r.cx() > f.x0 && r.cx() < f.x1 && r.cy() > f.y0 && r.cy() < f.y1;
         });
     }
+    // A short line set from the edge of running text beside the figure (a
+    // heading in the next column) is that column's, not a label: a
+    // legend's lines are all short.
+    auto column_line = [&](const text_line& l, const rect& f) {
+        const float em = std::max(1.0f, l.size());
+        return std::any_of(lines.begin(), lines.end(), [&](const text_line& o) {
+            return &o != &l && o.horizontal && std::fabs(o.box.x0 - l.box.x0) <= kSameEdge &&
+                   o.box.width() > kUnderLabelShare * f.width() &&
+                   o.box.cy() > f.y0 - kColumnLineReach * em && o.box.cy() < f.y1 + kColumnLineReach * em;
+        });
+    };
     // Labels right of a figure (its legend) reach to it: the white between
     // them is no gutter between two columns. Only to the nearest figure:
     // a figure's value axis on its left stands beside it, not beside the
@@ -138,7 +152,7 @@ std::vector<rect> reading_boxes(const std::vector<text_line>& lines, const std::
             if (f.width() < kLeastFigure || f.height() < kLeastFigure || l.box.cy() <= f.y0 ||
                 l.box.cy() >= f.y1 || l.box.width() > kUnderLabelShare * f.width())
                 continue;
-            if (l.box.x0 >= f.x1 && l.box.x0 - f.x1 <= nearest) {
+            if (l.box.x0 >= f.x1 && l.box.x0 - f.x1 <= nearest && !column_line(l, f)) {
                 nearest = l.box.x0 - f.x1;
                 reach = l.box;
                 reach.x0 = f.x1;

@@ -1053,6 +1053,7 @@ TEST(BuildCofif, ShortColumnsEndInAColumnBreak) {
         rect figure{};          // a drawing over the item at index 2; empty: none
         float text_foot = 720;  // where the page's text ends
         size_t note_lines = 0;  // footnotes of the page, of one short line each
+        float runs_on = 0;      // where the item at index 1 runs on at the head of the next column; 0: not
     } cases[] = {
         {"a short first column",
          {{72, 300, 100, "one"}, {312, 540, 100, "two"}, {312, 540, 250, "three"}, {312, 540, 400, "four"}},
@@ -1108,6 +1109,17 @@ TEST(BuildCofif, ShortColumnsEndInAColumnBreak) {
          {},
          310,
          10},
+        // The column changes inside a paragraph joined across the two: a
+        // break at the one after it would end the next column too, pushing
+        // the rest onto a new page wherever the output sets the first
+        // column a line longer.
+        {"a full first column on a page whose text ends well up, its paragraph running on",
+         {{72, 300, 100, "one"}, {72, 300, 300, "two"}, {312, 540, 125, "three"}, {312, 540, 250, "four"}},
+         nullptr,
+         {},
+         310,
+         0,
+         100},
     };
     for (const auto& c : cases) {
         font_info f;
@@ -1122,6 +1134,10 @@ TEST(BuildCofif, ShortColumnsEndInAColumnBreak) {
                 p.in_column = it.x1 - it.x0 < 300;
                 // Text under a line across keeps the white between them.
                 if (i > 0 && c.flow[i - 1].x1 == 0) p.space_before = it.y - c.flow[i - 1].y - 10;
+            }
+            if (i == 1 && c.runs_on > 0) {
+                p.lines.push_back(reader::testing::make_line(U"on", 312, c.runs_on));
+                p.box.add(p.lines.back().box);
             }
             paras.push_back(std::move(p));
         }

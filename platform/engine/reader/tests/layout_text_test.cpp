@@ -563,6 +563,36 @@ TEST(OrderReading, LabelRowsUnderAChartReadRowByRow) {
     EXPECT_EQ(order_of(legend, {100, 100, 400, 250}), (std::vector<int>{9, 3, 0, 1, 4, 2, 5, 6, 7, 8}));
 }
 
+// A figure in the left one of two columns, with a heading of the right
+// column beside it: the heading is short, as a legend is, but it stands on
+// the edge of the running text over and under it. It reads in its column,
+// and the columns stay columns over the figure's height rather than
+// turning into one band read across the figure and the heading.
+TEST(OrderReading, AColumnsHeadingBesideAFigureIsNoLegend) {
+    const rect figure{57, 300, 286, 360};
+    const std::u32string run = U"running text across the right column";  // 180 points
+    std::vector<text_line> lines;
+    for (float y : {240.0f, 252.0f, 264.0f, 276.0f, 288.0f}) lines.push_back(make_line(run, 57, y));
+    for (float y : {240.0f, 252.0f, 264.0f, 276.0f, 288.0f, 300.0f, 312.0f})
+        lines.push_back(make_line(run, 309, y));
+    lines.push_back(make_line(U"References", 309, 336, 11));  // 55 points: a legend's width
+    for (float y : {354.0f, 366.0f, 378.0f}) lines.push_back(make_line(run, 309, y));
+    for (float y : {376.0f, 388.0f}) lines.push_back(make_line(run, 57, y));
+    const std::vector<rect> boxes = reading_boxes(lines, {figure});
+    EXPECT_EQ(boxes[12].x0, 309);  // it reaches to no figure
+    std::vector<rect> all = boxes;
+    all.push_back(figure);
+    // The left column (its text, the figure, the text under it), then the right.
+    const std::vector<column_run> runs = order_reading(all);
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0].items, (std::vector<int>{0, 1, 2, 3, 4, 18, 16, 17}));
+    EXPECT_EQ(runs[1].items, (std::vector<int>{5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}));
+    // A short line beside the figure with no running text on its edge is
+    // the figure's legend: it reaches to it.
+    const std::vector<text_line> legend = {make_line(U"Staff", 300, 320), make_line(U"Tools", 300, 334)};
+    EXPECT_EQ(reading_boxes(legend, {figure})[0].x0, 286);
+}
+
 // Lines set stepwise, each overlapping the next in height but not in
 // width (a label above and right of the line under it, a boxed note under
 // both), read top to bottom; pieces that share a baseline still read left
