@@ -246,6 +246,12 @@ page_columns zone_from(const page_model& page, size_t from) {
         } else if ((!floats(flow[k]) && !set_in(flow[k])) || parts_runs(k, foot))
             break;
     }
+    // A table or a picture after the run's last paragraph that starts
+    // beside its columns (a table at the foot of the last column) ends the
+    // run: else it would stand as something across the page under the
+    // columns, which it does not, and no columns would be found.
+    for (size_t k = last; k < flow.size() && (floats(flow[k]) || set_in(flow[k])); k++)
+        if (set_in(flow[k]) && flow_item_box(page, flow[k]).y0 < foot - kBelowTolerance) last = k + 1;
     std::vector<rect> spans;  // the columns, merged from the paragraphs' runs
     float top = 1e9f, bottom = -1e9f;
     auto make_spans = [&]() {

@@ -1111,6 +1111,32 @@ TEST(ColumnZones, TablesAndPicturesStandInTheirColumn) {
     EXPECT_EQ(zone_holding(parted, 3), nullptr);
 }
 
+// A table that ends the flow at the foot of the last column (it comes after
+// every paragraph of the columns) is in that column: the page keeps its
+// columns. One under the columns stays out of them.
+TEST(ColumnZones, ATableAtTheLastColumnsFootIsInIt) {
+    struct {
+        const char* name;
+        rect table;
+        bool held;
+    } cases[] = {
+        {"at the foot of the last column", {310, 470, 550, 560}, true},
+        {"under the columns", {310, 600, 550, 680}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        page_model page = page_of_runs({{para_at(50, 290, 100, 40), 0}, {para_at(310, 550, 100, 30), 1}});
+        page.tables.emplace_back();
+        page.tables[0].box = c.table;
+        page.flow.push_back({flow_kind::table, 0, 1});
+        page.text_box.add(c.table);
+        const std::vector<page_columns> zones = column_zones(page);
+        ASSERT_EQ(zones.size(), 1u);
+        EXPECT_EQ(zones[0].n, 2);
+        EXPECT_EQ(zones[0].holds(2), c.held);
+    }
+}
+
 // Two columns of a few lines that end the page's flow are its columns, cut
 // short by its end (a section of columns opening low on a page): two lines
 // each make a zone there, not under text across the page, nor one line.
