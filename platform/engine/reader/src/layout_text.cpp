@@ -2357,6 +2357,12 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const 
                      list_label(cur.lines[0], item) && list_label(l, item))
                 start = true;  // the next label of a list whose labels hang before their text (a
                                // full last line of the item before runs on into none)
+            else if (d > 0 && d <= gap && cur.lines.size() > 1 && bracketed_label(cur.lines[0]) &&
+                     bracketed_label(l) && near(l.box.x0, cur.lines[0].box.x0, kSameIndent) &&
+                     prev.box.x0 > l.box.x0 + kIndentEm * size)
+                start = true;  // the next entry of a reference list set with a hanging indent: out
+                               // again at the first entry's edge under its lines set in (however
+                               // deep, not under its text's first word)
             else if (stopped_short && l.box.x0 > prev.box.x0 + size && list_label(l, item))
                 start = true;  // an item set in under a short line (a list's lead-in)
             else if (d > 0 && d <= gap && !size_change && near(l.box.x0, cur.lines[0].box.x0, size) &&

@@ -3692,10 +3692,11 @@ TEST(ReadPage, AClauseWithItsNumberHangingIsSetFromTheLeftWithATabToTheHang) {
 }  // namespace
 
 // Paragraphs of a column that a word processor or a browser parts by a
-// little lead (less than a blank line) or by a first-line indent alone,
-// where the line over the next paragraph ends close to the column's edge.
-// Read as one paragraph, the later one's first line ran on after the
-// earlier one's last.
+// little lead (less than a blank line), by a first-line indent alone, or
+// by a reference list's hanging indent that its labels do not match, where
+// the line over the next paragraph ends close to the column's edge. Read
+// as one paragraph, the later one's first line ran on after the earlier
+// one's last.
 TEST(BuildParagraphs, ColumnParagraphsPartedByALittleLeadOrAnIndent) {
     const rect col{72, 0, 300, 800};
     struct spec {
@@ -3731,6 +3732,12 @@ TEST(BuildParagraphs, ColumnParagraphsPartedByALittleLeadOrAnIndent) {
           {"The next one, set in as far, runs on below", 84, 136},
           {full, 72, 148}},
          {2, 1, 2}},
+        {"a reference list hanging its lines deeper than its text's first word",
+         {{"[1] A reference entry whose text runs on", 72, 100},
+          {"to a line set in under it by two ems, on", 88, 112},
+          {"[2] The next entry, set out again at the", 72, 124},
+          {"edge where the first one started, ends.", 88, 136}},
+         {2, 2}},
         {"a quotation whose lines are all set in",
          {{"A quotation whose lines all stand in from", 84, 100},
           {"the column's edge as far as one another and", 84, 112},
