@@ -1595,6 +1595,19 @@ static bool bracketed_label(const text_line& l) {
     return i > 1 && i + 1 < g.size() && g[i].c == U']' && g[i + 1].c == U' ';
 }
 
+// Whether `next` opens with the label that follows `first`'s in one list
+// ("2." after "1.", "(c)" after "(b)"): the same kind and form, counting
+// one up. Bullets count nothing.
+static bool next_number(const text_line& first, const text_line& next) {
+    list_item a, b;
+    if (!list_label(first, a) || !list_label(next, b) || a.kind != b.kind || a.kind == list_kind::bullet)
+        return false;
+    if (a.label.empty() || b.label.empty() || a.label.back() != b.label.back() ||
+        (a.label[0] == U'(') != (b.label[0] == U'('))
+        return false;
+    return label_value(b) == label_value(a) + 1;
+}
+
 bool hangs_before(const text_line& first, const text_line& second) {
     if (first.box.x0 >= second.box.x0 - kSameIndent) return false;
     for (size_t i = 1; i < first.glyphs.size(); i++)
@@ -1886,6 +1899,32 @@ void keep_centred(paragraph& piece, const paragraph& whole) {
     piece.left_indent = whole.left_indent;
     piece.right_indent = whole.right_indent;
     piece.first_indent = 0;
+}
+
+// A lone line that stands on the column's axis or at its right edge only
+// by chance: it starts where the text of another paragraph of its size
+// in the column starts (a description under its option, a listing's
+// second line under its first). It is set from that edge.
+void settle_chance_alignment(std::vector<paragraph>& set, const rect& col) {
+    for (paragraph& p : set) {
+        if (p.lines.size() != 1 || (p.alignment != align::centre && p.alignment != align::right)) continue;
+        const text_line& l = p.lines[0];
+        const float size = std::max(kMinLineSize, l.size());
+        const bool shares_edge = std::any_of(set.begin(), set.end(), [&](const paragraph& q) {
+            if (&q == &p || q.lines.empty() ||
+                (q.alignment != align::left && q.alignment != align::justified))
+                return false;
+            if (std::fabs(std::max(kMinLineSize, q.lines[0].size()) - size) > kSizeChange * size)
+                return false;
+            const float text_x0 = q.lines.size() > 1 ? q.lines[1].box.x0 : q.lines[0].box.x0;
+            return near(text_x0, l.box.x0, kSameIndent);
+        });
+        if (!shares_edge) continue;
+        p.alignment = align::left;
+        p.left_indent = std::max(0.0f, l.box.x0 - col.x0);
+        p.first_indent = 0;
+        p.right_indent = std::max(0.0f, col.x1 - l.box.x1);
+    }
 }
 
 std::vector<paragraph> split_centred_breaks(std::vector<paragraph>& in, const rect& col) {
@@ -2376,6 +2415,10 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const 
                      hanging_number(l) != 0)
                 start = true;  // a clause's number hanging before its text opens a clause (an item
                                // of one line, or one whose last line ends near the column's edge)
+            else if (d > 0 && d <= gap && !size_change && near(l.box.x0, cur.lines[0].box.x0, kSameIndent) &&
+                     next_number(cur.lines[0], l))
+                start = true;  // the next number of a list on the first item's label: items of one
+                               // line each, however far across the column they reach
             else if (other_faces(l, prev) && (short_of(prev) || short_of(l)))
                 start = true;  // a short line in a face of its own: a heading, or the text after one
             else if (item_x >= 0 && near(l.box.x0, item_x, kItemTextTolerance) && d > 0 && d <= gap &&
@@ -2407,16 +2450,16 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const 
                                // set out takes more lead)
             else if (stopped_short && under_row(prev, l) && !prev.glyphs.empty() &&
                      prev.glyphs.back().c != U'-' && l.box.x0 > prev.box.x0 + kIndentEm * size &&
-                     l.box.x0 < prev.box.x1 &&
                      !((bullet_text_x(prev) >= 0 || list_label(prev, prev_label)) &&
                        second_word_near(prev, l.box.x0, kAlignTolerance)) &&
                      !near(l.box.cx(), prev.box.cx(), std::max(kAlignTolerance, kAlignToleranceEm * size)) &&
+                     (l.box.x0 < prev.box.x1 || l.box.x0 - prev.box.x0 <= kHangMostEm * size) &&
                      prev.box.x1 + (kCentredBreakGap + 1) * size + first_word_width(l) < col.x1) {
                 start = true;  // a line broken short (no word hyphenated) over text set in deeper a
-                               // row under, below its own words (not the text after a list's
-                               // label) and off its middle, whose first word would have fit
-                               // after it: a term over its description (an option over what it
-                               // does), which no wrapped line leaves
+                               // row under, below its own words or just past them as far as a
+                               // hang goes (not the text after a list's label) and off its middle, whose
+                               // first word would have fit after it: a term over its description (an option
+                               // over what it does), which no wrapped line leaves
                 next_term = d;
             } else if (term_step > 0 && d > kOutdentLead * term_step &&
                        l.box.x0 < cur.lines[0].box.x0 - kIndentEm * size)
@@ -2475,6 +2518,7 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const 
                 tab_to_hang(p);
         }
         tab_to_term_hang(set);
+        settle_chance_alignment(set, col);
     }
     return set;
 }

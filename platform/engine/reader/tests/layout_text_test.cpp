@@ -1512,6 +1512,16 @@ TEST(BuildParagraphs, TermsOverTheirDescriptionsStandApart) {
           line(U"--block-size=SIZE", 108, 128.8f), line(full, 144, 140.8f),
           line(U"-B, --ignore-backups", 108, 157.6f), line(U"do not list implied entries", 144, 169.6f)},
          {1, 1, 1, 1, 1, 1}},
+        {"a term shorter than the hang over its description",
+         {line(U"-c", 108, 100), line(U"do not ignore entries", 144, 112), line(U"--help", 108, 128.8f),
+          line(U"display this help and exit", 144, 140.8f)},
+         {1, 1, 1, 1}},
+        {"numbered items of one line each",
+         {line(U"1. " + full, 72, 100), line(U"2. " + full, 72, 112), line(U"3. " + full, 72, 124)},
+         {1, 1, 1}},
+        {"a wrapped line opening with a number that does not count on",
+         {line(U"1. " + full, 72, 100), line(U"5. " + full, 72, 112)},
+         {2}},
         {"a term with a later word over its description's start",
          {line(U"-f FILE, --file=FILE", 108, 100), line(U"obtain patterns from FILE", 144, 112)},
          {1, 1}},
@@ -1545,6 +1555,50 @@ TEST(BuildParagraphs, TermsOverTheirDescriptionsStandApart) {
     EXPECT_NEAR(terms[0].left_indent, 36, 0.01);
     EXPECT_NEAR(terms[1].left_indent, 72, 0.01);
     EXPECT_NEAR(terms[1].first_indent, 0, 0.01);
+}
+
+// A lone line that happens to stand on the column's axis, or to end at
+// its edge, is set from the left where it starts where other text of the
+// column starts (a description under its option); with no such edge it
+// stays centred.
+TEST(BuildParagraphs, ALoneLineOnTheAxisByChanceIsSetFromItsEdge) {
+    const rect col{72, 0, 540, 800};
+    auto line = [](const std::u32string& text, float x, float y) {
+        return proportional(make_line(text, x, y));
+    };
+    const std::u32string full =
+        U"scale sizes by SIZE when printing them and see the SIZE format below for units";
+    // 64 letters from 144: its middle on the column's; 79 reach its edge.
+    const std::u32string centred = U"colorize the output when it goes to a terminal that shows colors";
+    const std::u32string right =
+        U"colorize the output when it goes to a terminal or to a pager that shows colours";
+    struct {
+        const char* name;
+        std::u32string text;
+        bool edge;  // a description at 144 over it
+        align alignment;
+    } cases[] = {
+        {"on the axis under a description's edge", centred, true, align::left},
+        {"at the column's end under a description's edge", right, true, align::left},
+        {"on the axis with no edge to share", centred, false, align::centre},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<text_line> lines;
+        if (c.edge) {
+            lines.push_back(line(U"--block-size=SIZE", 108, 100));
+            lines.push_back(line(full, 144, 112));
+            lines.push_back(line(U"the SIZE units", 144, 124));
+        }
+        lines.push_back(line(U"--color", 108, 140.8f));
+        lines.push_back(line(c.text, 144, 152.8f));
+        const std::vector<paragraph> paras = build_paragraphs(lines, col);
+        ASSERT_FALSE(paras.empty());
+        const paragraph& lone = paras.back();
+        ASSERT_EQ(lone.lines.size(), 1u);
+        EXPECT_EQ(lone.alignment, c.alignment);
+        if (c.alignment == align::left) EXPECT_NEAR(lone.left_indent, 72, 0.01);
+    }
 }
 
 // A browser or a word processor sets a line holding a note's raised mark
