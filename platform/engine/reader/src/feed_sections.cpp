@@ -19,6 +19,11 @@ constexpr float kFootRoom = 18;
 // The most a header is dropped below the writers' place, points (the most
 // space a paragraph is given before it).
 constexpr float kMostHeadDrop = 72;
+// The least white between two columns of a section, points.
+constexpr double kLeastColumnGap = 6;
+// Share of a column's width its widest line takes, at most, where the
+// columns hold short lines only.
+constexpr double kShortColumnLines = 0.85;
 
 }  // namespace
 
@@ -222,7 +227,20 @@ void feeder::use_layout(const page_columns& pc, heads shown) {
             before = after;
         }
     } else if (pc.n > 1) {
-        const double gap = std::max(0.0, std::round(double(pc.gap)));
+        double gap = std::max(0.0, std::round(double(pc.gap)));
+        // Columns of short lines (an index's entries) leave more white
+        // between their ink than the columns' gap: the step from one
+        // column's left edge to the next's tells the columns' width, where
+        // every column's lines end well short of it and a gap is left.
+        if (pc.lefts.size() == size_t(pc.n) && pc.rights.size() == size_t(pc.n)) {
+            const double pitch = (double(pc.lefts.back()) - double(pc.lefts.front())) / (pc.n - 1);
+            const double width = text - pitch * (pc.n - 1), white = pitch - width;
+            double widest = 0;
+            for (int c = 0; c < pc.n; c++)
+                widest = std::max(widest, double(pc.rights[size_t(c)] - pc.lefts[size_t(c)]));
+            if (white >= kLeastColumnGap && white < gap && widest <= kShortColumnLines * width)
+                gap = std::round(white);
+        }
         const double each = std::floor((text - gap * (pc.n - 1)) / pc.n);
         if (each < 36)  // too narrow to hold text: stay in one column
             return use_layout(page_columns{}, shown);

@@ -722,6 +722,20 @@ std::vector<table> tables_from_blocks(std::vector<text_line>& lines, const std::
             cut_short = cut_short && full >= kCutShortLines && (c + 1 < n || full == text_lines);
         }
         running = running || cut_short;
+        // An index's narrow columns read on from one to the next in
+        // alphabetical order: the page's columns, however narrow.
+        auto index = [&]() {
+            std::vector<std::vector<std::u32string>> entries(n);
+            for (size_t c = 0; c < n; c++) {
+                std::vector<int> in;
+                for (int i : g.blocks[c])
+                    if (size_t(i) < n_lines) in.push_back(i);
+                std::sort(in.begin(), in.end(),
+                          [&](int a, int b) { return boxes[size_t(a)].y0 < boxes[size_t(b)].y0; });
+                for (int i : in) entries[c].push_back(lines[size_t(i)].text());
+            }
+            return index_order(entries);
+        };
         // Within a block the page's columns are found already: what
         // stands side by side there is blocks.
         // Text in cards side by side, one card's text in one block and
@@ -744,7 +758,7 @@ std::vector<table> tables_from_blocks(std::vector<text_line>& lines, const std::
                 in_cards = ca >= 0 && cb >= 0 && ca != cb;
             }
         bool page_columns = !inner && !in_cards && n <= kMaxPageColumns && narrow >= kColumnWidths * wide &&
-                            narrow >= kColumnLines * line_height &&
+                            (narrow >= kColumnLines * line_height || (!holds_table && index())) &&
                             g.box.width() >= kColumnsAcross * text.width() &&
                             (running || (!holds_table && g.box.height() >= kTallColumns * text.height()));
         if (page_columns) {

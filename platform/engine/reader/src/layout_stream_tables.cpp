@@ -659,6 +659,21 @@ bool code_listing(const run_view& v) {
     return census.fixed() && (fonts_fixed || code_rows * 4 >= v.b - v.a);
 }
 
+// An index set in columns (see index_order): the entries of each used
+// column, top to bottom.
+bool index_columns(const run_view& v) {
+    std::vector<std::vector<std::u32string>> columns;
+    for (size_t c = v.first; c < v.last; c++) {
+        std::vector<std::u32string> entries;
+        for (size_t r = v.a; r < v.b; r++) {
+            std::u32string s = v.text(r, c);
+            if (!s.empty()) entries.push_back(std::move(s));
+        }
+        if (!entries.empty()) columns.push_back(std::move(entries));
+    }
+    return index_order(columns);
+}
+
 // What is aligned but no table: two columns or more of running text; a
 // list (labels beside text); scattered text that fills little of its grid;
 // a contents page; a code listing.
@@ -691,7 +706,7 @@ bool aligned_but_no_table(const table& t, const std::vector<row>& rows, size_t a
     if (running_text(v) || list_like(v, cells)) return true;
     // Scattered text: a table fills most of its grid.
     if (cells * 10 < (b - a) * v.used * k_min_fill_tenths) return true;
-    return contents_page(v) || code_listing(v);
+    return contents_page(v) || code_listing(v) || index_columns(v);
 }
 
 // The words of row r of t (rows[a + r]) per column: how many, and how
@@ -2132,6 +2147,49 @@ void align_cell_paragraphs(table& t) {
                         p.right_indent = std::max(0.0f, cell.box.x1 - p.box.x1);
                     }
     }
+}
+
+namespace {
+
+constexpr size_t k_index_column_entries = 4;  // an index's column holds at least this many entries
+constexpr size_t k_index_order_tenths = 9;    // of its neighbouring entries, this many tenths sort in order
+
+// How an index's entry sorts: its letters and figures in lower case, the
+// marks before its first word left out ("--bytes" files under "b").
+std::u32string sort_key(const std::u32string& s) {
+    std::u32string k;
+    for (char32_t c : s) {
+        const bool alnum =
+            (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || (c >= U'0' && c <= U'9') || c >= 0xC0;
+        if (!alnum && k.empty()) continue;
+        k.push_back(c >= U'A' && c <= U'Z' ? c | 0x20 : c);
+    }
+    return k;
+}
+
+}  // namespace
+
+bool index_order(const std::vector<std::vector<std::u32string>>& columns) {
+    std::vector<std::u32string> keys;
+    size_t used = 0;
+    for (const std::vector<std::u32string>& column : columns) {
+        size_t here = 0;
+        for (const std::u32string& entry : column) {
+            std::u32string k = sort_key(entry);
+            if (k.empty()) continue;
+            // (Where one column ends and the next begins, the order holds.)
+            if (here == 0 && !keys.empty() && !(keys.back() < k)) return false;
+            keys.push_back(std::move(k));
+            here++;
+        }
+        if (here == 0) continue;
+        if (here < k_index_column_entries) return false;
+        used++;
+    }
+    if (used < 2) return false;
+    size_t ordered = 0;
+    for (size_t i = 1; i < keys.size(); i++) ordered += keys[i - 1] < keys[i] ? 1 : 0;
+    return ordered * 10 >= (keys.size() - 1) * k_index_order_tenths;
 }
 
 }  // namespace reader

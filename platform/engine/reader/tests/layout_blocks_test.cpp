@@ -125,6 +125,14 @@ std::vector<text_line> text_rows(int rows, const std::vector<std::pair<float, st
     return out;
 }
 
+// One line per entry at x, 12 points apart from `top` down.
+std::vector<text_line> text_column(float x, const std::vector<std::u32string>& entries, float top = 20) {
+    std::vector<text_line> out;
+    for (size_t r = 0; r < entries.size(); r++)
+        out.push_back(make_line(entries[r], x, top + 12.0f * float(r)));
+    return out;
+}
+
 std::vector<text_line> operator+(std::vector<text_line> a, const std::vector<text_line>& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
@@ -230,6 +238,22 @@ TEST(TablesFromBlocks, WhichBlocksBecomeTables) {
          1,
          2,
          1},
+        {"an index's narrow columns that read on in alphabetical order stay columns",
+         text_column(0, {U"alpha, 3", U"anchor, 12", U"beacon, 4", U"bells, 7", U"cargo, 9", U"customs, 2"}) +
+             text_column(150,
+                         {U"docks, 5", U"dusk, 8", U"harbour, 1", U"keel, 6", U"mast, 10", U"rigging, 11"}),
+         {},
+         0,
+         0,
+         0},
+        {"narrow columns that do not sort on from one to the next are a table",
+         text_column(0, {U"docks, 5", U"dusk, 8", U"harbour, 1", U"keel, 6", U"mast, 10", U"rigging, 11"}) +
+             text_column(150,
+                         {U"alpha, 3", U"anchor, 12", U"beacon, 4", U"bells, 7", U"cargo, 9", U"customs, 2"}),
+         {},
+         1,
+         2,
+         6},
         {"a title block beside labels stepped down its side", stepped(false), {}, 1, 2, 1},
         {"stepped labels turned up the page keep their place", stepped(true), {}, 0, 0, 0},
     };

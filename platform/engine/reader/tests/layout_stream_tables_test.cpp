@@ -360,6 +360,41 @@ TEST(TablesFromAlignment, OptionsAtTabStopsAreNoColumns) {
     EXPECT_TRUE(doc.pages[0].tables.empty());
 }
 
+// An index's columns read on in alphabetical order from the foot of one
+// to the head of the next, its letters heading their groups; case and the
+// dashes before an option's name count for nothing. A table's columns hold
+// different things side by side.
+TEST(IndexOrder, ColumnsThatSortOnFromOneToTheNext) {
+    const std::vector<std::u32string> first = {U"A",         U"access rights, 18",
+                                               U"--all, 4",  U"Binary files, 37",
+                                               U"cache, 11", U"configuration file, 26"};
+    const std::vector<std::u32string> second = {U"D", U"depth limit, 33",       U"disk space, 43",
+                                                U"E", U"errors, reporting, 40", U"exit status, 7"};
+    struct {
+        const char* name;
+        std::vector<std::vector<std::u32string>> columns;
+        bool index;
+    } cases[] = {
+        {"two columns in order", {first, second}, true},
+        {"an empty column between them", {first, {}, second}, true},
+        {"the columns the other way round", {second, first}, false},
+        {"one column", {first}, false},
+        {"a column of three entries", {first, {U"x-ray, 2", U"yard, 3", U"zinc, 5"}}, false},
+        {"keys beside what they mean",
+         {{U"cache_dir", U"hash_dir", U"max_size", U"sloppiness"},
+          {U"Where the entries are kept.", U"Whether the working folder counts.", U"Largest size.",
+           U"Checks to skip."}},
+         false},
+        {"entries out of order",
+         {{U"kiwi, 3", U"apple, 4", U"pear, 9", U"fig, 2"}, {U"plum, 5", U"date, 1", U"sloe, 8", U"lime, 7"}},
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(index_order(c.columns), c.index);
+    }
+}
+
 // A balance sheet: each section's heading stands alone on the left right
 // under the subtotal that closes the section before, its figures alone on
 // the right. Those rows are rows of one table, not the turns of two blocks

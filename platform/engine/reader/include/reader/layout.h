@@ -412,6 +412,16 @@ void add_tables_from_fills(const std::vector<shape>& shapes, const std::vector<t
 std::vector<table> tables_from_hrules(const std::vector<segment>& rules, const std::vector<text_line>& lines,
                                       const std::vector<table>& taken, float page_height);
 
+// Whether columns of short entries, each column's top to bottom, read on
+// in alphabetical order from the foot of one column to the head of the
+// next, as an index's columns do (its letters heading the groups among
+// them): case, and the marks before an entry's first word, count for
+// nothing; a few entries out of order are allowed, but an index names
+// each entry once (a grid repeating one text is none). A table's columns hold
+// different things side by side, which never sort on from one into the
+// next. Columns without entries count for nothing; two are needed.
+bool index_order(const std::vector<std::vector<std::u32string>>& columns);
+
 // Tables without rules: runs of at least three rows whose words stand in
 // two columns or more kept apart by white strips that run through every
 // row. Rows are the baselines; a word or a title line over a column gap
