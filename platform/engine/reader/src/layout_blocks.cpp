@@ -12,38 +12,39 @@ namespace reader {
 
 namespace {
 
-constexpr size_t kMaxCutBoxes = 3000;   // more boxes (a map's labels) are not cut
-constexpr float kGapEm = 0.75f;         // times the median line height: a gutter at least
-constexpr float kMinGap = 6.0f;         // points, a gutter at least
-constexpr float kTableGap = 3.0f;       // points, a gutter between two tables' rows at least
-constexpr size_t kMinRows = 3;          // bands a group of blocks lasts at least
-constexpr size_t kMostTableRows = 40;   // a ruled table of more rows stands in the cut whole
-constexpr float kColumnWidths = 0.75f;  // narrowest over widest block: columns of one width
-constexpr float kColumnsAcross = 0.6f;  // share of the text's width columns span
-constexpr float kColumnLines = 10.0f;   // median line heights a column of running text is wide, at least
-constexpr float kAlignedRows = 0.9f;    // share of bands with text in every block: a grid
-constexpr float kSharedRows = 0.5f;     // share of such bands, at least, of blocks side by side
-constexpr size_t kMaxPageColumns = 3;   // blocks a page's columns come in, at most
-constexpr float kEdgeSlack = 0.5f;      // points a gutter stands inside the group's extent
-constexpr float kMarkSize = 36.0f;      // points a small mark is wide and high, at most
-constexpr float kLeadLines = 4.0f;      // median line heights of white over a band: blocks end there
-constexpr float kSameSize = 0.2f;       // share of a line's height two lines of one size differ by
-constexpr float kTallColumns = 0.3f;    // share of the text's height page columns take, at least
-constexpr float kFullLine = 0.8f;       // share of its block a line of running text spans, at least
-constexpr size_t kRunningLines = 3;     // such lines a block of running text holds, at least
-constexpr size_t kCutShortLines = 2;    // the same, at the page's foot where its text runs on
-constexpr float kSnap = 1.0f;           // points two cell edges differ by and still are one
-constexpr float kPanelReach = 36.0f;    // points a panel runs on above or under a table, at least
-constexpr float kPanelBeside = 0.5f;    // share of a table's height a panel stands beside, at least
-constexpr float kFloatLines = 4.0f;     // median line heights a box beside text is high and wide, at least
-constexpr float kFloatHeight = 0.75f;   // share of the text's height such a box takes, at most
-constexpr float kFloatWidth = 0.5f;     // share of the text's width it takes, at most
-constexpr size_t kFloatHolds = 2;       // lines it holds, at least
-constexpr size_t kTagGlyphs = 6;        // glyphs a hanging list's tag (an option, an exit code) has, at most
-constexpr float kTagTextWords = 2.5f;   // words a line of the text beside the tags holds on average, at least
-constexpr float kColumnReach = 2.0f;    // line heights a picture's column's lines stand from it, at most
-constexpr size_t kCodeGlyphs = 12;      // glyphs that tell a fixed-pitch face, at least
-constexpr float kCardLevel = 0.1f;      // share of its height a card's top and foot stand off its neighbour's
+constexpr size_t kMaxCutBoxes = 3000;    // more boxes (a map's labels) are not cut
+constexpr float kGapEm = 0.75f;          // times the median line height: a gutter at least
+constexpr float kMinGap = 6.0f;          // points, a gutter at least
+constexpr float kTableGap = 3.0f;        // points, a gutter between two tables' rows at least
+constexpr size_t kMinRows = 3;           // bands a group of blocks lasts at least
+constexpr size_t kMostTableRows = 40;    // a ruled table of more rows stands in the cut whole
+constexpr float kColumnWidths = 0.75f;   // narrowest over widest block: columns of one width
+constexpr float kColumnsAcross = 0.6f;   // share of the text's width columns span
+constexpr float kColumnLines = 10.0f;    // median line heights a column of running text is wide, at least
+constexpr float kAlignedRows = 0.9f;     // share of bands with text in every block: a grid
+constexpr float kSharedRows = 0.5f;      // share of such bands, at least, of blocks side by side
+constexpr size_t kMaxPageColumns = 3;    // blocks a page's columns come in, at most
+constexpr float kEdgeSlack = 0.5f;       // points a gutter stands inside the group's extent
+constexpr float kMarkSize = 36.0f;       // points a small mark is wide and high, at most
+constexpr float kLeadLines = 4.0f;       // median line heights of white over a band: blocks end there
+constexpr float kSameSize = 0.2f;        // share of a line's height two lines of one size differ by
+constexpr float kTallColumns = 0.3f;     // share of the text's height page columns take, at least
+constexpr float kFullLine = 0.8f;        // share of its block a line of running text spans, at least
+constexpr size_t kRunningLines = 3;      // such lines a block of running text holds, at least
+constexpr size_t kCutShortLines = 2;     // the same, at the page's foot where its text runs on
+constexpr float kSnap = 1.0f;            // points two cell edges differ by and still are one
+constexpr float kPanelReach = 36.0f;     // points a panel runs on above or under a table, at least
+constexpr float kPanelBeside = 0.5f;     // share of a table's height a panel stands beside, at least
+constexpr float kFloatLines = 4.0f;      // median line heights a box beside text is high and wide, at least
+constexpr float kFloatHeight = 0.75f;    // share of the text's height such a box takes, at most
+constexpr float kFloatWidth = 0.5f;      // share of the text's width it takes, at most
+constexpr size_t kFloatHolds = 2;        // lines it holds, at least
+constexpr size_t kTagGlyphs = 6;         // glyphs a hanging list's tag (an option, an exit code) has, at most
+constexpr size_t kOptionTagGlyphs = 40;  // glyphs such a tag that names an option has, at most
+constexpr float kTagTextWords = 2.5f;  // words a line of the text beside the tags holds on average, at least
+constexpr float kColumnReach = 2.0f;   // line heights a picture's column's lines stand from it, at most
+constexpr size_t kCodeGlyphs = 12;     // glyphs that tell a fixed-pitch face, at least
+constexpr float kCardLevel = 0.1f;     // share of its height a card's top and foot stand off its neighbour's
 constexpr size_t kMarginTagGlyphs =
     20;                                // glyphs a note in the right margin (a question's marks) has, at most
 constexpr size_t kMarginTagWords = 3;  // words it has, at most
@@ -129,7 +130,8 @@ bool equation_number(const text_line& l) {
 }
 
 // A list with hanging text (a manual's options, its exit codes): the
-// left block holds short tags, one word a line, each level with a line
+// left block holds short tags, one word a line (or options' names, or
+// names in a fixed-pitch face, of any few words), each level with a line
 // of the right block or right over one; the right block is text of
 // several words a line that hangs under its tags: it wraps (holds more
 // lines than they do) or starts under a tag. A column of names each
@@ -150,8 +152,15 @@ bool hanging_tags(const block_group& g, const std::vector<text_line>& lines, con
     for (int i : g.blocks[0]) {
         if (size_t(i) >= lines.size()) return false;
         const text_line& tag = lines[size_t(i)];
-        if (tag.glyphs.empty() || tag.glyphs.size() > kTagGlyphs ||
-            std::any_of(tag.glyphs.begin(), tag.glyphs.end(), [](const glyph& c) { return c.c == U' '; }))
+        if (tag.glyphs.empty()) return false;
+        // (An option's name, "--depth=N" or "-I, --ignore=PATTERN", or a
+        // name in a fixed-pitch face is a tag however long.)
+        const char32_t sign = tag.glyphs[0].c;
+        const bool option = (sign == U'-' || sign == U'+' || sign == U'/' || tag.fixed_pitch) &&
+                            tag.glyphs.size() <= kOptionTagGlyphs;
+        if (!option &&
+            (tag.glyphs.size() > kTagGlyphs ||
+             std::any_of(tag.glyphs.begin(), tag.glyphs.end(), [](const glyph& c) { return c.c == U' '; })))
             return false;
         bool level = false, over = false;
         for (int k : g.blocks[1]) {

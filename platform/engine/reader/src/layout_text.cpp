@@ -1608,6 +1608,24 @@ static bool next_number(const text_line& first, const text_line& next) {
     return label_value(b) == label_value(a) + 1;
 }
 
+// Whether `next` goes on from `tagged`, a tag and a tab before its text
+// (an option beside what it does): `tagged` holds one tab, no leader,
+// with text after it; `next` holds none and starts where that text does.
+static bool hangs_from_tab(const text_line& tagged, const text_line& next) {
+    size_t tabs = 0, at = 0;
+    for (size_t i = 0; i < tagged.glyphs.size(); i++)
+        if (tagged.glyphs[i].c == U'\t') {
+            if (tagged.glyphs[i].leader) return false;
+            tabs++;
+            at = i;
+        }
+    if (tabs != 1 || has_tab(next) || at == 0) return false;
+    for (size_t i = at + 1; i < tagged.glyphs.size(); i++)
+        if (tagged.glyphs[i].c != U' ')
+            return std::fabs(tagged.glyphs[i].box.x0 - next.box.x0) <= kSameIndent;
+    return false;
+}
+
 bool hangs_before(const text_line& first, const text_line& second) {
     if (first.box.x0 >= second.box.x0 - kSameIndent) return false;
     for (size_t i = 1; i < first.glyphs.size(); i++)
@@ -2381,8 +2399,12 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const 
                 start = true;
             else if (prev.ends_at_field)
                 start = true;  // a label ends at its control: the next line is no more of it
-            else if (stands_alone(l) || stands_alone(prev))
-                start = true;  // rows in pieces and contents lines are paragraphs of their own
+            else if ((stands_alone(l) || stands_alone(prev)) &&
+                     !(cur.lines.size() == 1 && d > 0 && d <= gap && !size_change && !stopped_short &&
+                       hangs_from_tab(prev, l)))
+                start = true;  // rows in pieces and contents lines are paragraphs of their own (but
+                               // for the text beside a tag that wraps under itself, to the
+                               // column's end)
             else if (stepped(prev, l))
                 start = true;  // lines that share no width are set apart, not one text
             else if (in_cell && own_line_in_cell(prev, l, col))

@@ -1502,6 +1502,20 @@ TEST(BuildParagraphs, TermsOverTheirDescriptionsStandApart) {
     const std::u32string full =
         U"scale sizes by SIZE when printing them and see the SIZE format below for units";
     const std::u32string wide = full + U" and so on";
+    // A tag and its text set at x, with a tab between them as a row in
+    // pieces holds, the text ending where it does.
+    auto tabbed = [&](const std::u32string& tag, float x, const std::u32string& text, float text_x, float y) {
+        text_line l = line(tag, x, y);
+        const text_line t = line(text, text_x, y);
+        glyph tab = l.glyphs.back();
+        tab.c = U'\t';
+        tab.box.x0 = l.box.x1;
+        tab.box.x1 = t.box.x0;
+        l.glyphs.push_back(tab);
+        l.glyphs.insert(l.glyphs.end(), t.glyphs.begin(), t.glyphs.end());
+        l.box.add(t.box);
+        return l;
+    };
     struct {
         const char* name;
         std::vector<text_line> lines;
@@ -1516,6 +1530,14 @@ TEST(BuildParagraphs, TermsOverTheirDescriptionsStandApart) {
          {line(U"-c", 108, 100), line(U"do not ignore entries", 144, 112), line(U"--help", 108, 128.8f),
           line(U"display this help and exit", 144, 140.8f)},
          {1, 1, 1, 1}},
+        {"an option's text beside its tag wrapping under itself",
+         {tabbed(U"--stop-list=FILE", 108,
+                 U"read the words to leave out from FILE, one a line, and lines that", 216, 100),
+          line(U"a hash are ignored.", 216, 112), tabbed(U"-q", 108, U"Quiet: print nothing.", 216, 128.8f)},
+         {2, 1}},
+        {"a row in pieces over a line under its second piece that ends short",
+         {tabbed(U"Name:", 108, U"John Smith", 216, 100), line(U"Baker Street 4", 216, 112)},
+         {1, 1}},
         {"numbered items of one line each",
          {line(U"1. " + full, 72, 100), line(U"2. " + full, 72, 112), line(U"3. " + full, 72, 124)},
          {1, 1, 1}},
