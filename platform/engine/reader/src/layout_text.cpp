@@ -2407,6 +2407,20 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const 
                                // column's end)
             else if (stepped(prev, l))
                 start = true;  // lines that share no width are set apart, not one text
+            else if (l.fixed_pitch != prev.fixed_pitch && d > 0 &&
+                     (prev.box.x1 + (kCentredBreakGap + 1) * size + first_word_width(l) < col.x1 ||
+                      (l.fixed_pitch && cur.lines.size() > 1 &&
+                       near(cur.lines[cur.lines.size() - 2].box.x1, col.x1, size) &&
+                       prev.box.x1 < cur.lines[cur.lines.size() - 2].box.x1 - size)))
+                start = true;  // a listing's line under prose (or prose under a listing) whose
+                               // first word the line before had room for, or a listing's line
+                               // under a justified paragraph's line that stops short of the edge
+                               // the others reach: no line wrapped to it
+            else if (l.fixed_pitch && prev.fixed_pitch && d > 0 && l.box.x0 > prev.box.x0 + kSameIndent &&
+                     short_of(l) && !list_label(cur.lines[0], item) && hanging_number(cur.lines[0]) == 0 &&
+                     bullet_text_x(cur.lines[0]) < 0)
+                start = true;  // a listing's line set in deeper than the one before, ending short:
+                               // a line of its own at its indent (no label hangs before it)
             else if (in_cell && own_line_in_cell(prev, l, col))
                 start = true;  // the cell's lines are stacked, not wrapped
             else if (l.box.x0 > prev.box.x1 + size)

@@ -1579,6 +1579,46 @@ TEST(BuildParagraphs, TermsOverTheirDescriptionsStandApart) {
     EXPECT_NEAR(terms[1].first_indent, 0, 0.01);
 }
 
+// A listing set right under prose: its first line stands apart where the
+// prose's last line had room for its first word, or where that line stops
+// short of the edge the justified lines over it reach; a listing's line
+// set in deeper than the one before it, ending short, is a line of its
+// own. A long word of code that wraps to a line of its own, ending short
+// of the edge, stays in its paragraph.
+TEST(BuildParagraphs, ListingLinesStandApartFromProse) {
+    const rect col{72, 0, 540, 800};
+    auto prose = [](const std::u32string& text, float y) { return proportional(make_line(text, 72, y)); };
+    auto code = [](const std::u32string& text, float x, float y) {
+        text_line l = make_line(text, x, y);
+        l.fixed_pitch = true;
+        return l;
+    };
+    const std::u32string full(94, U'x');    // to the column's edge
+    const std::u32string short_(90, U'x');  // 20 points short: no room for "size_t"
+    struct {
+        const char* name;
+        std::vector<text_line> lines;
+        std::vector<size_t> sizes;  // lines per paragraph
+    } cases[] = {
+        {"under a justified paragraph's last line",
+         {prose(full, 100), prose(full, 112), prose(short_, 124), code(U"size_t pos = 0;", 72, 136)},
+         {3, 1}},
+        {"set in deeper under a listing's line",
+         {code(U"while (next(b, &pos))", 72, 100), code(U"puts(line);", 92, 112)},
+         {1, 1}},
+        {"a word of code wrapped under a full line",
+         {prose(full, 100), code(U"buf_" + std::u32string(82, U'x') + U"(b, &pos),", 72, 112),
+          prose(U"where it starts", 124)},
+         {3}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<size_t> sizes;
+        for (const paragraph& p : build_paragraphs(c.lines, col)) sizes.push_back(p.lines.size());
+        EXPECT_EQ(sizes, c.sizes);
+    }
+}
+
 // A lone line that happens to stand on the column's axis, or to end at
 // its edge, is set from the left where it starts where other text of the
 // column starts (a description under its option); with no such edge it
