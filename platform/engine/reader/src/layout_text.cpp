@@ -1114,8 +1114,10 @@ void drop_row_labels(const std::vector<rect>& boxes, const std::vector<band>& ba
         if (z.gut.empty() || z.to - z.from < kGutterMinRows) continue;
         std::vector<float> leads;
         for (size_t b = z.from + 1; b < z.to; b++) leads.push_back(bands[b].y0 - bands[b - 1].y1);
-        std::nth_element(leads.begin(), leads.begin() + long(leads.size() / 2), leads.end());
-        const float opens = leads[leads.size() / 2] + kLeadStandsOut * line;
+        // (The lead a block keeps between its own lines: where most blocks
+        // hold one or two lines, the white between blocks is the median.)
+        std::nth_element(leads.begin(), leads.begin() + long(leads.size() / 4), leads.end());
+        const float opens = leads[leads.size() / 4] + kLeadStandsOut * line;
         for (size_t c = z.gut.size(); c-- > 0;) {
             auto column = [&](int i) {
                 size_t k = 0;
@@ -1136,8 +1138,10 @@ void drop_row_labels(const std::vector<rect>& boxes, const std::vector<band>& ba
                 if (x0 == 1e9f) continue;
                 const bool apart = b == z.from || bands[b].y0 - bands[b - 1].y1 >= opens;
                 labels = (pieces == 0 || b > last + 1 || apart) && (!right || apart);
-                x0_lo = std::min(x0_lo, x0);
-                x0_hi = std::max(x0_hi, x0);
+                if (right) {  // (a heading alone on its row stands where it will)
+                    x0_lo = std::min(x0_lo, x0);
+                    x0_hi = std::max(x0_hi, x0);
+                }
                 last = b;
                 pieces++;
                 beside += right ? 1 : 0;

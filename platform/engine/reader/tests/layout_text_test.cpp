@@ -361,6 +361,28 @@ TEST(OrderReading, PiecesOpeningRowsReadWithTheirRows) {
     }
 }
 
+// A manual's options: each short tag level with the first line of its
+// text, most texts one or two lines, so that the white between entries is
+// the zone's usual lead; the next section's heading, alone on its row,
+// stands out left of the tags. Each tag reads with its row.
+TEST(OrderReading, OptionTagsOverMostlyShortEntriesReadWithTheirRows) {
+    std::vector<rect> boxes;
+    std::vector<int> rows_order;
+    float y = 100;
+    for (int lines : {2, 2, 1, 1, 2, 1}) {
+        rows_order.push_back(int(boxes.size()));
+        boxes.push_back({114, y, 124, y + 10});
+        for (int k = 0; k < lines; k++, y += 12) {
+            rows_order.push_back(int(boxes.size()));
+            boxes.push_back({150, y, k + 1 < lines ? 530.0f : 400.0f, y + 10});
+        }
+        y += 8;
+    }
+    rows_order.push_back(int(boxes.size()));
+    boxes.push_back({78, y + 4, 135, y + 14});  // the next heading
+    EXPECT_EQ(flat_order(order_reading(boxes)), rows_order);
+}
+
 // A row of choices between two questions, each label after its box: the
 // last choice, past the ends of the questions' lines, reads with its row
 // as long as it stands no further from it than the row's choices stand
