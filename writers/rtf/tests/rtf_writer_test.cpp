@@ -164,6 +164,16 @@ INSTANTIATE_TEST_SUITE_P(
                       ScriptCase{"Greek", "\xce\xb1", Styled(0, 12, 0, 0), "{\\f0\\fs24 \\uc1\\u945 _}"}),
     [](const ::testing::TestParamInfo<ScriptCase>& i) { return i.param.name; });
 
+// LibreOffice's PDF of `rtf`, made in `folder`; answers its path.
+std::string PdfOf(const testkit::TempDir& folder, const std::string& rtf) {
+    const std::string path = folder.write("out.rtf", rtf).string();
+    testkit::run("timeout -k 10 120 soffice -env:UserInstallation=file://" + (folder / "profile").string() +
+                     " --headless --convert-to pdf --outdir " + testkit::quote(folder.path().string()) + " " +
+                     testkit::quote(path),
+                 true);
+    return (folder / "out.pdf").string();
+}
+
 // A run's background is the character shading's ground in its exact
 // colour from the colour table, and LibreOffice paints it (the pale grey
 // behind inline code, which no fixed highlight colour holds).
@@ -182,13 +192,7 @@ TEST_F(RtfWriterTest, ARunsBackgroundIsItsExactShading) {
         "\\red242\\green242\\blue242;}");
     ExpectInBody("{\\f0\\fs24\\chshdng0\\chcbpat2 os.cpus()}");
     const testkit::TempDir folder("rtf_shading");
-    const std::string path = folder.write("out.rtf", rtf).string();
-    testkit::run("timeout -k 10 120 soffice -env:UserInstallation=file://" + (folder / "profile").string() +
-                     " --headless --convert-to pdf --outdir " + testkit::quote(folder.path().string()) + " " +
-                     testkit::quote(path),
-                 true);
-    const std::string drawn =
-        testkit::run("mutool trace " + testkit::quote((folder / "out.pdf").string()), true).output;
+    const std::string drawn = testkit::run("mutool trace " + testkit::quote(PdfOf(folder, rtf)), true).output;
     EXPECT_NE(drawn.find("color=\".9490196 .9490196 .9490196\""), std::string::npos) << drawn;
 }
 
@@ -958,12 +962,7 @@ TEST_F(RtfWriterTest, APageBreakBeforeATableBreaksBeforeItsFirstRow) {
     EXPECT_EQ(Body().find("\\page "), std::string::npos) << Body();
     ExpectInBody("\\pard\\intbl\\pagebb");
     const testkit::TempDir folder("rtf_table_break");
-    const std::string path = folder.write("out.rtf", rtf).string();
-    testkit::run("timeout -k 10 120 soffice -env:UserInstallation=file://" + (folder / "profile").string() +
-                     " --headless --convert-to pdf --outdir " + testkit::quote(folder.path().string()) + " " +
-                     testkit::quote(path),
-                 true);
-    const std::string pdf = (folder / "out.pdf").string();
+    const std::string pdf = PdfOf(folder, rtf);
     EXPECT_NE(testkit::run("pdfinfo " + testkit::quote(pdf), true).output.find("Pages:           2"),
               std::string::npos);
     // The two cells' words stand on one line on page 2.

@@ -714,12 +714,7 @@ void join_margin_marks(std::vector<text_line>& lines) {
         if (right || best == lines.size() ||
             note.box.x0 - lines[best].box.x1 < (marks_named(note) ? kMarksWordGap : kMarksGap) * em)
             continue;
-        text_line& text = lines[best];
-        glyph tab = text.glyphs.back();
-        tab.c = U'\t';
-        tab.shift = 0;
-        tab.decoration = 0;
-        append_piece(text, note, tab);
+        append_at_tab(lines[best], note);
         gone[i] = 1;
         joined = true;
     }

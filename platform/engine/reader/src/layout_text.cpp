@@ -402,6 +402,14 @@ void append_piece(text_line& line, const text_line& next, glyph gap) {
     line.fixed_pitch = line.fixed_pitch && next.fixed_pitch;
 }
 
+void append_at_tab(text_line& line, const text_line& next) {
+    glyph tab = line.glyphs.back();
+    tab.c = U'\t';
+    tab.shift = 0;
+    tab.decoration = 0;
+    append_piece(line, next, tab);
+}
+
 void space_out_fixed_pitch(text_line& line) {
     if (!line.horizontal || !line.fixed_pitch) return;
     // A tab (pieces set far apart: a head's parts, a leader) stays one.
@@ -2305,11 +2313,7 @@ void join_field_rows(std::vector<text_line>& lines, const std::vector<rect>& fie
                        std::min(l.box.y1, o.box.y1) > std::max(l.box.y0, o.box.y0);
             });
             if (between) break;
-            glyph tab = l.glyphs.back();
-            tab.c = U'\t';
-            tab.shift = 0;
-            tab.decoration = 0;
-            append_piece(l, n, tab);
+            append_at_tab(l, n);
             gone[next] = 1;
         }
     }

@@ -119,6 +119,10 @@ void apply_decorations(std::vector<text_line>& lines, std::vector<shape>& shapes
 // `next` does.
 void append_piece(text_line& line, const text_line& next, glyph gap);
 
+// The same with a tab in the face of `line`'s last glyph, neither raised
+// nor decorated as that glyph may be.
+void append_at_tab(text_line& line, const text_line& next);
+
 // The white between the words of a line set in a fixed-pitch face (code,
 // a usage text) as the spaces it stands for: a gap of three advances is
 // three spaces, so the line keeps its columns wherever it is set. Other
