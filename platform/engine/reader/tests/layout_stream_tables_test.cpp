@@ -317,9 +317,6 @@ TEST(TablesFromAlignment, AlignedTextThatIsNoTable) {
     }
 }
 
-// An exam's options two to a row at tab stops, each label a couple of
-// spaces before its text, between questions with their marks: the white
-// after the labels is theirs, and the options are no table's cells.
 // An exam's options two to a row at tab stops, each label two spaces
 // before its text, between questions with their marks far right; the
 // question's line ends, and the next one has a word space, right where the
