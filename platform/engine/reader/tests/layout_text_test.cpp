@@ -19,6 +19,13 @@ using namespace reader::testing;
 
 namespace {
 
+// How many lines each paragraph holds.
+std::vector<size_t> line_counts(const std::vector<paragraph>& paras) {
+    std::vector<size_t> counts;
+    for (const paragraph& p : paras) counts.push_back(p.lines.size());
+    return counts;
+}
+
 TEST(SplitAtGaps, CutsOnlyWideGaps) {
     struct {
         float gap;
@@ -1590,9 +1597,7 @@ TEST(BuildParagraphs, TermsOverTheirDescriptionsStandApart) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::vector<paragraph> paras = build_paragraphs(c.lines, col);
-        std::vector<size_t> sizes;
-        for (const paragraph& p : paras) sizes.push_back(p.lines.size());
-        EXPECT_EQ(sizes, c.sizes);
+        EXPECT_EQ(line_counts(paras), c.sizes);
     }
     const std::vector<paragraph> terms = build_paragraphs(cases[0].lines, col);
     ASSERT_EQ(terms.size(), 6u);
@@ -1635,9 +1640,7 @@ TEST(BuildParagraphs, ListingLinesStandApartFromProse) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<size_t> sizes;
-        for (const paragraph& p : build_paragraphs(c.lines, col)) sizes.push_back(p.lines.size());
-        EXPECT_EQ(sizes, c.sizes);
+        EXPECT_EQ(line_counts(build_paragraphs(c.lines, col)), c.sizes);
     }
 }
 
@@ -1726,9 +1729,7 @@ TEST(BuildParagraphs, ALineSetLowerByARaisedMarkStaysInItsParagraph) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<size_t> sizes;
-        for (const paragraph& p : build_paragraphs(c.lines, col)) sizes.push_back(p.lines.size());
-        EXPECT_EQ(sizes, c.sizes);
+        EXPECT_EQ(line_counts(build_paragraphs(c.lines, col)), c.sizes);
     }
 }
 
@@ -3894,8 +3895,6 @@ TEST(BuildParagraphs, ColumnParagraphsPartedByALittleLeadOrAnIndent) {
             }
             lines.push_back(l);
         }
-        std::vector<size_t> sizes;
-        for (const paragraph& p : build_paragraphs(lines, col)) sizes.push_back(p.lines.size());
-        EXPECT_EQ(sizes, c.sizes);
+        EXPECT_EQ(line_counts(build_paragraphs(lines, col)), c.sizes);
     }
 }
