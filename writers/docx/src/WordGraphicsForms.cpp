@@ -135,7 +135,19 @@ struct ControlText {
     std::string face;
     std::vector<CombLetter> letters;
     double lead = 0;
+    // The face of the field's text (escaped for an attribute); empty for
+    // the document's default.
+    std::string runFace;
 };
+
+// The name of a document font, escaped for an attribute; empty when the
+// index names none.
+std::string FaceOf(CDocument* document, uint16_t index) {
+    const CFont* font = document != nullptr ? document->m_fonts.GetIndexFont(index) : nullptr;
+    const long nameLength = font != nullptr && font->m_name != nullptr ? font->GetNameLength() : 0;
+    if (nameLength <= 0 || nameLength >= 256) return {};
+    return xmlescape::Escape(font->m_name, static_cast<size_t>(nameLength), xmlescape::Context::Attribute);
+}
 
 // The letters' widths from their spacings: the last one's is what is left
 // of its cell after it, each other's takes the next to the middle of its
@@ -176,13 +188,9 @@ ControlText TextOfControl(CShape* shape, double height, CDocument* document) {
             }
             text.letters.push_back({at, units, run.spacing});
         }
-        const CFont* font = document != nullptr && !text.letters.empty()
-                                ? document->m_fonts.GetIndexFont(first.font_index)
-                                : nullptr;
-        const long nameLength = font != nullptr && font->m_name != nullptr ? font->GetNameLength() : 0;
-        if (nameLength > 0 && nameLength < 256) {
-            text.face = xmlescape::Escape(font->m_name, static_cast<size_t>(nameLength),
-                                          xmlescape::Context::Attribute);
+        text.runFace = FaceOf(document, first.font_index);
+        if (!text.letters.empty() && !text.runFace.empty()) {
+            text.face = text.runFace;
             text.lead = CombLead(text.letters, text.spacing + kFixedPitch * first.size);
         } else {
             text.letters.clear();
@@ -339,7 +347,10 @@ long CWordGraphics::WriteFormControl(CShape* shape) {
     }
     const afs_pci_shape_header& h = shape->header;
     const double height = std::fabs(h.Bottom() - h.Top());
-    const ControlText text = TextOfControl(shape, height, document);
+    ControlText text = TextOfControl(shape, height, document);
+    // A check box is drawn as large as its text: as large as its widget.
+    const bool box = kind == kCheckBox || kind == kRadioButton;
+    if (box) text.halfPoints = std::max(8L, std::min(72L, static_cast<long>(std::lround(height * 2))));
 
     // A box lower than its line of text (forms often draw a field as a
     // rule to write on) grows about its middle to hold the line.
@@ -365,15 +376,19 @@ long CWordGraphics::WriteFormControl(CShape* shape) {
     const long lead =
         comb ? std::lround(std::max(0.0, (own ? text.lead : text.spacing / 2) - kInset) * 20) : 0;
     if (err == 0)
-        err = Append(("<v:textbox inset=\"1pt,0,1pt,0\"><w:txbxContent><w:p><w:pPr><w:spacing w:before=\"0\" "
-                      "w:after=\"0\" w:line=\"240\" w:lineRule=\"auto\"/>" +
-                      (lead > 0 ? "<w:ind w:left=\"" + std::to_string(lead) + "\"/>" : std::string()) +
-                      "</w:pPr>")
-                         .c_str());
+        err = Append(
+            (std::string(box ? "<v:textbox inset=\"0,0,0,0\">" : "<v:textbox inset=\"1pt,0,1pt,0\">") +
+             "<w:txbxContent><w:p><w:pPr><w:spacing w:before=\"0\" "
+             "w:after=\"0\" w:line=\"240\" w:lineRule=\"auto\"/>" +
+             (lead > 0 ? "<w:ind w:left=\"" + std::to_string(lead) + "\"/>" : std::string()) + "</w:pPr>")
+                .c_str());
     FieldMarkup markup;
-    const std::string faceName = own ? text.face : kCombFace;
-    const std::string face =
-        comb ? "<w:rFonts w:ascii=\"" + faceName + "\" w:hAnsi=\"" + faceName + "\"/>" : std::string();
+    // A comb field unmeasured in its face is set in a fixed-pitch one; a
+    // check box shows no text.
+    const std::string faceName = own ? text.face : comb ? kCombFace : box ? std::string() : text.runFace;
+    const std::string face = faceName.empty()
+                                 ? std::string()
+                                 : "<w:rFonts w:ascii=\"" + faceName + "\" w:hAnsi=\"" + faceName + "\"/>";
     const std::string looks =
         (text.colour.empty() ? std::string() : "<w:color w:val=\"" + text.colour + "\"/>");
     const std::string size = "<w:sz w:val=\"" + std::to_string(text.halfPoints) + "\"/>";

@@ -425,6 +425,51 @@ TEST_F(GraphicsTest, FormControlsBecomeLegacyFormFields) {
     }
 }
 
+// A control's text is set in its run's face and size; a check box or a
+// radio button is drawn as large as its text, so its text is as large as
+// its widget whatever its run says, and no inset pushes it off its place.
+TEST_F(GraphicsTest, FormControlTextTakesItsFaceAndABoxItsWidgetsSize) {
+    struct Case {
+        const char* name;
+        uint16_t kind;
+        double bottom;  // the widget's foot, its top at 100
+        std::vector<std::string> present, absent;
+    };
+    const std::string arial = "<w:rFonts w:ascii=\"Arial\" w:hAnsi=\"Arial\"/>";
+    const std::vector<Case> cases = {
+        {"text field", 23, 114, {arial, "<w:sz w:val=\"18\"/>", "inset=\"1pt,0,1pt,0\""}, {}},
+        {"combo box", 25, 114, {arial, " FORMDROPDOWN "}, {}},
+        {"check box",
+         22,
+         111,
+         {"<w:sz w:val=\"22\"/>", "<w:size w:val=\"22\"/>", "inset=\"0,0,0,0\""},
+         {arial, "<w:sz w:val=\"18\"/>"}},
+        {"radio button", 21, 108, {"<w:sz w:val=\"16\"/>", "<w:size w:val=\"16\"/>"}, {arial}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bench local;
+        ASSERT_EQ(local.error, 0);
+        CFont font;
+        font.InitializeFont(Wrapper());
+        font.m_name = NewPtr(5);
+        std::memcpy(font.m_name, "Arial", 5);
+        local.document.m_fonts.AddFontToList(&font);
+        afs_pci_shape_text_prop run{};
+        run.size = 9;
+        run.font_index = 1;
+        EXPECT_EQ(
+            DrawOn(local, MakeShape(c.kind, 100, 50, c.bottom, 150,
+                                    {{0x1012, std::string(reinterpret_cast<const char*>(&run), sizeof run)},
+                                     {0x1026, FormRecord(u"f", u"Yes", {u"Yes", u"No"}, {0})}})),
+            0);
+        const std::string body = local.Body();
+        for (const std::string& p : c.present)
+            EXPECT_NE(body.find(p), std::string::npos) << p << "\n" << body;
+        for (const std::string& a : c.absent) EXPECT_EQ(body.find(a), std::string::npos) << a << "\n" << body;
+    }
+}
+
 // A comb field (its run carries the spacing that takes each letter to the
 // next cell) sets its letters in a fixed-pitch face, every one but the last
 // spaced (the last one's spacing would wrap the box), the first in the

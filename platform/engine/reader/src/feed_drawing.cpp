@@ -659,7 +659,7 @@ std::string form_container(const form_field& f, const std::vector<float>& letter
     nuvik::afs_pci_wrap wrap{};
     wrap.wrap = nuvik::pci_wrap::kNone;
     props.push_back({nuvik::pci_tag::kWrap, 1, nuvik::pci_record_bytes(wrap)});
-    // The size and colour its text is set in: one text run of no text.
+    // The size, face and colour its text is set in: one text run of no text.
     // A comb field's letters stand one in each of its cells: the run's
     // character spacing fills each cell past a letter of a fixed-pitch
     // face (which is what the writers set such a field in).
@@ -673,8 +673,8 @@ std::string form_container(const form_field& f, const std::vector<float>& letter
             if (run.size <= 0) run.size = std::min(kCombAutoShare * f.box.height(), kCombMostSize);
             run.size = std::max(1.0f, std::min(run.size, kCombFill * cell / kFixedPitch));
             run.spacing = std::max(0.0f, cell - kFixedPitch * run.size);
-            if (f.font >= 0 && f.font <= 0xFFFF) run.font_index = uint16_t(f.font);
         }
+        if (f.font >= 0 && f.font <= 0xFFFF) run.font_index = uint16_t(f.font);
         std::vector<uint8_t> runs = nuvik::pci_record_bytes(run);
         uint32_t count = 1;
         const std::u16string units = utf16(f.value);

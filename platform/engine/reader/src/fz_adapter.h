@@ -169,7 +169,7 @@ typedef struct {
     uint32_t fill_rgb, border_rgb;
     float border_width;
     int32_t comb; /* a text field's cells, one letter each (its most letters); 0: not combed */
-    int32_t font; /* a comb field's face, index into rd_page.fonts; -1: none */
+    int32_t font; /* the face of a field's text, index into rd_page.fonts; -1: none */
 } rd_field;
 
 typedef struct {

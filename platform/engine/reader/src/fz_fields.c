@@ -818,11 +818,6 @@ static void collect_control(fz_context* ctx, pdf_annot* a, fz_rect bounds, rd_pa
                     f = &p->fields[p->n_fields - 1];
                     f->value = at;
                     if (f->kind == RD_FIELD_TEXT) f->comb = field_comb_cells(ctx, obj);
-                    /* A comb field's face: its letters are spaced by its widths. */
-                    if (f->comb > 0) {
-                        const int32_t face = field_font(ctx, a, standard ? standard : "Helv", p);
-                        p->fields[p->n_fields - 1].font = face;
-                    }
                     break;
                 }
                 case RD_FIELD_COMBO:
@@ -832,6 +827,13 @@ static void collect_control(fz_context* ctx, pdf_annot* a, fz_rect bounds, rd_pa
                     break;
                 default: /* a password's value never leaves the document */
                     break;
+            }
+            /* The face its text is set in (a comb field's letters are
+             * spaced by its widths); a box shows a mark, no text. */
+            if (p->fields[p->n_fields - 1].kind != RD_FIELD_CHECK &&
+                p->fields[p->n_fields - 1].kind != RD_FIELD_RADIO) {
+                const int32_t face = field_font(ctx, a, standard ? standard : "Helv", p);
+                p->fields[p->n_fields - 1].font = face;
             }
         }
     }

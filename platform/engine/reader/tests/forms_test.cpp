@@ -187,22 +187,23 @@ TEST(FormFields, ControlsCarryKindsAndValuesInsteadOfText) {
         bool checked;
         std::vector<std::string> items;
         std::vector<int> selected;
+        const char* face;  // of its text, the form's default's unless its own; none for a box
     };
     const std::vector<expected> table = {
-        {"name", 23, "Carol Smith", false, {}, {}},
-        {"notes", 24, "first line\nsecond line", false, {}, {}},
-        {"pick", 25, "Dana", false, {"Dana", "Olga"}, {0}},
-        {"list", 26, "Uno", false, {"Uno", "Dos", "Tres"}, {0, 2}},
-        {"group", 23, "Inherited", false, {}, {}},
-        {"pw", 28, "", false, {}, {}},
-        {"pw2", 28, "", false, {}, {}},
-        {"tick", 22, "Yes", true, {}, {}},
-        {"who", 23, "Erin", false, {}, {}},
-        {"send", 20, "", false, {}, {}},
-        {"size", 21, "Big", false, {}, {}},
-        {"many", 27, "B", false, {"A", "B", "C"}, {1, 2}},
-        {"code", 23, "AB12", false, {}, {}},
-        {"nolen", 23, "AB12", false, {}, {}},
+        {"name", 23, "Carol Smith", false, {}, {}, "Helvetica"},
+        {"notes", 24, "first line\nsecond line", false, {}, {}, "Helvetica"},
+        {"pick", 25, "Dana", false, {"Dana", "Olga"}, {0}, "Helvetica"},
+        {"list", 26, "Uno", false, {"Uno", "Dos", "Tres"}, {0, 2}, "Helvetica"},
+        {"group", 23, "Inherited", false, {}, {}, "Helvetica"},
+        {"pw", 28, "", false, {}, {}, "Helvetica"},
+        {"pw2", 28, "", false, {}, {}, "Helvetica"},
+        {"tick", 22, "Yes", true, {}, {}, nullptr},
+        {"who", 23, "Erin", false, {}, {}, "Helvetica"},
+        {"send", 20, "", false, {}, {}, "Helvetica"},
+        {"size", 21, "Big", false, {}, {}, nullptr},
+        {"many", 27, "B", false, {"A", "B", "C"}, {1, 2}, "Helvetica"},
+        {"code", 23, "AB12", false, {}, {}, "Courier"},
+        {"nolen", 23, "AB12", false, {}, {}, "Helvetica"},
     };
     const std::vector<reader::form_field>& fields = doc.pages[0].fields;
     for (const expected& e : table) {
@@ -218,11 +219,12 @@ TEST(FormFields, ControlsCarryKindsAndValuesInsteadOfText) {
         EXPECT_EQ(f->selected, e.selected);
         EXPECT_FALSE(f->box.empty());
         EXPECT_EQ(f->comb, std::string(e.name) == "code" ? 6 : 0);
-        // A comb field names its face, among the document's fonts.
-        if (f->comb > 0) {
+        // A field names the face of its text among the document's fonts
+        // (a comb field's letters are spaced by its widths).
+        if (e.face != nullptr) {
             ASSERT_GE(f->font, 0);
             ASSERT_LT(size_t(f->font), doc.fonts.size());
-            EXPECT_EQ(doc.fonts[size_t(f->font)].name, "Courier");
+            EXPECT_EQ(doc.fonts[size_t(f->font)].name, e.face);
         } else {
             EXPECT_EQ(f->font, -1);
         }

@@ -218,7 +218,7 @@ struct form_field {
     uint32_t fill = 0xFFFFFFFF, border = 0xFFFFFFFF;  // 0xFFFFFFFF: none
     float border_width = 0;
     int comb = 0;   // a text field's cells, one letter each; 0: not combed
-    int font = -1;  // a comb field's face: index into the document's fonts; -1 none
+    int font = -1;  // the face of its text: index into the document's fonts; -1 none
 };
 
 // A footnote or endnote: its reference mark in a paragraph of the page (the glyphs
