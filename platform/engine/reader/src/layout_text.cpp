@@ -2320,6 +2320,48 @@ void join_field_rows(std::vector<text_line>& lines, const std::vector<rect>& fie
     drop_marked(lines, gone);
 }
 
+void join_across_marks(std::vector<text_line>& lines, const std::vector<rect>& marks) {
+    constexpr float kMarkReachEm = 3.0f;  // em, at most, from a piece to the box after it and on
+    if (marks.empty() || lines.size() < 2) return;
+    std::vector<size_t> order(lines.size());
+    for (size_t i = 0; i < order.size(); i++) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return lines[a].box.x0 < lines[b].box.x0; });
+    std::vector<char> gone(lines.size(), 0);
+    auto on_row = [](const rect& a, const rect& b) {
+        const float h = std::max(kLeastHeight, std::min(a.height(), b.height()));
+        return std::min(a.y1, b.y1) - std::max(a.y0, b.y0) > kRowOverlap * h;
+    };
+    for (size_t a : order) {
+        if (gone[a]) continue;
+        text_line& l = lines[a];
+        while (l.horizontal && !l.glyphs.empty()) {
+            const float em = std::max(kMinLineSize, l.size());
+            // The next piece of the row to the right.
+            size_t next = lines.size();
+            for (size_t b = 0; b < lines.size(); b++) {
+                const text_line& n = lines[b];
+                if (b == a || gone[b] || !n.horizontal || n.glyphs.empty() ||
+                    n.box.x0 < l.box.x1 - kPieceOverrun || !on_row(l.box, n.box))
+                    continue;
+                if (next == lines.size() || n.box.x0 < lines[next].box.x0) next = b;
+            }
+            if (next == lines.size()) break;
+            const text_line& n = lines[next];
+            // A box of the row in the white between, each close by.
+            const bool boxed = std::any_of(marks.begin(), marks.end(), [&](const rect& m) {
+                return m.x0 >= l.box.x1 - kPieceOverrun && m.x1 <= n.box.x0 + kPieceOverrun &&
+                       m.x0 - l.box.x1 <= kMarkReachEm * em && n.box.x0 - m.x1 <= kMarkReachEm * em &&
+                       on_row(l.box, m);
+            });
+            if (!boxed) break;
+            append_at_tab(l, n);
+            gone[next] = 1;
+        }
+    }
+    drop_marked(lines, gone);
+}
+
 static bool is_lower(char32_t c);
 
 std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const rect& col, bool in_cell,

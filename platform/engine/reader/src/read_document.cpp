@@ -435,9 +435,31 @@ bool blank(const text_line& l) {
 // own before or after the grid. Only a row's one short line, with nothing
 // else between the labels and the grid, is taken; text of another table
 // left of it (a ruled table's figures beside the next one) is no label.
+// Whether a ruled row of boxes is one to write in, a letter or two to each
+// (a comb field for a date or a number), rather than a table's row of text.
+bool row_of_letter_boxes(const table& t, const std::vector<text_line>& lines) {
+    constexpr size_t kMostLetters = 2;  // to a box
+    constexpr int kLeastBoxes = 3;
+    if (t.rows() != 1 || t.cols() < kLeastBoxes) return false;
+    std::vector<size_t> letters(t.cells.size(), 0);
+    for (const text_line& l : lines)
+        for (const glyph& g : l.glyphs) {
+            if (g.c == U' ') continue;
+            for (size_t k = 0; k < t.cells.size(); k++)
+                if (g.box.cx() > t.cells[k].box.x0 && g.box.cx() < t.cells[k].box.x1 &&
+                    g.box.cy() > t.cells[k].box.y0 && g.box.cy() < t.cells[k].box.y1 &&
+                    ++letters[k] > kMostLetters)
+                    return false;
+        }
+    return true;
+}
+
 void take_row_labels(table& t, const std::vector<table>& tables, const std::vector<text_line>& lines) {
     constexpr float kMaxGap = 120;  // points between a label and its box
-    if (t.borders.empty() || t.rows() < 2) return;
+    // A grid of rows, each with its label; or one row of letter boxes with
+    // the label of the field they make.
+    const bool one_field = row_of_letter_boxes(t, lines);
+    if (t.borders.empty() || (t.rows() < 2 && !one_field)) return;
     std::vector<const text_line*> label(size_t(t.rows()), nullptr);
     float x0 = t.box.x0;
     size_t found = 0;
@@ -461,7 +483,7 @@ void take_row_labels(table& t, const std::vector<table>& tables, const std::vect
         x0 = std::min(x0, l.box.x0);
         found++;
     }
-    if (found < 2) return;
+    if (found < (one_field ? 1u : 2u)) return;
     x0 -= 2;
     // Nothing else may stand in the strip the column takes.
     for (const text_line& l : lines)
@@ -1275,6 +1297,7 @@ void build_page(const rd_page& p, int number, font_table& fonts, page_model& pag
             marks.push_back(d.box);
     if (!marks.empty())
         for (table& t : page.tables) left_beside_boxes(t, marks);
+    join_across_marks(free_lines, marks);
     page.links = links_of(p);
     // Form fields stand at their places on the page, as drawings do.
     std::vector<rect> fields;

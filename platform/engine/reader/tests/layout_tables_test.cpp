@@ -633,6 +633,48 @@ TEST(FindTables, AFormsLabelsBesideItsBoxesJoinTheGrid) {
     }
 }
 
+// One ruled row of boxes, a letter or two to each (a date or a number
+// written a letter to a box), is the field of the label beside it: the
+// label becomes the row's first cell. A ruled row of words beside a line
+// of text keeps to itself.
+TEST(FindTables, ALabelBesideOneRowOfLetterBoxesJoinsIt) {
+    struct case_t {
+        const char* name;
+        std::vector<const char*> cells;  // the boxes' texts, each 30 points wide
+        int cols;
+        const char* first;  // the first column's text
+    };
+    const std::vector<case_t> cases = {
+        {"letter boxes", {"1", "4", "", "0", "3", "", "19"}, 8, "Date of birth|"},
+        {"words in boxes", {"Red", "Blue", "Green"}, 3, "Red|"},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string ink = "1 w 0 0 0 RG\n";
+        auto text = [&](float x, float base, const std::string& s) {
+            ink +=
+                "BT /F1 9 Tf " + std::to_string(x) + " " + std::to_string(base) + " Td (" + s + ") Tj ET\n";
+        };
+        for (size_t k = 0; k < c.cells.size(); k++) {
+            const float x = 200 + 30 * float(k);
+            ink += std::to_string(x) + " 660 30 18 re S\n";
+            text(x + 4, 665, c.cells[k]);
+        }
+        text(72, 665, "Date of birth");
+        document_model doc;
+        ASSERT_NO_FATAL_FAILURE(read_one_page(ink, "612 792", doc));
+        ASSERT_EQ(doc.pages.size(), 1u);
+        ASSERT_EQ(doc.pages[0].tables.size(), 1u);
+        const table& t = doc.pages[0].tables[0];
+        EXPECT_EQ(t.cols(), c.cols);
+        std::string first;
+        for (const table_cell& cell : t.cells)
+            if (cell.col == 0)
+                for (const paragraph& p : cell.paragraphs) first += ascii(joined_glyphs(p)) + "|";
+        EXPECT_EQ(first, c.first);
+    }
+}
+
 // A payslip's two ruled tables side by side, a few points apart: the left
 // one's figures, set flush right a row each beside the right one's grid,
 // are that table's text, no labels of the right one.

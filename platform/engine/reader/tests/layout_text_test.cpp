@@ -1309,6 +1309,38 @@ TEST(JoinFieldRows, LabelsAlongARowOfControlsAreOneLine) {
     }
 }
 
+// Pieces of a row with a drawn check box in the white between them ("Sex
+// [ ] Female [ ] Male") read as one line with a tab before each piece
+// after a box, however narrow the white; pieces with no box between, a
+// box far from either piece or on another row leave the pieces apart.
+TEST(JoinAcrossMarks, PiecesEitherSideOfADrawnBoxAreOneLine) {
+    struct case_t {
+        const char* name;
+        float box_x, box_y;  // the box's left and baseline, 8 points square
+        const char* text;    // the lines' texts, "|" between them
+    };
+    // "Sex" (size 10) at x 56 ends at 71; "Female" from 90, "Male" from 140.
+    const std::vector<case_t> cases = {
+        {"a box between each", 76, 400, "Sex\tFemale\tMale"},
+        {"no box", -1, 400, "Sex|Female|Male"},
+        {"a box far from the pieces", 76, 460, "Sex|Female|Male"},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<text_line> lines = {make_line(U"Female", 90, 400), make_line(U"Sex", 56, 400),
+                                        make_line(U"Male", 140, 400)};
+        std::vector<rect> marks;
+        if (c.box_x >= 0)
+            for (float x : {c.box_x, c.box_x + 50}) marks.push_back({x, c.box_y - 8, x + 8, c.box_y});
+        join_across_marks(lines, marks);
+        std::sort(lines.begin(), lines.end(),
+                  [](const text_line& a, const text_line& b) { return a.box.x0 < b.box.x0; });
+        std::string text;
+        for (const text_line& l : lines) text += (text.empty() ? "" : "|") + ascii(l.text());
+        EXPECT_EQ(text, c.text);
+    }
+}
+
 // The same address in a wide cell: "To:" hangs before lines that start
 // where its next word does. The first line, stopped short, ends its
 // paragraph, and no line is centred on an axis of its own, however near

@@ -160,6 +160,12 @@ void mark_field_ends(std::vector<text_line>& lines, const std::vector<rect>& fie
 // Runs after mark_field_ends.
 void join_field_rows(std::vector<text_line>& lines, const std::vector<rect>& fields);
 
+// Pieces of a row with a drawn check box in the white between them
+// ("Sex [ ] Female [ ] Male") read as one line with a tab before each
+// piece after a box, so that each label stands where the page has it,
+// beside its box, however narrow the white.
+void join_across_marks(std::vector<text_line>& lines, const std::vector<rect>& marks);
+
 // Groups the lines of one column run (already in reading order) into
 // paragraphs with their alignment, indents and spacing. `column` is the
 // column's extent; the space above the first paragraph counts from its top
