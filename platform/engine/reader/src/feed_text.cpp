@@ -236,6 +236,11 @@ ParagraphStyle feeder::para_style(const paragraph& p, bool in_cell, const placem
     if (in_cell) {
         ps.left = p.left_indent;
         ps.right = p.alignment == align::right ? p.right_indent : 0;
+        // Lines a cell's padding broke short of its edge (a caption on a
+        // key figure's tile, a label in a narrow column) break there again.
+        if (p.alignment == align::left && p.lines.size() > 1)
+            ps.right =
+                std::max(0.0f, p.column.x1 - (p.box.x1 + kLineEndRoom * std::max(1.0f, p.lines[0].size())));
     } else if (p.in_column && in_zone_) {
         // Columns side by side flow one after the other: indents count
         // from the paragraph's own column, not from the page. (A column

@@ -59,13 +59,16 @@ bool filled_box(const shape& s) { return plain_paint(s, false) && box_path(s); }
 // kRoundMax points, and the ends of its straight pieces on the box's
 // sides. A circle or an ellipse has points halfway along its sides, and so
 // has a pill, rounded all along its ends.
+// A card's ground (a report's key figure on its tile) may round its
+// corners further, up to kPanelRoundMax points.
 constexpr float kRoundShare = 0.3f;
 constexpr float kRoundMax = 5.0f;
+constexpr float kPanelRoundMax = 24.0f;
 constexpr size_t kRoundCmds = 40;  // four corners of four curves each, with room
 
-bool rounded_path(const shape& s) {
+bool rounded_path(const shape& s, float most = kRoundMax) {
     if (s.cmds.size() > kRoundCmds || s.box.empty()) return false;
-    const float radius = std::min(kRoundMax, kRoundShare * std::min(s.box.width(), s.box.height()));
+    const float radius = std::min(most, kRoundShare * std::min(s.box.width(), s.box.height()));
     auto near = [](float v, float a, float b, float within) {
         return std::fabs(v - a) <= within || std::fabs(v - b) <= within;
     };
@@ -146,6 +149,11 @@ bool plain_rectangle(const shape& s) {
     return filled_box(s) && std::min(s.box.width(), s.box.height()) > kFillThin;
 }
 
+bool panel_fill(const shape& s) {
+    return plain_paint(s, false) && std::min(s.box.width(), s.box.height()) > kFillThin &&
+           (box_path(s) || rounded_path(s, kPanelRoundMax));
+}
+
 bool highlight_shape(const shape& s) {
     return plain_paint(s, true) && std::min(s.box.width(), s.box.height()) > kFillThin &&
            (box_path(s) || rounded_path(s));
@@ -198,7 +206,7 @@ void take_cell_fills(std::vector<shape>& shapes, std::vector<table>& tables) {
     std::vector<char> taken(shapes.size(), 0);
     for (size_t i = 0; i < shapes.size(); i++) {
         const shape& s = shapes[i];
-        if (!plain_rectangle(s)) continue;
+        if (!panel_fill(s)) continue;
         for (table& t : tables) {
             const rect around = {t.box.x0 - kFillSlack, t.box.y0 - kFillSlack, t.box.x1 + kFillSlack,
                                  t.box.y1 + kFillSlack};

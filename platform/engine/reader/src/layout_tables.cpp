@@ -1301,14 +1301,118 @@ bool grid_of_fills(const std::vector<rect>& fills, const std::vector<text_line>&
     return true;
 }
 
+// Tiles: a report's key figures or cards, each on a fill of its own,
+// side by side in a row a white gap apart. At least two, of one height,
+// standing no further apart than this share of the narrower one's width;
+// each holds at least two rows of text (a figure over its caption: a row
+// of column heads on their own bands holds one), and no text stands in the
+// gaps or runs over a tile's edge.
+constexpr size_t k_min_tiles = 2;
+constexpr float k_tile_gap = 0.5f;
+constexpr size_t k_tile_rows = 2;
+
+// The rows of text of the glyphs in `inside`: baselines further apart than
+// half the smaller line's height are two.
+size_t text_rows(std::vector<std::pair<float, float>> inside) {
+    std::sort(inside.begin(), inside.end());
+    size_t rows = 0;
+    float last = -1e9f, last_h = 0;
+    for (auto [base, h] : inside) {
+        if (base - last > 0.5f * std::min(h, last_h > 0 ? last_h : h)) rows++;
+        last = base;
+        last_h = h;
+    }
+    return rows;
+}
+
+// One row of tiles as a table of one row: a cell for each tile and one
+// for each gap between two, so the tiles keep standing side by side where
+// their texts would otherwise be read one under another. False where the
+// tiles hold no such text.
+bool tile_row(const std::vector<rect>& tiles, const std::vector<text_line>& lines, table& t) {
+    rect band = tiles.front();
+    for (const rect& r : tiles) band.add(r);
+    std::vector<std::vector<std::pair<float, float>>> held(tiles.size());
+    for (const text_line& l : lines) {
+        if (!l.horizontal || l.box.y1 <= band.y0 || l.box.y0 >= band.y1 || l.box.x1 <= band.x0 ||
+            l.box.x0 >= band.x1)
+            continue;
+        for (const glyph& g : l.glyphs) {
+            if (g.c == U' ' || g.box.x1 <= band.x0 || g.box.x0 >= band.x1 || g.box.cy() <= band.y0 ||
+                g.box.cy() >= band.y1)
+                continue;
+            size_t k = 0;
+            while (k < tiles.size() && !holds(tiles[k], g.box)) k++;
+            if (k == tiles.size()) return false;  // over a gap or an edge, or above or under the row
+            held[k].push_back({l.baseline, l.box.height()});
+        }
+    }
+    for (const auto& h : held)
+        if (text_rows(h) < k_tile_rows) return false;
+    t = table();
+    t.col_x.push_back(tiles.front().x0);
+    for (size_t k = 0; k + 1 < tiles.size(); k++) {
+        t.col_x.push_back(tiles[k].x1);
+        t.col_x.push_back(tiles[k + 1].x0);
+    }
+    t.col_x.push_back(tiles.back().x1);
+    t.row_y = {band.y0, band.y1};
+    for (size_t c = 0; c + 1 < t.col_x.size(); c++) {
+        table_cell cell;
+        cell.row = 0;
+        cell.col = int(c);
+        cell.box = {t.col_x[c], band.y0, t.col_x[c + 1], band.y1};
+        t.cells.push_back(std::move(cell));
+    }
+    t.box = band;
+    return true;
+}
+
+// The rows of tiles among `fills` that no table of `tables` stands over.
+void add_tile_rows(const std::vector<rect>& fills, const std::vector<text_line>& lines,
+                   std::vector<table>& tables) {
+    std::vector<rect> order = fills;
+    std::sort(order.begin(), order.end(), [](const rect& a, const rect& b) { return a.x0 < b.x0; });
+    std::vector<char> used(order.size(), 0);
+    std::vector<table> found;
+    for (size_t i = 0; i < order.size(); i++) {
+        if (used[i]) continue;
+        std::vector<rect> row = {order[i]};
+        std::vector<size_t> members = {i};
+        for (size_t j = i + 1; j < order.size(); j++) {
+            const rect &last = row.back(), &r = order[j];
+            if (used[j] || std::fabs(r.y0 - last.y0) > k_fill_align ||
+                std::fabs(r.y1 - last.y1) > k_fill_align)
+                continue;
+            const float gap = r.x0 - last.x1;
+            if (gap < k_fill_min_gap) break;  // overlapping or touching: no tiles
+            if (gap > k_tile_gap * std::min(r.width(), last.width())) break;
+            row.push_back(r);
+            members.push_back(j);
+        }
+        // (A row that fails is looked at whole only: its tiles make no
+        // shorter row.)
+        for (size_t m : members) used[m] = 1;
+        table t;
+        if (row.size() < k_min_tiles || !tile_row(row, lines, t)) continue;
+        if (std::any_of(tables.begin(), tables.end(), [&](const table& o) {
+                return std::min(o.box.x1, t.box.x1) > std::max(o.box.x0, t.box.x0) &&
+                       std::min(o.box.y1, t.box.y1) > std::max(o.box.y0, t.box.y0);
+            }))
+            continue;
+        found.push_back(std::move(t));
+    }
+    for (table& t : found) tables.push_back(std::move(t));
+}
+
 }  // namespace
 
 void add_tables_from_fills(const std::vector<shape>& shapes, const std::vector<text_line>& lines,
                            std::vector<table>& tables) {
     std::vector<rect> boxes;
     for (const shape& s : shapes)
-        if (plain_rectangle(s)) boxes.push_back(s.box);
-    if (boxes.size() < k_min_fill_cells || boxes.size() > k_max_fills) return;
+        if (panel_fill(s)) boxes.push_back(s.box);
+    if (boxes.size() > k_max_fills) return;
     // A shading inside a fill not much larger (a paragraph's in its cell)
     // belongs to that fill; so does a fill painted twice.
     std::vector<rect> fills;
@@ -1363,6 +1467,7 @@ void add_tables_from_fills(const std::vector<shape>& shapes, const std::vector<t
                      tables.end());
         tables.push_back(std::move(t));
     }
+    add_tile_rows(fills, lines, tables);
     std::sort(tables.begin(), tables.end(),
               [](const table& a, const table& b) { return a.box.y0 < b.box.y0; });
 }

@@ -198,6 +198,36 @@ TEST(BuildCofif, TableCellsAndBorders) {
     EXPECT_EQ(borders_of_type(dump, " type "), 7u) << dump;
 }
 
+// Lines a cell's padding broke short of its edge (a caption on a key
+// figure's tile) break there again: the paragraph's right indent stands
+// half its size past its longest line; a line alone keeps the cell's room.
+TEST(BuildCofif, LeftAlignedLinesInACellBreakWhereThePageBrokeThem) {
+    for (size_t lines : {size_t(1), size_t(2)}) {
+        std::vector<table> tables = two_cell_table(72, 100, 272, 140);
+        ASSERT_EQ(tables.size(), 1u);
+        paragraph p = para(U"aaaaaaa", 0, 80, 112);  // to x = 122
+        if (lines == 2) {
+            p.lines.push_back(para(U"bbbb", 0, 80, 124).lines[0]);
+            p.box.add(p.lines[1].box);
+            p.line_spacing = 12;
+        }
+        p.column = tables[0].cells[0].box;
+        tables[0].cells[0].paragraphs.push_back(p);
+        tables[0].cells[1].paragraphs.push_back(para(U"right", 0, 180, 112));
+        font_info f;
+        f.name = "Helvetica";
+        document_model doc = one_page({f}, {para(U"before", 0, 72, 80)});
+        doc.pages[0].tables = tables;
+        doc.pages[0].flow.push_back({flow_kind::table, 0, 0});
+        const std::string dump = dump_of(doc);
+        // 172 - (122 + 5)
+        EXPECT_NE(dump.find(lines == 2 ? "left 0 right 45 indent 0" : "left 0 right 0 indent 0"),
+                  std::string::npos)
+            << lines << "\n"
+            << dump;
+    }
+}
+
 // A cell's label over leader dots, whose blanks the output sets wider than
 // the page did, keeps every dot: the cell's text is data (a sheet's cell,
 // the cell's words matched against the page's), even where it wraps.

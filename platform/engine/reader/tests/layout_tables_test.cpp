@@ -1262,6 +1262,58 @@ TEST(TablesFromFills, ColouredCellsApartByWhiteGapsAreAGrid) {
     }
 }
 
+// A report's key figures, each a big number over its caption on a tile of
+// its own, the tiles side by side a white gap apart, square or rounded:
+// one row of a table, a cell for each tile and each gap, so the figures
+// keep standing side by side; the tiles' fills colour their cells. Tiles
+// of one row of text each (column heads on bands), text in a gap, tiles
+// far apart or a tile alone make none.
+TEST(TablesFromFills, KeyFiguresOnTilesSideBySideAreOneRow) {
+    struct {
+        const char* name;
+        float radius;  // of the tiles' corners
+        float gap;     // between tiles
+        size_t tiles;
+        bool captions;  // a caption under each number
+        bool over_gap;  // a line running from the first tile into the gap
+        size_t cols;    // of the table made, 0 for none
+    } cases[] = {
+        {"square tiles", 0, 12, 4, true, false, 7},   {"rounded tiles", 8.5f, 12, 3, true, false, 5},
+        {"two tiles", 6, 20, 2, true, false, 3},      {"numbers alone", 0, 12, 4, false, false, 0},
+        {"text over a gap", 0, 12, 4, true, true, 0}, {"far apart", 0, 80, 3, true, false, 0},
+        {"one tile", 0, 12, 1, true, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<shape> shapes;
+        std::vector<text_line> lines;
+        for (size_t k = 0; k < c.tiles; k++) {
+            const float x = 60 + (100 + c.gap) * float(k);
+            shapes.push_back(c.radius > 0 ? rounded_rect(x, 130, x + 100, 196, c.radius, 0x7A1F3D)
+                                          : painted_rect(x, 130, x + 100, 196, 0x7A1F3D));
+            lines.push_back(make_line(U"42.5%", x + 8, 160, 20));
+            if (c.captions) lines.push_back(make_line(U"of homes", x + 8, 178, 9));
+        }
+        if (c.over_gap) lines.push_back(make_line(U"across the gap", 120, 190, 9));
+        lines.push_back(make_line(U"Text under the figures.", 60, 230));
+        std::vector<table> tables;
+        add_tables_from_fills(shapes, lines, tables);
+        ASSERT_EQ(tables.size(), c.cols ? 1u : 0u);
+        if (!c.cols) continue;
+        const table& t = tables[0];
+        EXPECT_EQ(t.rows(), 1);
+        EXPECT_EQ(t.cols(), int(c.cols));
+        EXPECT_FLOAT_EQ(t.box.y0, 130);
+        EXPECT_FLOAT_EQ(t.box.y1, 196);
+        EXPECT_FLOAT_EQ(t.col_x[1], 160);
+        EXPECT_FLOAT_EQ(t.col_x[2], 160 + c.gap);
+        take_cell_fills(shapes, tables);
+        EXPECT_TRUE(shapes.empty());
+        for (const table_cell& cell : tables[0].cells)
+            EXPECT_EQ(cell.background, cell.col % 2 ? 0xFFFFFFFFu : 0x7A1F3Du) << cell.col;
+    }
+}
+
 // A table found from its text, cut at its lines: three columns over
 // `row_y`, one cell a row and column.
 table text_rows(const std::vector<float>& row_y) {

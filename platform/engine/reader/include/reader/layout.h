@@ -410,7 +410,11 @@ void take_head_row_over_grid(const std::vector<text_line>& lines, const std::vec
 // Tables of coloured cells parted by narrow white gaps and no rules: plain
 // filled rectangles that line up in rows and columns, most holding text,
 // are added to `tables` as a grid (a shading inside a cell's fill is that
-// cell's). Tables found in parts of such a grid give way to it.
+// cell's). Tables found in parts of such a grid give way to it. Tiles side
+// by side a wider white gap apart, each holding two rows of text or more
+// (a report's key figures over their captions), are added as a table of
+// one row, a cell for each tile and each gap. The fills may round their
+// corners.
 void add_tables_from_fills(const std::vector<shape>& shapes, const std::vector<text_line>& lines,
                            std::vector<table>& tables);
 
@@ -538,6 +542,11 @@ bool box_path(const shape& s);
 
 // A plain opaque coloured fill whose path is its own bounding rectangle.
 bool plain_rectangle(const shape& s);
+
+// A plain opaque coloured fill shaped as its bounding rectangle or as that
+// rectangle with rounded corners (a card's ground): what may colour a
+// table's cell.
+bool panel_fill(const shape& s);
 
 // A fill that may stand behind a run as its background: a plain opaque
 // one, in any colour but white (a pale grey too), shaped as its bounding
