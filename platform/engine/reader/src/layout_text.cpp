@@ -109,6 +109,10 @@ constexpr float kLabelGapEm = 1.0f;   // em after a label's colon (a form's "Inv
 // many glyphs.
 constexpr float kShortTabGapEm = 1.5f;
 constexpr size_t kShortPieceGlyphs = 3;
+// So does a figure of up to this many glyphs after any piece (a chart's
+// years along its axis, a bar's value beside its label): running text sets
+// no figure apart by white alone.
+constexpr size_t kShortFigureGlyphs = 7;
 constexpr float kHeadingGapEm =
     0.6f;  // em after a heading's number: a tab, not a space (wider than any face's)
 constexpr float kHeadingGapOver = 1.5f;    // times the line's widest other word gap, at least
@@ -1366,19 +1370,33 @@ std::vector<text_line> join_rows(const std::vector<text_line>& lines) {
                 const bool label = !last.glyphs.empty() && last.glyphs.back().c == U':';
                 glyph sp;
                 // Two short pieces stand apart at less: no word is cut
-                // there.
+                // there; nor before a figure (a bar's value beside its
+                // label, years along a chart's axis).
                 // (The row so far ends in such a piece set at a tab.)
-                auto short_end = [](const text_line& t) {
+                using glyph_at = std::vector<glyph>::const_iterator;
+                auto figure = [](glyph_at a, glyph_at b) {
+                    return b > a && size_t(b - a) <= kShortFigureGlyphs &&
+                           std::all_of(a, b, [](const glyph& g) {
+                               return (g.c >= U'0' && g.c <= U'9') || g.c == U',' || g.c == U'.' ||
+                                      g.c == U'%' || g.c == U'-' || g.c == 0x2212;
+                           });
+                };
+                auto short_piece = [&](glyph_at a, glyph_at b) {
+                    return (b > a && size_t(b - a) <= kShortPieceGlyphs) || figure(a, b);
+                };
+                auto short_end = [&](const text_line& t) {
                     size_t n = 0;
                     while (n < t.glyphs.size() && t.glyphs[t.glyphs.size() - 1 - n].c != U' ' &&
                            t.glyphs[t.glyphs.size() - 1 - n].c != U'\t')
                         n++;
-                    return n > 0 && n <= kShortPieceGlyphs &&
+                    return short_piece(t.glyphs.end() - long(n), t.glyphs.end()) &&
                            (n == t.glyphs.size() || t.glyphs[t.glyphs.size() - 1 - n].c == U'\t');
                 };
-                const bool short_pieces = short_end(last) && l.glyphs.size() <= kShortPieceGlyphs &&
-                                          std::none_of(l.glyphs.begin(), l.glyphs.end(),
-                                                       [](const glyph& g) { return g.c == U' '; });
+                const bool short_pieces =
+                    (figure(l.glyphs.begin(), l.glyphs.end()) ||
+                     (short_end(last) && short_piece(l.glyphs.begin(), l.glyphs.end()))) &&
+                    std::none_of(l.glyphs.begin(), l.glyphs.end(),
+                                 [](const glyph& g) { return g.c == U' '; });
                 sp.c = (gap >= kTabGapEm * em || (label && gap >= kLabelGapEm * em) ||
                         (short_pieces && gap >= kShortTabGapEm * em)) &&
                                !sign_of_figure(last, l)

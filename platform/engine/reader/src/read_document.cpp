@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <numeric>
 #if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
 #include <malloc.h>
 #endif
@@ -320,6 +321,8 @@ std::vector<drawing> drawings_of(std::vector<shape> shapes, const std::vector<ta
         out.push_back(std::move(d));
         return out;
     }
+    std::vector<std::vector<size_t>> order;  // each drawing's shapes' places in the painting order
+    size_t painted = 0;
     for (shape& s : shapes) {
         if (s.box.empty() && s.box.width() <= 0 && s.box.height() <= 0) continue;
         bool background = s.fill && !s.stroke && near_white(s.fill_rgb) &&
@@ -343,29 +346,42 @@ std::vector<drawing> drawings_of(std::vector<shape> shapes, const std::vector<ta
         if (rule_of_table) continue;
         rect grown = {s.box.x0 - kDrawingReach, s.box.y0 - kDrawingReach, s.box.x1 + kDrawingReach,
                       s.box.y1 + kDrawingReach};
-        drawing* home = nullptr;
-        for (drawing& d : out)
-            if (overlaps(grown, d.box)) {
-                home = &d;
-                break;
-            }
-        if (!home) {
+        size_t home = 0;
+        while (home < out.size() && !overlaps(grown, out[home].box)) home++;
+        if (home == out.size()) {
             out.push_back({});
-            home = &out.back();
-            home->box = s.box;
+            order.emplace_back();
+            out[home].box = s.box;
         } else
-            home->box.add(s.box);
-        home->shapes.push_back(std::move(s));
+            out[home].box.add(s.box);
+        out[home].shapes.push_back(std::move(s));
+        order[home].push_back(painted++);
     }
-    // Groups that came to overlap after growing are merged once more.
-    for (size_t i = 0; i < out.size(); i++)
+    // Groups that came to overlap after growing are merged once more, their
+    // shapes in the order they were painted (a chart's grid lines drawn
+    // before its bars stay under them).
+    for (size_t i = 0; i < out.size(); i++) {
+        bool merged = false;
         for (size_t j = i + 1; j < out.size();)
             if (overlaps(out[i].box, out[j].box)) {
                 out[i].box.add(out[j].box);
                 for (shape& s : out[j].shapes) out[i].shapes.push_back(std::move(s));
+                order[i].insert(order[i].end(), order[j].begin(), order[j].end());
                 out.erase(out.begin() + long(j));
+                order.erase(order.begin() + long(j));
+                merged = true;
             } else
                 j++;
+        if (!merged) continue;
+        std::vector<size_t> by(order[i].size());
+        std::iota(by.begin(), by.end(), size_t(0));
+        std::stable_sort(by.begin(), by.end(), [&](size_t a, size_t b) { return order[i][a] < order[i][b]; });
+        std::vector<shape> sorted;
+        sorted.reserve(by.size());
+        for (size_t k : by) sorted.push_back(std::move(out[i].shapes[k]));
+        out[i].shapes = std::move(sorted);
+        std::sort(order[i].begin(), order[i].end());
+    }
     return out;
 }
 

@@ -1215,6 +1215,27 @@ TEST(FindTables, AStackedChartsLabelsAreNoTable) {
     EXPECT_TRUE(doc.pages[0].tables.empty());
 }
 
+// A chart's grid lines painted before its bars stay under them: the
+// drawing gathered from the axis, the lines and the bars keeps the order
+// they were painted in.
+TEST(FindTables, AChartsGridLinesStayUnderItsBars) {
+    std::string ink = "0 0 0 RG 1 w 100 300 m 400 300 l S\n0.85 0.85 0.85 RG\n";
+    for (int y : {340, 380, 420})
+        ink += "100 " + std::to_string(y) + " m 400 " + std::to_string(y) + " l S\n";
+    const int heights[4] = {130, 90, 150, 110};
+    for (int k = 0; k < 4; k++)
+        ink += "0.5 0.1 0.2 rg " + std::to_string(120 + 70 * k) + " 300 30 " + std::to_string(heights[k]) +
+               " re f\n";
+    ink += "0 0 0 rg BT /F1 10 Tf 72 240 Td (Completions by year, in thousands.) Tj ET\n";
+    document_model doc;
+    ASSERT_NO_FATAL_FAILURE(read_one_page(ink, "612 792", doc));
+    ASSERT_EQ(doc.pages.size(), 1u);
+    ASSERT_EQ(doc.pages[0].drawings.size(), 1u);
+    std::string painted;
+    for (const shape& s : doc.pages[0].drawings[0].shapes) painted += s.fill ? "f" : "s";
+    EXPECT_EQ(painted, "ssssffff");
+}
+
 // Coloured cells a narrow white gap apart and no rules (a heading row over
 // rows of labels and figures): a grid, the shading of a cell's paragraph
 // inside its cell's fill belonging to that cell. Swatches that touch all

@@ -826,7 +826,8 @@ TEST(BuildParagraphs, SplitAtGapsIndentsAndSizeChanges) {
 
 // Pieces of a row set apart: a tab between them from two and a half em,
 // and from one and a half between short pieces (a rating scale's heads
-// over its boxes); pieces of words closer than that take a space.
+// over its boxes) or before a figure (years along a chart's axis, a bar's
+// value after its label); pieces of words closer than that take a space.
 TEST(BuildParagraphs, ShortPiecesSetApartStandAtTabs) {
     struct case_t {
         std::vector<std::pair<std::u32string, float>> pieces;  // text, where it starts
@@ -836,6 +837,9 @@ TEST(BuildParagraphs, ShortPiecesSetApartStandAtTabs) {
         {{{U"Item", 50}, {U"1", 100}, {U"2", 120}, {U"3", 140}}, "Item\t1\t2\t3"},
         {{{U"Item", 50}, {U"1", 100}, {U"2", 112}, {U"3", 124}}, "Item\t1 2 3"},
         {{{U"over", 50}, {U"the", 85}, {U"wall", 115}}, "over the wall"},
+        {{{U"2015", 50}, {U"2016", 88}, {U"2017", 126}}, "2015\t2016\t2017"},
+        {{{U"Islands", 50}, {U"1.0", 103}}, "Islands\t1.0"},
+        {{{U"region", 50}, {U"grew", 98}}, "region grew"},
     };
     for (const case_t& c : cases) {
         SCOPED_TRACE(c.expected);
