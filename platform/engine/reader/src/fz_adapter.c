@@ -520,6 +520,19 @@ static void collect_text(fz_context* ctx, fz_stext_page* text, rd_page* p) {
             rl->block = block_no;
             for (ch = l->first_char; ch; ch = ch->next) {
                 rd_char* rc;
+                /* A glyph of a cluster whose letters stand on another
+                 * glyph widens the letter before it. */
+                if (ch->c == RD_NO_CHAR) {
+                    if (p->lines[p->n_lines - 1].n_chars > 0) {
+                        rd_char* prev = &p->chars[p->n_chars - 1];
+                        const fz_rect r = fz_rect_from_quad(ch->quad);
+                        prev->box.x0 = fminf(prev->box.x0, r.x0);
+                        prev->box.y0 = fminf(prev->box.y0, r.y0);
+                        prev->box.x1 = fmaxf(prev->box.x1, r.x1);
+                        prev->box.y1 = fmaxf(prev->box.y1, r.y1);
+                    }
+                    continue;
+                }
                 /* MuPDF adds a space for white it finds before a space
                  * glyph (a justified line widens its word gaps on both
                  * sides of the space): the two between words are one
@@ -781,7 +794,7 @@ static long page_failure(fz_context* ctx, rd_doc* d, volatile int* abort_flag) {
  * their glyphs' scaling then. 0 when the second run did not make the
  * calls the first made (the page is then read from a list). */
 static int read_direct(fz_context* ctx, rd_doc* d, fz_page* page, fz_rect bounds, unsigned want,
-                       volatile int* abort_flag, rd_page* p) {
+                       rd_actual_text* actual, volatile int* abort_flag, rd_page* p) {
     fz_stext_page* text = NULL;
     fz_device* stext = NULL;
     fz_device* recover = NULL;
@@ -809,7 +822,7 @@ static int read_direct(fz_context* ctx, rd_doc* d, fz_page* page, fz_rect bounds
         check_abort(ctx, d, abort_flag);
         text = fz_new_stext_page(ctx, bounds);
         stext = fz_new_stext_device(ctx, text, &opts);
-        recover = rd_new_recover_device(ctx, stext);
+        recover = rd_new_recover_device(ctx, stext, actual);
         capture = rd_new_capture_device(ctx, p, want, bounds);
         tee = rd_new_tee_device(ctx, recover, capture, plan, &d->cookie);
         run_page(ctx, page, bounds, want, tee, &d->cookie);
@@ -856,6 +869,7 @@ long rd_read_page(rd_doc* d, int32_t index, unsigned want, float dpi, volatile i
     fz_display_list* list = NULL;
     fz_stext_page* text = NULL;
     fz_device* dev = NULL;
+    rd_actual_text* actual = NULL;
     fz_cookie* cookie;
     long code = RD_OK;
 
@@ -868,10 +882,12 @@ long rd_read_page(rd_doc* d, int32_t index, unsigned want, float dpi, volatile i
     fz_var(list);
     fz_var(text);
     fz_var(dev);
+    fz_var(actual);
     fz_try(ctx) {
         fz_rect bounds;
         int direct;
         page = fz_load_page(ctx, d->doc, index);
+        if (want & RD_WANT_TEXT) actual = rd_load_actual_text(ctx, page);
         bounds = fz_bound_page(ctx, page);
         p->width = bounds.x1 - bounds.x0;
         p->height = bounds.y1 - bounds.y0;
@@ -879,7 +895,7 @@ long rd_read_page(rd_doc* d, int32_t index, unsigned want, float dpi, volatile i
          * caller asks for one (a light page, whose list costs little); one
          * whose second run strays from its first is read again from a list. */
         direct = (want & RD_WANT_TEXT) && !(want & (RD_WANT_RENDER | RD_WANT_LIST));
-        if (direct && !read_direct(ctx, d, page, bounds, want, abort_flag, p)) {
+        if (direct && !read_direct(ctx, d, page, bounds, want, actual, abort_flag, p)) {
             rd_page_free(p);
             p->width = bounds.x1 - bounds.x0;
             p->height = bounds.y1 - bounds.y0;
@@ -894,7 +910,7 @@ long rd_read_page(rd_doc* d, int32_t index, unsigned want, float dpi, volatile i
                 memset(&opts, 0, sizeof opts);
                 opts.flags = FZ_STEXT_MEDIABOX_CLIP;
                 text = fz_new_stext_page(ctx, bounds);
-                rd_extract_text(ctx, list, text, &opts, cookie);
+                rd_extract_text(ctx, list, text, &opts, actual, cookie);
                 collect_text(ctx, text, p);
                 if (!(want & RD_WANT_FIELDS)) rd_collect_fields(ctx, page, bounds, p);
             }
@@ -917,6 +933,7 @@ long rd_read_page(rd_doc* d, int32_t index, unsigned want, float dpi, volatile i
     fz_always(ctx) {
         fz_drop_device(ctx, dev);
         fz_drop_stext_page(ctx, text);
+        rd_drop_actual_text(ctx, actual);
         fz_drop_display_list(ctx, list);
         fz_drop_page(ctx, page);
         forget_page_objects(ctx, d);

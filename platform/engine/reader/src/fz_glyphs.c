@@ -135,6 +135,12 @@ typedef struct {
     /* Fonts seen drawing ink (borrowed: the replay keeps them). */
     fz_font* inked[FONT_CACHE];
     int n_inked;
+    rd_actual_text* actual; /* borrowed, may be null */
+    /* The last text given its marked spans' characters (kept), and what it
+     * became (kept; null: unchanged): a text filled and stroked comes
+     * twice and must not be matched twice. */
+    fz_text* last_in;
+    fz_text* last_out;
 } recover_device;
 
 int rd_unicode_of_glyph_name(const char* name) {
@@ -467,9 +473,137 @@ static int blank_misread(fz_context* ctx, recover_device* dev, const fz_text_spa
     return *inked;
 }
 
+static void show_like(fz_context* ctx, fz_text* out, const fz_text_span* span, const fz_text_item* it,
+                      int gid, int ucs) {
+    fz_matrix trm = span->trm;
+    trm.e = it->x;
+    trm.f = it->y;
+    fz_show_glyph(ctx, out, span->font, trm, gid, ucs, span->wmode, span->bidi_level,
+                  (fz_bidi_direction)span->markup_dir, (fz_text_language)span->language);
+}
+
+/* What the recovery device makes of a marked span. */
+enum { kSpanKeeps = 1, kSpanGives = 2 };
+
+/* Whether the font's characters for a marked span's glyphs, from the text
+ * span's item i on, read as the span's characters do, blanks aside (a
+ * leader's dots marked as dots and spaces). No when the marked span goes
+ * on into another text. */
+static int reads_alike(const fz_text_span* span, int i, int n_glyphs, const int* chars, int n_chars) {
+    int k = 0, seen = 0;
+    for (; i < span->len; i++) {
+        const fz_text_item* it = &span->items[i];
+        if (it->gid >= 0 && seen++ == n_glyphs) break;
+        if (is_blank_char(it->ucs)) continue;
+        while (k < n_chars && is_blank_char(chars[k])) k++;
+        if (k == n_chars || chars[k] != it->ucs) return 0;
+        k++;
+    }
+    if (seen < n_glyphs) return 0;
+    while (k < n_chars && is_blank_char(chars[k])) k++;
+    return k == n_chars;
+}
+
+/* The text with its marked spans' characters, or null when none of its
+ * glyphs is in a span that decides them. A span gives its characters
+ * where its font's read otherwise: a cluster of several glyphs (a vowel
+ * sign drawn before its consonant, a conjunct's pieces), or one glyph the
+ * font gives no character. A span of one glyph its font maps keeps the
+ * font's reading: a right-to-left line's mirrored bracket is turned later
+ * with its line. Each glyph of a cluster takes one character, in order,
+ * and the last the rest; a glyph left without one joins the character
+ * before it. Caller drops the answer. */
+static fz_text* marked(fz_context* ctx, rd_actual_text* at, const fz_text* text) {
+    const fz_text_span* span;
+    fz_text* out = NULL;
+    int changed = 0;
+    fz_var(out);
+    fz_var(changed);
+    fz_try(ctx) {
+        out = fz_new_text(ctx);
+        for (span = text->head; span; span = span->next) {
+            int i, replaced = 0;
+            for (i = 0; i < span->len; i++) {
+                const fz_text_item* it = &span->items[i];
+                const int* chars;
+                int *verdict, m, s, n, n_glyphs, from, to, k;
+                if (it->gid < 0) {
+                    /* The font's further characters for a glyph the span
+                     * gave its own. */
+                    if (!replaced) show_like(ctx, out, span, it, it->gid, it->ucs);
+                    continue;
+                }
+                s = rd_actual_next(at, it->gid, &m);
+                replaced = 0;
+                if (s < 0) {
+                    show_like(ctx, out, span, it, it->gid, it->ucs);
+                    continue;
+                }
+                n = rd_actual_span(at, s, &n_glyphs, &chars, &verdict);
+                if (!*verdict) {
+                    if (m != 0) /* its first glyph was not seen */
+                        *verdict = kSpanKeeps;
+                    else if (n_glyphs < 2)
+                        *verdict = it->ucs == 0xFFFD || it->ucs < 0 ? kSpanGives : kSpanKeeps;
+                    else
+                        *verdict = reads_alike(span, i, n_glyphs, chars, n) ? kSpanKeeps : kSpanGives;
+                }
+                if (*verdict == kSpanKeeps) {
+                    show_like(ctx, out, span, it, it->gid, it->ucs);
+                    continue;
+                }
+                replaced = changed = 1;
+                from = m < n ? m : n;
+                to = m == n_glyphs - 1 ? n : (m + 1 < n ? m + 1 : n);
+                show_like(ctx, out, span, it, it->gid, to > from ? chars[from] : RD_NO_CHAR);
+                for (k = from + 1; k < to; k++) show_like(ctx, out, span, it, -1, chars[k]);
+            }
+        }
+    }
+    fz_catch(ctx) {
+        fz_drop_text(ctx, out);
+        fz_rethrow(ctx);
+    }
+    if (!changed) {
+        fz_drop_text(ctx, out);
+        out = NULL;
+    }
+    return out;
+}
+
+/* marked(), once for each text however often it is drawn. Answers a kept
+ * text or null (unchanged). */
+static fz_text* marked_once(fz_context* ctx, recover_device* dev, const fz_text* text) {
+    fz_text* out;
+    if (!dev->actual) return NULL;
+    if (text != dev->last_in) {
+        out = marked(ctx, dev->actual, text);
+        fz_drop_text(ctx, dev->last_in);
+        fz_drop_text(ctx, dev->last_out);
+        dev->last_in = fz_keep_text(ctx, text);
+        dev->last_out = out;
+    }
+    return fz_keep_text(ctx, dev->last_out);
+}
+
 /* The text with recovered characters, or null when nothing needed it
  * (the caller then passes the original on). Caller drops the answer. */
+static fz_text* recovered_chars(fz_context* ctx, recover_device* dev, const fz_text* text);
 static fz_text* recovered(fz_context* ctx, recover_device* dev, const fz_text* text) {
+    fz_text* spanned = marked_once(ctx, dev, text);
+    fz_text* fixed = NULL;
+    fz_var(fixed);
+    fz_try(ctx) fixed = recovered_chars(ctx, dev, spanned ? spanned : text);
+    fz_catch(ctx) {
+        fz_drop_text(ctx, spanned);
+        fz_rethrow(ctx);
+    }
+    if (!fixed) return spanned;
+    fz_drop_text(ctx, spanned);
+    return fixed;
+}
+
+static fz_text* recovered_chars(fz_context* ctx, recover_device* dev, const fz_text* text) {
     const fz_text_span* span;
     fz_text* out = NULL;
     int needed = 0;
@@ -619,10 +753,15 @@ static void rc_drop(fz_context* ctx, fz_device* d) {
     int i;
     for (i = 0; i < dev->n_fonts; i++) drop_table(ctx, &dev->fonts[i]);
     dev->n_fonts = 0;
+    fz_drop_text(ctx, dev->last_in);
+    fz_drop_text(ctx, dev->last_out);
+    dev->last_in = dev->last_out = NULL;
 }
 
-static fz_device* new_recover_device(fz_context* ctx, fz_device* target) {
+static fz_device* new_recover_device(fz_context* ctx, fz_device* target, rd_actual_text* actual) {
     recover_device* dev = fz_new_derived_device(ctx, recover_device);
+    dev->actual = actual;
+    rd_rewind_actual_text(actual);
     dev->super.drop_device = rc_drop;
     dev->super.fill_text = rc_fill_text;
     dev->super.stroke_text = rc_stroke_text;
@@ -648,19 +787,19 @@ static fz_device* new_recover_device(fz_context* ctx, fz_device* target) {
     return &dev->super;
 }
 
-fz_device* rd_new_recover_device(fz_context* ctx, fz_device* target) {
-    return new_recover_device(ctx, target);
+fz_device* rd_new_recover_device(fz_context* ctx, fz_device* target, rd_actual_text* actual) {
+    return new_recover_device(ctx, target, actual);
 }
 
 void rd_extract_text(fz_context* ctx, fz_display_list* list, fz_stext_page* text,
-                     const fz_stext_options* opts, fz_cookie* cookie) {
+                     const fz_stext_options* opts, rd_actual_text* actual, fz_cookie* cookie) {
     fz_device* stext = NULL;
     fz_device* dev = NULL;
     fz_var(stext);
     fz_var(dev);
     fz_try(ctx) {
         stext = fz_new_stext_device(ctx, text, (fz_stext_options*)opts);
-        dev = new_recover_device(ctx, stext);
+        dev = new_recover_device(ctx, stext, actual);
         fz_run_display_list(ctx, list, dev, fz_identity, fz_infinite_rect, cookie);
         fz_close_device(ctx, dev);
         fz_close_device(ctx, stext);

@@ -43,15 +43,37 @@ void rd_strip_subset_tag(char* dst, size_t len, const char* name);
  * closes and drops it. Throws on memory failure. */
 fz_device* rd_new_capture_device(fz_context* ctx, rd_page* page, unsigned want, fz_rect page_box);
 
+/* The characters a page's marked spans give for the glyphs they cover
+ * (fz_actual.c). Null for a page that has none or whose content cannot be
+ * followed; throws on memory failure or abort only. Caller drops it. */
+typedef struct rd_actual_text rd_actual_text;
+rd_actual_text* rd_load_actual_text(fz_context* ctx, fz_page* page);
+void rd_drop_actual_text(fz_context* ctx, rd_actual_text* at);
+/* Starts matching glyphs from the page's first again. */
+void rd_rewind_actual_text(rd_actual_text* at);
+/* The span the next glyph shown is in (-1: none decides its text) and,
+ * in *index, its place among the span's glyphs. Glyphs are asked about
+ * once each, in the order the page shows them. */
+int rd_actual_next(rd_actual_text* at, int gid, int* index);
+/* A span's characters (*chars, borrowed from `at`, in the order its glyphs
+ * are drawn) and their count, its glyphs' count, and a verdict on it that
+ * the caller keeps there (0 until it gives one). */
+int rd_actual_span(rd_actual_text* at, int span, int* n_glyphs, const int** chars, int** verdict);
+/* The character given to a glyph whose cluster's characters all stand on
+ * others: the text collection widens the character before it instead. */
+enum { RD_NO_CHAR = 0xFFFF };
+
 /* Runs the page's display list into the text page, giving glyphs that
  * have no Unicode the character their font's glyph name or character map
- * says. Throws on failure (memory, abort). */
+ * says, and the glyphs of marked spans their span's characters (`actual`,
+ * borrowed, may be null). Throws on failure (memory, abort). */
 void rd_extract_text(fz_context* ctx, fz_display_list* list, fz_stext_page* text,
-                     const fz_stext_options* opts, fz_cookie* cookie);
+                     const fz_stext_options* opts, rd_actual_text* actual, fz_cookie* cookie);
 
 /* The device rd_extract_text runs the list into, in front of `target` (a
- * text device): the caller closes and drops both, this one first. */
-fz_device* rd_new_recover_device(fz_context* ctx, fz_device* target);
+ * text device): the caller closes and drops both, this one first.
+ * `actual` is borrowed until the device is dropped; may be null. */
+fz_device* rd_new_recover_device(fz_context* ctx, fz_device* target, rd_actual_text* actual);
 
 /* What a display list of the page would keep of each call, noted by a
  * first run of the page into the plan's device (fz_tee.c). */

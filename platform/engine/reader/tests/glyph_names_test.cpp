@@ -176,3 +176,55 @@ TEST(SymbolFonts, CodesBecomeTheirDingbatsAndSymbols) {
     // and Wingdings') at their codes, the rest Windows Latin-1.
     EXPECT_EQ(utf8_text(doc.pages[0], 2), "<8226><8226><9642>a");
 }
+
+namespace {
+
+// A page of Helvetica text whose content is `body`, with a form "X" that
+// shows "zz" in the same font.
+std::string marked_span_page(const std::string& body) {
+    return hostile::pdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Kids[3 0 R]/Count 1>>",
+                         "<</Type/Page/Parent 2 0 R/MediaBox[0 0 400 400]/Contents 4 0 R"
+                         "/Resources<</Font<</H 5 0 R>>/XObject<</X 6 0 R>>>>>>",
+                         hostile::stream("", body), "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>",
+                         hostile::stream("/Type/XObject/Subtype/Form/BBox[0 0 400 400]"
+                                         "/Resources<</Font<</H 5 0 R>>>>",
+                                         "BT /H 20 Tf 40 100 Td (zz) Tj ET")});
+}
+
+}  // namespace
+
+// A shaper's cluster whose glyphs the producer marks with the characters
+// they stand for (a Bengali vowel sign drawn before its consonant, a
+// conjunct drawn as one glyph) reads as those characters, in their order,
+// however many glyphs draw them; a span of one glyph its font maps keeps
+// the font's reading (a right-to-left line's mirrored bracket is turned
+// later with its line).
+TEST(MarkedSpans, ClusterGlyphsReadAsTheSpansCharacters) {
+    testkit::TempDir tmp("tvmarkedspans");
+    const struct {
+        const char* body;
+        const char* text;
+    } cases[] = {
+        // three glyphs, two characters: the third glyph adds none
+        {"BT /H 20 Tf 40 300 Td /Span<</ActualText<FEFF00580059>>>BDC (abc) Tj EMC ( de) Tj ET", "XY de"},
+        // a leader's dots marked as dots and spaces keep their glyphs' reading
+        {"BT /H 20 Tf 40 300 Td /Span<</ActualText(. . . .)>>BDC (....) Tj EMC (5) Tj ET", "....5"},
+        // one glyph, its font's character kept
+        {"BT /H 20 Tf 40 300 Td /Span<</ActualText(Q)>>BDC (a) Tj EMC (bc) Tj ET", "abc"},
+        // filled and stroked, the text comes twice and is matched once
+        {"BT 2 Tr /H 20 Tf 40 300 Td /Span<</ActualText(XY)>>BDC (ab) Tj EMC (cd) Tj ET", "XYcd"},
+        // a form's glyphs, which the marking does not see, come first
+        {"/X Do BT /H 20 Tf 40 300 Td /Span<</ActualText(XY)>>BDC [(a) -10 (b)] TJ EMC (cd) Tj ET", "XYcd"},
+        // a span inside other marked content, and one nested in it ignored
+        {"/P<</MCID 0>>BDC BT /H 20 Tf 40 300 Td /Span<</ActualText(XY)>>BDC /Span<</ActualText(Q)>>BDC "
+         "(ab) Tj EMC (c) Tj EMC (d) Tj ET EMC",
+         "XYd"},
+    };
+    for (const auto& c : cases) {
+        const std::string path = tmp.write("marked.pdf", marked_span_page(c.body)).string();
+        reader::document_model doc;
+        ASSERT_EQ(reader::read_document(path, {}, doc), 0) << c.body;
+        ASSERT_EQ(doc.pages.size(), 1u);
+        EXPECT_EQ(utf8_text(doc.pages[0], 0), c.text) << c.body;
+    }
+}
