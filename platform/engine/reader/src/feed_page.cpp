@@ -325,6 +325,12 @@ void feeder::flow_step(page_state& st, const std::vector<page_columns>& zones, s
         gap.exact_line_spacing = true;
         open_section(st.area.add_paragraph(gap));
         st.places[k].space_before = 0;
+    } else if (opens_zone && st.zone == zone && f.kind == flow_kind::paragraph) {
+        // The first paragraph keeps its space, which the output carries
+        // over to the columns after it, at the page's head as under text
+        // (a poster's panels under a title set in boxes): their first
+        // items take none of it again.
+        st.zone_space = 0;
     }
     // The next column starts where the zone does: what opens it stands as
     // far under the zone's head as on the page.

@@ -1085,9 +1085,11 @@ TEST(BuildCofif, ShortColumnsEndInAColumnBreak) {
         size_t note_lines = 0;  // footnotes of the page, of one short line each
         float runs_on = 0;      // where the item at index 1 runs on at the head of the next column; 0: not
     } cases[] = {
+        // The output carries the space over the first column's text over
+        // to the next one's top at the page's head too.
         {"a short first column",
          {{72, 300, 100, "one"}, {312, 540, 100, "two"}, {312, 540, 250, "three"}, {312, 540, 400, "four"}},
-         "\"\\x08two"},
+         "before 0 after 0: \"\\x08two"},
         {"a full first column",
          {{72, 300, 100, "one"}, {72, 300, 400, "two"}, {312, 540, 100, "three"}, {312, 540, 400, "four"}},
          nullptr},
@@ -1095,8 +1097,8 @@ TEST(BuildCofif, ShortColumnsEndInAColumnBreak) {
          {{72, 300, 100, "one"}, {72, 300, 400, "two"}, {312, 540, 100, "three"}, {0, 0, 600, "four"}},
          nullptr},
         {"one column", {{72, 540, 100, "one"}, {72, 540, 400, "two"}}, nullptr},
-        // Under a title the output starts the next column level with the
-        // first one's text: the space over the zone is not taken twice.
+        // So it does under a title: the space over the zone is not taken
+        // twice.
         {"a short first column under a title",
          {{0, 0, 60, "title"},
           {72, 300, 100, "one"},
