@@ -155,6 +155,73 @@ std::vector<segment> rules_from_shapes(const std::vector<shape>& shapes) {
     return out;
 }
 
+std::vector<segment> without_stubs(const std::vector<segment>& rules, const std::vector<text_line>& lines,
+                                   std::vector<rect>* strips) {
+    // along: the rule's direction; a stub's base is the crossing rule its
+    // one end stands on, `side` -1 when it points before it (left, up).
+    struct stub {
+        size_t rule;
+        float base, at;
+        int side;
+    };
+    std::vector<stub> stubs;
+    for (size_t i = 0; i < rules.size(); i++) {
+        const segment& s = rules[i];
+        const bool h = s.horizontal();
+        const float lo = h ? s.x0 : s.y0, hi = h ? s.x1 : s.y1, at = h ? s.y0 : s.x0;
+        bool on_lo = false, on_hi = false, crossed = false;
+        for (const segment& c : rules) {
+            if (c.horizontal() == h) continue;
+            const float pos = h ? c.x0 : c.y0, from = h ? c.y0 : c.x0, to = h ? c.y1 : c.x1;
+            if (at < from - k_tol || at > to + k_tol) continue;
+            if (std::fabs(pos - lo) <= k_tol)
+                on_lo = true;
+            else if (std::fabs(pos - hi) <= k_tol)
+                on_hi = true;
+            else if (pos > lo && pos < hi)
+                crossed = true;
+        }
+        if (crossed || on_lo == on_hi) continue;
+        stubs.push_back({i, on_lo ? lo : hi, at, on_lo ? 1 : -1});
+    }
+    std::vector<char> drop(rules.size(), 0);
+    std::vector<char> seen(stubs.size(), 0);
+    for (size_t a = 0; a < stubs.size(); a++) {
+        if (seen[a]) continue;
+        const bool h = rules[stubs[a].rule].horizontal();
+        std::vector<size_t> group;
+        for (size_t b = a; b < stubs.size(); b++)
+            if (!seen[b] && rules[stubs[b].rule].horizontal() == h && stubs[b].side == stubs[a].side &&
+                std::fabs(stubs[b].base - stubs[a].base) <= k_tol) {
+                seen[b] = 1;
+                group.push_back(b);
+            }
+        if (group.size() < 2) continue;
+        // The strip the stubs take, from their free ends to their base.
+        float reach = stubs[a].base, first = stubs[a].at, last = stubs[a].at;
+        for (size_t g : group) {
+            const segment& s = rules[stubs[g].rule];
+            const float far = stubs[g].side > 0 ? (h ? s.x1 : s.y1) : (h ? s.x0 : s.y0);
+            reach = stubs[a].side > 0 ? std::max(reach, far) : std::min(reach, far);
+            first = std::min(first, stubs[g].at);
+            last = std::max(last, stubs[g].at);
+        }
+        const float near = std::min(reach, stubs[a].base), far = std::max(reach, stubs[a].base);
+        const rect strip = h ? rect{near, first, far, last} : rect{first, near, last, far};
+        const bool text = std::any_of(lines.begin(), lines.end(), [&](const text_line& l) {
+            return l.box.cx() > strip.x0 && l.box.cx() < strip.x1 && l.box.cy() > strip.y0 &&
+                   l.box.cy() < strip.y1;
+        });
+        if (text) continue;
+        for (size_t g : group) drop[stubs[g].rule] = 1;
+        if (strips) strips->push_back(strip);
+    }
+    std::vector<segment> out;
+    for (size_t i = 0; i < rules.size(); i++)
+        if (!drop[i]) out.push_back(rules[i]);
+    return out;
+}
+
 std::vector<table> tables_from_rules(const std::vector<segment>& rules) {
     // So many rules are a drawing (hatching, a chart), not a table.
     if (rules.size() > 3000) return {};

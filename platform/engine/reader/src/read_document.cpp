@@ -528,15 +528,15 @@ void take_row_labels(table& t, const std::vector<table>& tables, const std::vect
 std::vector<table> find_tables(const std::vector<shape>& shapes, std::vector<text_line>& lines,
                                float page_width, float page_height) {
     std::vector<segment> rules = rules_from_shapes(shapes);
-    std::vector<table> tables = tables_from_rules(rules);
+    std::vector<rect> charts;
+    std::vector<table> tables = tables_from_rules(without_stubs(rules, lines, &charts));
     tables.erase(
         std::remove_if(tables.begin(), tables.end(), [&](const table& t) { return lines_run_out(t, lines); }),
         tables.end());
     for (table& t : tables) take_head_row_over_grid(lines, shapes, t, tables);
-    // A chart's bars and axis make a grid of rules: the chart stays a
-    // drawing. Its grid is held until the tables are found, so that none
+    // A chart's bars and axis make a grid of rules, as a chip's pins do
+    // its sides: the chart stays a drawing. Its grid is held until the tables are found, so that none
     // is sought among its rules or its labels' rows.
-    std::vector<rect> charts;
     for (const table& t : tables)
         if (bar_chart(t, shapes)) charts.push_back(t.box);
     add_tables_from_fills(shapes, lines, tables);

@@ -79,6 +79,59 @@ TEST(TablesFromRules, FramesAndLoneRulesAreNoTables) {
     EXPECT_EQ(tables_from_rules(grid_rules({0, 50, 100}, {0, 20, 40})).size(), 1u);
 }
 
+// A box with short rules out of its sides (a chip's pins): set apart by
+// nothing but their ends, they make no grid of empty cells; labels beyond
+// their free ends leave them stubs. A table whose outer sides go undrawn
+// holds text between its rules, which keep it a table; so do rules that a
+// rule crosses. A lone rule out of a side is no run of stubs: it stays.
+TEST(TablesFromRules, StubsOutOfABoxMakeNoGrid) {
+    auto pins = [](float x0, float x1, int n) {
+        std::vector<segment> r;
+        for (int i = 0; i < n; i++) r.push_back({x0, 15.0f + 20 * float(i), x1, 15.0f + 20 * float(i), 1, 0});
+        return r;
+    };
+    struct {
+        const char* name;
+        std::vector<segment> extra;
+        std::vector<text_line> lines;
+        bool table;
+    } cases[] = {
+        {"pins both sides, labels beyond them",
+         [&] {
+             std::vector<segment> r = pins(70, 100, 4);
+             for (const segment& s : pins(200, 230, 4)) r.push_back(s);
+             return r;
+         }(),
+         {make_line(U"1 IN", 40, 18), make_line(U"8 OUT", 235, 18), make_line(U"CHIP", 130, 40)},
+         false},
+        {"pins one side", pins(70, 100, 3), {make_line(U"1 IN", 40, 18)}, false},
+        {"a table open at its left, text between the rules",
+         pins(20, 100, 4),
+         {make_line(U"Gain", 30, 28)},
+         true},
+        {"rules a rule crosses",
+         [&] {
+             std::vector<segment> r = pins(70, 100, 4);
+             r.push_back({85, 15, 85, 75, 1, 0});
+             return r;
+         }(),
+         {},
+         true},
+        {"a lone rule out of a side", pins(70, 100, 1), {}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<segment> rules = grid_rules({100, 200}, {0, 80});
+        rules.insert(rules.end(), c.extra.begin(), c.extra.end());
+        std::vector<rect> strips;
+        const std::vector<segment> kept = without_stubs(rules, c.lines, &strips);
+        const std::vector<table> tables = tables_from_rules(kept);
+        EXPECT_EQ(!tables.empty(), c.table);
+        EXPECT_EQ(kept.size() == rules.size(), strips.empty());
+        for (const rect& r : strips) EXPECT_TRUE(r.x1 <= 100.5f || r.x0 >= 199.5f) << r.x0 << " " << r.x1;
+    }
+}
+
 // A grid with ruled columns and one unruled body row: rows of figures are
 // cut apart; wrapped text in a row stays one row, and so do headings
 // wrapped over as many lines in every column (no figures among them).

@@ -258,6 +258,17 @@ void extract_endnotes(document_model& doc);
 // segments and thin filled rectangles. Collinear pieces are merged.
 std::vector<segment> rules_from_shapes(const std::vector<shape>& shapes);
 
+// `rules` without the stubs a drawing puts out of a box's side (a chip's
+// pins, a block's leads): two or more rules along one another, each with
+// one end on the same crossing rule and the other free, crossed by none,
+// with no text between them. Set apart by nothing but their ends, they
+// would make the box and its pins a grid of empty cells. (A table whose
+// outer side goes undrawn holds text between such rules.) The strip each
+// run of stubs takes goes into `strips` when given: the drawing's, whose
+// labels make no table either.
+std::vector<segment> without_stubs(const std::vector<segment>& rules, const std::vector<text_line>& lines,
+                                   std::vector<rect>* strips = nullptr);
+
 // The columns a page's body is set in: from flow item `first` up to (not
 // including) `last`, the paragraphs stand side by side in n columns of
 // about equal width (2 or 3), with the tables and pictures set in a column
