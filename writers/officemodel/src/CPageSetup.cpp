@@ -61,10 +61,16 @@ int CPageSetup::SheetPaperCode() const {
 
 double CPageSetup::SheetRightMargin() const { return std::min(m_rightMargin, std::max(m_leftMargin, 0.0)); }
 
-bool CPageSetup::WithinText(double left, double right) const {
+bool CPageSetup::WithinText(double left, double right, bool textBox) const {
     constexpr double kSlack = 2;  // points: a rule drawn on the text's edge
-    return HasTextWidth() && std::min(left, right) >= m_leftMargin - kSlack &&
-           std::max(left, right) <= static_cast<double>(m_width) - m_rightMargin + kSlack;
+    // The reader widens a text box by this share of its lines' width (here
+    // of the box's) and at least this many points.
+    constexpr double kTextBoxRoom = 0.08 / 1.08, kTextBoxRoomMin = 4;
+    const double x0 = std::min(left, right);
+    double x1 = std::max(left, right);
+    if (textBox) x1 -= std::min(x1 - x0, std::max(kTextBoxRoomMin, kTextBoxRoom * (x1 - x0)));
+    return HasTextWidth() && x0 >= m_leftMargin - kSlack &&
+           x1 <= static_cast<double>(m_width) - m_rightMargin + kSlack;
 }
 
 void CIORec::SetFilterRecord(const filter_api_interface_io_rec* record) {

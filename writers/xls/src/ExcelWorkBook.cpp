@@ -414,11 +414,12 @@ long CEWorkBook::Plan() {
     for (PlannedSheet& sheet : sheets_) {
         // A sheet of tables prints one page wide, as each page of the source
         // was (see the XLSX writer); where its drawings reach past the
-        // page's text it keeps its size.
+        // page's text (a text box counting to where its lines end) it keeps
+        // its size.
         sheet.fitWidth =
             !sheet.columnWidths.empty() && setup.HasTextWidth() &&
             std::all_of(sheet.art.shapes.begin(), sheet.art.shapes.end(), [&](const PlannedShape& s) {
-                return s.child || setup.WithinText(s.page[1], s.page[3]);
+                return s.child || setup.WithinText(s.page[1], s.page[3], s.textBox);
             });
         std::stable_sort(sheet.cells.begin(), sheet.cells.end(),
                          [](const PlannedCell& a, const PlannedCell& b) {

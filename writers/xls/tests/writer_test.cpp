@@ -509,25 +509,34 @@ TEST_F(XlsWriter, DrawingsAreAnchoredAsTheXlsxWriterAnchorsThem) {
 }
 
 // The sheet prints on the source's paper and margins, one page wide as the
-// XLSX writer sets it, unless a drawing reaches past the page's text.
+// XLSX writer sets it, unless a drawing reaches past the page's text. A
+// text box counts to where its lines end, short of the room the reader
+// leaves past them.
 TEST_F(XlsWriter, SheetsPrintOnePageWideOnTheSourcesPaper) {
     struct Case {
         short left, right;  // of the cell's drawing
+        bool textBox;       // else a filled rectangle
         const char* setup;  // WSBOOL; margins; paper, scale, pages wide and tall, portrait and no-paper flags
     } const cases[] = {
-        {100, 300, "0x5c1;1.0,0.5,0.5,0.75;9,100,1,0,0x0"},
-        {700, 830, "0x4c1;1.0,0.5,0.5,0.75;9,100,1,1,0x0"},  // past the right margin at 806
+        {100, 300, false, "0x5c1;1.0,0.5,0.5,0.75;9,100,1,0,0x0"},
+        {700, 812, true, "0x5c1;1.0,0.5,0.5,0.75;9,100,1,0,0x0"},   // its lines end at 803.7
+        {700, 812, false, "0x4c1;1.0,0.5,0.5,0.75;9,100,1,1,0x0"},  // past the right margin at 806
+        {700, 830, true, "0x4c1;1.0,0.5,0.5,0.75;9,100,1,1,0x0"},   // its lines end at 820.4
     };
     for (const Case& k : cases) {
-        SCOPED_TRACE(k.left);
+        SCOPED_TRACE(std::to_string(k.right) + (k.textBox ? " text box" : " rectangle"));
         cofif_build::CofifBuilder b;
         const int font = b.add_font("Times", 20);
         b.set_page_size(842, 595);
         b.set_margins(36, 72, 54, 36);
-        const std::string c =
-            testkit::Container()
-                .add(nuvik::pci_kind::kRect, 40, k.left, 52, k.right, {testkit::fill(0xFF0000)})
-                .str();
+        testkit::Container drawing;
+        if (k.textBox) {
+            b.add_text_box().add_paragraph().add_run("heading", font, 10);
+            drawing.text_box(40, k.left, 52, k.right);
+        } else {
+            drawing.add(nuvik::pci_kind::kRect, 40, k.left, 52, k.right, {testkit::fill(0xFF0000)});
+        }
+        const std::string c = drawing.str();
         cofif_build::Table& table = b.add_page().add_paragraph().add_table(36, 36);
         table.add_cell(36, 36, 56, 116)
             .add_paragraph()

@@ -129,15 +129,9 @@ bool OnTable(const std::vector<CTable*>& tables, const CShape& shape, bool overl
     }
     return false;
 }
-// A text box is set this share of its width (and at least this many points)
-// wider than its lines, room for a face wider than the source's: past its
-// lines it shows nothing.
-constexpr double kTextBoxRoom = 0.08 / 1.08, kTextBoxRoomMin = 4;
-
 // Whether every drawing of the pages stands within the text of the pages,
-// between the margins (where the text stopped). A text box counts to where
-// its lines end: a heading set flush with the right margin, its box's room
-// past it, prints on the page as it stood.
+// between the margins (where the text stopped); a text box to where its
+// lines end.
 bool DrawingsWithinText(const CDocument& document, unsigned first, unsigned last, bool imagesOnly) {
     const CPageSetup& setup = document.m_pageSetup;
     for (unsigned p = first; p <= last && p < document.m_pages.GetPageCount(); ++p) {
@@ -146,13 +140,10 @@ bool DrawingsWithinText(const CDocument& document, unsigned first, unsigned last
         std::vector<CShape*> art;
         ExcelGroupMembers members;
         CollectArt(page->m_graphics.groups, imagesOnly, &art, &members);
-        for (const CShape* shape : art) {
-            const double left = std::min(shape->header.Left(), shape->header.Right());
-            double right = std::max(shape->header.Left(), shape->header.Right());
-            if (CExcelDrawing::IsTextBox(shape))
-                right -= std::min(right - left, std::max(kTextBoxRoomMin, kTextBoxRoom * (right - left)));
-            if (!setup.WithinText(left, right)) return false;
-        }
+        for (const CShape* shape : art)
+            if (!setup.WithinText(shape->header.Left(), shape->header.Right(),
+                                  CExcelDrawing::IsTextBox(shape)))
+                return false;
     }
     return setup.HasTextWidth();
 }

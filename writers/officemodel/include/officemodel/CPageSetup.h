@@ -45,7 +45,11 @@ class CPageSetup {
     double SheetRightMargin() const;
     // Whether a drawing from page x `left` to `right` stands between the
     // margins, where the text stopped (a rule on the text's edge counts).
-    bool WithinText(double left, double right) const;
+    // A text box (`textBox`) counts to where its lines end: the reader sets
+    // it a little wider than its lines, room for a face wider than the
+    // source's, and past them it shows nothing; a heading flush with the
+    // right margin prints on the page as it stood.
+    bool WithinText(double left, double right, bool textBox = false) const;
     // Whether the margins leave the text any width.
     bool HasTextWidth() const { return static_cast<double>(m_width) - m_rightMargin > m_leftMargin; }
 
