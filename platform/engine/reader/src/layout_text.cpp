@@ -2623,6 +2623,12 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const 
         }
         tab_to_term_hang(set);
         settle_chance_alignment(set, col);
+    } else {
+        // A figure set flush right in a cell keeps its room to the cell's
+        // edge: a sheet's columns stand a point or two apart, and on the
+        // edge it would touch the next column's text.
+        for (paragraph& p : set)
+            if (p.alignment == align::right) p.right_indent = std::max(0.0f, col.x1 - p.box.x1);
     }
     return set;
 }

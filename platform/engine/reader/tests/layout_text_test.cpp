@@ -924,6 +924,32 @@ TEST(BuildParagraphs, AOneLineItemStaysLeftWhereverItsLineStands) {
     }
 }
 
+// A figure set flush right in a cell keeps the room the page left it to
+// the cell's edge (a sheet's columns a point or two apart); one on the
+// edge has none. Body text set flush right takes the column's edge.
+TEST(BuildParagraphs, AFigureFlushRightInACellKeepsItsRoomToTheEdge) {
+    const rect cell{300, 90, 372, 125};
+    struct {
+        const char* name;
+        float end;  // where the line ends
+        bool in_cell;
+        float room;
+    } cases[] = {
+        {"two points short of the cell's edge", 370, true, 2},
+        {"on the cell's edge", 372, true, 0},
+        {"body text two points short of the column's edge", 370, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::u32string figure = U"1,234.50 \u20ac";
+        const std::vector<paragraph> paras =
+            build_paragraphs({make_line(figure, c.end - 5 * float(figure.size()), 100)}, cell, c.in_cell);
+        ASSERT_EQ(paras.size(), 1u);
+        EXPECT_EQ(paras[0].alignment, align::right);
+        EXPECT_NEAR(paras[0].right_indent, c.room, 0.01);
+    }
+}
+
 // Lines stacked in a table cell on one right edge or centre, where the
 // first word of the next line would have fit after the line above (a year
 // over its unit), are lines of their own; a label wrapped to the cell's
