@@ -36,6 +36,8 @@ constexpr const char* kCombFace = "Courier New";
 constexpr double kFixedPitch = 0.6;
 // Points: the text box's inset on the left.
 constexpr double kInset = 1;
+// A line of text is this share of its size high, at single spacing.
+constexpr double kLineHeight = 1.15;
 
 // What the record holds, read out of its blocks.
 struct FieldTexts {
@@ -244,10 +246,16 @@ std::string CheckBoxField(const FieldMarkup& m, const FieldTexts& field, double 
 
 std::string DropDownField(const FieldMarkup& m, const FieldTexts& field) {
     std::string entries;
-    const size_t n = std::min(field.items.size(), kMostEntries);
-    const int64_t chosen = field.selected.empty() ? 0 : field.selected.front();
+    // A list shows its first entry when none is chosen: a field with
+    // nothing chosen shows what it holds (a value typed in, or blanks)
+    // from an entry of its own put first.
+    const bool none = field.selected.empty();
+    const std::u16string shown = !field.value.empty() ? field.value : u"\u2002\u2002\u2002\u2002\u2002";
+    const size_t n = std::min(field.items.size(), kMostEntries - (none ? 1 : 0));
+    const int64_t chosen = none ? 0 : field.selected.front();
     entries = "<w:ddList><w:result w:val=\"" +
               std::to_string(chosen >= 0 && size_t(chosen) < n ? chosen : 0) + "\"/>";
+    if (none) entries += "<w:listEntry w:val=\"" + Attribute(shown) + "\"/>";
     for (size_t i = 0; i < n; ++i) entries += "<w:listEntry w:val=\"" + Attribute(field.items[i]) + "\"/>";
     entries += "</w:ddList>";
     return m.Begin(entries) + m.Instruction("FORMDROPDOWN") + m.End();
@@ -375,11 +383,16 @@ long CWordGraphics::WriteFormControl(CShape* shape) {
     const bool own = comb && !text.letters.empty();
     const long lead =
         comb ? std::lround(std::max(0.0, (own ? text.lead : text.spacing / 2) - kInset) * 20) : 0;
+    // A field of one line shows it in the middle of its box, as viewers
+    // set it; a multi-line one from its top.
+    const bool oneLine = kind == kTextField || kind == kPasswordField || kind == kComboBox;
+    const long before =
+        oneLine ? std::lround(std::max(0.0, (height - text.halfPoints / 2.0 * kLineHeight) / 2) * 20) : 0;
     if (err == 0)
         err = Append(
             (std::string(box ? "<v:textbox inset=\"0,0,0,0\">" : "<v:textbox inset=\"1pt,0,1pt,0\">") +
-             "<w:txbxContent><w:p><w:pPr><w:spacing w:before=\"0\" "
-             "w:after=\"0\" w:line=\"240\" w:lineRule=\"auto\"/>" +
+             "<w:txbxContent><w:p><w:pPr><w:spacing w:before=\"" + std::to_string(before) +
+             "\" w:after=\"0\" w:line=\"240\" w:lineRule=\"auto\"/>" +
              (lead > 0 ? "<w:ind w:left=\"" + std::to_string(lead) + "\"/>" : std::string()) + "</w:pPr>")
                 .c_str());
     FieldMarkup markup;

@@ -406,6 +406,23 @@ TEST_F(GraphicsTest, FormControlsBecomeLegacyFormFields) {
          {" FORMDROPDOWN ", "<w:result w:val=\"1\"/>", "<w:listEntry w:val=\"Uno\"/>",
           "<w:listEntry w:val=\"&lt;3\"/>"},
          {}},
+        // With nothing chosen it shows what it holds, from an entry put first.
+        {"combo box with nothing chosen",
+         25,
+         [] {
+             return FormRecord(u"pick", u"", {u"Uno", u"Dos"});
+         },
+         {"<w:result w:val=\"0\"/><w:listEntry "
+          "w:val=\"\xE2\x80\x82\xE2\x80\x82\xE2\x80\x82\xE2\x80\x82\xE2\x80\x82\"/>"
+          "<w:listEntry w:val=\"Uno\"/>"},
+         {}},
+        {"combo box with a value typed in",
+         25,
+         [] {
+             return FormRecord(u"pick", u"Tres", {u"Uno", u"Dos"});
+         },
+         {"<w:result w:val=\"0\"/><w:listEntry w:val=\"Tres\"/><w:listEntry w:val=\"Uno\"/>"},
+         {}},
         {"push button", 20, [] { return FormRecord(u"go", u"Send"); }, {">Send</w:t>"}, {"ffData"}},
     };
     for (const Case& c : cases) {
@@ -425,8 +442,9 @@ TEST_F(GraphicsTest, FormControlsBecomeLegacyFormFields) {
     }
 }
 
-// A control's text is set in its run's face and size; a check box or a
-// radio button is drawn as large as its text, so its text is as large as
+// A control's text is set in its run's face and size, a field of one line
+// in the middle of its box, a multi-line one from its top; a check box or
+// a radio button is drawn as large as its text, so its text is as large as
 // its widget whatever its run says, and no inset pushes it off its place.
 TEST_F(GraphicsTest, FormControlTextTakesItsFaceAndABoxItsWidgetsSize) {
     struct Case {
@@ -437,13 +455,19 @@ TEST_F(GraphicsTest, FormControlTextTakesItsFaceAndABoxItsWidgetsSize) {
     };
     const std::string arial = "<w:rFonts w:ascii=\"Arial\" w:hAnsi=\"Arial\"/>";
     const std::vector<Case> cases = {
-        {"text field", 23, 114, {arial, "<w:sz w:val=\"18\"/>", "inset=\"1pt,0,1pt,0\""}, {}},
-        {"combo box", 25, 114, {arial, " FORMDROPDOWN "}, {}},
+        // 14 points high, a line of 11.5: 1.25 points over it.
+        {"text field",
+         23,
+         114,
+         {arial, "<w:sz w:val=\"20\"/>", "inset=\"1pt,0,1pt,0\"", "w:before=\"25\""},
+         {}},
+        {"combo box", 25, 114, {arial, " FORMDROPDOWN ", "w:before=\"25\""}, {}},
+        {"text area", 24, 140, {arial, "w:before=\"0\""}, {}},
         {"check box",
          22,
          111,
          {"<w:sz w:val=\"22\"/>", "<w:size w:val=\"22\"/>", "inset=\"0,0,0,0\""},
-         {arial, "<w:sz w:val=\"18\"/>"}},
+         {arial, "<w:sz w:val=\"20\"/>"}},
         {"radio button", 21, 108, {"<w:sz w:val=\"16\"/>", "<w:size w:val=\"16\"/>"}, {arial}},
     };
     for (const Case& c : cases) {
@@ -456,7 +480,7 @@ TEST_F(GraphicsTest, FormControlTextTakesItsFaceAndABoxItsWidgetsSize) {
         std::memcpy(font.m_name, "Arial", 5);
         local.document.m_fonts.AddFontToList(&font);
         afs_pci_shape_text_prop run{};
-        run.size = 9;
+        run.size = 10;
         run.font_index = 1;
         EXPECT_EQ(
             DrawOn(local, MakeShape(c.kind, 100, 50, c.bottom, 150,
