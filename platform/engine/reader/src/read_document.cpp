@@ -346,9 +346,28 @@ std::vector<drawing> drawings_of(std::vector<shape> shapes, const std::vector<ta
         if (rule_of_table) continue;
         rect grown = {s.box.x0 - kDrawingReach, s.box.y0 - kDrawingReach, s.box.x1 + kDrawingReach,
                       s.box.y1 + kDrawingReach};
+        // A shape within reach of several drawings joins them all (an
+        // arrow from one box to the next makes them one diagram).
         size_t home = 0;
-        while (home < out.size() && !overlaps(grown, out[home].box)) home++;
-        if (home == out.size()) {
+        bool found = false;
+        for (size_t i = 0; i < out.size();) {
+            if (!overlaps(grown, out[i].box)) {
+                i++;
+                continue;
+            }
+            if (!found) {
+                home = i++;
+                found = true;
+                continue;
+            }
+            out[home].box.add(out[i].box);
+            for (shape& joined : out[i].shapes) out[home].shapes.push_back(std::move(joined));
+            order[home].insert(order[home].end(), order[i].begin(), order[i].end());
+            out.erase(out.begin() + long(i));
+            order.erase(order.begin() + long(i));
+        }
+        if (!found) {
+            home = out.size();
             out.push_back({});
             order.emplace_back();
             out[home].box = s.box;
@@ -372,7 +391,7 @@ std::vector<drawing> drawings_of(std::vector<shape> shapes, const std::vector<ta
                 merged = true;
             } else
                 j++;
-        if (!merged) continue;
+        if (!merged && std::is_sorted(order[i].begin(), order[i].end())) continue;
         std::vector<size_t> by(order[i].size());
         std::iota(by.begin(), by.end(), size_t(0));
         std::stable_sort(by.begin(), by.end(), [&](size_t a, size_t b) { return order[i][a] < order[i][b]; });

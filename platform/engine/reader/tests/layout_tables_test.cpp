@@ -1210,6 +1210,23 @@ TEST(JoinFigurePieces, GridLinesClearOfTheCurvesJoinThePlot) {
     }
 }
 
+// Two boxes of a block diagram and an arrow drawn after them from the one
+// to the next, its head a point short of the second box: the arrow joins
+// both boxes in one drawing, whichever it met first. An arrow that stops
+// well short of the second box leaves the boxes apart.
+TEST(DrawingsOf, AnArrowBetweenTwoBoxesMakesThemOneDrawing) {
+    for (const int tip : {249, 238}) {
+        SCOPED_TRACE(tip);
+        const std::string ink = "1 w 0 0 0 RG\n100 600 80 40 re S\n250 600 80 40 re S\n180 630 m " +
+                                std::to_string(tip) + " 610 l S\n";
+        document_model doc;
+        ASSERT_NO_FATAL_FAILURE(read_one_page(ink, "612 792", doc));
+        ASSERT_EQ(doc.pages.size(), 1u);
+        EXPECT_TRUE(doc.pages[0].tables.empty());
+        EXPECT_EQ(doc.pages[0].drawings.size(), tip == 249 ? 1u : 2u);
+    }
+}
+
 // A line chart with its value axis's labels beside it: its grid lines
 // over and under the curves join them in one drawing, and the labels read
 // after the figure's top keep their space from the label over them (the
