@@ -764,13 +764,16 @@ std::vector<table> tables_from_hrules(const std::vector<segment>& rules, const s
             float height = h[j].y0 - h[i].y0;
             if (height < 10 || height > k_most_height * page_height || leaves_box(h[i].y0, h[j].y0)) continue;
             // Rules under some columns only leave the whole table to the
-            // text's alignment, as do all the rules of their extent.
+            // text's alignment, as do all the rules of their extent. (Only
+            // rules that would close a table: a sidebar's lines beside a
+            // stretch of running text that a box's rule heads say nothing
+            // of the table under it.)
+            table t;
+            if (!table_between(h, i, j, lines, t)) continue;
             if (rows_go_on_beside(h, i, j, lines)) {
                 for (size_t m : same) used[m] = 1;
                 break;
             }
-            table t;
-            if (!table_between(h, i, j, lines, t)) continue;
             // A table as tall as a table may be goes on as far as its rows
             // keep its columns (a statement's page of transactions).
             for (size_t f = same.size();

@@ -396,6 +396,40 @@ TEST(TablesFromHrules, RulesOverTheFiguresOnlyMakeNoTableOfThem) {
     }
 }
 
+// A sidebar's short lines beside the running text under a framed box, on
+// its baselines by chance, say nothing of the table ruled under each row
+// further down: the box's rule heads no table, so the table's rules stay
+// its own. The same lines beside the table's rows still leave its rules
+// to a wider table.
+TEST(TablesFromHrules, ASidebarBesideRunningTextLeavesTheTableUnderIt) {
+    for (const bool beside_rows : {false, true}) {
+        SCOPED_TRACE(beside_rows);
+        std::vector<segment> rules = {{200, 100, 500, 100, 0.75f, 0},
+                                      {200, 150, 500, 150, 0.75f, 0},
+                                      {200, 100, 200, 150, 0.75f, 0},
+                                      {500, 100, 500, 150, 0.75f, 0}};
+        for (const float y : {220.0f, 240.0f, 260.0f, 280.0f}) rules.push_back({200, y, 500, y, 0.75f, 0});
+        std::vector<text_line> lines = {make_line(U"Policy decision: the rate is held.", 210, 128)};
+        for (const float base : {170.0f, 184.0f, 198.0f})
+            lines.push_back(make_line(U"running text of the brief goes on across the column", 200, base));
+        lines.push_back(make_line(U"Measure", 204, 215));
+        lines.push_back(make_line(U"2025", 460, 215));
+        for (const float base : {235.0f, 255.0f, 275.0f}) {
+            lines.push_back(make_line(U"Prices", 204, base));
+            lines.push_back(make_line(U"3.2", 470, base));
+        }
+        for (const float base :
+             beside_rows ? std::vector<float>{235, 255, 275} : std::vector<float>{170, 184, 198, 215})
+            lines.push_back(make_line(U"2.4%", 20, base));
+        const std::vector<table> tables = tables_from_hrules(rules, lines, {}, 800);
+        ASSERT_EQ(tables.size(), beside_rows ? 0u : 1u);
+        if (beside_rows) continue;
+        EXPECT_NEAR(tables[0].box.y0, 220, 1);
+        EXPECT_NEAR(tables[0].box.y1, 280, 1);
+        EXPECT_EQ(tables[0].cols(), 2);
+    }
+}
+
 // Answer lines under an exam's questions: rules of one extent, a line's
 // height or two apart, some with nothing written between them. A question
 // and its marks between two of them is a line of text, no table's row. A
