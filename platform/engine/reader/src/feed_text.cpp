@@ -241,6 +241,9 @@ ParagraphStyle feeder::para_style(const paragraph& p, bool in_cell, const placem
         if (p.alignment == align::left && p.lines.size() > 1)
             ps.right =
                 std::max(0.0f, p.column.x1 - (p.box.x1 + kLineEndRoom * std::max(1.0f, p.lines[0].size())));
+        // Justified lines end where the page ended them (text beside a
+        // box floated in the column, short of the box by its margin).
+        if (p.alignment == align::justified && p.lines.size() > 1) ps.right = p.right_indent;
     } else if (p.in_column && in_zone_) {
         // Columns side by side flow one after the other: indents count
         // from the paragraph's own column, not from the page. (A column
@@ -254,6 +257,9 @@ ParagraphStyle feeder::para_style(const paragraph& p, bool in_cell, const placem
         if (p.alignment == align::left && p.lines.size() > 1)
             ps.right =
                 std::max(0.0f, p.column.x1 - (p.box.x1 + kLineEndRoom * std::max(1.0f, p.lines[0].size())));
+        // Justified lines end where the page ended them (text beside a
+        // box floated in the column, short of the box by its margin).
+        if (p.alignment == align::justified && p.lines.size() > 1) ps.right = p.right_indent;
         // A paragraph whose own column is much narrower than the zone's,
         // beside a picture floated in the column, keeps its lines that
         // narrow and at that place.

@@ -199,19 +199,32 @@ TEST(BuildCofif, TableCellsAndBorders) {
 }
 
 // Lines a cell's padding broke short of its edge (a caption on a key
-// figure's tile) break there again: the paragraph's right indent stands
-// half its size past its longest line; a line alone keeps the cell's room.
-TEST(BuildCofif, LeftAlignedLinesInACellBreakWhereThePageBrokeThem) {
-    for (size_t lines : {size_t(1), size_t(2)}) {
+// figure's tile) break there again: a left-aligned paragraph's right
+// indent stands half its size past its longest line, a justified one's
+// where its lines end (text beside a box floated in the column); a line
+// alone keeps the cell's room.
+TEST(BuildCofif, LinesInACellBreakWhereThePageBrokeThem) {
+    struct {
+        size_t lines;
+        align alignment;
+        const char* expected;
+    } cases[] = {
+        {2, align::left, "just 1 left 0 right 45 indent 0"},  // 172 - (122 + 5)
+        {2, align::justified, "just 4 left 0 right 50 indent 0"},
+        {1, align::left, "right 0 indent 0 before 3 after 0: \"aaaaaaa"},
+    };
+    for (const auto& c : cases) {
         std::vector<table> tables = two_cell_table(72, 100, 272, 140);
         ASSERT_EQ(tables.size(), 1u);
         paragraph p = para(U"aaaaaaa", 0, 80, 112);  // to x = 122
-        if (lines == 2) {
+        if (c.lines == 2) {
             p.lines.push_back(para(U"bbbb", 0, 80, 124).lines[0]);
             p.box.add(p.lines[1].box);
             p.line_spacing = 12;
         }
+        p.alignment = c.alignment;
         p.column = tables[0].cells[0].box;
+        p.right_indent = p.column.x1 - p.box.x1;
         tables[0].cells[0].paragraphs.push_back(p);
         tables[0].cells[1].paragraphs.push_back(para(U"right", 0, 180, 112));
         font_info f;
@@ -220,11 +233,7 @@ TEST(BuildCofif, LeftAlignedLinesInACellBreakWhereThePageBrokeThem) {
         doc.pages[0].tables = tables;
         doc.pages[0].flow.push_back({flow_kind::table, 0, 0});
         const std::string dump = dump_of(doc);
-        // 172 - (122 + 5)
-        EXPECT_NE(dump.find(lines == 2 ? "left 0 right 45 indent 0" : "left 0 right 0 indent 0"),
-                  std::string::npos)
-            << lines << "\n"
-            << dump;
+        EXPECT_NE(dump.find(c.expected), std::string::npos) << c.expected << "\n" << dump;
     }
 }
 
