@@ -3503,21 +3503,36 @@ bool wraps_on(const paragraph& prev, const paragraph& next) {
 
 // Notes from the foot paragraphs: each that begins with a mark found
 // raised in the body; a foot paragraph without a mark continues the note
-// right before it. `taken` lists the flow positions that became notes.
+// right before it. `taken` lists the flow positions that became notes. A
+// run of foot paragraphs one of which begins with a mark found nowhere in
+// the body (a report's numbered notes under its last section, the first
+// note's mark on an earlier page) is a list of notes set as text: none of
+// them leaves it.
 std::vector<note> match_notes(const page_model& page, const std::vector<char>& foot,
                               std::vector<size_t>& taken) {
     std::vector<note> found;
+    std::vector<size_t> found_run, taken_run;  // the run each note, each taken position, stands in
+    std::vector<char> unmatched;               // by run
+    size_t run = 0;
     for (size_t k = 0; k < page.flow.size(); k++) {
         if (!foot[k]) continue;
+        if (k == 0 || !foot[k - 1]) unmatched.push_back(0);
+        run = unmatched.size() - 1;
         const paragraph& p = page.paragraphs[size_t(page.flow[k].index)];
         std::vector<glyph> text = joined_glyphs(p);
         size_t m = 0;
         while (m < text.size() && m < kNoteMarkMax && note_mark_char(text[m].c)) m++;
         std::u32string mark;
         for (size_t i = 0; i < m; i++) mark.push_back(text[i].c);
+        // A number's full stop or parenthesis goes with the mark ("2. Take-home pay").
+        size_t head = m;
+        if (m > 0 && head < text.size() && (text[head].c == U'.' || text[head].c == U')') &&
+            std::all_of(text.begin(), text.begin() + long(m),
+                        [](const glyph& g) { return g.c >= U'0' && g.c <= U'9'; }))
+            head++;
         size_t words = 0;
-        for (size_t i = m; i < text.size(); i++)
-            if (text[i].c != U' ' && (i == m || text[i - 1].c == U' ')) words++;
+        for (size_t i = head; i < text.size(); i++)
+            if (text[i].c != U' ' && (i == head || text[i - 1].c == U' ')) words++;
         if (m == 0) {
             if (!found.empty() && taken.back() + 1 == k) {
                 paragraph& before = found.back().text.back();
@@ -3530,16 +3545,34 @@ std::vector<note> match_notes(const page_model& page, const std::vector<char>& f
                     found.back().text.push_back(p);
                 }
                 taken.push_back(k);
+                taken_run.push_back(taken_run.back());
             }
             continue;
         }
         note n;
-        if (words < 2 || !find_reference(page, foot, mark, found, n)) continue;
-        n.text.push_back(without_mark(p, m));
+        if (words < 2) continue;
+        if (!find_reference(page, foot, mark, found, n)) {
+            unmatched[run] = 1;
+            continue;
+        }
+        n.text.push_back(without_mark(p, head));
         n.mark.assign(text.begin(), text.begin() + long(m));
         found.push_back(std::move(n));
+        found_run.push_back(run);
         taken.push_back(k);
+        taken_run.push_back(run);
     }
+    size_t kept = 0;
+    for (size_t i = 0; i < found.size(); i++)
+        if (!unmatched[found_run[i]]) {
+            if (kept != i) found[kept] = std::move(found[i]);
+            kept++;
+        }
+    found.resize(kept);
+    kept = 0;
+    for (size_t i = 0; i < taken.size(); i++)
+        if (!unmatched[taken_run[i]]) taken[kept++] = taken[i];
+    taken.resize(kept);
     return found;
 }
 

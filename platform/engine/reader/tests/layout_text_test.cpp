@@ -2146,38 +2146,54 @@ page_model page_with(const std::vector<std::pair<std::u32string, float>>& lines)
     return page;
 }
 
+// A small paragraph at the page's foot that begins with a mark raised in
+// the body is a note, its mark (with a number's full stop) taken off its
+// text. Notes in one run with a note whose mark the body does not hold (a
+// report's numbered notes, the first one's mark on an earlier page) are a
+// list set as text and all stay.
 TEST(ExtractFootnotes, NotesLeaveTheFlowWithTheirMarks) {
     struct {
         const char* name;
-        std::u32string foot;  // the small paragraph at the foot of the page
-        bool raised;          // the body's "1" after "word" is raised
+        std::u32string foot;    // the small paragraph at the foot of the page
+        bool raised;            // the body's "1" after "word" is raised
+        std::u32string before;  // a small paragraph over it, if any
         size_t notes;
+        const char* text;  // of the note
     } cases[] = {
-        {"numbered note", U"1 This is the note text.", true, 1},
-        {"mark not raised in the body", U"1 This is the note text.", false, 0},
-        {"a lone page number", U"1", true, 0},
-        {"no mark", U"Some small print here.", true, 0},
+        {"numbered note", U"1 This is the note text.", true, U"", 1, "This is the note text."},
+        {"number with a full stop", U"1. This is the note text.", true, U"", 1, "This is the note text."},
+        {"mark not raised in the body", U"1 This is the note text.", false, U"", 0, ""},
+        {"a lone page number", U"1", true, U"", 0, ""},
+        {"no mark", U"Some small print here.", true, U"", 0, ""},
+        {"after a note whose mark is elsewhere", U"1 This is the note text.", true,
+         U"3 A note whose mark stands on another page.", 0, ""},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         page_model page =
             page_with({{U"Body text with a word1 in it.", 200}, {U"More body text here.", 214}});
         // The "1" of "word1" (index 21) is small and raised.
         glyph& mark = page.paragraphs[0].lines[0].glyphs[21];
         mark.size = 6;
         mark.shift = c.raised ? 1 : 0;
-        paragraph foot;
-        foot.lines.push_back(make_line(c.foot, 100, 760, 8));
-        foot.box = foot.lines[0].box;
-        page.flow.push_back({flow_kind::paragraph, int(page.paragraphs.size()), 0});
-        page.paragraphs.push_back(foot);
+        std::vector<std::pair<std::u32string, float>> feet = {{c.foot, 760}};
+        if (!c.before.empty()) feet.insert(feet.begin(), {c.before, 750});
+        for (const auto& [text, y] : feet) {
+            paragraph foot;
+            foot.lines.push_back(make_line(text, 100, y, 8));
+            foot.box = foot.lines[0].box;
+            page.flow.push_back({flow_kind::paragraph, int(page.paragraphs.size()), 0});
+            page.paragraphs.push_back(foot);
+        }
+        const size_t items = page.flow.size();
         extract_footnotes(page);
-        ASSERT_EQ(page.notes.size(), c.notes) << c.name;
-        EXPECT_EQ(page.flow.size(), 3 - c.notes) << c.name;
+        ASSERT_EQ(page.notes.size(), c.notes);
+        EXPECT_EQ(page.flow.size(), items - c.notes);
         if (c.notes) {
             EXPECT_EQ(page.notes[0].paragraph, 0);
             EXPECT_EQ(page.notes[0].mark_begin, 21u);
             EXPECT_EQ(page.notes[0].mark_end, 22u);
-            EXPECT_EQ(ascii(joined_glyphs(page.notes[0].text[0])), "This is the note text.");
+            EXPECT_EQ(ascii(joined_glyphs(page.notes[0].text[0])), c.text);
         }
     }
 }
