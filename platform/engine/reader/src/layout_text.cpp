@@ -239,11 +239,37 @@ static rect bounds_of(const std::vector<glyph>& gs) {
     return r;
 }
 
-// Takes the trailing spaces off a piece; one word space taken off is kept
-// in mind.
-static void strip_trailing_spaces(text_line& piece) {
+// Whether a blank stands within the piece's ink, not at its ends: a
+// producer that draws a right-to-left line's runs in reading order, each
+// left to right, begins and ends runs with the spaces between them.
+static bool blank_among_ink(const glyph& b, const std::vector<glyph>& gs) {
+    // Points of the blank's middle from the ink's ends, at least.
+    constexpr float kInside = 0.5f;
+    float x0 = 0, x1 = 0;
+    bool any = false;
+    for (const glyph& g : gs) {
+        if (g.c == U' ' || g.c == U'\t' || g.c == 0xA0) continue;
+        x0 = any ? std::min(x0, g.box.x0) : g.box.x0;
+        x1 = any ? std::max(x1, g.box.x1) : g.box.x1;
+        any = true;
+    }
+    return any && b.box.cx() > x0 + kInside && b.box.cx() < x1 - kInside;
+}
+
+// Takes the trailing spaces off a piece (and the leading ones, kept so far
+// for the piece to judge); one word space taken off its end is kept in
+// mind. Blanks among its ink stay.
+static void strip_end_spaces(text_line& piece) {
+    auto blank = [](const glyph& g) { return g.c == U' ' || g.c == U'\t' || g.c == 0xA0; };
+    size_t lead = 0;
+    while (lead < piece.glyphs.size() && blank(piece.glyphs[lead]) &&
+           !blank_among_ink(piece.glyphs[lead], piece.glyphs))
+        lead++;
+    piece.glyphs.erase(piece.glyphs.begin(), piece.glyphs.begin() + long(lead));
     size_t n = 0;
-    for (; !piece.glyphs.empty() && (piece.glyphs.back().c == U' ' || piece.glyphs.back().c == U'\t'); n++)
+    for (; !piece.glyphs.empty() && (piece.glyphs.back().c == U' ' || piece.glyphs.back().c == U'\t') &&
+           !blank_among_ink(piece.glyphs.back(), piece.glyphs);
+         n++)
         piece.glyphs.pop_back();
     piece.word_space_after = n == 1;
 }
@@ -264,7 +290,7 @@ std::vector<text_line> split_at_gaps(const text_line& line, float factor) {
         float size = g.size > 0 ? g.size : kUnsizedGlyph;
         if (!space && have_ink && g.box.x0 - last_x1 > factor * size) {
             // Trailing spaces belong to neither piece.
-            strip_trailing_spaces(cur);
+            strip_end_spaces(cur);
             cur.box = bounds_of(cur.glyphs);
             out.push_back(std::move(cur));
             cur = text_line();
@@ -272,14 +298,13 @@ std::vector<text_line> split_at_gaps(const text_line& line, float factor) {
             cur.baseline = line.baseline;
             have_ink = false;
         }
-        if (space && !have_ink) continue;
         cur.glyphs.push_back(g);
         if (!space) {
             last_x1 = g.box.x1;
             have_ink = true;
         }
     }
-    strip_trailing_spaces(cur);
+    strip_end_spaces(cur);
     if (!cur.glyphs.empty()) {
         cur.box = bounds_of(cur.glyphs);
         out.push_back(std::move(cur));
@@ -1347,8 +1372,46 @@ bool sign_of_figure(const text_line& piece, const text_line& next) {
            !next.glyphs.empty() && next.glyphs.front().c >= U'0' && next.glyphs.front().c <= U'9';
 }
 
-// Pieces of one visual row joined into one line, left to right, with a
-// space between pieces.
+static bool is_letter(char32_t c);
+
+// The way a line reads, as most of its letters do: 1 right to left, -1
+// left to right, 0 neither (no letters, or as many each way).
+int reading_side(const text_line& l) {
+    long rtl = 0, ltr = 0;
+    for (const glyph& g : l.glyphs) {
+        rtl += is_right_to_left(g.c);
+        ltr += is_letter(g.c);
+    }
+    return rtl > ltr ? 1 : ltr > rtl ? -1 : 0;
+}
+
+// Whether the pieces of a row read right to left: more of their letters
+// are right-to-left ones than not. Each piece is in logical order already;
+// the row's order is the pieces' from the right.
+bool right_to_left_row(const text_line& a, const text_line& b) {
+    long lean = 0;
+    for (const text_line* l : {&a, &b})
+        for (const glyph& g : l->glyphs) lean += is_right_to_left(g.c) ? 1 : is_letter(g.c) ? -1 : 0;
+    return lean > 0;
+}
+
+// `left`, the row so far, after `right`, the piece on its right, with
+// `gap` between them: the row reads right to left.
+void prepend_piece(text_line& left, const text_line& right, glyph gap) {
+    text_line row = right;
+    // The space a right-to-left piece ends with is the one between them.
+    while (!row.glyphs.empty() && row.glyphs.back().c == U' ' && gap.c == U' ') row.glyphs.pop_back();
+    gap.box = {left.box.x1, right.box.y0, right.box.x0, right.box.y1};
+    row.glyphs.push_back(gap);
+    row.glyphs.insert(row.glyphs.end(), left.glyphs.begin(), left.glyphs.end());
+    row.box.add(left.box);
+    row.word_space_after = left.word_space_after;
+    row.fixed_pitch = left.fixed_pitch && right.fixed_pitch;
+    left = std::move(row);
+}
+
+// Pieces of one visual row joined into one line, left to right (right to
+// left where the row reads so), with a space between pieces.
 std::vector<text_line> join_rows(const std::vector<text_line>& lines) {
     std::vector<text_line> out;
     for (const text_line& l : lines) {
@@ -1404,7 +1467,10 @@ std::vector<text_line> join_rows(const std::vector<text_line>& lines) {
                            : U' ';
                 sp.size = last.glyphs.empty() ? l.size() : last.glyphs.back().size;
                 sp.font = last.glyphs.empty() ? 0 : last.glyphs.back().font;
-                append_piece(last, l, sp);
+                if (right_to_left_row(last, l))
+                    prepend_piece(last, l, sp);
+                else
+                    append_piece(last, l, sp);
                 // Code set apart on its row keeps its columns as spaces.
                 space_out_fixed_pitch(last);
                 continue;
@@ -2577,6 +2643,13 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const 
             else if (stopped_short && (l.box.x0 <= prev.box.x0 + size || hangs_before(prev, l)))
                 start = true;  // the previous line stopped short: its paragraph ended (a label
                                // hanging before it, "To:" before an address, is no indent)
+            else if (reading_side(prev) > 0 && reading_side(l) > 0 && col.width() > kWideColumnEm * size &&
+                     prev.box.x0 > col.x0 + kShortLine * col.width() + psize &&
+                     l.box.x1 >= prev.box.x1 - size)
+                start = true;  // the same, right to left: a line that stopped short of the left
+                               // edge, the next one starting at its right
+            else if (reading_side(prev) * reading_side(l) < 0)
+                start = true;  // a paragraph reads one way: lines that read two ways are two
             else if (!in_cell && has_measure && col.width() > kWideColumnEm * size &&
                      prev.box.x0 <= col.x0 + size && near(l.box.x0, prev.box.x0, kAlignTolerance) &&
                      !prev.glyphs.empty() && prev.glyphs.back().c != U'-' && is_letter(l.glyphs.front().c) &&

@@ -43,6 +43,68 @@ TEST(SplitAtGaps, CutsOnlyWideGaps) {
     }
 }
 
+// A producer that draws a right-to-left line's runs in reading order, each
+// left to right, begins and ends runs with the spaces between them: those
+// stand among the line's ink and stay, where a piece's own end spaces go.
+TEST(SplitAtGaps, SpacesAmongTheInkStay) {
+    // Visually: gimel dalet, space, "12", space, alef bet; drawn as
+    // " alef bet", "12", "gimel dalet ".
+    text_line l = make_line(U" \u05D0\u05D1", 50, 100);
+    for (const text_line& run : {make_line(U"12", 40, 100), make_line(U"\u05D2\u05D3 ", 25, 100)}) {
+        l.glyphs.insert(l.glyphs.end(), run.glyphs.begin(), run.glyphs.end());
+        l.box.add(run.box);
+    }
+    l.horizontal = true;
+    std::vector<text_line> out = split_at_gaps(l);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].glyphs.size(), 8u);
+    logical_order(out[0]);
+    EXPECT_EQ(out[0].text(), U"\u05D1\u05D0 12 \u05D3\u05D2");
+}
+
+// Right-to-left text: pieces of one row join from the right, and a
+// paragraph ends where a line stops short of the left edge or the next
+// line reads the other way.
+TEST(RightToLeftParagraphs, RowsJoinFromTheRightAndParagraphsEndOnTheLeft) {
+    const rect col{20, 0, 200, 800};
+    const std::u32string hebrew = U"\u05D0\u05D1\u05D2 \u05D3\u05D4\u05D5 ";
+    auto rtl_line = [&](float x0, float x1, float y) {
+        std::u32string t;
+        while (t.size() * 5 < size_t(x1 - x0)) t += hebrew;
+        t.resize(size_t(x1 - x0) / 5);
+        while (!t.empty() && t.back() == U' ') t.pop_back();
+        text_line l = make_line(t, x1 - 5 * float(t.size()), y);
+        l.horizontal = true;
+        return l;
+    };
+    {
+        text_line left = make_line(U"Linux", 50, 100),
+                  right = make_line(U"\u05D0\u05D1\u05D2 \u05D3\u05D4\u05D5", 80, 100);
+        left.horizontal = right.horizontal = true;
+        const std::vector<paragraph> paras = build_paragraphs({left, right}, col);
+        ASSERT_EQ(paras.size(), 1u);
+        ASSERT_EQ(paras[0].lines.size(), 1u);
+        EXPECT_EQ(paras[0].lines[0].text(), U"\u05D0\u05D1\u05D2 \u05D3\u05D4\u05D5 Linux");
+    }
+    const struct {
+        const char* name;
+        std::vector<text_line> lines;
+        std::vector<size_t> counts;
+    } cases[] = {
+        {"a short line ends its paragraph",
+         {rtl_line(20, 200, 100), rtl_line(120, 200, 112), rtl_line(20, 200, 124), rtl_line(60, 200, 136)},
+         {2, 2}},
+        {"lines that read two ways",
+         {rtl_line(20, 200, 100), make_line(std::u32string(36, U'a'), 20, 112)},
+         {1, 1}},
+    };
+    for (const auto& c : cases) {
+        std::vector<text_line> lines = c.lines;
+        for (text_line& l : lines) l.horizontal = true;
+        EXPECT_EQ(line_counts(build_paragraphs(lines, col)), c.counts) << c.name;
+    }
+}
+
 // Two columns under a full-width title, with a full-width footer: the
 // title, then the left column, then the right column, then the footer.
 // A line's size is the commonest glyph size in quarter points; of sizes
