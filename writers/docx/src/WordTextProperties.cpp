@@ -117,6 +117,66 @@ bool CWordText::StartsWithSectionBreak(CParagraph* p) const {
            static_cast<unsigned char>((*m_text->m_text)[p->m_textOffset]) == word_placeholder::kSectionBreak;
 }
 
+namespace {
+
+// The justification code of a paragraph set flush left.
+constexpr uint8_t kJustifyLeft = 1;
+
+bool RightToLeftScript(short script) { return script == smArabic || script == smHebrew; }
+
+bool RightToLeftChar(uint32_t u) {
+    return (u >= 0x0590 && u <= 0x08FF) || (u >= 0xFB1D && u <= 0xFDFF) || (u >= 0xFE70 && u <= 0xFEFF);
+}
+
+// Letters written left to right: Latin, Greek, Cyrillic, Armenian and the
+// scripts of Asia from Devanagari on; digits and punctuation take no side.
+bool LeftToRightChar(uint32_t u) {
+    return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') ||
+           (u >= 0xC0 && u < 0x0590 && u != 0xD7 && u != 0xF7) || (u >= 0x0900 && u < 0x2000) ||
+           (u >= 0x3040 && u < 0xFB1D);
+}
+
+}  // namespace
+
+int CWordText::RunDirection(const CStyle* run) const {
+    if (m_text == nullptr || run == nullptr) return 0;
+    const word_text::RunScript script = word_text::ScriptOfRun(m_document, run);
+    long n = 0;
+    const char* bytes = word_text::RunBytes(m_text, run, &n);
+    for (long k = 0; bytes != nullptr && k < n; ++k) {
+        const auto ch = static_cast<unsigned char>(bytes[k]);
+        if (script.twoByte && tvmac_IsLeadByte(ch, script.script)) return -1;
+        // A "__" pair may stand for a character of the Unicode entries.
+        const UnicodeEntry* entry = ch == '_' && k + 1 < n && bytes[k + 1] == '_'
+                                        ? m_text->GetUnicodeChar(static_cast<long>(run->m_start) + k)
+                                        : nullptr;
+        if (entry != nullptr) {
+            const uint32_t u = (static_cast<uint32_t>(entry->m_unit[0]) << 8) | entry->m_unit[1];
+            if (RightToLeftChar(u)) return 1;
+            if (LeftToRightChar(u)) return -1;
+            ++k;
+            continue;
+        }
+        // Any other byte of a right-to-left script above ASCII is its
+        // letter; of another script, a letter written left to right.
+        if (ch >= 0x80 || (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z'))
+            return ch >= 0x80 && RightToLeftScript(script.script) ? 1 : -1;
+    }
+    return 0;
+}
+
+bool CWordText::RightToLeftParagraph(CParagraph* p) const {
+    if (m_text == nullptr) return false;
+    long remaining = static_cast<long>(p->m_length);
+    for (long index = p->m_firstStyle; remaining > 0 && index >= 0; ++index) {
+        const CStyle* run = m_text->m_styles.GetIndexStyle(static_cast<unsigned>(index));
+        if (run == nullptr) break;
+        remaining -= static_cast<long>(run->m_length);
+        if (const int direction = RunDirection(run); direction != 0) return direction > 0;
+    }
+    return false;
+}
+
 long CWordText::WriteParagraphProperties(CParagraph* p, unsigned char withSectionBreaks) {
     long blocks = 0;
     if (withSectionBreaks != 0) {
@@ -219,6 +279,13 @@ long CWordText::WriteParagraphPropertiesBlocks(CParagraph* p, long sectionBlocks
         if ((err = wml::Close(w, wtag::tabs)) != 0) return err;
     }
 
+    // A right-to-left paragraph: its indents and alignment are read from
+    // its start, the right, so the page's left and right swap. One set
+    // flush left is taken as left to right (a line of a left-to-right page
+    // that opens with a word of another script), as the page shows it.
+    const bool rightToLeft = p->m_justification != kJustifyLeft && RightToLeftParagraph(p);
+    if (rightToLeft && (err = w.AppendString("<w:bidi/>")) != 0) return err;
+
     Attr spacing[4];
     long used = 0;
     // Space before and after cannot be negative in the output.
@@ -242,15 +309,22 @@ long CWordText::WriteParagraphPropertiesBlocks(CParagraph* p, long sectionBlocks
     used = 0;
     const int64_t l = Twips(p->m_leftMargin);
     const int64_t d = Twips(p->m_indent) - l;
-    if (d < 0)
+    const int64_t r = Twips(p->m_rightMargin);
+    // The first line's indent is measured at the left; a right-to-left
+    // paragraph's first line starts at the right, where none is measured.
+    if (!rightToLeft && d < 0)
         indents[used++] = Attr::Num(wattr::hanging, -d);
-    else if (d > 0)
+    else if (!rightToLeft && d > 0)
         indents[used++] = Attr::Num(wattr::firstLine, d);
-    if (l != 0) indents[used++] = Attr::Num(wattr::left, l);
-    if (Twips(p->m_rightMargin) != 0) indents[used++] = Attr::Num(wattr::right, Twips(p->m_rightMargin));
+    const int64_t start = rightToLeft ? r : l, end = rightToLeft ? l : r;
+    if (start != 0) indents[used++] = Attr::Num(wattr::left, start);
+    if (end != 0) indents[used++] = Attr::Num(wattr::right, end);
     if (used > 0 && (err = wml::Element(w, wtag::ind, indents, used)) != 0) return err;
 
-    const int16_t jc = JustificationKeyword(p->m_justification);
+    int16_t jc = JustificationKeyword(p->m_justification);
+    // Flush with the right is a right-to-left paragraph's start, where it
+    // sits unless told.
+    if (rightToLeft && jc == wattr::right) jc = -1;
     if (jc >= 0 && (err = wml::KeyVal(w, wtag::jc, jc)) != 0) return err;
 
     if (p->m_dropCapLines > 0 && (err = wml::KeyVal(w, wtag::textAlignment, wattr::baseline)) != 0)
@@ -285,7 +359,8 @@ long CWordText::WriteRunProperties(CStyle* style, bool shownSize) {
             std::bit_cast<uint32_t>(style->m_charSpacing),
         (static_cast<uint64_t>(static_cast<uint16_t>(style->m_fontIndex)) << 48) |
             (static_cast<uint64_t>(static_cast<uint16_t>(style->m_fontId)) << 32) |
-            (static_cast<uint64_t>(style->m_hScaling) << 16) | (shownSize ? 1u : 0u),
+            (static_cast<uint64_t>(style->m_hScaling) << 16) | (RunDirection(style) > 0 ? 2u : 0u) |
+            (shownSize ? 1u : 0u),
         reinterpret_cast<uintptr_t>(m_document),
         style->m_rgbBackground};
     WordRunPropertiesCache& cache = m_common->runProperties;
@@ -385,6 +460,9 @@ long CWordText::WriteRunPropertiesMarkup(CStyle* style, const CFont* font, bool 
     else if ((face & 0x200) != 0)
         err = wml::KeyVal(w, wtag::vertAlign, wattr::superscript);
     if (err != 0) return err;
+
+    // Right-to-left text is set as such.
+    if (RunDirection(style) > 0 && (err = w.AppendString("<w:rtl/>")) != 0) return err;
 
     return wml::Close(w, wtag::rPr);
 }

@@ -288,6 +288,70 @@ TEST(WordTextParagraphs, PropertiesInSchemaOrder) {
     }
 }
 
+// A paragraph whose first letter is Hebrew or Arabic reads right to left:
+// it is marked so, its indents and its flush side are counted from its
+// start (the right), and its right-to-left runs are marked too. Digits
+// before the letter take no side; a paragraph set flush left stays left
+// to right, as the page shows it.
+TEST(WordTextParagraphs, RightToLeftParagraphsCountFromTheRight) {
+    const struct {
+        const char* name;
+        std::string bytes;  // "__" pairs stand for the Hebrew letters shin, lamed
+        uint8_t justification;
+        std::string expected;  // the w:pPr block without the mark's w:rPr
+        bool rtlRun;
+    } cases[] = {
+        {"flush right", "____.\r", 3, "<w:pPr><w:bidi/><w:ind w:left=\"360\" w:right=\"720\"/></w:pPr>",
+         true},
+        {"justified", "____.\r", 4,
+         "<w:pPr><w:bidi/><w:ind w:left=\"360\" w:right=\"720\"/><w:jc w:val=\"both\"/></w:pPr>", true},
+        {"centred", "____.\r", 2,
+         "<w:pPr><w:bidi/><w:ind w:left=\"360\" w:right=\"720\"/><w:jc w:val=\"center\"/></w:pPr>", true},
+        {"a number first", "12 ____\r", 3, "<w:pPr><w:bidi/><w:ind w:left=\"360\" w:right=\"720\"/></w:pPr>",
+         true},
+        {"flush left", "____.\r", 1,
+         "<w:pPr><w:ind w:firstLine=\"180\" w:left=\"720\" w:right=\"360\"/></w:pPr>", true},
+        {"a Latin letter first", "ab __\r", 3,
+         "<w:pPr><w:ind w:firstLine=\"180\" w:left=\"720\" w:right=\"360\"/><w:jc w:val=\"right\"/></w:pPr>",
+         false},
+    };
+    Document d;
+    for (const auto& c : cases) {
+        CText text;
+        BuildText(text, {docx_text_test::Plain(c.bytes)});
+        const uint8_t letters[][2] = {{0x05, 0xE9}, {0x05, 0xDC}};
+        int n = 0;
+        for (size_t k = 0; k + 1 < c.bytes.size() && n < 2; ++k)
+            if (c.bytes[k] == '_' && c.bytes[k + 1] == '_') {
+                UnicodeEntry e{};
+                e.m_position = static_cast<int64_t>(k);
+                e.m_unit[0] = letters[n][0];
+                e.m_unit[1] = letters[n][1];
+                ASSERT_EQ(text.AddUnicodeSymbol(&e), 0);
+                ++n;
+                ++k;
+            }
+        CParagraph& p = *Paragraph(text, 0);
+        p.m_leftMargin = 36;
+        p.m_indent = 45;
+        p.m_rightMargin = 18;
+        p.m_justification = c.justification;
+        Writer w;
+        CWordText body;
+        body.Initilize(nullptr, &text, &w.xml, &d.doc, nullptr, nullptr, 0, 0, 0, nullptr, nullptr, -1);
+        ASSERT_EQ(body.ProcessBodyContents(), 0) << c.name;
+        std::string xml = w.Text();
+        const auto a = xml.find("<w:pPr>");
+        std::string block = xml.substr(a, xml.find("</w:pPr>") + 8 - a);
+        const auto mark = block.find("<w:rPr>");
+        if (mark != std::string::npos) block.erase(mark, block.find("</w:rPr>") + 8 - mark);
+        EXPECT_EQ(block, c.expected) << c.name;
+        const std::string runs = xml.substr(xml.find("</w:pPr>"));
+        EXPECT_EQ(runs.find("<w:rtl/>") != std::string::npos, c.rtlRun) << c.name << ": " << runs;
+        text.DisposeText();
+    }
+}
+
 TEST(WordTextParagraphs, AtMostThirtyTwoTabStops) {
     Document d;
     CText text;

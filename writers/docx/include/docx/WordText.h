@@ -156,6 +156,12 @@ class CWordText {
     long CountSectionBreaks(CParagraph* paragraph) const;
     // Whether the paragraph's text opens with a section break.
     bool StartsWithSectionBreak(CParagraph* paragraph) const;
+    // Whether the paragraph reads right to left: its first run with
+    // letters is of a right-to-left script (Arabic, Hebrew).
+    bool RightToLeftParagraph(CParagraph* paragraph) const;
+    // The side of the run's first letter: 1 right to left, -1 left to
+    // right, 0 none (digits, spaces, punctuation).
+    int RunDirection(const CStyle* run) const;
     // The w:pPr block with sectionBlocks (0 or 1) section properties.
     long WriteParagraphPropertiesBlocks(CParagraph* paragraph, long sectionBlocks);
     long WriteParagraphMarkProperties();
