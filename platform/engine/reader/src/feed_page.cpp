@@ -19,6 +19,8 @@ constexpr float kAnchorSize = 2;
 // would still fit under it: a full column breaks by itself, and one the
 // output sets a little taller must not push the next onto a new page.
 constexpr float kColumnRoomLines = 2;
+// A zone of columns this many lines tall, at most, breaks at each column.
+constexpr float kShortZoneLines = 5;
 // A paragraph reads as across the page, not in a column, when its column
 // spans this share of the page's text (as the zones count it).
 constexpr float kAcross = 0.75f;
@@ -515,8 +517,14 @@ bool feeder::column_ends(page_state& st, const page_columns* zone, size_t k) {
     const bool page_ends_short = !page.text_box.empty() && !notes_fill &&
                                  page.height - std::max(st.zone_foot, page.text_box.y1) >
                                      page.text_box.y0 + kColumnRoomLines * st.column_pitch;
+    // A zone of a few lines (a letter's foot of small print in three
+    // blocks) breaks at each column: the output, balancing it, would move
+    // a line across into a column that ends a line short, and near the
+    // page's foot drops the space over the zone to fit what it balances.
+    // A zone this short grows rather than running over.
+    const bool short_zone = st.zone_foot - st.zone_top <= kShortZoneLines * st.column_pitch;
     const bool ends = !fresh && column > st.column &&
-                      (sidebar || st.zone_foot - foot > kColumnRoomLines * st.column_pitch ||
+                      (sidebar || short_zone || st.zone_foot - foot > kColumnRoomLines * st.column_pitch ||
                        page_ends_short || st.under_figure || figure_ends);
     st.column = column;
     st.column_foot = box.y1;

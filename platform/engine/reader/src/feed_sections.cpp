@@ -24,6 +24,9 @@ constexpr double kLeastColumnGap = 6;
 // Share of a column's width its widest line takes, at most, where the
 // columns hold short lines only.
 constexpr double kShortColumnLines = 0.85;
+// Room a column keeps past its widest line, points: the output's own
+// measure of a line that fills it runs a little wider.
+constexpr double kLineSlack = 2;
 
 }  // namespace
 
@@ -241,7 +244,21 @@ void feeder::use_layout(const page_columns& pc, heads shown) {
             if (white >= kLeastColumnGap && white < gap && widest <= kShortColumnLines * width)
                 gap = std::round(white);
         }
-        const double each = std::floor((text - gap * (pc.n - 1)) / pc.n);
+        double each = std::floor((text - gap * (pc.n - 1)) / pc.n);
+        // A column is not much narrower than its widest line (a footer's
+        // blocks of small print, the middle one widest, set apart by
+        // unequal white): the gap gives the room, while it leaves some.
+        if (pc.lefts.size() == size_t(pc.n) && pc.rights.size() == size_t(pc.n)) {
+            double widest = 0;
+            for (int c = 0; c < pc.n; c++)
+                widest = std::max(widest, double(pc.rights[size_t(c)] - pc.lefts[size_t(c)]));
+            const double least = std::ceil(widest + kLineSlack),
+                         rest = std::floor((text - least * pc.n) / (pc.n - 1));
+            if (widest > each + kLineSlack && rest >= kLeastColumnGap) {
+                each = least;
+                gap = rest;
+            }
+        }
         if (each < 36)  // too narrow to hold text: stay in one column
             return use_layout(page_columns{}, shown);
         for (int c = 0; c < pc.n; c++)

@@ -73,6 +73,7 @@ constexpr float kAlignToleranceEm = 0.5f;   // em, likewise
 constexpr float kEvenSpaceSlack = 0.05f;    // points word spaces of one width may differ by
 constexpr float kSameStart = 0.5f;          // points lines set from one edge may start apart
 constexpr size_t kFewEndingTogether = 2;    // lines that may end together by chance
+constexpr float kPastJustifiedEnd = 1.0f;   // points a last line may end past a justified one's end
 constexpr float kItemTextTolerance = 1.5f;  // points off an item's first word of its next line
 constexpr float kStepCap = 1.6f;            // em, the usual baseline step counted at most
 constexpr float kStepGuess = 1.3f;          // em, the step of a run too short to measure
@@ -1785,6 +1786,15 @@ bool ends_together(const paragraph& p) {
     return p.lines.back().box.x1 <= end + kAlignTolerance;
 }
 
+// Whether p's last line ends further right than the lines over it: they
+// did not fill the column, so they are not justified to it (a footer's
+// block of two ragged lines, the second the longer).
+bool last_runs_past(const paragraph& p) {
+    float end = p.lines[0].box.x1;
+    for (size_t i = 1; i + 1 < p.lines.size(); i++) end = std::max(end, p.lines[i].box.x1);
+    return p.lines.back().box.x1 > end + kPastJustifiedEnd;
+}
+
 void finish(paragraph& p, const rect& col) {
     if (p.lines.empty()) return;
     p.box = p.lines[0].box;
@@ -1882,13 +1892,13 @@ void finish(paragraph& p, const rect& col) {
         left_bound = true;
     if (tabbed || full_line)
         p.alignment = align::left;
-    else if (block && !ragged_by_spaces(p))
+    else if (block && !ragged_by_spaces(p) && !last_runs_past(p))
         p.alignment = align::justified;
     else if (centres && indented && !left_bound)
         p.alignment = align::centre;
     else if (all_right && indented && !left_bound)
         p.alignment = align::right;
-    else if (n > 1 && lefts && rights && !ragged_by_spaces(p))
+    else if (n > 1 && lefts && rights && !ragged_by_spaces(p) && !last_runs_past(p))
         p.alignment = align::justified;
     else if (n > kFewEndingTogether + 1 && left_bound && ends_together(p))
         p.alignment = align::justified;  // its column reaches past its text (a table's room beside it)
@@ -2559,6 +2569,13 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const 
                 start = true;  // the cell's lines are stacked, not wrapped
             else if (l.box.x0 > prev.box.x1 + size)
                 start = true;  // text wrapped from a line goes on at its left, never past its end
+            else if (cur.lines.size() == 1 && prev.box.x0 > col.cx() &&
+                     prev.box.x1 >= col.x1 - kFillsColumnEm * psize && l.box.x0 <= col.x0 + size &&
+                     right_break(prev, l, col.x0))
+                start = true;  // a line alone at the right edge, past the middle, over a line back
+                               // at the left whose first word would have fit before it: set flush
+                               // right (a letter's date over its reference line), no first line
+                               // indented that far
             else if (bullet_text_x(l) >= 0)
                 start = true;  // the next item of a list
             else if (d > 0 && cur.lines.size() > 1 && l.box.x0 < prev.box.x0 - size &&

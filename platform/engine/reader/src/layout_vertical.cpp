@@ -190,12 +190,11 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
     int foot_column = -1;
     auto columned_at = [&](size_t k) { return zone_holding(zones, k) != nullptr; };
     rect prev_box;  // the table or picture set last, while no paragraph follows it
-    // The last line set in a column of other widths, and its column run.
+    // The last line set in a column, and its column run.
     const text_line* column_line = nullptr;
     int line_column = -1;
-    bool drawn_after_line = false;  // a drawing stands in the flow after that line
-    bool set_any = false;           // whether anything that takes room was set
-    bool set_in_zone = false;       // and in the zone of the item before
+    bool set_any = false;      // whether anything that takes room was set
+    bool set_in_zone = false;  // and in the zone of the item before
     // What the tables set so far surely grow by in the output, and what
     // they may grow by besides; the pitch of the page's last line of text
     // (none when a table or a picture ends the page).
@@ -269,17 +268,17 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
                     // the column's last line as on the page (a rule drawn
                     // between floats and takes no room; a line box of the
                     // output is its pitch high, not its glyphs'). Columns
-                    // of one width do the same where nothing is drawn
-                    // between: a space between glyphs, kept, runs each
-                    // paragraph of the column lower than on the page, and
-                    // a column the output balances may spill its last lines
-                    // onto a page of their own. So they do under a figure
-                    // (its caption would stand over it), not under a rule.
-                    // A sidebar's zone is set like one of other widths,
-                    // each column from its own head: its rules float too.
-                    else if (column_line && line_column == f.column && !closes_zone(page, p) &&
-                             (here->unequal || here->apart >= 0 || !drawn_after_line ||
-                              figure_over(page, p.box, at.line_pitch) != nullptr)) {
+                    // of one width do the same: a space between glyphs,
+                    // kept, runs each paragraph of the column lower than on
+                    // the page, and a column the output balances may spill
+                    // its last lines onto a page of their own. So they do
+                    // under a figure (its caption would stand over it) and
+                    // under a rule, which floats there too: the paragraph's
+                    // own space, counted from the rule, would drop the white
+                    // over it (a signature's label rose to the line over it,
+                    // its line left under it). A sidebar's zone is set like
+                    // one of other widths, each column from its own head.
+                    else if (column_line && line_column == f.column && !closes_zone(page, p)) {
                         const float size = std::max(1.0f, p.lines[0].size());
                         const float line_top = p.lines[0].baseline - at.line_pitch + kDescent * size;
                         const float foot =
@@ -289,7 +288,6 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
                     }
                     column_line = &p.lines.back();
                     line_column = f.column;
-                    drawn_after_line = false;
                     last_line = nullptr;
                     break;
                 }
@@ -342,7 +340,6 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
                 break;
             }
             case flow_kind::drawing:
-                drawn_after_line = true;
                 break;
         }
         const bool takes_room =

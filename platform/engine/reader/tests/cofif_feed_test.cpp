@@ -1277,7 +1277,8 @@ TEST(BuildCofif, ASidebarOnItsFillIsAColumnOfItsOwnWidth) {
         bool mirrored = false;
     } cases[] = {
         {"on its fill", true, "columns [148 +0 +14] [144 +14 +22] [140 +22 +0]", 1},
-        {"without a fill", false, "columns [144 +0 +18] [144 +18 +18] [144 +18 +0]", 0},
+        // (As wide as the first column's lines, 148 points, the gaps giving the room.)
+        {"without a fill", false, "columns [150 +0 +9] [150 +9 +9] [150 +9 +0]", 0},
         // A column as wide as its lines, so that the one filling it does not wrap.
         {"on its fill, its first column's lines ending between points", true,
          "columns [148 +0 +14] [144 +14 +22] [140 +22 +0]", 1, 219.6f},
@@ -1297,6 +1298,50 @@ TEST(BuildCofif, ASidebarOnItsFillIsAColumnOfItsOwnWidth) {
         if (c.breaks >= 0) EXPECT_EQ(breaks, c.breaks) << dump;
         if (c.breaks > 0) EXPECT_NE(dump.find("\"\\x08sidebar"), std::string::npos) << dump;
     }
+}
+
+// A letter's foot of small print in three blocks side by side under its
+// body, a few lines each, the middle one the widest and the blocks set
+// apart by unequal white: each column is as wide as its widest line, so
+// that the line does not wrap; each block opens at a column break wherever
+// it ends, so that the output, balancing the short zone, moves no line
+// across (nor drops the space over the zone at the page's foot); and a
+// block of two ragged lines, the second the longer, is no justified text.
+TEST(BuildCofif, AFootOfThreeBlocksOfSmallPrintKeepsItsBlocks) {
+    std::string ink;
+    auto line = [&](float x, float y, float size, const std::string& text) {
+        ink += "BT /F1 " + std::to_string(size) + " Tf " + std::to_string(x) + " " + std::to_string(y) +
+               " Td (" + text + ") Tj ET\n";
+    };
+    const std::string word = "xxxxx ";
+    std::string body;
+    for (int i = 0; i < 16; i++) body += word;
+    for (int i = 0; i < 6; i++) line(72, 700 - 15 * float(i), 10, body + "xxxxx");
+    // (7-point Helvetica: an x 3.5 points, a space about 2.)
+    line(72, 100, 7, "Xxxxx xxxxx xxxxx xxxxx xxxxx xxxxx xxxx");
+    line(72, 91, 7, "xxxxx xxxxx xxxxx xxxxx xxxxx xxxxx xxx");
+    line(72, 82, 7, "xxxxx xxxxx xxxx.");
+    line(232, 100, 7, "Xxxxx xxxxx xxxxx xxxxx xxxxx xxxxx xxxxx xx");
+    line(232, 91, 7, "xxxxx xxxxx xxxxx xxxxx xxxxx xxxxx xxxxx xxx.");
+    line(396, 100, 7, "Xxxxx xxxxx xxxxx xxxxx xxxxx xxxxx x");
+    line(396, 91, 7, "xxxxx xxxxx xxxxx xxxxx xxxxx xxxxx xx.");
+    document_model doc;
+    reader::testing::read_one_page(ink, "612 792", doc);
+    const std::string dump = dump_of(doc);
+    const size_t section = dump.find("\nsection 2:");
+    ASSERT_NE(section, std::string::npos) << dump;
+    const size_t at = dump.find("columns [", section);
+    ASSERT_NE(at, std::string::npos) << dump;
+    // The middle block's longer line: 38 x, 7 spaces and a stop.
+    EXPECT_GE(std::stof(dump.substr(at + 9)), 38 * 3.5f + 8 * 1.9f) << dump;
+    int breaks = 0;
+    for (size_t b = dump.find(": type 8 area"); b != std::string::npos; b = dump.find(": type 8 area", b + 1))
+        breaks++;
+    EXPECT_EQ(breaks, 2) << dump;
+    // (The body over the foot is justified; the blocks are not.)
+    const size_t foot = dump.find("\\x11");
+    ASSERT_NE(foot, std::string::npos) << dump;
+    EXPECT_EQ(dump.find("just 4", foot), std::string::npos) << dump;
 }
 
 // The space over a zone's first paragraph an office program gives to the

@@ -1209,6 +1209,48 @@ TEST(BuildParagraphs, LinesSharingNoWidthStandApart) {
     EXPECT_EQ(build_paragraphs(lines, col).size(), 2u);
 }
 
+// A line alone at the column's right edge, past its middle, over a line
+// back at its left whose first word would have fit before it stands apart
+// (a letter's date over its reference line, a double-spaced letter's lead
+// between them no wider than its body's); a paragraph's first line set in
+// by an indent runs on into the line under it.
+TEST(BuildParagraphs, ALineSetFlushRightStandsApartFromTheLineUnderIt) {
+    const rect col{72, 0, 540, 800};
+    struct {
+        const char* name;
+        text_line first;
+        size_t paragraphs;
+    } cases[] = {
+        {"a date over a reference line", make_line(U"3 February 2025", 465, 100), 2},
+        {"an indented first line", make_line(std::u32string(86, U'a') + U" bbbb", 108, 100), 1},
+    };
+    for (const auto& c : cases) {
+        const std::vector<text_line> lines = {c.first, make_line(U"Our ref: KV/LIT/2291", 72, 122)};
+        EXPECT_EQ(build_paragraphs(lines, col).size(), c.paragraphs) << c.name;
+    }
+}
+
+// Two lines ending together at the column's edge are justified, but not
+// where the last runs further than the first (a footer's block of two
+// ragged lines, the second the longer, makes the column's edge itself).
+TEST(BuildParagraphs, TwoLinesTheLastTheLongerAreRagged) {
+    struct {
+        const char* name;
+        text_line last;
+        align alignment;
+    } cases[] = {
+        {"the last line shorter", make_line(U"ddd.", 72, 112), align::justified},
+        {"the last line longer", make_line(U"dddd eeee ffff.", 72, 112), align::left},
+    };
+    for (const auto& c : cases) {
+        const std::vector<text_line> lines = {make_line(U"aaaa bbbb cccc", 72, 100), c.last};
+        const rect col{72, 0, std::max(lines[0].box.x1, c.last.box.x1), 800};
+        const std::vector<paragraph> paras = build_paragraphs(lines, col);
+        ASSERT_EQ(paras.size(), 1u) << c.name;
+        EXPECT_EQ(paras[0].alignment, c.alignment) << c.name;
+    }
+}
+
 // An address in a narrow block, broken where the next line's first word
 // would have fitted, keeps a paragraph per line; prose wrapped to the same
 // block stays one paragraph.

@@ -400,10 +400,10 @@ TEST(PlaceFlow, ClosingLinesOfUnequalColumnsTakeNoSpace) {
 // last line as on the page, a rule drawn between or not: the rule floats
 // and takes no room, and the output's line box is its pitch high. Columns
 // of one width do the same with nothing drawn between (the space between
-// glyphs, kept, set each paragraph lower than on the page) or a figure
-// (which floats as well), and keep the paragraph's own space under a rule.
-// Beside a sidebar each column starts at its own head as in a zone of
-// other widths, and under a rule a line stands at the page's step too.
+// glyphs, kept, set each paragraph lower than on the page), a figure or a
+// rule (which float as well): the paragraph's own space, counted from a
+// rule just over it, would drop the white over the rule. Beside a sidebar
+// each column starts at its own head as in a zone of other widths.
 TEST(PlaceFlow, LinesOfColumnsStandAtThePagesStep) {
     struct {
         bool unequal;
@@ -414,7 +414,7 @@ TEST(PlaceFlow, LinesOfColumnsStandAtThePagesStep) {
         {true, -1, 0, (160 - kSingleLinePitch * 10 + 2.2f) - (124 + 2.2f)},
         {true, -1, 149.5f, (160 - kSingleLinePitch * 10 + 2.2f) - (124 + 2.2f)},
         {false, -1, 0, (160 - kSingleLinePitch * 10 + 2.2f) - (124 + 2.2f)},
-        {false, -1, 149.5f, 2},
+        {false, -1, 149.5f, (160 - kSingleLinePitch * 10 + 2.2f) - (124 + 2.2f)},
         {false, -1, 126, (160 - kSingleLinePitch * 10 + 2.2f) - (124 + 2.2f)},
         {false, 0, 149.5f, (160 - kSingleLinePitch * 10 + 2.2f) - (124 + 2.2f)},
     };
