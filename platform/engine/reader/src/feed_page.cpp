@@ -558,18 +558,16 @@ void feeder::finish_page(page_state& st, size_t first_of_page) {
     // What still floats goes with the page's first paragraph: one added
     // after the page's last would fall on the next page wherever the flow
     // runs longer than its page, and everything it holds with it (a
-    // slide's ground under a picture as tall as the page). A paragraph
-    // holding a table keeps to the table, and a section due opens in a
-    // paragraph of its own as before.
+    // slide's ground under a picture as tall as the page). So it does
+    // with a table's paragraph heading the page, which the writers set a
+    // point high after the table: a paragraph of text after a table that
+    // fills the page would open a page of its own. A section due opens in
+    // a paragraph of its own as before.
     Page& area = st.area;
     if (!st.floating.empty() && !break_due_ && area.paragraphs().size() > first_of_page) {
         Paragraph& first = const_cast<Paragraph&>(area.paragraphs()[first_of_page]);
-        const auto& pieces = first.pieces();
-        if (std::none_of(pieces.begin(), pieces.end(),
-                         [](const Paragraph::Piece& p) { return p.kind == Paragraph::Piece::kTable; })) {
-            for (floating_graphic& g : st.floating) place(first, std::move(g));
-            st.floating.clear();
-        }
+        for (floating_graphic& g : st.floating) place(first, std::move(g));
+        st.floating.clear();
     }
     // The links over no paragraph, and what still floats, in a last
     // paragraph of the page (a page with nothing else gets it too).

@@ -1584,15 +1584,23 @@ TEST(BuildCofif, FlowingTextDrawsACardWithoutItsTagsGround) {
 // What floats after the page's last paragraph (a ground drawn last, a
 // picture stacked over it) hangs from the page's first paragraph: from a
 // paragraph added after the last it fell on the next page wherever the
-// flow ran longer than the page, and the page showed none of it. A page
-// of floating pieces only gets one paragraph for them.
+// flow ran longer than the page, and the page showed none of it. So it
+// does from a table's paragraph heading the page: one added after a table
+// that fills the page opened a page of its own. A page of floating pieces
+// only gets one paragraph for them.
 TEST(BuildCofif, WhatFloatsLastHangsFromThePagesFirstParagraph) {
     testkit::TempDir tmp("tvfeed");
-    for (bool text : {true, false}) {
-        SCOPED_TRACE(text);
+    enum class opens { title, table, nothing };
+    for (opens head : {opens::title, opens::table, opens::nothing}) {
+        SCOPED_TRACE(int(head));
+        const bool text = head == opens::title;
         document_model doc = one_page({font_info{}}, {});
         if (text) doc = one_page({font_info{}}, {para(U"Title.", 0, 72, 90), para(U"Body.", 0, 72, 400)});
         page_model& page = doc.pages[0];
+        if (head == opens::table) {
+            page.tables = two_cell_table(72, 72, 272, 720);
+            page.flow.push_back({flow_kind::table, 0, 0});
+        }
         drawing ground;
         ground.box = {0, 500, 612, 792};
         shape fill;
@@ -1622,8 +1630,11 @@ TEST(BuildCofif, WhatFloatsLastHangsFromThePagesFirstParagraph) {
         ASSERT_EQ(build_cofif(doc, opt, &built), 0);
         const std::string s = cofif_dump_document(built);
         cofif_dispose_document(built);
-        // "Title.\r" is [0,7): both float from it, before the body.
-        const std::string first = text ? "paragraph 0 [0,9) " : "paragraph 0 [0,4) ";
+        // "Title.\r" is [0,7): both float from it, before the body; the
+        // table's paragraph holds the table's mark before them.
+        const std::string first = head == opens::title   ? "paragraph 0 [0,9) "
+                                  : head == opens::table ? "paragraph 0 [0,5) "
+                                                         : "paragraph 0 [0,4) ";
         EXPECT_NE(s.find(first), std::string::npos) << s;
         EXPECT_EQ(s.find(text ? "paragraph 2 " : "paragraph 1 "), std::string::npos) << s;
         EXPECT_NE(s.find("floating 1 size 612x292 at 500,0"), std::string::npos) << s;
