@@ -2573,7 +2573,10 @@ TEST(ExtractEndnotes, TheHeadingOrAPageOfTheirOwnTellsFewNotes) {
     }
 }
 
-TEST(ExtractFootnotes, HangingNotesOverThePagesFoot) {
+// A page whose body raises two marks, the "1" of "word1" (at 19) and the
+// "2" of "more2" (at 29), with the lines `foot` as one paragraph in its
+// foot, as the paragraph step may leave a page's notes.
+page_model page_with_two_marks(std::vector<text_line> foot) {
     page_model page =
         page_with({{U"Body text with word1 and more2 in it.", 200}, {U"More body text here.", 214}});
     for (size_t i : {19, 29}) {
@@ -2581,15 +2584,20 @@ TEST(ExtractFootnotes, HangingNotesOverThePagesFoot) {
         mark.size = 6;
         mark.shift = 1;
     }
-    paragraph foot;
-    foot.lines = {make_line(U"1 The first note.", 100, 740, 8, 2, 8),
-                  make_line(U"2 The second note.", 100, 750, 8, 2, 8), make_line(U"Page 1 of 2", 100, 770)};
-    foot.box = foot.lines[0].box;
-    for (const text_line& l : foot.lines) foot.box.add(l.box);
-    foot.column = {100, 700, 500, 780};
+    paragraph notes;
+    notes.lines = std::move(foot);
+    notes.box = notes.lines[0].box;
+    for (const text_line& l : notes.lines) notes.box.add(l.box);
+    notes.column = {100, 700, 500, 780};
     page.flow.push_back({flow_kind::paragraph, int(page.paragraphs.size()), 0});
-    page.paragraphs.push_back(foot);
+    page.paragraphs.push_back(notes);
+    return page;
+}
 
+TEST(ExtractFootnotes, HangingNotesOverThePagesFoot) {
+    page_model page = page_with_two_marks({make_line(U"1 The first note.", 100, 740, 8, 2, 8),
+                                           make_line(U"2 The second note.", 100, 750, 8, 2, 8),
+                                           make_line(U"Page 1 of 2", 100, 770)});
     extract_footnotes(page);
     ASSERT_EQ(page.notes.size(), 2u);
     EXPECT_EQ(page.notes[0].mark_begin, 19u);
@@ -2620,20 +2628,7 @@ TEST(ExtractFootnotes, NotesFlushWithTheColumnPartAtTheNextNumber) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         page_model page =
-            page_with({{U"Body text with word1 and more2 in it.", 200}, {U"More body text here.", 214}});
-        for (size_t i : {19, 29}) {
-            glyph& mark = page.paragraphs[0].lines[0].glyphs[i];
-            mark.size = 6;
-            mark.shift = 1;
-        }
-        paragraph foot;
-        foot.lines = {make_line(c.first, 100, 740, 8), make_line(c.second, 100, 750, 8)};
-        foot.box = foot.lines[0].box;
-        for (const text_line& l : foot.lines) foot.box.add(l.box);
-        foot.column = {100, 700, 500, 780};
-        page.flow.push_back({flow_kind::paragraph, int(page.paragraphs.size()), 0});
-        page.paragraphs.push_back(foot);
-
+            page_with_two_marks({make_line(c.first, 100, 740, 8), make_line(c.second, 100, 750, 8)});
         extract_footnotes(page);
         ASSERT_EQ(page.notes.size(), c.notes);
         EXPECT_EQ(page.notes[0].mark_begin, 19u);
