@@ -215,8 +215,8 @@ void rd_drop_actual_text(fz_context* ctx, rd_actual_text* at) {
     fz_free(ctx, at);
 }
 
-/* A right-to-left span's glyphs are drawn from the left: its characters
- * are given to them from its last. */
+/* A right-to-left span's glyphs are drawn from the left, and its line is
+ * turned round later: its characters are given from its last. */
 static void draw_order(rd_actual_text* at) {
     int s;
     for (s = 0; s < at->n_spans; s++) {
@@ -226,7 +226,7 @@ static void draw_order(rd_actual_text* at) {
         for (i = 0; i < sp->n_chars && !rtl; i++)
             rtl = (c[i] >= 0x0590 && c[i] <= 0x08FF) || (c[i] >= 0xFB1D && c[i] <= 0xFDFF) ||
                   (c[i] >= 0xFE70 && c[i] <= 0xFEFF);
-        if (!rtl || sp->n_glyphs < 2) continue;
+        if (!rtl) continue;
         for (i = 0; i < sp->n_chars / 2; i++) {
             const int t = c[i];
             c[i] = c[sp->n_chars - 1 - i];

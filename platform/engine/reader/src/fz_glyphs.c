@@ -510,9 +510,11 @@ static int reads_alike(const fz_text_span* span, int i, int n_glyphs, const int*
  * sign drawn before its consonant, a conjunct's pieces), or one glyph the
  * font gives no character. A span of one glyph its font maps keeps the
  * font's reading: a right-to-left line's mirrored bracket is turned later
- * with its line. Each glyph of a cluster takes one character, in order,
- * and the last the rest; a glyph left without one joins the character
- * before it. Caller drops the answer. */
+ * with its line. The cluster's first glyph drawn takes its characters
+ * (a right-to-left span's from its last, as its line is turned later),
+ * and its other glyphs join the last of them: a mark drawn on its letter
+ * stays with it, whichever of them the page draws first. Caller drops
+ * the answer. */
 static fz_text* marked(fz_context* ctx, rd_actual_text* at, const fz_text* text) {
     const fz_text_span* span;
     fz_text* out = NULL;
@@ -526,7 +528,7 @@ static fz_text* marked(fz_context* ctx, rd_actual_text* at, const fz_text* text)
             for (i = 0; i < span->len; i++) {
                 const fz_text_item* it = &span->items[i];
                 const int* chars;
-                int *verdict, m, s, n, n_glyphs, from, to, k;
+                int *verdict, m, s, n, n_glyphs, k;
                 if (it->gid < 0) {
                     /* The font's further characters for a glyph the span
                      * gave its own. */
@@ -553,10 +555,8 @@ static fz_text* marked(fz_context* ctx, rd_actual_text* at, const fz_text* text)
                     continue;
                 }
                 replaced = changed = 1;
-                from = m < n ? m : n;
-                to = m == n_glyphs - 1 ? n : (m + 1 < n ? m + 1 : n);
-                show_like(ctx, out, span, it, it->gid, to > from ? chars[from] : RD_NO_CHAR);
-                for (k = from + 1; k < to; k++) show_like(ctx, out, span, it, -1, chars[k]);
+                show_like(ctx, out, span, it, it->gid, m == 0 && n > 0 ? chars[0] : RD_NO_CHAR);
+                for (k = 1; m == 0 && k < n; k++) show_like(ctx, out, span, it, -1, chars[k]);
             }
         }
     }

@@ -55,12 +55,12 @@ void rd_rewind_actual_text(rd_actual_text* at);
  * in *index, its place among the span's glyphs. Glyphs are asked about
  * once each, in the order the page shows them. */
 int rd_actual_next(rd_actual_text* at, int gid, int* index);
-/* A span's characters (*chars, borrowed from `at`, in the order its glyphs
- * are drawn) and their count, its glyphs' count, and a verdict on it that
+/* A span's characters (*chars, borrowed from `at`; a right-to-left
+ * span's from its last) and their count, its glyphs' count, and a verdict on it that
  * the caller keeps there (0 until it gives one). */
 int rd_actual_span(rd_actual_text* at, int span, int* n_glyphs, const int** chars, int** verdict);
 /* The character given to a glyph whose cluster's characters all stand on
- * others: the text collection widens the character before it instead. */
+ * another: the text collection widens the character before it instead. */
 enum { RD_NO_CHAR = 0xFFFF };
 
 /* Runs the page's display list into the text page, giving glyphs that

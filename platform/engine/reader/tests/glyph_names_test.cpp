@@ -1,7 +1,9 @@
 // Glyph names into characters, for glyphs a document gives no Unicode for.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "../src/fz_internal.h"
 #include "hostile_pdf.h"
@@ -227,4 +229,30 @@ TEST(MarkedSpans, ClusterGlyphsReadAsTheSpansCharacters) {
         ASSERT_EQ(doc.pages.size(), 1u);
         EXPECT_EQ(utf8_text(doc.pages[0], 0), c.text) << c.body;
     }
+}
+
+// A right-to-left cluster (shin with its qamats, dagesh and shin dot drawn
+// as two glyphs) reads as its letter with its marks after it once its line
+// is turned; marks of different classes may come in either order, which
+// reads the same.
+TEST(MarkedSpans, RightToLeftClusterKeepsItsMarksOnItsLetter) {
+    testkit::TempDir tmp("tvmarkedrtl");
+    const std::string path =
+        tmp.write("marked.pdf",
+                  marked_span_page("BT /H 20 Tf 40 300 Td /Span<</ActualText<FEFF05E905B805BC05C1>>>"
+                                   "BDC (ab) Tj EMC ET"))
+            .string();
+    reader::document_model doc;
+    ASSERT_EQ(reader::read_document(path, {}, doc), 0);
+    ASSERT_EQ(doc.pages.size(), 1u);
+    std::string text = utf8_text(doc.pages[0], 0);
+    ASSERT_EQ(text.substr(0, 6), "<1513>");  // shin
+    std::vector<std::string> marks;
+    for (size_t at = 6; at < text.size();) {
+        const size_t end = text.find('>', at) + 1;
+        marks.push_back(text.substr(at, end - at));
+        at = end;
+    }
+    std::sort(marks.begin(), marks.end());
+    EXPECT_EQ(marks, (std::vector<std::string>{"<1464>", "<1468>", "<1473>"})) << text;
 }
