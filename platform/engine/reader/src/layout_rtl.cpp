@@ -99,6 +99,9 @@ void read_shared_forms_as_arabic(std::vector<text_line>& lines) {
 }
 
 bool is_right_to_left(char32_t c) {
+    // The Arabic-Indic digits (and the Persian ones) are a number's, which
+    // reads left to right among the letters.
+    if ((c >= 0x0660 && c <= 0x0669) || (c >= 0x06F0 && c <= 0x06F9)) return false;
     return (c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF);
 }
 

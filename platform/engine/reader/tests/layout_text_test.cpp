@@ -3413,6 +3413,10 @@ TEST(LogicalOrder, RightToLeftLineInVisualOrder) {
              U"\u0639\u0644 15/3 1,250.75 \u0628"},
             {"a phone number among Hebrew words", U"\u05D1 04-5551234 \u05DC\u05E9",
              U"\u05E9\u05DC 04-5551234 \u05D1"},
+            {"Persian digits", U"\u062F\u062F\u0639 \u06F1\u06F2\u06F3\u06F4 \u0648",
+             U"\u0648 \u06F1\u06F2\u06F3\u06F4 \u0639\u062F\u062F"},
+            {"Arabic-Indic digits", U"\u0628 \u0661\u0662\u0660 \u0644\u0639",
+             U"\u0639\u0644 \u0661\u0662\u0660 \u0628"},
         });
 
     // A producer that writes each run as read, the runs in the page's order

@@ -78,7 +78,8 @@ void mark_letter_spacing(text_line& line);
 bool is_currency_sign(char32_t c);
 
 // Whether a character is written right to left (Hebrew, Arabic and the
-// scripts after them, and their presentation forms).
+// scripts after them, and their presentation forms; not the Arabic-Indic
+// digits, a number's, which read left to right).
 bool is_right_to_left(char32_t c);
 
 // The letters an Arabic presentation form stands for (a lam-alef ligature
