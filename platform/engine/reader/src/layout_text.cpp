@@ -87,20 +87,22 @@ constexpr size_t kMeasureLines = 3;         // lines that reach a run's widest, 
 constexpr float kParagraphLeadPt = 1.5f;    // points of lead over the usual step, at least: a paragraph gap
 constexpr float kParagraphLeadEm = 0.15f;   // em, likewise
 constexpr size_t kLeadMeasureSteps = 2;     // line steps a run needs before lead over them counts
-constexpr float kWideColumnEm = 20.0f;      // em, a column narrower than this has no short lines
-constexpr float kStackedCellEm = 3.0f;      // em, a cell narrower than this stacks no lines of their own
-constexpr float kFillsColumnEm = 1.5f;      // em a line filling a narrow column ends short of it, at most
-constexpr size_t kListingGlyphs = 12;       // fewer glyphs tell no face's pitch
-constexpr float kWholeAdvances = 0.2f;      // whole advances, give or take this: white in a fixed-pitch face
-constexpr float kIndentEm = 0.8f;           // em, an indented first line
-constexpr float kSetInEm = 4.0f;            // em, deeper than any hang or first-line indent
-constexpr float kHangMostEm = 6.0f;         // em from a label's start to its text, at most
-constexpr float kFieldReachEm = 12.0f;      // em, at most, from a label's end to its control
-constexpr float kSameIndent = 1.0f;         // points, two lines start at one edge
-constexpr float kFullLine = 0.85f;          // share of the column a line of running text fills
-constexpr float kCentredBreakGap = 0.3f;    // ems, a word space the next word would need
-constexpr float kRightBreakGutter = 2.0f;   // em, white kept from the text left of flush-right lines
-constexpr float kFlushRightShort = 0.5f;    // share of the room left of them, at most, of short lines
+constexpr size_t kWrappedSteps = 3;  // steps under lines at the measure, at least, to show its text's step
+constexpr float kSameStepShare = 0.08f;    // share of a step another may differ by and be the same
+constexpr float kWideColumnEm = 20.0f;     // em, a column narrower than this has no short lines
+constexpr float kStackedCellEm = 3.0f;     // em, a cell narrower than this stacks no lines of their own
+constexpr float kFillsColumnEm = 1.5f;     // em a line filling a narrow column ends short of it, at most
+constexpr size_t kListingGlyphs = 12;      // fewer glyphs tell no face's pitch
+constexpr float kWholeAdvances = 0.2f;     // whole advances, give or take this: white in a fixed-pitch face
+constexpr float kIndentEm = 0.8f;          // em, an indented first line
+constexpr float kSetInEm = 4.0f;           // em, deeper than any hang or first-line indent
+constexpr float kHangMostEm = 6.0f;        // em from a label's start to its text, at most
+constexpr float kFieldReachEm = 12.0f;     // em, at most, from a label's end to its control
+constexpr float kSameIndent = 1.0f;        // points, two lines start at one edge
+constexpr float kFullLine = 0.85f;         // share of the column a line of running text fills
+constexpr float kCentredBreakGap = 0.3f;   // ems, a word space the next word would need
+constexpr float kRightBreakGutter = 2.0f;  // em, white kept from the text left of flush-right lines
+constexpr float kFlushRightShort = 0.5f;   // share of the room left of them, at most, of short lines
 constexpr float kTabGapEm =
     2.5f;  // em between pieces of a row: a tab, not a space (missing glyphs leave less)
 constexpr float kNumberGapEm = 0.8f;  // em after a contents line's number: set apart, not a space
@@ -2500,6 +2502,27 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const 
         white = whites[whites.size() / 2];
     }
     const bool step_measured = steps.size() >= kLeadMeasureSteps;
+    // The step under lines that reach the measure, wrapped there: the
+    // running text's own, where it is double spaced among lines set single
+    // (a letter's body under its addresses), so that its lines, each set
+    // that far under the last, do not stand apart as paragraphs.
+    // (A line of words across a wide measure: a column of numbers, each
+    // as wide as the next, reaches its measure too.)
+    auto wrapped_line = [&](const text_line& t) {
+        return has_measure && t.horizontal && t.box.x1 >= measure - kAlignTolerance &&
+               measure - col.x0 > kWideColumnEm * std::max(kMinLineSize, t.size()) &&
+               std::any_of(t.glyphs.begin(), t.glyphs.end(), [](const glyph& g) { return g.c == U' '; });
+    };
+    std::vector<float> wrapped;
+    for (size_t i = 1; i < lines.size(); i++) {
+        const float d = line_step(lines[i - 1], lines[i]);
+        if (d > 0 && wrapped_line(lines[i - 1])) wrapped.push_back(d);
+    }
+    float wrapped_step = 0;
+    if (wrapped.size() >= kWrappedSteps) {
+        std::nth_element(wrapped.begin(), wrapped.begin() + wrapped.size() / 2, wrapped.end());
+        wrapped_step = wrapped[wrapped.size() / 2];
+    }
     paragraph cur;
     float prev_bottom = col.y0;
     // Where the paragraph being read is a description under a term: the
@@ -2616,6 +2639,10 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const 
                      near(l.box.cx(), col.cx(), size) && !near(l.box.cx(), prev.box.cx(), size))
                 start = true;  // centred far in under a short line that is not (a page's foot
                                // under a note): no line its text wrapped to
+            else if (d > gap && wrapped_step > gap && !size_change && wrapped_line(prev) &&
+                     l.box.x0 <= prev.box.x0 + size && near(d, wrapped_step, kSameStepShare * wrapped_step))
+                start = false;  // a line wrapped at the measure, the next at the step the run's
+                                // wrapped lines keep: double-spaced text goes on
             else if (d <= 0 || d > gap)
                 start = true;  // a wider gap, or a jump back up
             else if (size_change)

@@ -1230,6 +1230,45 @@ TEST(BuildParagraphs, ALineSetFlushRightStandsApartFromTheLineUnderIt) {
     }
 }
 
+// Double-spaced running text under single-spaced lines (a letter's body
+// under its addresses) keeps its paragraphs whole: each line stands the
+// step the run's wrapped lines keep under the last, more than the run's
+// usual step. Single-spaced text with a blank line between paragraphs
+// still breaks there, also under a last line that fills the measure.
+TEST(BuildParagraphs, DoubleSpacedTextUnderSingleSpacedLinesKeepsItsParagraphs) {
+    std::u32string full;
+    for (int i = 0; i < 11; i++) full += U"aaaaaaa ";
+    full += U"aaa";
+    const std::u32string part = U"aaaa bbbb.";
+    struct {
+        const char* name;
+        std::vector<std::pair<float, bool>> lines;  // baseline, whether it fills the measure
+        std::vector<size_t> counts;
+    } cases[] = {
+        {"double spaced under an address",
+         {{100, false},
+          {112, false},
+          {124, false},
+          {148, false},
+          {172, true},
+          {196, true},
+          {220, false},
+          {256, true},
+          {280, false},
+          {316, true},
+          {340, false}},
+         {1, 1, 1, 1, 3, 2, 2}},
+        {"single spaced, a blank line between paragraphs",
+         {{100, true}, {112, true}, {136, true}, {148, false}, {172, true}, {184, false}},
+         {2, 2, 2}},
+    };
+    for (const auto& c : cases) {
+        std::vector<text_line> lines;
+        for (const auto& [y, fills] : c.lines) lines.push_back(make_line(fills ? full : part, 72, y));
+        EXPECT_EQ(line_counts(build_paragraphs(lines, {72, 0, 540, 800})), c.counts) << c.name;
+    }
+}
+
 // Two lines ending together at the column's edge are justified, but not
 // where the last runs further than the first (a footer's block of two
 // ragged lines, the second the longer, makes the column's edge itself).
