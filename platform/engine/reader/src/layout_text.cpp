@@ -74,6 +74,7 @@ constexpr float kEvenSpaceSlack = 0.05f;    // points word spaces of one width m
 constexpr float kSameStart = 0.5f;          // points lines set from one edge may start apart
 constexpr size_t kFewEndingTogether = 2;    // lines that may end together by chance
 constexpr float kPastJustifiedEnd = 1.0f;   // points a last line may end past a justified one's end
+constexpr float kOwnRightEm = 1.5f;         // em lines set flush right may end short of their column
 constexpr float kItemTextTolerance = 1.5f;  // points off an item's first word of its next line
 constexpr float kStepCap = 1.6f;            // em, the usual baseline step counted at most
 constexpr float kStepGuess = 1.3f;          // em, the step of a run too short to measure
@@ -1868,6 +1869,17 @@ void finish(paragraph& p, const rect& col) {
     }
     own_axis = own_axis && widest - narrowest > 4 * tol && p.box.x0 > col.x0 + tol && p.box.x1 < col.x1 - tol;
     if (own_axis) centres = indented = true;
+    // Lines of other widths that all end together a little short of the
+    // column's right edge (an address set flush right in a letterhead's
+    // cell, over a date set to the margin): flush right at their own edge.
+    bool own_right = !all_right && !centres && n > 1 && !lefts && p.box.x1 >= col.x1 - kOwnRightEm * size;
+    float shortest = p.box.width();
+    for (size_t i = 0; i < n && own_right; i++) {
+        own_right = near(p.lines[i].box.x1, p.box.x1, tol);
+        shortest = std::min(shortest, p.lines[i].box.width());
+    }
+    own_right = own_right && p.box.width() - shortest > 4 * tol;
+    if (own_right) all_right = indented = true;
     // A list item whose lines go on under its text, past its bullet, is
     // left-bound whatever its lines' middles (a hang as deep as its lines
     // end short of the column reads as centred).
@@ -1909,7 +1921,7 @@ void finish(paragraph& p, const rect& col) {
     if (p.alignment == align::centre || p.alignment == align::right) {
         p.left_indent = 0;
         p.first_indent = 0;
-        p.right_indent = 0;
+        p.right_indent = p.alignment == align::right && own_right ? col.x1 - p.box.x1 : 0;
     }
     // Off the column's axis: indents that move the axis there.
     if (p.alignment == align::centre && own_axis) {
@@ -2182,7 +2194,7 @@ bool flush_right(const paragraph& p, const rect& col, float free_x0) {
     float widest = 0;
     for (const text_line& l : p.lines) {
         const float tol = std::max(kAlignTolerance, kAlignToleranceEm * std::max(kMinLineSize, l.size()));
-        if (!l.horizontal || has_tab(l) || !near(l.box.x1, col.x1, tol)) return false;
+        if (!l.horizontal || has_tab(l) || !near(l.box.x1, col.x1 - p.right_indent, tol)) return false;
         widest = std::max(widest, l.box.width());
     }
     bool together = true;  // the lines after the first start at one edge
@@ -2221,7 +2233,8 @@ std::vector<paragraph> split_right_breaks(std::vector<paragraph>& in, const rect
             if (i == p.lines.size() || (i > 0 && breaks[i])) {
                 finish(cur, col);
                 cur.alignment = align::right;
-                cur.left_indent = cur.first_indent = cur.right_indent = 0;
+                cur.left_indent = cur.first_indent = 0;
+                cur.right_indent = p.right_indent;
                 bottom = cur.box.y1;
                 out.push_back(std::move(cur));
                 cur = paragraph();

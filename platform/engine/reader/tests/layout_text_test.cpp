@@ -1269,6 +1269,40 @@ TEST(BuildParagraphs, DoubleSpacedTextUnderSingleSpacedLinesKeepsItsParagraphs) 
     }
 }
 
+// An address set flush right 11 points short of its column's edge (in a
+// letterhead's cell, over a date set to the margin under it) is flush
+// right at its own edge, a paragraph per line as the page broke them;
+// lines that start together stay one left-bound paragraph.
+TEST(BuildParagraphs, LinesEndingTogetherShortOfTheColumnAreFlushRight) {
+    const rect col{436, 0, 540, 800};
+    struct {
+        const char* name;
+        std::vector<std::pair<std::u32string, float>> lines;  // text, x
+        size_t paragraphs;
+        align alignment;
+    } cases[] = {
+        {"an address set flush right",
+         {{U"Northwind Surveyors Ltd", 437},
+          {U"Unit 7, Harbour Mill", 449},
+          {U"Cardiff CF10", 481},
+          {U"029 2049", 497}},
+         4,
+         align::right},
+        {"lines set from the left",
+         {{U"Northwind Surveyors Ltd", 437}, {U"Unit 7, Harbour", 437}},
+         1,
+         align::left},
+    };
+    for (const auto& c : cases) {
+        std::vector<text_line> lines;
+        float y = 100;
+        for (const auto& [text, x] : c.lines) lines.push_back(make_line(text, x, y += 10, 8));
+        const std::vector<paragraph> paras = build_paragraphs(lines, col, false, 160);
+        ASSERT_EQ(paras.size(), c.paragraphs) << c.name;
+        for (const paragraph& p : paras) EXPECT_EQ(p.alignment, c.alignment) << c.name;
+    }
+}
+
 // Two lines ending together at the column's edge are justified, but not
 // where the last runs further than the first (a footer's block of two
 // ragged lines, the second the longer, makes the column's edge itself).
