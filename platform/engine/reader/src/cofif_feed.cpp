@@ -42,6 +42,7 @@ long feeder::run(char*** out) {
             long rc = (*fill_)(i, release_->pages[i]);
             if (rc) return rc;
         }
+        last_page_ = i + 1 == doc_.pages.size();
         long rc = this->page(doc_.pages[i]);
         if (rc) return rc;
         if (release_) release_->pages[i] = page_model();

@@ -445,6 +445,8 @@ class feeder {
     float zone_x0_ = 0, zone_x1_ = 0;
     float body_top_ = 72, body_bottom_ = 720;  // page y of the body's head and foot
     float foot_room_ = 0;                      // room the bottom margin lends under the body's foot
+    bool last_page_ = false;                   // the page being fed is the document's last
+    bool endnotes_ = false;                    // a page fed so far holds an endnote's mark
     float plain_top_ = 72, headed_top_ = 72;   // the body's head on a page without, with the header
     std::vector<page_geometry> geometry_;      // per run of pages of one size
     std::vector<size_t> page_run_;             // each page's run

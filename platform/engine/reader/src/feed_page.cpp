@@ -116,6 +116,16 @@ long feeder::page(const page_model& whole) {
     st.marked = marked_paragraphs();
     const std::vector<page_columns> zones = opt_.text ? column_zones(page) : std::vector<page_columns>{};
     st.places = place_flow(page, zones, body_top_, body_bottom_, foot_room_);
+    // The last page's last paragraph holds no room down to the body's
+    // foot: nothing follows it but the endnotes, which the room would push
+    // onto a page of their own.
+    for (const note& n : page.notes) endnotes_ = endnotes_ || n.endnote;
+    if (last_page_ && endnotes_)
+        for (size_t k = page.flow.size(); k-- > 0 && k < st.places.size();) {
+            if (page.flow[k].kind == flow_kind::drawing) continue;
+            if (page.flow[k].kind == flow_kind::paragraph) st.places[k].space_after = 0;
+            break;
+        }
     anchor_links(st, apart);
     if (opt_.text && !opt_.positioned) page_lists(st);
     // Retain layout: one anchor heads the page, and everything of the

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <tuple>
@@ -524,6 +525,34 @@ TEST(BuildCofif, FootnoteReferenceReplacesItsMark) {
     EXPECT_NE(dump.find("\"A word\\x0E here"), std::string::npos) << dump;
     EXPECT_NE(dump.find(": type 14 area 2 "), std::string::npos) << dump;
     EXPECT_NE(dump.find("The note."), std::string::npos) << dump;
+}
+
+// The last page's last paragraph keeps the room under it down to the
+// body's foot only where no endnote follows it: that room would push the
+// endnotes onto a page of their own.
+TEST(BuildCofif, TheLastParagraphLeavesItsRoomToTheEndnotes) {
+    for (const bool endnote : {false, true}) {
+        font_info f;
+        f.name = "Helvetica";
+        document_model doc = one_page({f}, {para(U"A word1 here", 0, 72, 100)});
+        note n;
+        n.paragraph = 0;
+        n.mark_begin = 6;  // the "1"
+        n.mark_end = 7;
+        n.endnote = endnote;
+        n.text.push_back(para(U"The note.", 0, 72, 760));
+        doc.pages[0].notes.push_back(n);
+        const std::string dump = dump_of(doc);
+        const size_t at = dump.find("\"A word\\x0E here");
+        ASSERT_NE(at, std::string::npos) << dump;
+        const size_t after = dump.rfind(" after ", at);
+        ASSERT_NE(after, std::string::npos) << dump;
+        const int room = std::atoi(dump.c_str() + after + 7);
+        if (endnote)
+            EXPECT_EQ(room, 0) << dump;
+        else
+            EXPECT_GT(room, 100) << dump;
+    }
 }
 
 TEST(BuildCofif, RunningHeadsBecomeHeaderAndFooterAreas) {
