@@ -151,7 +151,9 @@ bool staggered(const row& a, const row& b) {
 
 // A currency sign set apart from its figure (flush left in a money column,
 // the figures flush right) is one word with it: the white between them
-// parts no columns. `words` run left to right.
+// parts no columns. A sign nearer the figure before it ("12.50 \u20ac", the
+// figures of the next column flush right beyond) is that one's. `words`
+// run left to right.
 void join_currency_signs(const std::vector<const text_line*>& lines, std::vector<word>& words) {
     auto first = [&](const word& w) { return lines[size_t(w.line)]->glyphs[size_t(w.first)]; };
     size_t out = 0;
@@ -160,7 +162,9 @@ void join_currency_signs(const std::vector<const text_line*>& lines, std::vector
         if (out > 0) {
             word& sign = words[out - 1];
             const glyph& figure = first(w);
-            if (sign.last == sign.first + 1 && is_currency_sign(first(sign).c) && w.number &&
+            const bool after_figure = out > 1 && words[out - 2].number &&
+                                      sign.box.x0 - words[out - 2].box.x1 < w.box.x0 - sign.box.x1;
+            if (sign.last == sign.first + 1 && is_currency_sign(first(sign).c) && !after_figure && w.number &&
                 figure.c >= U'0' && figure.c <= U'9' && w.box.x0 > sign.box.x1 &&
                 w.box.x0 - sign.box.x1 <= k_sign_reach * std::max(figure.size, 1.0f)) {
                 sign.box.add(w.box);

@@ -1368,12 +1368,17 @@ namespace {
 
 // A currency sign set apart from its figure (a money column's "$" flush
 // left, the figures flush right) reads with the figure: a space, not a tab
-// to a column of its own.
+// to a column of its own. A sign set after a figure ("12.50 \u20ac") is
+// that figure's, and the next column's figure stands apart from it.
 bool sign_of_figure(const text_line& piece, const text_line& next) {
     const std::vector<glyph>& g = piece.glyphs;
-    return !g.empty() && is_currency_sign(g.back().c) &&
-           (g.size() == 1 || g[g.size() - 2].c == U' ' || g[g.size() - 2].c == U'\t') &&
-           !next.glyphs.empty() && next.glyphs.front().c >= U'0' && next.glyphs.front().c <= U'9';
+    auto digit = [](char32_t c) { return c >= U'0' && c <= U'9'; };
+    const size_t n = g.size();
+    const bool after_figure =
+        (n >= 2 && digit(g[n - 2].c)) || (n >= 3 && g[n - 2].c == U' ' && digit(g[n - 3].c));
+    return n > 0 && is_currency_sign(g.back().c) && !after_figure &&
+           (n == 1 || g[n - 2].c == U' ' || g[n - 2].c == U'\t') && !next.glyphs.empty() &&
+           digit(next.glyphs.front().c);
 }
 
 static bool is_letter(char32_t c);

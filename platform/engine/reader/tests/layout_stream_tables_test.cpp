@@ -183,6 +183,32 @@ TEST(TablesFromAlignment, ACurrencySignAndItsFigureShareACell) {
     }
 }
 
+// Money as a sheet prints it, the sign after the figure ("12.50 \u20ac"),
+// flush right in columns a little apart: each sign stays its own figure's,
+// not joined to the next column's figure, and the columns stay apart.
+TEST(TablesFromAlignment, ASignAfterItsFigureStaysWithIt) {
+    std::vector<std::vector<cell_at>> rows = {{{U"Item", 40}, {U"Price", -200}, {U"Total", -290}}};
+    const char32_t* items[] = {U"Rent", U"Power", U"Water", U"Heat"};
+    const char32_t* prices[] = {U"777.78 \u20AC", U"171.94 \u20AC", U"18.25 \u20AC", U"86.88 \u20AC"};
+    const char32_t* totals[] = {U"189,778.32 \u20AC", U"95,942.52 \u20AC", U"11,333.25 \u20AC",
+                                U"51,693.60 \u20AC"};
+    for (size_t r = 0; r < 4; r++) rows.push_back({{items[r], 40}, {prices[r], -200}, {totals[r], -290}});
+    std::vector<text_line> lines = rows_of_cells(rows);
+    std::vector<table> tables = tables_from_alignment(lines, {}, 612);
+    ASSERT_EQ(tables.size(), 1u);
+    const table& t = tables[0];
+    EXPECT_EQ(t.cols(), 3);
+    for (size_t r = 0; r < 4; r++) {
+        SCOPED_TRACE(r);
+        const table_cell* price = cell_of(t, lines, prices[r]);
+        const table_cell* total = cell_of(t, lines, totals[r]);
+        ASSERT_NE(price, nullptr);
+        ASSERT_NE(total, nullptr);
+        EXPECT_EQ(price->col, 1);
+        EXPECT_EQ(total->col, 2);
+    }
+}
+
 TEST(TablesFromAlignment, WordSpacesThatHappenToAlignPartNoColumns) {
     // "Outer 1" over "A1": the space inside the heading is white in every
     // row, yet it parts two words of one cell.

@@ -2202,17 +2202,19 @@ TEST(JoinedGlyphs, DropsLineEndHyphens) {
 
 // Pieces of one row set far apart join with a tab, but a currency sign
 // set apart from its figure (a money column's "$" flush left) reads with
-// the figure.
+// the figure; one set after a figure is that figure's.
 TEST(BuildParagraphs, ACurrencySignReadsWithItsFigure) {
     const rect col{40, 90, 400, 200};
     struct {
         std::u32string label, sign, value;
         const char* expected;
     } cases[] = {
-        {U"Rent", U"$", U"1,234", "Rent\t$ 1,234"},      {U"Rent", U"\u20AC", U"56", "Rent\t? 56"},
+        {U"Rent", U"$", U"1,234", "Rent\t$ 1,234"},
+        {U"Rent", U"\u20AC", U"56", "Rent\t? 56"},
         {U"Rent", U"US$", U"1,234", "Rent\tUS$\t1,234"},  // no lone sign
         {U"Rent", U"$", U"monthly", "Rent\t$\tmonthly"},  // no figure after it
         {U"Rent", U"7", U"1,234", "Rent\t7\t1,234"},
+        {U"Rent", U"12.50 \u20AC", U"1,234", "Rent\t12.50 ?\t1,234"},  // the next column's figure
     };
     for (const auto& c : cases) {
         std::vector<paragraph> ps = build_paragraphs(
