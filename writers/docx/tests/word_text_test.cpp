@@ -22,16 +22,31 @@ namespace {
 
 constexpr char kRun[] = "<w:r><w:rPr></w:rPr>";
 
+// Plain-mode writing of the text's body into `xml`; whether it went well.
+bool WriteBody(CText& text, Document& d, std::string& xml) {
+    Writer w;
+    CWordText body;
+    body.Initilize(nullptr, &text, &w.xml, &d.doc, nullptr, nullptr, 0, 0, 0, nullptr, nullptr, -1);
+    const bool written = body.ProcessBodyContents() == 0;
+    xml = w.Text();
+    return written;
+}
+
 // Plain-mode writing of one paragraph made of the runs.
 std::string WritePlain(Document& d, const std::vector<TextRun>& runs) {
     CText text;
     BuildText(text, runs);
-    Writer w;
-    CWordText body;
-    body.Initilize(nullptr, &text, &w.xml, &d.doc, nullptr, nullptr, 0, 0, 0, nullptr, nullptr, -1);
-    EXPECT_EQ(body.ProcessBodyContents(), 0);
+    std::string xml;
+    EXPECT_TRUE(WriteBody(text, d, xml));
     text.DisposeText();
-    return w.Text();
+    return xml;
+}
+
+// The first paragraph's w:pPr block.
+std::string PPrBlock(const std::string& xml) {
+    const auto a = xml.find("<w:pPr>");
+    if (a == std::string::npos) return "(none)";
+    return xml.substr(a, xml.find("</w:pPr>", a) + 8 - a);
 }
 
 // The text of the first w:t, or "(none)".
@@ -274,13 +289,9 @@ TEST(WordTextParagraphs, PropertiesInSchemaOrder) {
         BuildText(text, {docx_text_test::Plain("x\r")});
         c.set(*Paragraph(text, 0), d.doc.m_wrapper);
         text.m_styles.GetIndexStyle(0)->m_fontIndex = 9;  // an empty mark w:rPr
-        Writer w;
-        CWordText body;
-        body.Initilize(nullptr, &text, &w.xml, &d.doc, nullptr, nullptr, 0, 0, 0, nullptr, nullptr, -1);
-        ASSERT_EQ(body.ProcessBodyContents(), 0) << c.name;
-        std::string xml = w.Text();
-        const auto a = xml.find("<w:pPr>");
-        std::string block = xml.substr(a, xml.find("</w:pPr>") + 8 - a);
+        std::string xml;
+        ASSERT_TRUE(WriteBody(text, d, xml)) << c.name;
+        std::string block = PPrBlock(xml);
         const auto mark = block.find("<w:rPr></w:rPr>");
         if (mark != std::string::npos) block.erase(mark, 15);
         EXPECT_EQ(block, c.expected) << c.name;
@@ -336,13 +347,9 @@ TEST(WordTextParagraphs, RightToLeftParagraphsCountFromTheRight) {
         p.m_indent = 45;
         p.m_rightMargin = 18;
         p.m_justification = c.justification;
-        Writer w;
-        CWordText body;
-        body.Initilize(nullptr, &text, &w.xml, &d.doc, nullptr, nullptr, 0, 0, 0, nullptr, nullptr, -1);
-        ASSERT_EQ(body.ProcessBodyContents(), 0) << c.name;
-        std::string xml = w.Text();
-        const auto a = xml.find("<w:pPr>");
-        std::string block = xml.substr(a, xml.find("</w:pPr>") + 8 - a);
+        std::string xml;
+        ASSERT_TRUE(WriteBody(text, d, xml)) << c.name;
+        std::string block = PPrBlock(xml);
         const auto mark = block.find("<w:rPr>");
         if (mark != std::string::npos) block.erase(mark, block.find("</w:rPr>") + 8 - mark);
         EXPECT_EQ(block, c.expected) << c.name;

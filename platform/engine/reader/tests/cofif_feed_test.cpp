@@ -509,7 +509,9 @@ TEST(BuildCofif, ListsGoOnAcrossPagesAndStandInCells) {
     EXPECT_NE(dump.find("\"4. item\\x0E noted"), std::string::npos) << dump;
 }
 
-TEST(BuildCofif, FootnoteReferenceReplacesItsMark) {
+// A page of one paragraph, "A word1 here", whose "1" marks a note (an
+// endnote with `endnote`) that reads "The note.".
+document_model page_with_a_note(bool endnote = false) {
     font_info f;
     f.name = "Helvetica";
     document_model doc = one_page({f}, {para(U"A word1 here", 0, 72, 100)});
@@ -517,9 +519,14 @@ TEST(BuildCofif, FootnoteReferenceReplacesItsMark) {
     n.paragraph = 0;
     n.mark_begin = 6;  // the "1"
     n.mark_end = 7;
+    n.endnote = endnote;
     n.text.push_back(para(U"The note.", 0, 72, 760));
     doc.pages[0].notes.push_back(n);
-    std::string dump = dump_of(doc);
+    return doc;
+}
+
+TEST(BuildCofif, FootnoteReferenceReplacesItsMark) {
+    std::string dump = dump_of(page_with_a_note());
     // The mark's place holds the note reference (14); the note's text
     // follows the page's text in the main area.
     EXPECT_NE(dump.find("\"A word\\x0E here"), std::string::npos) << dump;
@@ -532,17 +539,7 @@ TEST(BuildCofif, FootnoteReferenceReplacesItsMark) {
 // endnotes onto a page of their own.
 TEST(BuildCofif, TheLastParagraphLeavesItsRoomToTheEndnotes) {
     for (const bool endnote : {false, true}) {
-        font_info f;
-        f.name = "Helvetica";
-        document_model doc = one_page({f}, {para(U"A word1 here", 0, 72, 100)});
-        note n;
-        n.paragraph = 0;
-        n.mark_begin = 6;  // the "1"
-        n.mark_end = 7;
-        n.endnote = endnote;
-        n.text.push_back(para(U"The note.", 0, 72, 760));
-        doc.pages[0].notes.push_back(n);
-        const std::string dump = dump_of(doc);
+        const std::string dump = dump_of(page_with_a_note(endnote));
         const size_t at = dump.find("\"A word\\x0E here");
         ASSERT_NE(at, std::string::npos) << dump;
         const size_t after = dump.rfind(" after ", at);
