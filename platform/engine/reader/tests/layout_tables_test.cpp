@@ -17,6 +17,15 @@ using namespace reader::testing;
 
 namespace {
 
+// The paragraphs of a table's first column, each followed by "|".
+std::string first_column(const table& t) {
+    std::string out;
+    for (const table_cell& c : t.cells)
+        if (c.col == 0)
+            for (const paragraph& p : c.paragraphs) out += ascii(joined_glyphs(p)) + "|";
+    return out;
+}
+
 TEST(RulesFromShapes, StrokesAndThinFills) {
     std::vector<shape> shapes = {
         stroke_line(0, 10, 50, 10),
@@ -706,10 +715,7 @@ TEST(FindTables, AFormsLabelsBesideItsBoxesJoinTheGrid) {
         ASSERT_EQ(doc.pages.size(), 1u);
         ASSERT_EQ(doc.pages[0].tables.size(), 1u);
         const table& t = doc.pages[0].tables[0];
-        std::string first;
-        for (const table_cell& c : t.cells)
-            if (c.col == 0)
-                for (const paragraph& p : c.paragraphs) first += ascii(joined_glyphs(p)) + "|";
+        const std::string first = first_column(t);
         if (form) {
             EXPECT_EQ(t.cols(), 3);
             EXPECT_EQ(first, "Address 1:|Postcode:|Country:|");
@@ -754,10 +760,7 @@ TEST(FindTables, ALabelBesideOneRowOfLetterBoxesJoinsIt) {
         ASSERT_EQ(doc.pages[0].tables.size(), 1u);
         const table& t = doc.pages[0].tables[0];
         EXPECT_EQ(t.cols(), c.cols);
-        std::string first;
-        for (const table_cell& cell : t.cells)
-            if (cell.col == 0)
-                for (const paragraph& p : cell.paragraphs) first += ascii(joined_glyphs(p)) + "|";
+        const std::string first = first_column(t);
         EXPECT_EQ(first, c.first);
     }
 }
