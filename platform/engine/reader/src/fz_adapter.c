@@ -794,7 +794,8 @@ static long page_failure(fz_context* ctx, rd_doc* d, volatile int* abort_flag) {
  * their glyphs' scaling then. 0 when the second run did not make the
  * calls the first made (the page is then read from a list). */
 static int read_direct(fz_context* ctx, rd_doc* d, fz_page* page, fz_rect bounds, unsigned want,
-                       rd_actual_text* actual, volatile int* abort_flag, rd_page* p) {
+                       rd_actual_text* actual, const rd_glyph_names* names, volatile int* abort_flag,
+                       rd_page* p) {
     fz_stext_page* text = NULL;
     fz_device* stext = NULL;
     fz_device* recover = NULL;
@@ -822,7 +823,7 @@ static int read_direct(fz_context* ctx, rd_doc* d, fz_page* page, fz_rect bounds
         check_abort(ctx, d, abort_flag);
         text = fz_new_stext_page(ctx, bounds);
         stext = fz_new_stext_device(ctx, text, &opts);
-        recover = rd_new_recover_device(ctx, stext, actual);
+        recover = rd_new_recover_device(ctx, stext, actual, names);
         capture = rd_new_capture_device(ctx, p, want, bounds);
         tee = rd_new_tee_device(ctx, recover, capture, plan, &d->cookie);
         run_page(ctx, page, bounds, want, tee, &d->cookie);
@@ -870,6 +871,7 @@ long rd_read_page(rd_doc* d, int32_t index, unsigned want, float dpi, volatile i
     fz_stext_page* text = NULL;
     fz_device* dev = NULL;
     rd_actual_text* actual = NULL;
+    rd_glyph_names* names = NULL;
     fz_cookie* cookie;
     long code = RD_OK;
 
@@ -883,11 +885,15 @@ long rd_read_page(rd_doc* d, int32_t index, unsigned want, float dpi, volatile i
     fz_var(text);
     fz_var(dev);
     fz_var(actual);
+    fz_var(names);
     fz_try(ctx) {
         fz_rect bounds;
         int direct;
         page = fz_load_page(ctx, d->doc, index);
-        if (want & RD_WANT_TEXT) actual = rd_load_actual_text(ctx, page);
+        if (want & RD_WANT_TEXT) {
+            actual = rd_load_actual_text(ctx, page);
+            names = rd_load_glyph_names(ctx, page);
+        }
         bounds = fz_bound_page(ctx, page);
         p->width = bounds.x1 - bounds.x0;
         p->height = bounds.y1 - bounds.y0;
@@ -895,7 +901,7 @@ long rd_read_page(rd_doc* d, int32_t index, unsigned want, float dpi, volatile i
          * caller asks for one (a light page, whose list costs little); one
          * whose second run strays from its first is read again from a list. */
         direct = (want & RD_WANT_TEXT) && !(want & (RD_WANT_RENDER | RD_WANT_LIST));
-        if (direct && !read_direct(ctx, d, page, bounds, want, actual, abort_flag, p)) {
+        if (direct && !read_direct(ctx, d, page, bounds, want, actual, names, abort_flag, p)) {
             rd_page_free(p);
             p->width = bounds.x1 - bounds.x0;
             p->height = bounds.y1 - bounds.y0;
@@ -910,7 +916,7 @@ long rd_read_page(rd_doc* d, int32_t index, unsigned want, float dpi, volatile i
                 memset(&opts, 0, sizeof opts);
                 opts.flags = FZ_STEXT_MEDIABOX_CLIP;
                 text = fz_new_stext_page(ctx, bounds);
-                rd_extract_text(ctx, list, text, &opts, actual, cookie);
+                rd_extract_text(ctx, list, text, &opts, actual, names, cookie);
                 collect_text(ctx, text, p);
                 if (!(want & RD_WANT_FIELDS)) rd_collect_fields(ctx, page, bounds, p);
             }
@@ -934,6 +940,7 @@ long rd_read_page(rd_doc* d, int32_t index, unsigned want, float dpi, volatile i
         fz_drop_device(ctx, dev);
         fz_drop_stext_page(ctx, text);
         rd_drop_actual_text(ctx, actual);
+        rd_drop_glyph_names(ctx, names);
         fz_drop_display_list(ctx, list);
         fz_drop_page(ctx, page);
         forget_page_objects(ctx, d);

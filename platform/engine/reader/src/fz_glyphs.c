@@ -121,6 +121,384 @@ static int symbol_char(symbol_kind kind, int code) {
     return (kind == kDingbatFont ? kDingbatChars : kSymbolChars)[k];
 }
 
+/* Wingdings names its glyphs in words of its own ("onesansinv",
+ * "head2right") that no glyph list knows; sorted by name, each with the
+ * character the Unicode Standard gives its code. */
+typedef struct {
+    const char* name;
+    int32_t c;
+} named_char;
+static const named_char kWingdingsNames[] = {
+    {"airplane", 0x2708},
+    {"ampersandit", 0x1F675},
+    {"ampersanditlc", 0x1F670},
+    {"aquarius", 0x2652},
+    {"aries", 0x2648},
+    {"arrowdwnleft1", 0x2BB0},
+    {"arrowdwnrt1", 0x2BB1},
+    {"arrowleftdwn1", 0x2BB6},
+    {"arrowleftup1", 0x2BB4},
+    {"arrowrtdwn1", 0x2BB7},
+    {"arrowrtup1", 0x2BB5},
+    {"arrowupleft1", 0x2BB2},
+    {"arrowuprt1", 0x2BB3},
+    {"ballpoint", 0x1F5B2},
+    {"barb2down", 0x1F86B},
+    {"barb2left", 0x1F868},
+    {"barb2ne", 0x1F86D},
+    {"barb2nw", 0x1F86C},
+    {"barb2right", 0x1F86A},
+    {"barb2se", 0x1F86E},
+    {"barb2sw", 0x1F86F},
+    {"barb2up", 0x1F869},
+    {"barb4down", 0x1F87B},
+    {"barb4left", 0x1F878},
+    {"barb4ne", 0x1F87D},
+    {"barb4nw", 0x1F87C},
+    {"barb4right", 0x1F87A},
+    {"barb4se", 0x1F87E},
+    {"barb4sw", 0x1F87F},
+    {"barb4up", 0x1F879},
+    {"bdash1", 0x1F8AC},
+    {"bdash2", 0x1F8AD},
+    {"bdown", 0x21E9},
+    {"bell", 0x1F56D},
+    {"bleft", 0x21E6},
+    {"bleftright", 0x2B04},
+    {"bne", 0x2B01},
+    {"bnw", 0x2B00},
+    {"bomb", 0x1F4A3},
+    {"book", 0x1F56E},
+    {"box2", 0x25FB},
+    {"box3", 0x25A1},
+    {"box4", 0x1F790},
+    {"boxcheckbld", 0x1F5F9},
+    {"boxshadowdwn", 0x2751},
+    {"boxshadowup", 0x2752},
+    {"boxxmarkbld", 0x1F5F7},
+    {"bright", 0x21E8},
+    {"bse", 0x2B02},
+    {"bsw", 0x2B03},
+    {"budleafne", 0x1F662},
+    {"budleafnw", 0x1F660},
+    {"budleafse", 0x1F663},
+    {"budleafsw", 0x1F661},
+    {"bup", 0x21E7},
+    {"bupdown", 0x21F3},
+    {"cancer", 0x264B},
+    {"candle", 0x1F56F},
+    {"capricorn", 0x2651},
+    {"checkbld", 0x2714},
+    {"circle2", 0x00B7},
+    {"circle4", 0x2022},
+    {"circle6", 0x25CF},
+    {"circledown", 0x2B8B},
+    {"circleleft", 0x2B88},
+    {"circleright", 0x2B8A},
+    {"circleshadowdwn", 0x1F53E},
+    {"circleshadowup", 0x1F53F},
+    {"circlestar", 0x272A},
+    {"circleup", 0x2B89},
+    {"clear", 0x2327},
+    {"command", 0x2318},
+    {"crescentstar", 0x262A},
+    {"crossceltic", 0x1F548},
+    {"crossmaltese", 0x2720},
+    {"crossoutline", 0x1F546},
+    {"crossshadow", 0x271E},
+    {"crosstar2", 0x2726},
+    {"cuspopen", 0x27E1},
+    {"cuspopen1", 0x2311},
+    {"deleteleft", 0x232B},
+    {"deleteright", 0x2326},
+    {"dodecastar3", 0x2739},
+    {"droplet", 0x1F4A7},
+    {"eightoclock", 0x1F557},
+    {"eightsans", 0x2467},
+    {"eightsansinv", 0x277D},
+    {"elevenoclock", 0x1F55A},
+    {"envelopeback", 0x1F582},
+    {"envelopefront", 0x1F583},
+    {"escape", 0x2BB9},
+    {"filecabinet", 0x1F5C4},
+    {"filetalltext", 0x1F5CF},
+    {"filetalltext1", 0x1F4C4},
+    {"filetalltext3", 0x1F5D0},
+    {"fiveoclock", 0x1F554},
+    {"fivesans", 0x2464},
+    {"fivesansinv", 0x277A},
+    {"flag", 0x1F3F3},
+    {"floppy3", 0x1F5AB},
+    {"floppy5", 0x1F5AC},
+    {"folder", 0x1F4C1},
+    {"folderopen", 0x1F4C2},
+    {"fouroclock", 0x1F553},
+    {"foursans", 0x2463},
+    {"foursansinv", 0x2779},
+    {"frownface", 0x2639},
+    {"gemini", 0x264A},
+    {"handhalt", 0x1F590},
+    {"handok", 0x1F44C},
+    {"handptdwn", 0x261F},
+    {"handptleft", 0x261C},
+    {"handptright", 0x261E},
+    {"handptup", 0x261D},
+    {"handv", 0x270C},
+    {"handwrite", 0x270D},
+    {"handwriteleft", 0x1F58E},
+    {"harddisk", 0x1F5B4},
+    {"head2down", 0x2B9B},
+    {"head2left", 0x2B98},
+    {"head2right", 0x2B9A},
+    {"head2up", 0x2B99},
+    {"hexstar2", 0x2736},
+    {"hourglass", 0x231B},
+    {"keyboard", 0x1F5AE},
+    {"leafccwne", 0x1F656},
+    {"leafccwnw", 0x1F654},
+    {"leafccwse", 0x1F657},
+    {"leafccwsw", 0x1F655},
+    {"leafne", 0x1F652},
+    {"leafnw", 0x1F650},
+    {"leafse", 0x1F653},
+    {"leafsw", 0x1F651},
+    {"leo", 0x264C},
+    {"libra", 0x264E},
+    {"lozenge4", 0x2B27},
+    {"lozenge6", 0x29EB},
+    {"mailboxflagdwn", 0x1F4EA},
+    {"mailboxflagup", 0x1F4EB},
+    {"mailbxopnflgdwn", 0x1F4ED},
+    {"mailbxopnflgup", 0x1F4EC},
+    {"mouse2button", 0x1F5B0},
+    {"neutralface", 0x1F610},
+    {"nineoclock", 0x1F558},
+    {"ninesans", 0x2468},
+    {"ninesansinv", 0x277E},
+    {"octastar2", 0x2734},
+    {"octastar4", 0x2735},
+    {"om", 0x0950},
+    {"oneoclock", 0x1F550},
+    {"onesans", 0x2460},
+    {"onesansinv", 0x2776},
+    {"pc", 0x1F5B3},
+    {"pencil", 0x1F589},
+    {"pennant", 0x1F3F1},
+    {"pentastar2", 0x2605},
+    {"pisces", 0x2653},
+    {"query", 0x2BD1},
+    {"quiltsquare2", 0x1F66A},
+    {"quiltsquare2inv", 0x1F66B},
+    {"quotedbllftbld", 0x1F676},
+    {"quotedblrtbld", 0x1F677},
+    {"readingglasses", 0x1F453},
+    {"registercircle", 0x2316},
+    {"registersquare", 0x2BD0},
+    {"rhombus4", 0x2B25},
+    {"rhombus6", 0x25C6},
+    {"ring2", 0x26AA},
+    {"ring4", 0x1F786},
+    {"ring6", 0x1F788},
+    {"ringbutton2", 0x25C9},
+    {"rosette", 0x1F3F5},
+    {"rosettesolid", 0x1F3F6},
+    {"saggitarius", 0x2650},
+    {"scissors", 0x2702},
+    {"scissorscutting", 0x2701},
+    {"scorpio", 0x264F},
+    {"sevenoclock", 0x1F556},
+    {"sevensans", 0x2466},
+    {"sevensansinv", 0x277C},
+    {"sixoclock", 0x1F555},
+    {"sixsans", 0x2465},
+    {"sixsansinv", 0x277B},
+    {"skullcrossbones", 0x2620},
+    {"smileface", 0x263A},
+    {"snowflake", 0x2744},
+    {"square2", 0x25AA},
+    {"square4", 0x25AA},
+    {"square6", 0x25A0},
+    {"starofdavid", 0x2721},
+    {"starshadow", 0x2730},
+    {"sunshine", 0x263C},
+    {"tapereel", 0x2707},
+    {"target", 0x25CE},
+    {"taurus", 0x2649},
+    {"telephonesolid", 0x1F57F},
+    {"telhandsetcirc", 0x2706},
+    {"tenoclock", 0x1F559},
+    {"tensans", 0x2469},
+    {"tensansinv", 0x277F},
+    {"threeoclock", 0x1F552},
+    {"threesans", 0x2462},
+    {"threesansinv", 0x2778},
+    {"thumbdown", 0x1F44E},
+    {"thumbup", 0x1F44D},
+    {"tristar2", 0x1F7C2},
+    {"twelveoclock", 0x1F55B},
+    {"twooclock", 0x1F551},
+    {"twosans", 0x2461},
+    {"twosansinv", 0x2777},
+    {"vineleafboldne", 0x1F65E},
+    {"vineleafboldnw", 0x1F65C},
+    {"vineleafboldse", 0x1F65F},
+    {"vineleafboldsw", 0x1F65D},
+    {"virgo", 0x264D},
+    {"wheel", 0x2638},
+    {"windowslogo", 0x229E},
+    {"xmarkbld", 0x1F5F6},
+    {"xrhombus", 0x2756},
+    {"yinyang", 0x262F},
+    {"zerosans", 0x24EA},
+    {"zerosansinv", 0x24FF},
+};
+
+static int by_wingdings_name(const void* key, const void* entry) {
+    return strcmp((const char*)key, ((const named_char*)entry)->name);
+}
+
+int rd_unicode_of_wingdings_name(const char* name) {
+    const void* hit;
+    if (!name) return 0;
+    hit = bsearch(name, kWingdingsNames, sizeof kWingdingsNames / sizeof *kWingdingsNames,
+                  sizeof *kWingdingsNames, by_wingdings_name);
+    return hit ? (int)((const named_char*)hit)->c : 0;
+}
+
+/* Whether a font name is Wingdings' (not its second and third sets,
+ * which name their glyphs otherwise): "ABCDEF+Wingdings-Regular". */
+static int is_wingdings_name(const char* name) {
+    const char* at = name ? strstr(name, "Wingdings") : NULL;
+    if (!at) return 0;
+    at += strlen("Wingdings");
+    while (*at == ' ' || *at == '-' || *at == ',') at++;
+    return !(*at >= '0' && *at <= '9');
+}
+
+/* ---- glyph names the document gives ----
+ * A simple font's encoding may name its codes with names the library
+ * reads no character from (Wingdings' own, from a subset that dropped the
+ * font's name table): the glyphs those codes draw take the names'
+ * characters. */
+struct rd_glyph_names {
+    struct {
+        pdf_font_desc* font; /* kept: the store then keeps its glyphs' font */
+        int gid, c;
+    } * items;
+    int n, cap;
+};
+
+/* Notes the glyph names of one font dictionary that give characters. */
+static void names_of_font(fz_context* ctx, pdf_document* doc, pdf_obj* rdb, pdf_obj* font,
+                          rd_glyph_names* names) {
+    pdf_obj* subtype = pdf_dict_get(ctx, font, PDF_NAME(Subtype));
+    pdf_obj* diff = pdf_dict_get(ctx, pdf_dict_get(ctx, font, PDF_NAME(Encoding)), PDF_NAME(Differences));
+    pdf_font_desc* desc = NULL;
+    int i, n, code = 0;
+    if (!pdf_name_eq(ctx, subtype, PDF_NAME(Type1)) && !pdf_name_eq(ctx, subtype, PDF_NAME(TrueType)) &&
+        !pdf_name_eq(ctx, subtype, PDF_NAME(MMType1)))
+        return;
+    if (!pdf_is_array(ctx, diff) || !is_wingdings_name(pdf_dict_get_name(ctx, font, PDF_NAME(BaseFont))))
+        return;
+    n = pdf_array_len(ctx, diff);
+    fz_var(desc);
+    fz_try(ctx) {
+        for (i = 0; i < n; i++) {
+            pdf_obj* o = pdf_array_get(ctx, diff, i);
+            int c;
+            if (pdf_is_int(ctx, o)) {
+                code = pdf_to_int(ctx, o);
+                continue;
+            }
+            c = pdf_is_name(ctx, o) ? rd_unicode_of_wingdings_name(pdf_to_name(ctx, o)) : 0;
+            if (c && code >= 0 && code < 256) {
+                int gid, k;
+                if (!desc) desc = pdf_load_font(ctx, doc, rdb, font);
+                gid = desc->cid_to_gid && (size_t)code < desc->cid_to_gid_len ? desc->cid_to_gid[code] : code;
+                /* A font the document does not embed draws its unknown
+                 * names with one glyph or none: that glyph says nothing. */
+                for (k = 0; k < names->n; k++)
+                    if (names->items[k].font == desc && names->items[k].gid == gid) break;
+                if (gid <= 0 || k < names->n) {
+                    if (k < names->n && names->items[k].c != c) names->items[k].c = 0;
+                    code++;
+                    continue;
+                }
+                if (names->n == names->cap) {
+                    const int cap = names->cap ? 2 * names->cap : 16;
+                    names->items = fz_realloc(ctx, names->items, (size_t)cap * sizeof *names->items);
+                    names->cap = cap;
+                }
+                names->items[names->n].font = pdf_keep_font(ctx, desc);
+                names->items[names->n].gid = gid;
+                names->items[names->n].c = c;
+                names->n++;
+            }
+            code++;
+        }
+    }
+    fz_always(ctx) pdf_drop_font(ctx, desc);
+    fz_catch(ctx) fz_rethrow(ctx);
+}
+
+/* The fonts of a resource dictionary and of the forms it holds (a few
+ * levels down: a form that holds itself stops there). */
+static void names_of_resources(fz_context* ctx, pdf_document* doc, pdf_obj* rdb, rd_glyph_names* names,
+                               int depth) {
+    enum { kFormDepth = 4 };
+    pdf_obj* fonts = pdf_dict_get(ctx, rdb, PDF_NAME(Font));
+    pdf_obj* forms = pdf_dict_get(ctx, rdb, PDF_NAME(XObject));
+    int i;
+    for (i = 0; i < pdf_dict_len(ctx, fonts); i++)
+        names_of_font(ctx, doc, rdb, pdf_dict_get_val(ctx, fonts, i), names);
+    if (depth >= kFormDepth) return;
+    for (i = 0; i < pdf_dict_len(ctx, forms); i++) {
+        pdf_obj* form = pdf_dict_get_val(ctx, forms, i);
+        pdf_obj* res = pdf_dict_get(ctx, form, PDF_NAME(Resources));
+        if (pdf_name_eq(ctx, pdf_dict_get(ctx, form, PDF_NAME(Subtype)), PDF_NAME(Form)) && res && res != rdb)
+            names_of_resources(ctx, doc, res, names, depth + 1);
+    }
+}
+
+void rd_drop_glyph_names(fz_context* ctx, rd_glyph_names* names) {
+    int i;
+    if (!names) return;
+    for (i = 0; i < names->n; i++) pdf_drop_font(ctx, names->items[i].font);
+    fz_free(ctx, names->items);
+    fz_free(ctx, names);
+}
+
+rd_glyph_names* rd_load_glyph_names(fz_context* ctx, fz_page* page) {
+    pdf_page* pp = pdf_page_from_fz_page(ctx, page);
+    rd_glyph_names* names = NULL;
+    if (!pp) return NULL;
+    fz_var(names);
+    fz_try(ctx) {
+        names = fz_malloc_struct(ctx, rd_glyph_names);
+        names_of_resources(ctx, pp->doc, pdf_page_resources(ctx, pp), names, 0);
+    }
+    fz_catch(ctx) {
+        rd_drop_glyph_names(ctx, names);
+        names = NULL;
+        fz_rethrow_if(ctx, FZ_ERROR_MEMORY);
+        fz_rethrow_if(ctx, FZ_ERROR_ABORT);
+        /* A damaged font dictionary keeps the library's reading. */
+    }
+    if (names && names->n == 0) {
+        rd_drop_glyph_names(ctx, names);
+        names = NULL;
+    }
+    return names;
+}
+
+/* The character the document's names give a font's glyph; 0 none. */
+static int named_char_of(const rd_glyph_names* names, const fz_font* font, int gid) {
+    int i;
+    for (i = 0; names && i < names->n; i++)
+        if (names->items[i].font->font == font && names->items[i].gid == gid) return names->items[i].c;
+    return 0;
+}
+
 typedef struct {
     fz_font* font;  /* kept */
     int32_t* chars; /* per glyph: its character, 0 unknown */
@@ -135,7 +513,8 @@ typedef struct {
     /* Fonts seen drawing ink (borrowed: the replay keeps them). */
     fz_font* inked[FONT_CACHE];
     int n_inked;
-    rd_actual_text* actual; /* borrowed, may be null */
+    rd_actual_text* actual;      /* borrowed, may be null */
+    const rd_glyph_names* names; /* borrowed, may be null */
     /* The last text given its marked spans' characters (kept), and what it
      * became (kept; null: unchanged): a text filled and stroked comes
      * twice and must not be matched twice. */
@@ -245,14 +624,17 @@ static glyph_table* table_of(fz_context* ctx, recover_device* dev, fz_font* font
                     t->chars[gid] = (int32_t)code;
         }
         /* Names win over the map: a subset's map is often made up. */
-        if (FT_HAS_GLYPH_NAMES(face))
+        if (FT_HAS_GLYPH_NAMES(face)) {
+            const int wingdings = is_wingdings_name(fz_font_name(ctx, font));
             for (i = 1; i < t->n; i++) {
                 char name[64];
                 int u;
                 if (FT_Get_Glyph_Name(face, (FT_UInt)i, name, sizeof name)) continue;
                 u = rd_unicode_of_glyph_name(name);
+                if (!u && wingdings) u = rd_unicode_of_wingdings_name(name);
                 if (u) t->chars[i] = u;
             }
+        }
         /* ZapfDingbats names its glyphs "a1" to "a191", which say nothing
          * (the glyph list reads them as codes): its own encoding, which
          * the face keeps as its built-in map, gives each code's dingbat. */
@@ -636,6 +1018,8 @@ static fz_text* recovered_chars(fz_context* ctx, recover_device* dev, const fz_t
                 int tex[3], n_tex = 0, k;
                 if (ucs < 0x20 && it->gid >= 0) n_tex = tex_code_chars(span->font, it->gid, tex);
                 if (n_tex) ucs = tex[0];
+                if (ucs == 0xFFFD && named_char_of(dev->names, span->font, it->gid))
+                    ucs = named_char_of(dev->names, span->font, it->gid);
                 if ((ucs == 0xFFFD || (kind == kDingbatFont && ucs < 0x2000 && ucs != ' ')) && it->gid > 0 &&
                     !whole_words) {
                     if (!t) t = table_of(ctx, dev, span->font);
@@ -758,9 +1142,11 @@ static void rc_drop(fz_context* ctx, fz_device* d) {
     dev->last_in = dev->last_out = NULL;
 }
 
-static fz_device* new_recover_device(fz_context* ctx, fz_device* target, rd_actual_text* actual) {
+static fz_device* new_recover_device(fz_context* ctx, fz_device* target, rd_actual_text* actual,
+                                     const rd_glyph_names* names) {
     recover_device* dev = fz_new_derived_device(ctx, recover_device);
     dev->actual = actual;
+    dev->names = names;
     rd_rewind_actual_text(actual);
     dev->super.drop_device = rc_drop;
     dev->super.fill_text = rc_fill_text;
@@ -787,19 +1173,21 @@ static fz_device* new_recover_device(fz_context* ctx, fz_device* target, rd_actu
     return &dev->super;
 }
 
-fz_device* rd_new_recover_device(fz_context* ctx, fz_device* target, rd_actual_text* actual) {
-    return new_recover_device(ctx, target, actual);
+fz_device* rd_new_recover_device(fz_context* ctx, fz_device* target, rd_actual_text* actual,
+                                 const rd_glyph_names* names) {
+    return new_recover_device(ctx, target, actual, names);
 }
 
 void rd_extract_text(fz_context* ctx, fz_display_list* list, fz_stext_page* text,
-                     const fz_stext_options* opts, rd_actual_text* actual, fz_cookie* cookie) {
+                     const fz_stext_options* opts, rd_actual_text* actual, const rd_glyph_names* names,
+                     fz_cookie* cookie) {
     fz_device* stext = NULL;
     fz_device* dev = NULL;
     fz_var(stext);
     fz_var(dev);
     fz_try(ctx) {
         stext = fz_new_stext_device(ctx, text, (fz_stext_options*)opts);
-        dev = new_recover_device(ctx, stext, actual);
+        dev = new_recover_device(ctx, stext, actual, names);
         fz_run_display_list(ctx, list, dev, fz_identity, fz_infinite_rect, cookie);
         fz_close_device(ctx, dev);
         fz_close_device(ctx, stext);

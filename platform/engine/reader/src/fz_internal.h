@@ -63,17 +63,28 @@ int rd_actual_span(rd_actual_text* at, int span, int* n_glyphs, const int** char
  * another: the text collection widens the character before it instead. */
 enum { RD_NO_CHAR = 0xFFFF };
 
+/* The characters the page's simple fonts name their codes with where the
+ * library reads none (Wingdings' own glyph names), for the glyphs those
+ * codes draw. Null for a page that has none; a damaged font dictionary
+ * costs its names only; throws on memory failure or abort only. Caller
+ * drops it. */
+typedef struct rd_glyph_names rd_glyph_names;
+rd_glyph_names* rd_load_glyph_names(fz_context* ctx, fz_page* page);
+void rd_drop_glyph_names(fz_context* ctx, rd_glyph_names* names);
+
 /* Runs the page's display list into the text page, giving glyphs that
  * have no Unicode the character their font's glyph name or character map
  * says, and the glyphs of marked spans their span's characters (`actual`,
  * borrowed, may be null). Throws on failure (memory, abort). */
 void rd_extract_text(fz_context* ctx, fz_display_list* list, fz_stext_page* text,
-                     const fz_stext_options* opts, rd_actual_text* actual, fz_cookie* cookie);
+                     const fz_stext_options* opts, rd_actual_text* actual, const rd_glyph_names* names,
+                     fz_cookie* cookie);
 
 /* The device rd_extract_text runs the list into, in front of `target` (a
  * text device): the caller closes and drops both, this one first.
  * `actual` is borrowed until the device is dropped; may be null. */
-fz_device* rd_new_recover_device(fz_context* ctx, fz_device* target, rd_actual_text* actual);
+fz_device* rd_new_recover_device(fz_context* ctx, fz_device* target, rd_actual_text* actual,
+                                 const rd_glyph_names* names);
 
 /* What a display list of the page would keep of each call, noted by a
  * first run of the page into the plan's device (fz_tee.c). */
@@ -97,6 +108,10 @@ int rd_tee_followed_plan(fz_device* tee);
 /* The character a glyph name stands for ("Aacute", "uni0416", "u1F600",
  * "f_i" for its first part, "a.sc" without its suffix), 0 when none. */
 int rd_unicode_of_glyph_name(const char* name);
+
+/* The character of one of Wingdings' own glyph names ("onesansinv" the
+ * negative circled one, U+2776), 0 when it is none of them. */
+int rd_unicode_of_wingdings_name(const char* name);
 
 /* Whether a font draws serifs: 1 or 0, -1 where it cannot tell. An OpenType
  * face's family class decides where it names one; else the shape of its

@@ -256,3 +256,46 @@ TEST(MarkedSpans, RightToLeftClusterKeepsItsMarksOnItsLetter) {
     std::sort(marks.begin(), marks.end());
     EXPECT_EQ(marks, (std::vector<std::string>{"<1464>", "<1468>", "<1473>"})) << text;
 }
+
+// Wingdings' own glyph names, which no glyph list knows, name the
+// characters its codes draw (the font need not name them itself: a subset
+// often keeps no name table). Another font's unknown names, and those of
+// Wingdings' other sets, give nothing: the codes read as the library reads
+// them.
+TEST(SymbolFonts, WingdingsNamesGiveTheirCharacters) {
+    const struct {
+        const char* base_font;
+        const char* subtype;
+        const char* text;  // the four codes' characters, blanks aside
+    } cases[] = {
+        {"Wingdings", "TrueType", "<10102><10103><11162><128435>"},
+        {"Wingdings-Regular", "Type1", "<10102><10103><11162><128435>"},
+        {"Arial", "TrueType", "ABCD"},
+        {"Wingdings2", "TrueType", "ABCD"},
+    };
+    testkit::TempDir tmp("tvwingdings");
+    for (const auto& c : cases) {
+        const std::string path =
+            tmp.write("wingdings.pdf",
+                      hostile::pdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Kids[3 0 R]/Count 1>>",
+                                    "<</Type/Page/Parent 2 0 R/MediaBox[0 0 400 400]/Contents 4 0 R"
+                                    "/Resources<</Font<</W 5 0 R>>>>>>",
+                                    hostile::stream("", "BT /W 20 Tf 40 300 Td (ABCD) Tj ET"),
+                                    std::string("<</Type/Font/Subtype/") + c.subtype + "/BaseFont/" +
+                                        c.base_font +
+                                        "/FirstChar 65/LastChar 68/Widths[900 900 900 900]"
+                                        "/Encoding<</Type/Encoding/BaseEncoding/WinAnsiEncoding"
+                                        "/Differences[65/onesansinv/twosansinv/head2right/pc]>>>>"}))
+                .string();
+        reader::document_model doc;
+        ASSERT_EQ(reader::read_document(path, {}, doc), 0) << c.base_font;
+        ASSERT_EQ(doc.pages.size(), 1u);
+        std::string text = utf8_text(doc.pages[0], 0);
+        text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
+        EXPECT_EQ(text, c.text) << c.base_font;
+    }
+    EXPECT_EQ(rd_unicode_of_wingdings_name("zerosans"), 0x24EA);
+    EXPECT_EQ(rd_unicode_of_wingdings_name("windowslogo"), 0x229E);
+    EXPECT_EQ(rd_unicode_of_wingdings_name("onesans.alt"), 0);
+    EXPECT_EQ(rd_unicode_of_wingdings_name(nullptr), 0);
+}
