@@ -23,6 +23,18 @@
 enum { FONT_CACHE = 16 };
 /* The standard TrueType glyph order: space to tilde at glyphs 3 to 97. */
 enum { kAsciiGlyphStart = 3, kAsciiGlyphEnd = 98 };
+/* After them, the Macintosh standard order goes on with the accented
+ * Latin letters and the common signs, up to the ellipsis at glyph 171;
+ * past it the office fonts leave out a glyph or two of that order. */
+enum { kMacGlyphEnd = 172 };
+static const uint16_t kMacGlyphChars[kMacGlyphEnd - kAsciiGlyphEnd] = {
+    0x00C4, 0x00C5, 0x00C7, 0x00C9, 0x00D1, 0x00D6, 0x00DC, 0x00E1, 0x00E0, 0x00E2, 0x00E4, 0x00E3, 0x00E5,
+    0x00E7, 0x00E9, 0x00E8, 0x00EA, 0x00EB, 0x00ED, 0x00EC, 0x00EE, 0x00EF, 0x00F1, 0x00F3, 0x00F2, 0x00F4,
+    0x00F6, 0x00F5, 0x00FA, 0x00F9, 0x00FB, 0x00FC, 0x2020, 0x00B0, 0x00A2, 0x00A3, 0x00A7, 0x2022, 0x00B6,
+    0x00DF, 0x00AE, 0x00A9, 0x2122, 0x00B4, 0x00A8, 0x2260, 0x00C6, 0x00D8, 0x221E, 0x00B1, 0x2264, 0x2265,
+    0x00A5, 0x00B5, 0x2202, 0x2211, 0x220F, 0x03C0, 0x222B, 0x00AA, 0x00BA, 0x2126, 0x00E6, 0x00F8, 0x00BF,
+    0x00A1, 0x00AC, 0x221A, 0x0192, 0x2248, 0x2206, 0x00AB, 0x00BB, 0x2026,
+};
 
 /* The characters of the two symbol fonts' own encodings, codes 0x20 to
  * 0xFF (0: none, or a maker's private character): Symbol's Greek and
@@ -598,11 +610,13 @@ static glyph_table* table_of(fz_context* ctx, recover_device* dev, fz_font* font
          * glyphs by number: the numbers are the named font's, not those
          * of the face standing in for it, so its names say nothing. The
          * TrueType fonts of every office system put the printable ASCII
-         * characters at glyphs 3 to 97, in order. */
-        t->chars = calloc(kAsciiGlyphEnd, sizeof *t->chars);
+         * characters at glyphs 3 to 97, in order, and the Macintosh
+         * standard order's accented letters after them. */
+        t->chars = calloc(kMacGlyphEnd, sizeof *t->chars);
         if (!t->chars) fz_throw(ctx, FZ_ERROR_MEMORY, "out of memory");
-        t->n = kAsciiGlyphEnd;
+        t->n = kMacGlyphEnd;
         for (i = kAsciiGlyphStart; i < kAsciiGlyphEnd; i++) t->chars[i] = ' ' + (i - kAsciiGlyphStart);
+        for (i = kAsciiGlyphEnd; i < kMacGlyphEnd; i++) t->chars[i] = kMacGlyphChars[i - kAsciiGlyphEnd];
         return t;
     }
     if (!face || face->num_glyphs <= 0) return t;

@@ -85,11 +85,14 @@ TEST(CaptureTest, ClippedPictureKeepsOnlyItsVisiblePart) {
 
 TEST(CaptureTest, GlyphsWithoutUnicodeAreReadFromTheirFont) {
     // A form set in a Times New Roman it does not embed, addressed by glyph
-    // numbers without a Unicode table: the words came out as nothing.
+    // numbers without a Unicode table: the words came out as nothing, and
+    // then without their accented letters.
     reader::document_model doc = read("real/issue6127.pdf");
     std::string text;
     for (const reader::page_model& p : doc.pages) text += reader::page_text(p);
-    EXPECT_NE(text.find("ne pas remplir les"), std::string::npos);
+    for (const char* words : {"ne pas remplir les", "d'en b\u00e9n\u00e9ficier", "porter imm\u00e9diatement",
+                              "et sinc\u00e8res", "situation expos\u00e9e"})
+        EXPECT_NE(text.find(words), std::string::npos) << words;
 }
 
 TEST(CaptureTest, PaperFontsBecomeOfficeFamiliesAndTypewriterStaysMonospaced) {
