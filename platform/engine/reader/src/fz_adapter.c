@@ -794,8 +794,7 @@ static long page_failure(fz_context* ctx, rd_doc* d, volatile int* abort_flag) {
  * their glyphs' scaling then. 0 when the second run did not make the
  * calls the first made (the page is then read from a list). */
 static int read_direct(fz_context* ctx, rd_doc* d, fz_page* page, fz_rect bounds, unsigned want,
-                       rd_actual_text* actual, const rd_glyph_names* names, volatile int* abort_flag,
-                       rd_page* p) {
+                       rd_actual_text* actual, rd_glyph_names* names, volatile int* abort_flag, rd_page* p) {
     fz_stext_page* text = NULL;
     fz_device* stext = NULL;
     fz_device* recover = NULL;
@@ -824,7 +823,7 @@ static int read_direct(fz_context* ctx, rd_doc* d, fz_page* page, fz_rect bounds
         text = fz_new_stext_page(ctx, bounds);
         stext = fz_new_stext_device(ctx, text, &opts);
         recover = rd_new_recover_device(ctx, stext, actual, names);
-        capture = rd_new_capture_device(ctx, p, want, bounds);
+        capture = rd_new_capture_device(ctx, p, want, bounds, names);
         tee = rd_new_tee_device(ctx, recover, capture, plan, &d->cookie);
         run_page(ctx, page, bounds, want, tee, &d->cookie);
         check_abort(ctx, d, abort_flag);
@@ -924,7 +923,7 @@ long rd_read_page(rd_doc* d, int32_t index, unsigned want, float dpi, volatile i
             check_abort(ctx, d, abort_flag);
             /* The capture also gives the text its horizontal scaling. */
             if (want & (RD_WANT_PATHS | RD_WANT_IMAGES | RD_WANT_TEXT)) {
-                dev = rd_new_capture_device(ctx, p, want, bounds);
+                dev = rd_new_capture_device(ctx, p, want, bounds, names);
                 fz_run_display_list(ctx, list, dev, fz_identity, fz_infinite_rect, cookie);
                 fz_close_device(ctx, dev);
                 fz_drop_device(ctx, dev);

@@ -59,6 +59,7 @@ typedef struct {
     fz_device super;
     rd_page* page;
     unsigned want;
+    const rd_glyph_names* lost; /* borrowed, may be null */
     fz_rect page_box;
     clip_entry* clips;
     size_t n_clips, cap_clips;
@@ -2032,13 +2033,43 @@ static void dev_end_tile(fz_context* ctx, fz_device* d) {
 /* Text painted with no opacity shows as little as invisible text. */
 static const float kClearText = 0.01f;
 
+/* The glyphs of a text that the text reading lost, filled as drawings
+ * where they stand: a symbol the page shows is not dropped. */
+static void draw_lost_glyphs(fz_context* ctx, capture_device* dev, const fz_text* text, fz_matrix ctm,
+                             fz_colorspace* cs, const float* color, float alpha, fz_color_params params) {
+    const fz_text_span* span;
+    fz_path* path = NULL;
+    if (!dev->lost) return;
+    fz_var(path);
+    fz_try(ctx) {
+        for (span = text->head; span; span = span->next) {
+            int i;
+            for (i = 0; i < span->len; i++) {
+                const fz_text_item* it = &span->items[i];
+                fz_matrix trm = span->trm;
+                if (it->ucs != 0xFFFD || !rd_glyph_lost(dev->lost, span->font, it->gid)) continue;
+                trm.e = it->x;
+                trm.f = it->y;
+                path = fz_outline_glyph(ctx, span->font, it->gid, fz_concat(trm, ctm));
+                if (path) capture_path(ctx, dev, path, fz_identity, 1, 0, NULL, cs, color, alpha, params);
+                fz_drop_path(ctx, path);
+                path = NULL;
+            }
+        }
+    }
+    fz_catch(ctx) {
+        fz_drop_path(ctx, path);
+        fz_rethrow(ctx);
+    }
+}
+
 static void dev_fill_text(fz_context* ctx, fz_device* d, const fz_text* text, fz_matrix ctm,
                           fz_colorspace* cs, const float* color, float alpha, fz_color_params params) {
     capture_device* dev = (capture_device*)d;
-    (void)cs, (void)color, (void)params;
     note_text(ctx, dev, text, ctm);
     note_call(ctx, dev, text, ctm, alpha * dev->alpha < kClearText);
     note_shown(ctx, dev, text, ctm);
+    draw_lost_glyphs(ctx, dev, text, ctm, cs, color, alpha, params);
 }
 
 static void dev_stroke_text(fz_context* ctx, fz_device* d, const fz_text* text, const fz_stroke_state* stroke,
@@ -2092,8 +2123,10 @@ static void dev_drop(fz_context* ctx, fz_device* d) {
     dev->held = NULL;
 }
 
-fz_device* rd_new_capture_device(fz_context* ctx, rd_page* page, unsigned want, fz_rect page_box) {
+fz_device* rd_new_capture_device(fz_context* ctx, rd_page* page, unsigned want, fz_rect page_box,
+                                 const rd_glyph_names* lost) {
     capture_device* dev = fz_new_derived_device(ctx, capture_device);
+    dev->lost = lost;
     dev->super.close_device = dev_close;
     dev->super.drop_device = dev_drop;
     dev->super.fill_path = dev_fill_path;

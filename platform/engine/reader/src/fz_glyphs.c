@@ -398,7 +398,36 @@ struct rd_glyph_names {
         int gid, c;
     } * items;
     int n, cap;
+    /* Glyphs of inked outline fonts that no reading gave a character
+     * (fonts borrowed: the page's run keeps them). */
+    struct {
+        const fz_font* font;
+        int gid;
+    } * lost;
+    int n_lost, cap_lost;
 };
+
+void rd_note_lost_glyph(fz_context* ctx, rd_glyph_names* names, const fz_font* font, int gid) {
+    int k;
+    if (!names || gid <= 0) return;
+    for (k = 0; k < names->n_lost; k++)
+        if (names->lost[k].font == font && names->lost[k].gid == gid) return;
+    if (names->n_lost == names->cap_lost) {
+        const int cap = names->cap_lost ? 2 * names->cap_lost : 8;
+        names->lost = fz_realloc(ctx, names->lost, (size_t)cap * sizeof *names->lost);
+        names->cap_lost = cap;
+    }
+    names->lost[names->n_lost].font = font;
+    names->lost[names->n_lost].gid = gid;
+    names->n_lost++;
+}
+
+int rd_glyph_lost(const rd_glyph_names* names, const fz_font* font, int gid) {
+    int k;
+    for (k = 0; names && k < names->n_lost; k++)
+        if (names->lost[k].font == font && names->lost[k].gid == gid) return 1;
+    return 0;
+}
 
 /* Notes the glyph names of one font dictionary that give characters. */
 static void names_of_font(fz_context* ctx, pdf_document* doc, pdf_obj* rdb, pdf_obj* font,
@@ -477,6 +506,7 @@ void rd_drop_glyph_names(fz_context* ctx, rd_glyph_names* names) {
     if (!names) return;
     for (i = 0; i < names->n; i++) pdf_drop_font(ctx, names->items[i].font);
     fz_free(ctx, names->items);
+    fz_free(ctx, names->lost);
     fz_free(ctx, names);
 }
 
@@ -495,10 +525,6 @@ rd_glyph_names* rd_load_glyph_names(fz_context* ctx, fz_page* page) {
         fz_rethrow_if(ctx, FZ_ERROR_MEMORY);
         fz_rethrow_if(ctx, FZ_ERROR_ABORT);
         /* A damaged font dictionary keeps the library's reading. */
-    }
-    if (names && names->n == 0) {
-        rd_drop_glyph_names(ctx, names);
-        names = NULL;
     }
     return names;
 }
@@ -525,8 +551,8 @@ typedef struct {
     /* Fonts seen drawing ink (borrowed: the replay keeps them). */
     fz_font* inked[FONT_CACHE];
     int n_inked;
-    rd_actual_text* actual;      /* borrowed, may be null */
-    const rd_glyph_names* names; /* borrowed, may be null */
+    rd_actual_text* actual; /* borrowed, may be null */
+    rd_glyph_names* names;  /* borrowed, may be null */
     /* The last text given its marked spans' characters (kept), and what it
      * became (kept; null: unchanged): a text filled and stroked comes
      * twice and must not be matched twice. */
@@ -1042,6 +1068,11 @@ static fz_text* recovered_chars(fz_context* ctx, recover_device* dev, const fz_t
                 /* A symbol font's private codes are its own encoding's. */
                 if (ucs >= kPrivateSymbols && symbol_char(kind, ucs)) ucs = symbol_char(kind, ucs);
                 if (n_tex == 0 && blank_misread(ctx, dev, span, i, &inked)) ucs = ' ';
+                /* A glyph a whole word's mapping passes over is not lost:
+                 * its word stands on another glyph. */
+                if (ucs == 0xFFFD && !whole_words && !span->font->t3procs && span->font->ft_face &&
+                    !span->font->flags.ft_substitute && !blank_glyph(ctx, span->font, it->gid))
+                    rd_note_lost_glyph(ctx, dev->names, span->font, it->gid);
                 trm.e = it->x;
                 trm.f = it->y;
                 fz_show_glyph(ctx, out, span->font, trm, it->gid, ucs, span->wmode, span->bidi_level,
@@ -1157,7 +1188,7 @@ static void rc_drop(fz_context* ctx, fz_device* d) {
 }
 
 static fz_device* new_recover_device(fz_context* ctx, fz_device* target, rd_actual_text* actual,
-                                     const rd_glyph_names* names) {
+                                     rd_glyph_names* names) {
     recover_device* dev = fz_new_derived_device(ctx, recover_device);
     dev->actual = actual;
     dev->names = names;
@@ -1188,12 +1219,12 @@ static fz_device* new_recover_device(fz_context* ctx, fz_device* target, rd_actu
 }
 
 fz_device* rd_new_recover_device(fz_context* ctx, fz_device* target, rd_actual_text* actual,
-                                 const rd_glyph_names* names) {
+                                 rd_glyph_names* names) {
     return new_recover_device(ctx, target, actual, names);
 }
 
 void rd_extract_text(fz_context* ctx, fz_display_list* list, fz_stext_page* text,
-                     const fz_stext_options* opts, rd_actual_text* actual, const rd_glyph_names* names,
+                     const fz_stext_options* opts, rd_actual_text* actual, rd_glyph_names* names,
                      fz_cookie* cookie) {
     fz_device* stext = NULL;
     fz_device* dev = NULL;

@@ -24,6 +24,9 @@ void* rd_grow(fz_context* ctx, void* arr, size_t* cap, size_t need, size_t item)
 
 rd_rect rd_to_rect(fz_rect r);
 
+/* A page's glyph names and lost glyphs (fz_glyphs.c). */
+typedef struct rd_glyph_names rd_glyph_names;
+
 /* zlib's compress2, the same bytes, with a state the calling thread keeps
  * (thread_deflate.cpp) rather than a fresh 256 kB one for each picture. */
 int rd_compress(unsigned char* dest, unsigned long* dest_len, const unsigned char* src, unsigned long n,
@@ -41,7 +44,8 @@ void rd_strip_subset_tag(char* dst, size_t len, const char* name);
  * wanted, it gives the page's characters (already extracted) the
  * horizontal scaling and size of their glyphs when it closes. The caller
  * closes and drops it. Throws on memory failure. */
-fz_device* rd_new_capture_device(fz_context* ctx, rd_page* page, unsigned want, fz_rect page_box);
+fz_device* rd_new_capture_device(fz_context* ctx, rd_page* page, unsigned want, fz_rect page_box,
+                                 const rd_glyph_names* lost);
 
 /* The characters a page's marked spans give for the glyphs they cover
  * (fz_actual.c). Null for a page that has none or whose content cannot be
@@ -68,23 +72,28 @@ enum { RD_NO_CHAR = 0xFFFF };
  * codes draw. Null for a page that has none; a damaged font dictionary
  * costs its names only; throws on memory failure or abort only. Caller
  * drops it. */
-typedef struct rd_glyph_names rd_glyph_names;
 rd_glyph_names* rd_load_glyph_names(fz_context* ctx, fz_page* page);
 void rd_drop_glyph_names(fz_context* ctx, rd_glyph_names* names);
+/* The glyphs that inked and that no reading gave a character (a pi font's
+ * arrow named "L50582"): the text reading notes them as it meets them,
+ * and the capture keeps each as a drawing where it stands, since the text
+ * loses it. Throws on memory failure. */
+void rd_note_lost_glyph(fz_context* ctx, rd_glyph_names* names, const fz_font* font, int gid);
+int rd_glyph_lost(const rd_glyph_names* names, const fz_font* font, int gid);
 
 /* Runs the page's display list into the text page, giving glyphs that
  * have no Unicode the character their font's glyph name or character map
  * says, and the glyphs of marked spans their span's characters (`actual`,
  * borrowed, may be null). Throws on failure (memory, abort). */
 void rd_extract_text(fz_context* ctx, fz_display_list* list, fz_stext_page* text,
-                     const fz_stext_options* opts, rd_actual_text* actual, const rd_glyph_names* names,
+                     const fz_stext_options* opts, rd_actual_text* actual, rd_glyph_names* names,
                      fz_cookie* cookie);
 
 /* The device rd_extract_text runs the list into, in front of `target` (a
  * text device): the caller closes and drops both, this one first.
  * `actual` is borrowed until the device is dropped; may be null. */
 fz_device* rd_new_recover_device(fz_context* ctx, fz_device* target, rd_actual_text* actual,
-                                 const rd_glyph_names* names);
+                                 rd_glyph_names* names);
 
 /* What a display list of the page would keep of each call, noted by a
  * first run of the page into the plan's device (fz_tee.c). */

@@ -95,6 +95,22 @@ TEST(CaptureTest, GlyphsWithoutUnicodeAreReadFromTheirFont) {
         EXPECT_NE(text.find(words), std::string::npos) << words;
 }
 
+TEST(CaptureTest, GlyphsNoReadingGivesACharacterStayAsDrawings) {
+    // The same form marks its requests with an arrow from a pi font whose
+    // glyph names ("L50582") and character map say nothing: the arrow was
+    // dropped with the text it could not be. It stays a filled shape of
+    // about its glyph's size where it stands, before "Je demande".
+    reader::document_model doc = read("real/issue6127.pdf");
+    ASSERT_FALSE(doc.pages.empty());
+    int arrows = 0;
+    for (const reader::drawing& d : doc.pages[0].drawings)
+        for (const reader::shape& sh : d.shapes)
+            if (sh.fill && sh.box.x0 > 33 && sh.box.x1 < 46 && sh.box.width() > 4 && sh.box.height() > 4 &&
+                sh.box.height() < 14 && sh.box.y0 > 480 && sh.box.y1 < 510)
+                arrows++;
+    EXPECT_EQ(arrows, 1);
+}
+
 TEST(CaptureTest, PaperFontsBecomeOfficeFamiliesAndTypewriterStaysMonospaced) {
     // A TeX paper in Nimbus Roman with CMTT for code: no office program
     // has either, and code set in a proportional face loses its columns.
