@@ -340,6 +340,7 @@ constexpr size_t k_beside_rows = 3;  // rows, at least, whose text beside rules 
 constexpr float k_writing_least = 10.0f;  // points between writing lines, at least
 constexpr float k_writing_most = 48.0f;   // and at most
 constexpr size_t k_writing_share = 4;     // one gap in this many, at least, blank between writing lines
+constexpr float k_field_most = 30.0f;     // points: a closed box no taller than this is a field's box
 
 // The horizontal lines whose centres fall inside `box`.
 std::vector<const text_line*> lines_inside(const std::vector<text_line>& lines, const rect& box) {
@@ -625,7 +626,7 @@ bool rows_go_on_beside(const std::vector<segment>& h, size_t i, size_t j,
 // A table over the region between the rules h[i] (top) and h[j] (bottom),
 // or none when its text does not fall into two columns and two rows.
 bool table_between(const std::vector<segment>& h, size_t i, size_t j, const std::vector<text_line>& lines,
-                   table& t) {
+                   const std::vector<char>& boxed, table& t) {
     rect box{std::min(h[i].x0, h[j].x0), h[i].y0, std::max(h[i].x1, h[j].x1), h[j].y0};
     std::vector<const text_line*> inner = lines_inside(lines, box);
     if (inner.size() < k_min_lines) return false;
@@ -657,7 +658,12 @@ bool table_between(const std::vector<segment>& h, size_t i, size_t j, const std:
     t.col_x.push_back(box.x1);
     t.row_y = row_bounds(inner, rows, box.y0, box.y1);
     t.box = box;
-    for (size_t k = i; k <= j; k++) t.borders.push_back(h[k]);
+    // A small box's top and bottom inside the table (a form's field
+    // framed between its label and the next) are the box's, drawn with
+    // it; as borders they would run on across the cells.
+    for (size_t k = i; k <= j; k++)
+        if (k == i || k == j || !boxed[k] || (h[k].x0 <= box.x0 + k_tol && h[k].x1 >= box.x1 - k_tol))
+            t.borders.push_back(h[k]);
     span_cells(t, inner);
     // Most rows of a table have text in two cells or more; body text set
     // between two rules does not.
@@ -668,6 +674,32 @@ bool table_between(const std::vector<segment>& h, size_t i, size_t j, const std:
     take_head_row(lines, t);
     if (t.box.y0 < first_top) take_head_row(lines, t);
     return true;
+}
+
+// Which of the horizontal rules `h` are the top or bottom of a small closed
+// box: vertical rules at both its ends run from it to a rule of the same
+// extent no more than a field's height away.
+std::vector<char> small_box_sides(const std::vector<segment>& h, const std::vector<segment>& rules) {
+    std::vector<char> boxed(h.size(), 0);
+    for (size_t k = 0; k < h.size(); k++) {
+        const segment& r = h[k];
+        auto side_to = [&](float x, float y) {
+            return std::any_of(rules.begin(), rules.end(), [&](const segment& v) {
+                if (v.horizontal() || std::fabs(v.x0 - x) > k_tol) return false;
+                const bool from_top = std::fabs(v.y0 - r.y0) <= k_tol && std::fabs(v.y1 - y) <= k_tol;
+                const bool from_foot = std::fabs(v.y1 - r.y0) <= k_tol && std::fabs(v.y0 - y) <= k_tol;
+                return from_top || from_foot;
+            });
+        };
+        for (size_t m = 0; m < h.size() && !boxed[k]; m++) {
+            const segment& o = h[m];
+            if (m == k || std::fabs(o.y0 - r.y0) > k_field_most || std::fabs(o.y0 - r.y0) < k_tol ||
+                std::fabs(o.x0 - r.x0) > k_tol || std::fabs(o.x1 - r.x1) > k_tol)
+                continue;
+            boxed[k] = side_to(r.x0, o.y0) && side_to(r.x1, o.y0);
+        }
+    }
+    return boxed;
 }
 
 // Whether the rules of r's extent are lines to write on (an exam's answer
@@ -734,6 +766,7 @@ std::vector<table> tables_from_hrules(const std::vector<segment>& rules, const s
     }
     if (h.size() > 400) return {};
     std::sort(h.begin(), h.end(), [](const segment& a, const segment& b) { return a.y0 < b.y0; });
+    const std::vector<char> boxed = small_box_sides(h, rules);
     std::vector<table> out;
     std::vector<char> used(h.size(), 0);
     for (size_t i = 0; i < h.size(); i++) {
@@ -769,7 +802,7 @@ std::vector<table> tables_from_hrules(const std::vector<segment>& rules, const s
             // stretch of running text that a box's rule heads say nothing
             // of the table under it.)
             table t;
-            if (!table_between(h, i, j, lines, t)) continue;
+            if (!table_between(h, i, j, lines, boxed, t)) continue;
             if (rows_go_on_beside(h, i, j, lines)) {
                 for (size_t m : same) used[m] = 1;
                 break;
@@ -779,8 +812,8 @@ std::vector<table> tables_from_hrules(const std::vector<segment>& rules, const s
             for (size_t f = same.size();
                  f-- > k + 1 && h[same[f]].y0 - h[i].y0 > k_most_height * page_height;) {
                 table longer;
-                if (!leaves_box(h[i].y0, h[same[f]].y0) && table_between(h, i, same[f], lines, longer) &&
-                    same_columns(t, longer)) {
+                if (!leaves_box(h[i].y0, h[same[f]].y0) &&
+                    table_between(h, i, same[f], lines, boxed, longer) && same_columns(t, longer)) {
                     t = std::move(longer);
                     j = same[f];
                     break;
@@ -793,7 +826,8 @@ std::vector<table> tables_from_hrules(const std::vector<segment>& rules, const s
             // closes the table.
             for (size_t f = k; f-- > 0;) {
                 table nearer;
-                if (table_between(h, i, same[f], lines, nearer) && nearer.col_x.size() > t.col_x.size()) {
+                if (table_between(h, i, same[f], lines, boxed, nearer) &&
+                    nearer.col_x.size() > t.col_x.size()) {
                     t = std::move(nearer);
                     j = same[f];
                 }
@@ -810,7 +844,8 @@ std::vector<table> tables_from_hrules(const std::vector<segment>& rules, const s
             // The table starts at that rule.
             if (same.front() < j) {
                 table under;
-                if (table_between(h, same.front(), j, lines, under) && under.col_x.size() > t.col_x.size())
+                if (table_between(h, same.front(), j, lines, boxed, under) &&
+                    under.col_x.size() > t.col_x.size())
                     break;
             }
             // The rules across it are its own; rules beside it, at the

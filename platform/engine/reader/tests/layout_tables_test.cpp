@@ -303,6 +303,38 @@ TEST(TablesFromHrules, TablesSideBySideOnRulesAtOneHeight) {
     EXPECT_LT(tables[0].box.x1, tables[1].box.x0);
 }
 
+// A form's section framed round rows of labels over field boxes: the
+// boxes' tops and bottoms are the boxes' own, no borders of the table the
+// frame makes (they would run on across its cells, through the boxes);
+// the frame's top and bottom stay its borders.
+TEST(TablesFromHrules, FieldBoxesInAFrameAreNoBorders) {
+    std::vector<segment> rules = {{50, 100, 550, 100, 1, 0},
+                                  {50, 220, 550, 220, 1, 0},
+                                  {50, 100, 50, 220, 1, 0},
+                                  {550, 100, 550, 220, 1, 0}};
+    auto add_box = [&](float x0, float y0, float x1, float y1) {
+        rules.push_back({x0, y0, x1, y0, 0.75f, 0});
+        rules.push_back({x0, y1, x1, y1, 0.75f, 0});
+        rules.push_back({x0, y0, x0, y1, 0.75f, 0});
+        rules.push_back({x1, y0, x1, y1, 0.75f, 0});
+    };
+    std::vector<text_line> lines;
+    for (const float top : {110.0f, 160.0f}) {
+        lines.push_back(make_line(U"Last name", 60, top + 8, 8));
+        lines.push_back(make_line(U"First name", 260, top + 8, 8));
+        lines.push_back(make_line(U"Nakamura", 64, top + 22));
+        lines.push_back(make_line(U"Kenji", 264, top + 22));
+        add_box(60, top + 11, 210, top + 26);
+        add_box(260, top + 11, 350, top + 26);
+    }
+    const std::vector<table> tables = tables_from_hrules(rules, lines, {}, 800);
+    ASSERT_EQ(tables.size(), 1u);
+    std::vector<float> ys;
+    for (const segment& b : tables[0].borders)
+        if (b.horizontal()) ys.push_back(b.y0);
+    EXPECT_EQ(ys, (std::vector<float>{100, 220}));
+}
+
 // Three sections of a form stacked a little apart, each a box of the same
 // width round two rows of labels in two columns: each box is a table of
 // its own, while the same rules without sides, or a box round rules
