@@ -222,6 +222,49 @@ std::vector<segment> without_stubs(const std::vector<segment>& rules, const std:
     return out;
 }
 
+std::vector<segment> without_field_boxes(const std::vector<segment>& rules) {
+    constexpr float most_height = 30.0f;  // points: a box this tall at most is a field's
+    if (rules.size() > 3000) return rules;
+    std::vector<size_t> h, v;
+    for (size_t i = 0; i < rules.size(); i++) (rules[i].horizontal() ? h : v).push_back(i);
+    auto near = [](float a, float b) { return std::fabs(a - b) <= k_tol; };
+    std::vector<char> drop(rules.size(), 0);
+    for (size_t a : h)
+        for (size_t b : h) {
+            const segment &top = rules[a], &foot = rules[b];
+            const float height = foot.y0 - top.y0;
+            if (height <= k_tol || height > most_height || !near(top.x0, foot.x0) || !near(top.x1, foot.x1))
+                continue;
+            long left = -1, right = -1;
+            for (size_t c : v) {
+                const segment& s = rules[c];
+                if (!near(s.y0, top.y0) || !near(s.y1, foot.y0)) continue;
+                if (near(s.x0, top.x0)) left = long(c);
+                if (near(s.x0, top.x1)) right = long(c);
+            }
+            if (left < 0 || right < 0) continue;
+            const rect box{top.x0, top.y0, top.x1, foot.y0};
+            // A rule inside the box that does not run on through both its
+            // sides divides it: cells.
+            bool divided = false;
+            for (size_t i = 0; i < rules.size() && !divided; i++) {
+                const segment& s = rules[i];
+                const bool h = s.horizontal();
+                const float at = h ? s.y0 : s.x0, from = h ? s.x0 : s.y0, to = h ? s.x1 : s.y1;
+                const float lo = h ? box.y0 : box.x0, hi = h ? box.y1 : box.x1;
+                const float a0 = h ? box.x0 : box.y0, a1 = h ? box.x1 : box.y1;
+                if (at <= lo + k_tol || at >= hi - k_tol || to <= a0 + k_tol || from >= a1 - k_tol) continue;
+                divided = from > a0 - k_tol || to < a1 + k_tol;
+            }
+            if (divided) continue;
+            drop[a] = drop[b] = drop[size_t(left)] = drop[size_t(right)] = 1;
+        }
+    std::vector<segment> out;
+    for (size_t i = 0; i < rules.size(); i++)
+        if (!drop[i]) out.push_back(rules[i]);
+    return out;
+}
+
 std::vector<table> tables_from_rules(const std::vector<segment>& rules) {
     // So many rules are a drawing (hatching, a chart), not a table.
     if (rules.size() > 3000) return {};

@@ -548,7 +548,7 @@ std::vector<table> find_tables(const std::vector<shape>& shapes, std::vector<tex
                                float page_width, float page_height) {
     std::vector<segment> rules = rules_from_shapes(shapes);
     std::vector<rect> charts;
-    std::vector<table> tables = tables_from_rules(without_stubs(rules, lines, &charts));
+    std::vector<table> tables = tables_from_rules(without_field_boxes(without_stubs(rules, lines, &charts)));
     tables.erase(
         std::remove_if(tables.begin(), tables.end(), [&](const table& t) { return lines_run_out(t, lines); }),
         tables.end());

@@ -88,6 +88,42 @@ TEST(TablesFromRules, FramesAndLoneRulesAreNoTables) {
     EXPECT_EQ(tables_from_rules(grid_rules({0, 50, 100}, {0, 20, 40})).size(), 1u);
 }
 
+// A form's frame round small boxes of its own: a legend set into the
+// frame's top edge (the edge stops at its sides) and a field box that a
+// notes column's side rule runs through stay drawings, so that the frame
+// is one cell and no table; a small box divided into cells (a date's
+// boxes) and a one-row grid stay tables.
+TEST(TablesFromRules, FieldBoxesInAFrameMakeNoGrid) {
+    auto box = [](float x0, float y0, float x1, float y1) {
+        return std::vector<segment>{
+            {x0, y0, x1, y0, 1, 0}, {x0, y1, x1, y1, 1, 0}, {x0, y0, x0, y1, 1, 0}, {x1, y0, x1, y1, 1, 0}};
+    };
+    auto join = [](std::vector<segment> a, const std::vector<segment>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    const std::vector<segment> sides = {
+        {50, 220, 550, 220, 1, 0}, {50, 100, 50, 220, 1, 0}, {550, 100, 550, 220, 1, 0}};
+    const std::vector<segment> top = {{50, 100, 550, 100, 1, 0}};
+    struct {
+        const char* name;
+        std::vector<segment> rules;
+        size_t tables;
+    } cases[] = {
+        {"a legend in the frame's top edge",
+         join(join(sides, {{50, 100, 58, 100, 1, 0}, {222, 100, 550, 100, 1, 0}}), box(58, 93, 222, 107)), 0},
+        {"a field box a side rule runs through",
+         join(join(join(sides, top), box(333, 121, 400, 137)), {{393, 106, 393, 191, 2, 0}}), 0},
+        {"a small box divided into cells",
+         join(join(box(60, 120, 150, 140), top), {{90, 120, 90, 140, 1, 0}, {120, 120, 120, 140, 1, 0}}), 1},
+        {"a one-row grid", grid_rules({60, 150, 250}, {120, 140}), 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(tables_from_rules(without_field_boxes(c.rules)).size(), c.tables);
+    }
+}
+
 // A box with short rules out of its sides (a chip's pins): set apart by
 // nothing but their ends, they make no grid of empty cells; labels beyond
 // their free ends leave them stubs. A table whose outer sides go undrawn

@@ -270,6 +270,13 @@ std::vector<segment> rules_from_shapes(const std::vector<shape>& shapes);
 std::vector<segment> without_stubs(const std::vector<segment>& rules, const std::vector<text_line>& lines,
                                    std::vector<rect>* strips = nullptr);
 
+// `rules` without the sides of small boxes that stand on their own (a
+// form's field boxes, a legend set into a frame's top edge): four rules of
+// the box's own extent, no taller than a field, with no rule ending inside
+// it. Touching a frame or crossed by a rule that runs through, such a box
+// would cut the frame into a grid of cells; it stays a drawing.
+std::vector<segment> without_field_boxes(const std::vector<segment>& rules);
+
 // The columns a page's body is set in: from flow item `first` up to (not
 // including) `last`, the paragraphs stand side by side in n columns of
 // about equal width (2 or 3), with the tables and pictures set in a column
