@@ -68,6 +68,7 @@ constexpr float kRuleHeight = 0.3f;  // share of a line's height a rule over or 
 // Paragraphs.
 constexpr float kRowOverlap = 0.5f;         // share of the smaller height: pieces of one row
 constexpr float kPieceOverrun = 1.0f;       // points a row's next piece may start inside the last
+constexpr float kTabBaselineEm = 0.5f;      // smaller em a piece set apart may sit off its row's baseline
 constexpr float kAlignTolerance = 2.0f;     // points, at least, an edge may miss and still align
 constexpr float kAlignToleranceEm = 0.5f;   // em, likewise
 constexpr float kEvenSpaceSlack = 0.05f;    // points word spaces of one width may differ by
@@ -1419,6 +1420,22 @@ void prepend_piece(text_line& left, const text_line& right, glyph gap) {
     left = std::move(row);
 }
 
+// Whether `piece`, moved down by `shift`, would stand over another of
+// `lines` that it clears where it is.
+bool runs_into_others(const text_line& piece, float shift, const std::vector<text_line>& lines) {
+    rect moved = piece.box;
+    moved.y0 += shift;
+    moved.y1 += shift;
+    for (const text_line& m : lines) {
+        if (&m == &piece || std::min(m.box.x1, moved.x1) <= std::max(m.box.x0, moved.x0)) continue;
+        const float h = kRowOverlap * std::max(kLeastHeight, std::min(m.box.height(), moved.height()));
+        if (std::min(m.box.y1, moved.y1) - std::max(m.box.y0, moved.y0) > h &&
+            std::min(m.box.y1, piece.box.y1) - std::max(m.box.y0, piece.box.y0) <= h)
+            return true;
+    }
+    return false;
+}
+
 // Pieces of one visual row joined into one line, left to right (right to
 // left where the row reads so), with a space between pieces.
 std::vector<text_line> join_rows(const std::vector<text_line>& lines) {
@@ -1474,6 +1491,16 @@ std::vector<text_line> join_rows(const std::vector<text_line>& lines) {
                                !sign_of_figure(last, l)
                            ? U'\t'
                            : U' ';
+                // A piece set apart whose baseline differs (a letterhead's
+                // firm name beside its logo, half a line higher) stands in a
+                // line of its own where, set on the row's baseline, it would
+                // run into a line under or over it.
+                const float small = std::max(kMinLineSize, std::min(before, after));
+                if (sp.c == U'\t' && std::fabs(l.baseline - last.baseline) > kTabBaselineEm * small &&
+                    runs_into_others(l, last.baseline - l.baseline, lines)) {
+                    out.push_back(l);
+                    continue;
+                }
                 sp.size = last.glyphs.empty() ? l.size() : last.glyphs.back().size;
                 sp.font = last.glyphs.empty() ? 0 : last.glyphs.back().font;
                 if (right_to_left_row(last, l))

@@ -105,6 +105,39 @@ TEST(RightToLeftParagraphs, RowsJoinFromTheRightAndParagraphsEndOnTheLeft) {
     }
 }
 
+// Pieces set apart on one row join at a tab where they share a baseline,
+// or nearly (cells of two sizes centred on their row), or where nothing
+// stands in the way of the one moved onto the row's baseline (a choice's
+// label lower than a heading). A letterhead's firm name beside its logo,
+// most of a line higher, stays apart: on the logo's baseline it would
+// overprint the address under it.
+TEST(JoinRows, PiecesSetApartJoinUnlessMovingOneRunsIntoAnother) {
+    const rect col{20, 0, 560, 800};
+    const struct {
+        const char* name;
+        float name_baseline;
+        bool address;  // the address line under the firm's name
+        bool joined;
+    } cases[] = {
+        {"one baseline", 63, true, true},
+        {"centred cells of two sizes", 61, true, true},
+        {"a firm's name over its address", 56.25f, true, false},
+        {"a label off the row with nothing near", 56.25f, false, true},
+    };
+    for (const auto& c : cases) {
+        std::vector<text_line> lines = {make_line(U"HBK", 60, 63, 14),
+                                        make_line(U"Hartwig Bremer Kanzlei", 420, c.name_baseline, 8)};
+        if (c.address) lines.push_back(make_line(U"Lindenallee 42", 440, c.name_baseline + 10.5f, 8));
+        for (text_line& l : lines) l.horizontal = true;
+        bool joined = false;
+        for (const paragraph& p : build_paragraphs(lines, col))
+            for (const text_line& l : p.lines)
+                joined = joined || (l.text().find(U"HBK") != std::u32string::npos &&
+                                    l.text().find(U"Kanzlei") != std::u32string::npos);
+        EXPECT_EQ(joined, c.joined) << c.name;
+    }
+}
+
 // Two columns under a full-width title, with a full-width footer: the
 // title, then the left column, then the right column, then the footer.
 // A line's size is the commonest glyph size in quarter points; of sizes
