@@ -1793,23 +1793,44 @@ bool ragged_by_spaces(const paragraph& p) {
     const float start = p.lines[1].box.x0;
     if (std::fabs(start - p.lines[0].box.x0) > kSameStart && std::fabs(start - item_x) > kSameStart)
         return false;
-    float lo = 1e9f, hi = -1e9f;
+    // Spaces are measured face by face: a bold name's spaces are wider
+    // than the regular text's around it on the same ragged lines.
+    struct face_spaces {
+        int font;
+        float size, lo, hi;
+        size_t lines, last_line;
+    };
+    std::vector<face_spaces> faces;
     size_t spaced_lines = 0;
-    for (const text_line& l : p.lines) {
-        if (&l != &p.lines[0] && std::fabs(l.box.x0 - start) > kSameStart) return false;
+    for (size_t li = 0; li < p.lines.size(); li++) {
+        const text_line& l = p.lines[li];
+        if (li > 0 && std::fabs(l.box.x0 - start) > kSameStart) return false;
         const std::vector<glyph>& g = l.glyphs;
         bool spaced = false;
         for (size_t i = 1; i + 1 < g.size(); i++) {
             if (g[i].c != U' ' || g[i - 1].c == U' ' || g[i + 1].c == U' ' || g[i + 1].box.x0 <= item_x)
                 continue;
             const float gap = g[i + 1].box.x0 - g[i - 1].box.x1;
-            lo = std::min(lo, gap);
-            hi = std::max(hi, gap);
+            auto f = std::find_if(faces.begin(), faces.end(), [&](const face_spaces& f) {
+                return f.font == g[i].font && f.size == g[i].size;
+            });
+            if (f == faces.end()) {
+                faces.push_back({g[i].font, g[i].size, gap, gap, 1, li});
+            } else {
+                f->lo = std::min(f->lo, gap);
+                f->hi = std::max(f->hi, gap);
+                if (f->last_line != li) f->lines++;
+                f->last_line = li;
+            }
             spaced = true;
         }
         spaced_lines += spaced ? 1 : 0;
     }
-    return spaced_lines >= 2 && hi - lo <= kEvenSpaceSlack;
+    // One face at least holds spaces on two lines, to compare lines by.
+    return spaced_lines >= 2 &&
+           std::any_of(faces.begin(), faces.end(), [](const face_spaces& f) { return f.lines >= 2; }) &&
+           std::all_of(faces.begin(), faces.end(),
+                       [](const face_spaces& f) { return f.hi - f.lo <= kEvenSpaceSlack; });
 }
 
 // Whether the lines of p but its last all end together, the last no

@@ -950,8 +950,16 @@ TEST(BuildParagraphs, ShortPiecesSetApartStandAtTabs) {
 // Two lines that end together over a short last one are justified only
 // where their word spaces stretch, each line by its own amount; with the
 // font's own spaces on every line (a sidebar's ragged paragraph whose lines
-// happen to end together) they are set from the left.
+// happen to end together) they are set from the left. Spaces are compared
+// face by face: a bold name's spaces are wider than the regular ones.
 TEST(BuildParagraphs, LinesEndingTogetherWithTheFontsSpacesAreRagged) {
+    // The line with its glyphs from `from` on set in another face, whose
+    // spaces are 0.4 points wider.
+    auto bold_from = [](size_t from) {
+        text_line l = make_line(U"aaaa bbbb cccc", 72, 100, 10, 10, 0.4f);
+        for (size_t i = from; i < l.glyphs.size(); i++) l.glyphs[i].font = 1;
+        return l;
+    };
     struct {
         const char* name;
         text_line first;
@@ -964,6 +972,8 @@ TEST(BuildParagraphs, LinesEndingTogetherWithTheFontsSpacesAreRagged) {
         // A list item's bullet hangs before its text, set apart from it by
         // more than a space: the lines under it start at its text.
         {"a bullet set apart", make_line(U"\u2022 aaaa bbbb cccc", 57, 100, 10, 2, 5), 57, align::left},
+        {"a bold name's wider spaces", bold_from(5), 72, align::left},
+        {"one face's spaces stretched", bold_from(10), 72, align::justified},
     };
     for (const auto& c : cases) {
         const std::vector<text_line> lines = {c.first, make_line(U"dddd eeee ffff", 72, 112),
