@@ -401,7 +401,9 @@ bool parts_columns(const std::vector<row>& rows, size_t a, size_t b, const std::
             r_hi = std::max(r_hi, ws[k].box.x0);
             g_lo = std::min(g_lo, gap);
             g_hi = std::max(g_hi, gap);
-            figures_left = figures_left && ws[k - 1].number;
+            // (The top row's heading over the figures, set flush right
+            // with them, is no figure.)
+            figures_left = figures_left && (ws[k - 1].number || r == a);
             e_lo = std::min(e_lo, ws[k - 1].box.x1);
             e_hi = std::max(e_hi, ws[k - 1].box.x1);
             s_lo = std::min(s_lo, ws[k - 1].box.x0);

@@ -464,22 +464,33 @@ TEST(TablesFromAlignment, AFigureAloneUnderAColumnOfFiguresEndsTheTable) {
 }
 
 // A printed sheet's amounts set flush right 2 points from the words of the
-// next column, set flush left: narrower than a word space, yet two columns.
-// The same sign after every figure ("10 EUR") is the figure's own.
+// next column, set flush left: narrower than a word space, yet two columns,
+// also under a heading row whose heading stands flush right over the
+// figures. The same sign after every figure ("10 EUR") is the figure's own.
 TEST(TablesFromAlignment, FiguresFacingWordsAcrossANarrowGapAreTwoColumns) {
     const char32_t* status[] = {U"Shipped", U"Open", U"Invoiced", U"Cancelled", U"Open", U"Shipped"};
     const char32_t* amounts[] = {U"1,247.47", U"729.03", U"31,978.64", U"6,406.05", U"71.46", U"324.33"};
-    for (bool sign : {false, true}) {
-        SCOPED_TRACE(sign ? "a sign after each figure" : "words after the figures");
+    const struct {
+        const char* name;
+        bool sign, heading;
+        int cols;
+    } cases[] = {
+        {"words after the figures", false, false, 3},
+        {"a sign after each figure", true, false, 2},
+        {"words after the figures, under headings", false, true, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         std::vector<std::vector<cell_at>> rows;
+        if (c.heading) rows.push_back({{U"Order", 40}, {U"Amount", -200}, {U"Status", 202}});
         for (size_t r = 0; r < 6; r++)
             rows.push_back({{U"SO-1000" + std::u32string(1, char32_t(U'0' + r)), 40},
                             {amounts[r], -200},
-                            {sign ? U"EUR" : status[r], 202}});
+                            {c.sign ? U"EUR" : status[r], 202}});
         std::vector<text_line> lines = rows_of_cells(rows);
         const std::vector<table> tables = tables_from_alignment(lines, {}, 612);
         ASSERT_EQ(tables.size(), 1u);
-        EXPECT_EQ(tables[0].cols(), sign ? 2 : 3);
+        EXPECT_EQ(tables[0].cols(), c.cols);
     }
 }
 
