@@ -166,16 +166,22 @@ TEST(BuildCofif, ThaiFamilysFiguresTakeItsFaceAndFit) {
     EXPECT_TRUE(scaling(2).empty()) << dump;
 }
 
-TEST(BuildCofif, TableCellsAndBorders) {
-    std::vector<table> tables = two_cell_table(72, 100, 272, 130);
-    ASSERT_EQ(tables.size(), 1u);
-    tables[0].cells[0].paragraphs.push_back(para(U"left", 0, 80, 120));
-    tables[0].cells[1].paragraphs.push_back(para(U"right", 0, 180, 120));
+// A page of one paragraph, "before", then the first of the tables.
+document_model page_with_tables(const std::vector<table>& tables) {
     font_info f;
     f.name = "Helvetica";
     document_model doc = one_page({f}, {para(U"before", 0, 72, 80)});
     doc.pages[0].tables = tables;
     doc.pages[0].flow.push_back({flow_kind::table, 0, 0});
+    return doc;
+}
+
+TEST(BuildCofif, TableCellsAndBorders) {
+    std::vector<table> tables = two_cell_table(72, 100, 272, 130);
+    ASSERT_EQ(tables.size(), 1u);
+    tables[0].cells[0].paragraphs.push_back(para(U"left", 0, 80, 120));
+    tables[0].cells[1].paragraphs.push_back(para(U"right", 0, 180, 120));
+    document_model doc = page_with_tables(tables);
     std::string dump = dump_of(doc);
     EXPECT_NE(dump.find(": type 4 area 2 "), std::string::npos) << dump;
     EXPECT_NE(dump.find("\"left\\r\""), std::string::npos) << dump;  // cell areas hold no page break
@@ -228,12 +234,7 @@ TEST(BuildCofif, LinesInACellBreakWhereThePageBrokeThem) {
         p.right_indent = p.column.x1 - p.box.x1;
         tables[0].cells[0].paragraphs.push_back(p);
         tables[0].cells[1].paragraphs.push_back(para(U"right", 0, 180, 112));
-        font_info f;
-        f.name = "Helvetica";
-        document_model doc = one_page({f}, {para(U"before", 0, 72, 80)});
-        doc.pages[0].tables = tables;
-        doc.pages[0].flow.push_back({flow_kind::table, 0, 0});
-        const std::string dump = dump_of(doc);
+        const std::string dump = dump_of(page_with_tables(tables));
         EXPECT_NE(dump.find(c.expected), std::string::npos) << c.expected << "\n" << dump;
     }
 }

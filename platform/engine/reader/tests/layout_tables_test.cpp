@@ -17,6 +17,13 @@ using namespace reader::testing;
 
 namespace {
 
+// Reads a Letter page drawn by `ink`, which must hold one table.
+void read_page_of_one_table(const std::string& ink, document_model& doc) {
+    ASSERT_NO_FATAL_FAILURE(read_one_page(ink, "612 792", doc));
+    ASSERT_EQ(doc.pages.size(), 1u);
+    ASSERT_EQ(doc.pages[0].tables.size(), 1u);
+}
+
 // The paragraphs of a table's first column, each followed by "|".
 std::string first_column(const table& t) {
     std::string out;
@@ -779,9 +786,7 @@ TEST(FindTables, AFormsLabelsBesideItsBoxesJoinTheGrid) {
         text(205, 666, "12345");
         text(325, 666, "Springfield");
         document_model doc;
-        ASSERT_NO_FATAL_FAILURE(read_one_page(ink, "612 792", doc));
-        ASSERT_EQ(doc.pages.size(), 1u);
-        ASSERT_EQ(doc.pages[0].tables.size(), 1u);
+        ASSERT_NO_FATAL_FAILURE(read_page_of_one_table(ink, doc));
         const table& t = doc.pages[0].tables[0];
         const std::string first = first_column(t);
         if (form) {
@@ -823,9 +828,7 @@ TEST(FindTables, ALabelBesideOneRowOfLetterBoxesJoinsIt) {
         }
         text(72, 665, "Date of birth");
         document_model doc;
-        ASSERT_NO_FATAL_FAILURE(read_one_page(ink, "612 792", doc));
-        ASSERT_EQ(doc.pages.size(), 1u);
-        ASSERT_EQ(doc.pages[0].tables.size(), 1u);
+        ASSERT_NO_FATAL_FAILURE(read_page_of_one_table(ink, doc));
         const table& t = doc.pages[0].tables[0];
         EXPECT_EQ(t.cols(), c.cols);
         const std::string first = first_column(t);
@@ -895,9 +898,7 @@ TEST(FindTables, HeadsOnABandOverARuledGridAreItsFirstRow) {
             for (int c = 0; c < 3; c++)
                 text(105 + 100 * float(c), 588 - 40 * float(r), std::to_string(1 + 3 * r + c));
         document_model doc;
-        ASSERT_NO_FATAL_FAILURE(read_one_page(ink, "612 792", doc));
-        ASSERT_EQ(doc.pages.size(), 1u);
-        ASSERT_EQ(doc.pages[0].tables.size(), 1u);
+        ASSERT_NO_FATAL_FAILURE(read_page_of_one_table(ink, doc));
         const table& t = doc.pages[0].tables[0];
         EXPECT_EQ(t.cols(), 3);
         EXPECT_EQ(t.rows(), band ? 4 : 3);
