@@ -91,6 +91,7 @@ constexpr float kParagraphLeadEm = 0.15f;   // em, likewise
 constexpr size_t kLeadMeasureSteps = 2;     // line steps a run needs before lead over them counts
 constexpr size_t kWrappedSteps = 3;         // steps under lines at the measure that show the text's step
 constexpr float kSameStepShare = 0.08f;     // share of a step another may differ by and be the same
+constexpr float kWrappedStepEm = 3.0f;      // em, a wrapped line's step at most: double spacing, not rows
 constexpr float kWideColumnEm = 20.0f;      // em, a column narrower than this has no short lines
 constexpr float kStackedCellEm = 3.0f;      // em, a cell narrower than this stacks no lines of their own
 constexpr float kFillsColumnEm = 1.5f;      // em a line filling a narrow column ends short of it, at most
@@ -2705,8 +2706,9 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const 
                      near(l.box.cx(), col.cx(), size) && !near(l.box.cx(), prev.box.cx(), size))
                 start = true;  // centred far in under a short line that is not (a page's foot
                                // under a note): no line its text wrapped to
-            else if (d > gap && wrapped_step > gap && !size_change && wrapped_line(prev) &&
-                     l.box.x0 <= prev.box.x0 + size && near(d, wrapped_step, kSameStepShare * wrapped_step))
+            else if (d > gap && wrapped_step > gap && wrapped_step <= kWrappedStepEm * size && !size_change &&
+                     wrapped_line(prev) && l.box.x0 <= prev.box.x0 + size &&
+                     near(d, wrapped_step, kSameStepShare * wrapped_step))
                 start = false;  // a line wrapped at the measure, the next at the step the run's
                                 // wrapped lines keep: double-spaced text goes on
             else if (d <= 0 || d > gap)

@@ -1277,7 +1277,8 @@ TEST(BuildParagraphs, ALineSetFlushRightStandsApartFromTheLineUnderIt) {
 // under its addresses) keeps its paragraphs whole: each line stands the
 // step the run's wrapped lines keep under the last, more than the run's
 // usual step. Single-spaced text with a blank line between paragraphs
-// still breaks there, also under a last line that fills the measure.
+// still breaks there, also under a last line that fills the measure; rows
+// set much further apart than double spacing stay rows.
 TEST(BuildParagraphs, DoubleSpacedTextUnderSingleSpacedLinesKeepsItsParagraphs) {
     std::u32string full;
     for (int i = 0; i < 11; i++) full += U"aaaaaaa ";
@@ -1304,6 +1305,11 @@ TEST(BuildParagraphs, DoubleSpacedTextUnderSingleSpacedLinesKeepsItsParagraphs) 
         {"single spaced, a blank line between paragraphs",
          {{100, true}, {112, true}, {136, true}, {148, false}, {172, true}, {184, false}},
          {2, 2, 2}},
+        // Rows of a chart's captions, each across the measure, far further
+        // apart than any spacing of text: rows, not one paragraph.
+        {"rows far apart under a title",
+         {{100, false}, {112, false}, {200, true}, {300, true}, {400, true}, {500, true}},
+         {1, 1, 1, 1, 1, 1}},
     };
     for (const auto& c : cases) {
         std::vector<text_line> lines;
