@@ -128,9 +128,24 @@ long CWordSection::WritePageSetup(CPageSetup* setup, long page) {
     }
     const auto limit = [](double v) { return v > kLargestPage ? kLargestPage : v; };
     CXMLWriter& w = *m_bodyWriter;
-    long err = wml::Element(w, wtag::pgSz,
-                            {Attr::Num(wattr::w, NonNegative(Twips(limit(width)))),
-                             Attr::Num(wattr::h, NonNegative(Twips(limit(height))))});
+    // Paper wider than high is landscape: without w:orient a reader takes
+    // it for portrait paper of that size, and prints it so. The name is
+    // the DrawingML table's entry; the WordprocessingML table has none.
+    constexpr int16_t kOrientName = 181;
+    static constexpr char kLandscape[] = "landscape";
+    const int64_t paperWidth = NonNegative(Twips(limit(width)));
+    const int64_t paperHeight = NonNegative(Twips(limit(height)));
+    long err = w.AddTag(wtag::pgSz, xmlprefix::w, xmltable::WPMLTagNames, xmltag::Empty, false);
+    if (err == 0)
+        err = w.AddAttributeValue(wattr::w, paperWidth, xmltable::WPMLAttributeValueNames, xmlprefix::w,
+                                  xmlplace::Before, 0);
+    if (err == 0)
+        err = w.AddAttributeValue(wattr::h, paperHeight, xmltable::WPMLAttributeValueNames, xmlprefix::w,
+                                  xmlplace::Before, 0);
+    if (err == 0 && paperWidth > paperHeight)
+        err = w.AddAttributeText(kOrientName, kLandscape, sizeof kLandscape - 1,
+                                 xmltable::DrawingAttributeValueName, xmlprefix::w, xmlplace::Before);
+    if (err == 0) err = w.CloseTag();
     if (err != 0) return err;
     return wml::Element(
         w, wtag::pgMar,

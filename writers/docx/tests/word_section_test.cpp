@@ -11,6 +11,7 @@
 namespace docx_text_test {
 namespace {
 
+// Paper wider than high is said to be landscape.
 TEST(WordSectionWriter, PageSizeAndMarginsFromThePrintRecordOrThePaper) {
     Document d;
     CWrapper w = d.doc.m_wrapper;
@@ -25,7 +26,8 @@ TEST(WordSectionWriter, PageSizeAndMarginsFromThePrintRecordOrThePaper) {
         std::string expected;
     } cases[] = {
         {2,
-         "<w:pgSz w:w=\"31680\" w:h=\"16000\"/><w:pgMar w:top=\"720\" w:left=\"1450\" w:right=\"360\" "
+         "<w:pgSz w:w=\"31680\" w:h=\"16000\" w:orient=\"landscape\"/><w:pgMar w:top=\"720\" w:left=\"1450\" "
+         "w:right=\"360\" "
          "w:bottom=\"0\" w:header=\"720\" w:footer=\"720\" w:gutter=\"0\"/>"},
         {1,
          "<w:pgSz w:w=\"12240\" w:h=\"15840\"/><w:pgMar w:top=\"1440\" w:left=\"1450\" w:right=\"1450\" "

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <set>
 
+#include "reader/positioned.h"
+
 namespace reader {
 namespace feed {
 
@@ -10,11 +12,15 @@ namespace {
 
 // The first paragraph of the page in reading order at or below height y
 // (the first of all when y is negative or none reaches that far), -1 when
-// the page has none.
+// the page has none. Turned text is passed over: it stands in a box of its
+// own, and a bookmark would hold it in the flow, set across the page (on
+// a page turned by its /Rotate a destination's height is no measure of it
+// either).
 int paragraph_at(const page_model& page, float y) {
     int first = -1;
     for (const flow_item& f : page.flow) {
-        if (f.kind != flow_kind::paragraph || f.index < 0 || size_t(f.index) >= page.paragraphs.size())
+        if (f.kind != flow_kind::paragraph || f.index < 0 || size_t(f.index) >= page.paragraphs.size() ||
+            turn_of(page.paragraphs[size_t(f.index)]) != 0)
             continue;
         if (first < 0) first = f.index;
         if (!(y >= 0)) break;

@@ -1175,7 +1175,8 @@ TEST(TurnedText, SlantedLabelsByAFigureStandApartAtTheirSlant) {
 
 // Flowing, a page's turned line stands in a text box of its own (with a
 // transform when upside down) and the flow goes on without it; a page of
-// nothing but a turned line still gets its box.
+// nothing but a turned line still gets its box, and so does a line an
+// outline entry goes to (a bookmark would hold it in the flow, across).
 TEST(TurnedText, FlowingTurnedLinesBecomeTurnedTextBoxes) {
     for (int turn : {90, 180, 270}) {
         SCOPED_TRACE(turn);
@@ -1186,12 +1187,15 @@ TEST(TurnedText, FlowingTurnedLinesBecomeTurnedTextBoxes) {
         page.paragraphs = {para(U"Body text.", 72, 100, {72, 72, 540, 720}),
                            turned_paragraph({turned_line(U"a turned line", turn, 40, 600)})};
         page.flow = {{flow_kind::paragraph, 0, 0}, {flow_kind::paragraph, 1, 0}};
-        for (bool alone : {false, true}) {
-            SCOPED_TRACE(alone);
+        for (int variant = 0; variant < 4; variant++) {
+            const bool alone = variant & 1, bookmarked = variant & 2;
+            SCOPED_TRACE(variant);
             page_model p = page;
             if (alone) p.flow.erase(p.flow.begin());
+            document_model doc = one_page_document(p);
+            if (bookmarked) doc.outline.push_back({"Turned", 0, 0, 600});
             char** built = nullptr;
-            ASSERT_EQ(build_cofif(one_page_document(p), feed_options{}, &built), 0);
+            ASSERT_EQ(build_cofif(doc, feed_options{}, &built), 0);
             const std::string dump = cofif_dump_document(built);
             cofif_dispose_document(built);
             EXPECT_EQ(count(dump, ": type 9 section"), 1u) << dump;
