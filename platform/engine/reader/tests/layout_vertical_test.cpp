@@ -186,6 +186,83 @@ TEST(PlaceFlow, SpacesShrinkUntilThePageFits) {
     EXPECT_EQ(at[1].space_before, 5);
 }
 
+// Where the output sets each paragraph's first baseline, page y, from the
+// places given (one-line paragraphs of 10 points; drawings float).
+std::vector<float> output_baselines(const page_model& page, const std::vector<placement>& at, float top) {
+    std::vector<float> out;
+    float cursor = top;
+    for (size_t k = 0; k < at.size(); k++) {
+        if (page.flow[k].kind != flow_kind::paragraph) continue;
+        const placement& p = at[k];
+        cursor += p.space_before;
+        out.push_back(cursor + p.line_pitch - 2.2f);
+        cursor += p.line_pitch + p.space_after;
+    }
+    return out;
+}
+
+// A form: labels each beside a field (a widget, or a box drawn for one),
+// which the output sets at its fixed place, then a closing line under them.
+// On a page too tall, the spaces under the lowest field give way first, so
+// that the labels stay beside their fields (shrunk evenly, they drifted
+// above them towards the page's foot); the closing line moves up no further
+// than the fields' foot, the rest giving way evenly. A page with nothing
+// beside its text shrinks its spaces evenly.
+TEST(PlaceFlow, LabelsStayBesideTheFieldsThatStandAtFixedPlaces) {
+    const float top = 72;
+    struct {
+        const char* name;
+        bool widgets, drawn;  // the fields as widgets, as drawn boxes
+        float closing;        // the closing line's baseline
+        float bottom;         // the body's foot
+        bool labels_stay;     // the labels' baselines stay as on the page
+    } cases[] = {
+        {"widgets, closing line far under", true, false, 500, 494, true},
+        {"drawn boxes, closing line far under", false, true, 500, 494, true},
+        {"closing line just under the fields", true, false, 392, 380, false},
+        {"no fields", false, false, 500, 494, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<paragraph> paras;
+        for (int i = 0; i < 10; i++) paras.push_back(lines_at(100 + 30.0f * float(i), 1, 0));
+        paras.push_back(lines_at(c.closing, 1, 0));
+        page_model page = page_of(paras);
+        for (int i = 0; i < 10; i++) {
+            const rect box{200, 100 + 30.0f * float(i) - 10, 350, 100 + 30.0f * float(i) + 3};
+            if (c.widgets) {
+                form_field f;
+                f.box = box;
+                f.kind = 23;
+                page.fields.push_back(f);
+            }
+            if (c.drawn) {
+                drawing d;
+                d.box = box;
+                page.drawings.push_back(d);
+                page.flow.push_back({flow_kind::drawing, int(page.drawings.size() - 1), 0});
+            }
+        }
+        const std::vector<float> roomy =
+            output_baselines(page, place_flow(page, page_columns{}, top, 720), top);
+        const std::vector<float> tight =
+            output_baselines(page, place_flow(page, page_columns{}, top, c.bottom), top);
+        ASSERT_EQ(tight.size(), roomy.size());
+        // The page fits.
+        EXPECT_LE(tight.back() + 2.2f, c.bottom);
+        const float drift = roomy[9] - tight[9];
+        if (c.labels_stay) {
+            for (size_t i = 0; i < 10; i++) EXPECT_NEAR(tight[i], roomy[i], 0.6f) << "label " << i;
+        } else {
+            EXPECT_GT(drift, 1.0f);
+        }
+        // Not into the fields: the closing line's glyphs stay under their foot.
+        if (c.widgets || c.drawn) {
+            EXPECT_GE(tight.back() - 8, 373 - drift - 0.6f);
+        }
+    }
+}
+
 // Footnotes under the body go to the output page's foot under a separator
 // a line high, taller than the page's short rule: on a full page the spaces
 // give way to that room, so that the body's last lines do not run onto a
