@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <numeric>
 #include <optional>
 #include <set>
 
@@ -69,6 +70,7 @@ constexpr float kRuleHeight = 0.3f;  // share of a line's height a rule over or 
 constexpr float kRowOverlap = 0.5f;         // share of the smaller height: pieces of one row
 constexpr float kPieceOverrun = 1.0f;       // points a row's next piece may start inside the last
 constexpr float kTabBaselineEm = 0.5f;      // smaller em a piece set apart may sit off its row's baseline
+constexpr float kSameBaselineEm = 0.15f;    // smaller em baselines of one row's pieces may differ by
 constexpr float kAlignTolerance = 2.0f;     // points, at least, an edge may miss and still align
 constexpr float kAlignToleranceEm = 0.5f;   // em, likewise
 constexpr float kEvenSpaceSlack = 0.05f;    // points word spaces of one width may differ by
@@ -108,8 +110,10 @@ constexpr float kRightBreakGutter = 2.0f;   // em, white kept from the text left
 constexpr float kFlushRightShort = 0.5f;    // share of the room left of them, at most, of short lines
 constexpr float kTabGapEm =
     2.5f;  // em between pieces of a row: a tab, not a space (missing glyphs leave less)
-constexpr float kNumberGapEm = 0.8f;  // em after a contents line's number: set apart, not a space
-constexpr float kLabelGapEm = 1.0f;   // em after a label's colon (a form's "Invoice no:"): a tab, not a space
+constexpr float kMixedSizeRatio = 2.0f;  // times the smaller size: pieces of sizes far apart
+constexpr float kMixedTabGapEm = 1.0f;   // larger em between those: a tab, not a space
+constexpr float kNumberGapEm = 0.8f;     // em after a contents line's number: set apart, not a space
+constexpr float kLabelGapEm = 1.0f;  // em after a label's colon (a form's "Invoice no:"): a tab, not a space
 // Short pieces (a rating scale's heads "1 2 3 4 5", single marks) this
 // many em apart, at least, stand at tab stops; each holds at most this
 // many glyphs.
@@ -1437,12 +1441,111 @@ bool runs_into_others(const text_line& piece, float shift, const std::vector<tex
     return false;
 }
 
+// Whether `b` may follow `a` on one visual row: both horizontal, `b`
+// starting where `a` ends or after, their heights overlapping.
+bool row_pieces(const text_line& a, const text_line& b) {
+    if (!a.horizontal || !b.horizontal || b.box.x0 < a.box.x1 - kPieceOverrun) return false;
+    const float overlap = std::min(a.box.y1, b.box.y1) - std::max(a.box.y0, b.box.y0);
+    return overlap > kRowOverlap * std::max(kLeastHeight, std::min(a.box.height(), b.box.height()));
+}
+
+// The order in which join_rows takes `lines`, and for each place whether
+// that line joins the one before it. A line joins, on its left, the piece
+// of its row whose baseline is nearest its own (of pieces on one baseline,
+// the nearest across), and only where it is that piece's nearest on the
+// right as well: a large piece beside several small lines (a letterhead's
+// firm name beside its address block) joins the line it sits on, not the
+// first its top reaches. Each row so made reads where its lowest piece
+// stood among the others (a large piece stands where its top comes).
+std::vector<std::pair<size_t, bool>> row_order(const std::vector<text_line>& lines) {
+    const size_t n = lines.size();
+    constexpr size_t none = size_t(-1);
+    std::vector<size_t> by_top(n);
+    std::iota(by_top.begin(), by_top.end(), size_t(0));
+    std::sort(by_top.begin(), by_top.end(),
+              [&](size_t a, size_t b) { return lines[a].box.y0 < lines[b].box.y0; });
+    // The pieces each line may join on its left and on its right.
+    std::vector<std::vector<size_t>> on_left(n), on_right(n);
+    for (size_t k = 0; k < n; k++) {
+        const size_t i = by_top[k];
+        for (size_t m = k + 1; m < n && lines[by_top[m]].box.y0 < lines[i].box.y1; m++) {
+            const size_t j = by_top[m];
+            for (const auto& [a, b] : {std::pair{i, j}, std::pair{j, i}})
+                if (row_pieces(lines[a], lines[b])) {
+                    on_right[a].push_back(b);
+                    on_left[b].push_back(a);
+                }
+        }
+    }
+    // Of the pieces next to line `i` on one side (none of the others
+    // between them and it: the formula between a question's words, not
+    // the words after it), the one on the nearest baseline; of those on
+    // one baseline, the nearest across.
+    auto nearest = [&](size_t i, const std::vector<size_t>& cands, bool left_side) {
+        size_t best = none;
+        for (size_t c : cands) {
+            const bool hidden = std::any_of(cands.begin(), cands.end(), [&](size_t d) {
+                return left_side ? row_pieces(lines[c], lines[d]) : row_pieces(lines[d], lines[c]);
+            });
+            if (hidden) continue;
+            if (best == none) {
+                best = c;
+                continue;
+            }
+            const text_line &l = lines[i], &a = lines[c], &b = lines[best];
+            const float da = std::fabs(a.baseline - l.baseline), db = std::fabs(b.baseline - l.baseline);
+            const float tol =
+                kSameBaselineEm * std::max(kMinLineSize, std::min({l.size(), a.size(), b.size()}));
+            if (std::fabs(da - db) > tol ? da < db : left_side ? a.box.x1 > b.box.x1 : a.box.x0 < b.box.x0)
+                best = c;
+        }
+        return best;
+    };
+    std::vector<size_t> left(n, none), right(n, none);
+    for (size_t i = 0; i < n; i++) {
+        left[i] = nearest(i, on_left[i], true);
+        right[i] = nearest(i, on_right[i], false);
+    }
+    std::vector<size_t> mate(n, none);  // the line each joins on its left
+    for (size_t b = 0; b < n; b++)
+        if (left[b] != none && right[left[b]] == b) mate[b] = left[b];
+    std::vector<size_t> next(n, none), head(n, none);
+    for (size_t b = 0; b < n; b++)
+        if (mate[b] != none) next[mate[b]] = b;
+    // Each row's place: its lowest piece (the first such in `lines`).
+    std::vector<size_t> anchor(n, none);
+    for (size_t h = 0; h < n; h++) {
+        if (mate[h] != none) continue;
+        size_t at = h;
+        for (size_t k = h; k != none; k = next[k]) {
+            head[k] = h;
+            if (lines[k].box.height() < lines[at].box.height() - kLeastHeight ||
+                (lines[k].box.height() <= lines[at].box.height() + kLeastHeight && k < at))
+                at = k;
+        }
+        anchor[h] = at;
+    }
+    std::vector<std::pair<size_t, bool>> order;
+    order.reserve(n);
+    for (size_t i = 0; i < n; i++) {
+        // (Pieces narrower than the overrun may each follow the other.)
+        if (head[i] == none) {
+            order.push_back({i, false});
+            continue;
+        }
+        if (anchor[head[i]] != i) continue;
+        for (size_t k = head[i]; k != none; k = next[k]) order.push_back({k, k != head[i]});
+    }
+    return order;
+}
+
 // Pieces of one visual row joined into one line, left to right (right to
 // left where the row reads so), with a space between pieces.
 std::vector<text_line> join_rows(const std::vector<text_line>& lines) {
     std::vector<text_line> out;
-    for (const text_line& l : lines) {
-        if (!out.empty() && l.horizontal && out.back().horizontal) {
+    for (const auto& [at, joins] : row_order(lines)) {
+        const text_line& l = lines[at];
+        if (joins && !out.empty() && l.horizontal && out.back().horizontal) {
             text_line& last = out.back();
             float overlap = std::min(last.box.y1, l.box.y1) - std::max(last.box.y0, l.box.y0);
             float h = std::max(kLeastHeight, std::min(l.box.height(), last.box.height()));
@@ -1487,7 +1590,13 @@ std::vector<text_line> join_rows(const std::vector<text_line>& lines) {
                      (short_end(last) && short_piece(l.glyphs.begin(), l.glyphs.end()))) &&
                     std::none_of(l.glyphs.begin(), l.glyphs.end(),
                                  [](const glyph& g) { return g.c == U' '; });
-                sp.c = (gap >= kTabGapEm * em || (label && gap >= kLabelGapEm * em) ||
+                // Pieces of sizes far apart (a firm's name beside its
+                // address) stand apart at less than the larger em: no
+                // word space is wider than a third of it.
+                const float least = std::max(kMinLineSize, std::min(before, after));
+                const bool mixed =
+                    em >= kMixedSizeRatio * least && gap >= kTabGapEm * least && gap >= kMixedTabGapEm * em;
+                sp.c = (gap >= kTabGapEm * em || mixed || (label && gap >= kLabelGapEm * em) ||
                         (short_pieces && gap >= kShortTabGapEm * em)) &&
                                !sign_of_figure(last, l)
                            ? U'\t'

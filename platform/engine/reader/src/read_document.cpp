@@ -1030,7 +1030,12 @@ void add_run(const column_run& run, bool has_neighbour, float above, int column,
         }
         held.clear();
     };
-    for (int item : run.items) {
+    // Whether `b` stands beside `r`, on its rows, clear of it across.
+    auto beside = [](const rect& r, const rect& b) {
+        return std::min(r.y1, b.y1) > std::max(r.y0, b.y0) && (b.x0 >= r.x1 || b.x1 <= r.x0);
+    };
+    for (size_t k = 0; k < run.items.size(); k++) {
+        const int item = run.items[k];
         if (size_t(item) < fb.n_lines) {
             pending.push_back(free_lines[size_t(item)]);
             continue;
@@ -1039,6 +1044,16 @@ void add_run(const column_run& run, bool has_neighbour, float above, int column,
         if (!pending.empty() && pending.back().horizontal && fb.what[size_t(item)].kind != flow_kind::table &&
             r.height() <= kInRowItem * pending.back().box.height() && r.cy() > pending.back().box.y0 &&
             r.cy() < pending.back().box.y1) {
+            held.push_back(item);
+            continue;
+        }
+        // So does a drawing or picture read where its top comes among the
+        // lines of a block beside it (a letterhead's logo beside the
+        // address): cut there, the block's rows could not join the large
+        // piece set beside them on the other side.
+        if (!pending.empty() && fb.what[size_t(item)].kind != flow_kind::table && k + 1 < run.items.size() &&
+            size_t(run.items[k + 1]) < fb.n_lines && beside(r, pending.back().box) &&
+            beside(r, fb.boxes[size_t(run.items[k + 1])])) {
             held.push_back(item);
             continue;
         }

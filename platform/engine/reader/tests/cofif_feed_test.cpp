@@ -1701,3 +1701,35 @@ TEST(BuildCofif, LineNumbersStandInABoxOrGo) {
 }
 
 }  // namespace
+
+// A letterhead: a logo at the left, the address block beside it in small
+// type, the firm's name large at the right. The name joins the address
+// line it sits on, whether or not a logo stands where the block's lines
+// are read.
+TEST(BuildCofif, ALetterheadsNameJoinsTheAddressLineItSitsOn) {
+    const struct {
+        const char* name;
+        bool logo;
+        float firm_baseline;
+        const char* joined;  // the address line the name joins
+    } cases[] = {
+        {"top-aligned beside a logo", true, 679, "Toronto ON M5J 2R8"},
+        {"top-aligned", false, 679, "Toronto ON M5J 2R8"},
+        {"centred beside a logo", true, 688, "41 Bay Street"},
+    };
+    for (const auto& c : cases) {
+        std::string ink = c.logo ? "0 0.3 0.6 rg 60 664 36 36 re f 0 g " : "";
+        ink += "BT /F1 8 Tf ";
+        const char* address[] = {"Suite 210, 45 King Street", "41 Bay Street", "Toronto ON M5J 2R8",
+                                 "office@meridian.example"};
+        for (int k = 0; k < 4; k++)
+            ink += "1 0 0 1 108 " + std::to_string(698 - 10 * k) + " Tm (" + address[k] + ") Tj ";
+        ink += "/F1 26 Tf 1 0 0 1 380 " + std::to_string(c.firm_baseline) + " Tm (Meridian Law) Tj ";
+        ink += "/F1 11 Tf 1 0 0 1 72 600 Tm (April 2, 2025) Tj ET";
+        document_model doc;
+        ASSERT_NO_FATAL_FAILURE(reader::testing::read_one_page(ink, "612 792", doc));
+        const std::string dump = dump_of(doc);
+        EXPECT_NE(dump.find(std::string(c.joined) + "\\x09Meridian Law"), std::string::npos)
+            << c.name << dump;
+    }
+}

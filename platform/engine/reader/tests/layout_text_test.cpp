@@ -138,6 +138,56 @@ TEST(JoinRows, PiecesSetApartJoinUnlessMovingOneRunsIntoAnother) {
     }
 }
 
+// A large piece beside several small lines (a letterhead's firm name beside
+// its address block, on either side) joins the line whose baseline is
+// nearest its own, however far its top reaches up, and the lines keep
+// their order round it.
+TEST(JoinRows, LargePieceJoinsTheLineOnItsBaseline) {
+    const rect col{20, 0, 560, 800};
+    const std::u32string address[] = {U"Suite 210, 45 King Street", U"Toronto, ON M5H 1J8", U"T 416 555 0199",
+                                      U"office@meridian.example"};
+    const struct {
+        const char* name;
+        float firm_baseline;
+        float firm_x;
+        bool firm_left;
+        size_t joins;  // the address line the firm's name joins
+    } cases[] = {
+        {"top-aligned: on the third line", 112.5f, 400, false, 2},
+        {"centred: on the second line", 103.5f, 400, false, 1},
+        {"bottom-aligned: on the last line", 126, 400, false, 3},
+        {"on the left, centred", 114, 60, true, 2},
+        // Two of the small em's word spaces would not part them.
+        {"close by: still at a tab", 91, 250, false, 0},
+    };
+    for (const auto& c : cases) {
+        // The firm's name first, where its top comes.
+        std::vector<text_line> lines = {make_line(U"Meridian", c.firm_x, c.firm_baseline, 30)};
+        for (size_t k = 0; k < 4; k++)
+            lines.push_back(make_line(address[k], c.firm_left ? 250 : 100, 91 + 12 * float(k), 9));
+        for (text_line& l : lines) l.horizontal = true;
+        std::vector<std::u32string> got;
+        for (const paragraph& p : build_paragraphs(lines, col))
+            for (const text_line& l : p.lines) got.push_back(l.text());
+        std::vector<std::u32string> want(std::begin(address), std::end(address));
+        want[c.joins] = c.firm_left ? U"Meridian\t" + want[c.joins] : want[c.joins] + U"\tMeridian";
+        EXPECT_EQ(got, want) << c.name;
+    }
+}
+
+// A piece between two others on their row joins both, though its baseline
+// is off theirs (a formula set larger between a question's words): the
+// words after it do not stand next to the words before it.
+TEST(JoinRows, PieceBetweenJoinsBothSides) {
+    std::vector<text_line> lines = {make_line(U"Value of", 50, 100), make_line(U"S(n)", 95, 102.5f, 14),
+                                    make_line(U"where n > 0", 128, 100)};
+    for (text_line& l : lines) l.horizontal = true;
+    const std::vector<paragraph> paras = build_paragraphs(lines, {20, 0, 560, 800});
+    ASSERT_EQ(paras.size(), 1u);
+    ASSERT_EQ(paras[0].lines.size(), 1u);
+    EXPECT_EQ(paras[0].lines[0].text(), U"Value of S(n) where n > 0");
+}
+
 // Two columns under a full-width title, with a full-width footer: the
 // title, then the left column, then the right column, then the footer.
 // A line's size is the commonest glyph size in quarter points; of sizes
