@@ -45,7 +45,7 @@ long CWordSection::BuildDefaultData(short rootTag, CXMLWriter* writer) {
 }
 
 // The children of w:sectPr in the schema's order: the header and footer
-// references, type, pgSz, pgMar, cols.
+// references, type, pgSz, pgMar, cols, bidi.
 long CWordSection::WriteSectionProperties(short wrapInParagraph) {
     if (m_bodyWriter == nullptr || m_document == nullptr) return tv_err::kBadBlock;
     const int64_t n = m_sectionCounter++;
@@ -68,10 +68,14 @@ long CWordSection::WriteSectionProperties(short wrapInParagraph) {
     err = NewPaper(n) ? wml::Element(w, wtag::type, {Attr::Txt(wattr::val, kNextPage, sizeof kNextPage - 1)})
                       : wml::KeyVal(w, wtag::type, wattr::continuous);
     if (err != 0) return err;
+    const bool rightToLeft = section != nullptr && section->GetNumOfColumns() >= 2 &&
+                             m_rightToLeftParagraphs > m_leftToRightParagraphs;
+    m_rightToLeftParagraphs = m_leftToRightParagraphs = 0;
     if (section != nullptr) {
         if ((err = WritePageSetup(nullptr, section->m_pageNumber)) != 0) return err;
-        if ((err = WriteColumnInformation(section)) != 0) return err;
+        if ((err = WriteColumnInformation(section, rightToLeft)) != 0) return err;
     }
+    if (rightToLeft && (err = w.AppendString("<w:bidi/>")) != 0) return err;
     if ((err = wml::Close(w, wtag::sectPr)) != 0) return err;
     if (wrapInParagraph == 1) {
         if ((err = wml::Close(w, wtag::pPr)) != 0 || (err = wml::Close(w, wtag::p)) != 0) return err;
@@ -154,7 +158,7 @@ long CWordSection::WritePageSetup(CPageSetup* setup, long page) {
          Attr::Num(wattr::header, 720), Attr::Num(wattr::footer, 720), Attr::Num(wattr::gutter, 0)});
 }
 
-long CWordSection::WriteColumnInformation(CSection* section) {
+long CWordSection::WriteColumnInformation(CSection* section, bool rightToLeft) {
     const CColumnInformation* first = section->GetIndexColumn(0);
     if (first == nullptr) return 0;
     const unsigned m = section->GetNumOfColumns();
@@ -172,11 +176,16 @@ long CWordSection::WriteColumnInformation(CSection* section) {
                                   xmlplace::Before, 0);
     if (err == 0) err = w.CloseTag();
     for (unsigned k = 0; err == 0 && m >= 2 && k < m; ++k) {
-        const CColumnInformation* column = section->GetIndexColumn(k);
+        const CColumnInformation* column = section->GetIndexColumn(rightToLeft ? m - 1 - k : k);
         if (column == nullptr) break;
+        // (Listed from the right, a column's space is the gap on its left:
+        // the one after the column left of it.)
+        const CColumnInformation* left =
+            rightToLeft && k + 1 < m ? section->GetIndexColumn(m - 2 - k) : nullptr;
+        const float gap = rightToLeft ? (left != nullptr ? left->m_gapAfter : 0.0f) : column->m_gapAfter;
         err = wml::Element(w, wtag::col,
                            {Attr::Num(wattr::w, NonNegative(Twips(column->m_width))),
-                            Attr::Num(wattr::space, NonNegative(Twips(column->m_gapAfter)))});
+                            Attr::Num(wattr::space, NonNegative(Twips(gap)))});
     }
     if (err == 0) err = wml::Close(w, wtag::cols);
     return err;

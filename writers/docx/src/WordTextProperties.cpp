@@ -285,6 +285,7 @@ long CWordText::WriteParagraphPropertiesBlocks(CParagraph* p, long sectionBlocks
     // that opens with a word of another script), as the page shows it.
     const bool rightToLeft = p->m_justification != kJustifyLeft && RightToLeftParagraph(p);
     if (rightToLeft && (err = w.AppendString("<w:bidi/>")) != 0) return err;
+    if (m_section != nullptr) m_section->NoteParagraphDirection(rightToLeft);
 
     Attr spacing[4];
     long used = 0;

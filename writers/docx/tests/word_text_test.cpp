@@ -532,6 +532,47 @@ TEST(WordTextBody, EachSectionBreakEndsTheParagraphThatCarriesItsProperties) {
               "");
 }
 
+// A section of columns whose paragraphs are right to left, most of them,
+// is marked right to left, its columns listed from the right: its text
+// fills the right column first, as the page reads. A section of left-to-
+// right paragraphs keeps its columns as they stand.
+TEST(WordTextBody, ASectionOfRightToLeftColumnsFillsFromTheRight) {
+    Document d;
+    CPage* page = d.AddPage({docx_text_test::Plain("____\r"), docx_text_test::Plain("____\x11"),
+                             docx_text_test::Plain("ab\r"), docx_text_test::Plain("cd\r")});
+    for (const long at : {0L, 5L}) {  // shin, lamed: a Hebrew word each
+        for (long k = 0; k < 2; ++k) {
+            UnicodeEntry e{};
+            e.m_position = at + 2 * k;
+            e.m_unit[0] = 0x05;
+            e.m_unit[1] = k == 0 ? 0xE9 : 0xDC;
+            ASSERT_EQ(page->m_text.AddUnicodeSymbol(&e), 0);
+        }
+    }
+    for (unsigned i = 0; Paragraph(page->m_text, i) != nullptr; ++i)
+        Paragraph(page->m_text, i)->m_justification = 3;
+    d.AddSection(0, {{200, 20}, {300, 0}});
+    d.AddSection(0, {{200, 20}, {300, 0}});
+    Body b(d);
+    const std::string xml = b.All();
+    const size_t first = xml.find("<w:sectPr>"), second = xml.find("<w:sectPr>", first + 1);
+    ASSERT_NE(second, std::string::npos) << xml;
+    const std::string rtl = xml.substr(first, second - first), ltr = xml.substr(second);
+    EXPECT_NE(rtl.find("<w:col w:w=\"6000\" w:space=\"400\"/><w:col w:w=\"4000\" w:space=\"0\"/></w:cols>"
+                       "<w:bidi/></w:sectPr>"),
+              std::string::npos)
+        << rtl;
+    EXPECT_NE(ltr.find("<w:col w:w=\"4000\" w:space=\"400\"/><w:col w:w=\"6000\" w:space=\"0\"/></w:cols>"
+                       "</w:sectPr>"),
+              std::string::npos)
+        << ltr;
+    EXPECT_EQ(SchemaErrors(
+                  "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
+                  "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><w:body>" +
+                  xml + "</w:body></w:document>"),
+              "");
+}
+
 TEST(WordTextBody, DropCapSplitsTheParagraph) {
     Document d;
     d.AddPage({docx_text_test::Plain("Once upon\r")});

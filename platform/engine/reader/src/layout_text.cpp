@@ -561,7 +561,7 @@ std::vector<band> make_bands(const std::vector<rect>& boxes, const std::vector<i
 }
 
 void order_rec(const std::vector<rect>& boxes, const std::vector<int>& items, float min_gutter, int depth,
-               std::vector<column_run>& out);
+               bool rtl, std::vector<column_run>& out);
 
 // The rows of one band, top to bottom, each left to right. An item joins
 // the row whose first item it overlaps by a good part of the smaller
@@ -639,7 +639,7 @@ void emit_single(const std::vector<rect>& boxes, const std::vector<band>& bands,
 }
 
 void emit_columns(const std::vector<rect>& boxes, const std::vector<band>& bands, size_t from, size_t to,
-                  const std::vector<interval>& gut, float min_gutter, int depth,
+                  const std::vector<interval>& gut, float min_gutter, int depth, bool rtl,
                   std::vector<column_run>& out) {
     std::vector<std::vector<int>> cols(gut.size() + 1);
     for (size_t b = from; b < to; b++)
@@ -649,9 +649,11 @@ void emit_columns(const std::vector<rect>& boxes, const std::vector<band>& bands
             while (c < gut.size() && cx > gut[c].a) c++;
             cols[c].push_back(i);
         }
-    // Columns read left to right, but one that ends above the top of a
-    // column to its left (a short block at the top right over a title at
-    // the left) stands over it, not beside it: it reads first.
+    // Columns read left to right (right to left on a page written so),
+    // but one that ends above the top of a column read before it (a short
+    // block at the top right over a title at the left) stands over it,
+    // not beside it: it reads first.
+    if (rtl) std::reverse(cols.begin(), cols.end());
     std::vector<float> top(cols.size(), 1e9f), bottom(cols.size(), -1e9f);
     for (size_t c = 0; c < cols.size(); c++)
         for (int i : cols[c]) {
@@ -668,10 +670,10 @@ void emit_columns(const std::vector<rect>& boxes, const std::vector<band>& bands
                 under = o != c && !done[o] && !cols[o].empty() && !cols[c].empty() && bottom[o] < top[c];
             if (!under) pick = c;
         }
-        if (pick == cols.size())  // no column free of one above it: the leftmost left
+        if (pick == cols.size())  // no column free of one above it: the first left
             for (pick = 0; done[pick];) pick++;
         done[pick] = 1;
-        if (!cols[pick].empty()) order_rec(boxes, cols[pick], min_gutter, depth + 1, out);
+        if (!cols[pick].empty()) order_rec(boxes, cols[pick], min_gutter, depth + 1, rtl, out);
     }
 }
 
@@ -1279,7 +1281,7 @@ bool pull_quote(const std::vector<rect>& boxes, const std::vector<band>& bands, 
 // Columns that a pull quote interrupts: each column over and under it
 // reads on as one, the quote after the first column's part over it.
 void emit_around_quote(const std::vector<rect>& boxes, const std::vector<band>& bands, const zone& a,
-                       const zone& q, const zone& b, float min_gutter, int depth,
+                       const zone& q, const zone& b, float min_gutter, int depth, bool rtl,
                        std::vector<column_run>& out) {
     std::vector<std::vector<int>> over(a.gut.size() + 1), under(a.gut.size() + 1);
     for (const auto& [z, cols] : {std::pair{&a, &over}, std::pair{&b, &under}})
@@ -1289,17 +1291,21 @@ void emit_around_quote(const std::vector<rect>& boxes, const std::vector<band>& 
                 while (c < z->gut.size() && boxes[size_t(i)].cx() > z->gut[c].a) c++;
                 (*cols)[c].push_back(i);
             }
+    if (rtl) {
+        std::reverse(over.begin(), over.end());
+        std::reverse(under.begin(), under.end());
+    }
     for (size_t c = 0; c < over.size(); c++) {
         if (c > 0) over[c].insert(over[c].end(), under[c].begin(), under[c].end());
-        if (!over[c].empty()) order_rec(boxes, over[c], min_gutter, depth + 1, out);
+        if (!over[c].empty()) order_rec(boxes, over[c], min_gutter, depth + 1, rtl, out);
         if (c > 0) continue;
         emit_single(boxes, bands, q.from, q.to, out, q.x0, q.x1);
-        if (!under[0].empty()) order_rec(boxes, under[0], min_gutter, depth + 1, out);
+        if (!under[0].empty()) order_rec(boxes, under[0], min_gutter, depth + 1, rtl, out);
     }
 }
 
 void order_rec(const std::vector<rect>& boxes, const std::vector<int>& items, float min_gutter, int depth,
-               std::vector<column_run>& out) {
+               bool rtl, std::vector<column_run>& out) {
     std::vector<band> bands = make_bands(boxes, items);
     if (bands.empty()) return;
     if (depth > kMaxNesting) {
@@ -1328,22 +1334,22 @@ void order_rec(const std::vector<rect>& boxes, const std::vector<int>& items, fl
         // heading: the columns under it read after those over it.)
         if (depth > 0 && zi + 2 < merged.size() &&
             pull_quote(boxes, bands, z, merged[zi + 1], merged[zi + 2], lo, hi, line)) {
-            emit_around_quote(boxes, bands, z, merged[zi + 1], merged[zi + 2], min_gutter, depth, out);
+            emit_around_quote(boxes, bands, z, merged[zi + 1], merged[zi + 2], min_gutter, depth, rtl, out);
             zi += 2;
         } else if (z.gut.empty())
             emit_single(boxes, bands, z.from, z.to, out, z.x0, z.x1);
         else
-            emit_columns(boxes, bands, z.from, z.to, z.gut, min_gutter, depth, out);
+            emit_columns(boxes, bands, z.from, z.to, z.gut, min_gutter, depth, rtl, out);
     }
 }
 
 }  // namespace
 
-std::vector<column_run> order_reading(const std::vector<rect>& boxes, float min_gutter) {
+std::vector<column_run> order_reading(const std::vector<rect>& boxes, float min_gutter, bool right_to_left) {
     std::vector<int> items(boxes.size());
     for (size_t i = 0; i < boxes.size(); i++) items[i] = int(i);
     std::vector<column_run> out;
-    order_rec(boxes, items, min_gutter, 0, out);
+    order_rec(boxes, items, min_gutter, 0, right_to_left, out);
     return out;
 }
 

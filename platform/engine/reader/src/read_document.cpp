@@ -1106,7 +1106,8 @@ std::vector<column_run> order_with_edges(const flow_boxes& fb, const std::vector
     // (A page of nothing but its edge lines reads as it would without.)
     const bool apart = (!head.items.empty() || !foot.items.empty()) &&
                        std::any_of(index.begin(), index.end(), [&](int i) { return size_t(i) < fb.n_lines; });
-    std::vector<column_run> runs = order_reading(apart ? body : fb.boxes);
+    const bool right_to_left = right_to_left_page(free_lines);
+    std::vector<column_run> runs = order_reading(apart ? body : fb.boxes, 4.0f, right_to_left);
     columns.clear();
     for (size_t r = 0; r < runs.size(); r++) columns.push_back(int(r));
     if (!apart) return runs;
@@ -1117,8 +1118,10 @@ std::vector<column_run> order_with_edges(const flow_boxes& fb, const std::vector
     rect all;
     for (const rect& b : fb.boxes) all.add(b);
     for (column_run* r : {&head, &foot}) {
-        std::stable_sort(r->items.begin(), r->items.end(),
-                         [&](int a, int b) { return fb.boxes[size_t(a)].x0 < fb.boxes[size_t(b)].x0; });
+        std::stable_sort(r->items.begin(), r->items.end(), [&](int a, int b) {
+            const rect &x = fb.boxes[size_t(a)], &y = fb.boxes[size_t(b)];
+            return right_to_left ? x.x1 > y.x1 : x.x0 < y.x0;
+        });
         r->box.x0 = std::min(r->box.x0, all.x0);
         r->box.x1 = std::max(r->box.x1, all.x1);
     }
@@ -1171,7 +1174,7 @@ std::vector<paragraph> take_hidden(std::vector<text_line>& lines) {
     std::vector<rect> boxes;
     boxes.reserve(hidden.size());
     for (const text_line& l : hidden) boxes.push_back(l.box);
-    for (const column_run& run : order_reading(boxes)) {
+    for (const column_run& run : order_reading(boxes, 4.0f, right_to_left_page(hidden))) {
         std::vector<text_line> run_lines;
         for (int i : run.items)
             if (i >= 0 && size_t(i) < hidden.size()) run_lines.push_back(std::move(hidden[size_t(i)]));

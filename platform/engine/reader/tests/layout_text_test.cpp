@@ -315,6 +315,32 @@ std::vector<int> flat_order(const std::vector<column_run>& runs) {
     return order;
 }
 
+// On a page written right to left the columns read from the right: the
+// title over them first, then the right column, the left one, and what
+// runs across under them. A short block at the top left over a title
+// (standing over the columns, not beside them) still reads first.
+TEST(OrderReading, RightToLeftColumnsReadFromTheRight) {
+    std::vector<rect> boxes;
+    boxes.push_back({100, 40, 500, 60});  // 0 title across both columns
+    for (int i = 0; i < 5; i++) {
+        float y = 100 + 14 * float(i);
+        boxes.push_back({60, y, 290, y + 10});   // left column: 1, 3, 5, ...
+        boxes.push_back({320, y, 540, y + 10});  // right column: 2, 4, 6, ...
+    }
+    boxes.push_back({60, 300, 540, 310});  // 11 footer
+    const std::vector<int> expected = {0, 2, 4, 6, 8, 10, 1, 3, 5, 7, 9, 11};
+    EXPECT_EQ(flat_order(order_reading(boxes, 4.0f, true)), expected);
+    EXPECT_EQ(flat_order(order_reading(boxes)), (std::vector<int>{0, 1, 3, 5, 7, 9, 2, 4, 6, 8, 10, 11}));
+    // Three columns: right, middle, left.
+    boxes.clear();
+    for (int i = 0; i < 4; i++) {
+        float y = 100 + 14 * float(i);
+        for (float x : {60.0f, 230.0f, 400.0f}) boxes.push_back({x, y, x + 150, y + 10});
+    }
+    EXPECT_EQ(flat_order(order_reading(boxes, 4.0f, true)),
+              (std::vector<int>{2, 5, 8, 11, 1, 4, 7, 10, 0, 3, 6, 9}));
+}
+
 // Three short columns, each with a rule and a small note block at its foot
 // (at different heights), then a caption at the left under a clear gap and
 // a full-width table: each column top to bottom with its notes, then the

@@ -51,8 +51,15 @@ class CWordSection {
     long WritePageSetup(CPageSetup* setup, long page);
     // Whether section n is set on other paper than the section before it.
     bool NewPaper(int64_t n) const;
-    // w:cols of a section; nothing for a section without columns.
-    long WriteColumnInformation(CSection* section);
+    // w:cols of a section; nothing for a section without columns. Right to
+    // left, the columns are listed from the right, where the first stands.
+    long WriteColumnInformation(CSection* section, bool rightToLeft = false);
+    // Counts a paragraph of the section being written by its direction: a
+    // section of columns whose paragraphs are right to left, most of them,
+    // is marked right to left, so that its columns fill from the right.
+    void NoteParagraphDirection(bool rightToLeft) {
+        ++(rightToLeft ? m_rightToLeftParagraphs : m_leftToRightParagraphs);
+    }
     // The XML declaration and the root element with its namespaces.
     static long BuildDefaultData(short rootTag, CXMLWriter* writer);
     int IsAlternateHeaderFooter() const { return m_evenAndOddHeaders; }
@@ -138,6 +145,8 @@ class CWordSection {
     int m_commentsFork = 0;
     CWordCommonData* m_common = nullptr;
     CXMLImages* m_images = nullptr;
+    uint64_t m_rightToLeftParagraphs = 0;  // of the section being written
+    uint64_t m_leftToRightParagraphs = 0;
     unsigned char m_endnotesAtSectionEnd = 0;
     unsigned char m_evenAndOddHeaders = 0;
 };

@@ -146,8 +146,11 @@ struct column_run {
 
 // Orders boxes (lines and other flow items) into column runs in reading
 // order: zones top to bottom; within a zone with gutters, columns left to
-// right; within a column, top to bottom and left to right on one row.
-std::vector<column_run> order_reading(const std::vector<rect>& boxes, float min_gutter = 4.0f);
+// right (right to left where `right_to_left`: a page written so starts at
+// its right column); within a column, top to bottom and left to right on
+// one row.
+std::vector<column_run> order_reading(const std::vector<rect>& boxes, float min_gutter = 4.0f,
+                                      bool right_to_left = false);
 
 // Marks the lines that end at a form control (`fields`: the controls'
 // boxes): a control's box starts to the line's right, at most a few ems
