@@ -23,7 +23,6 @@ constexpr float kColumnsAcross = 0.6f;   // share of the text's width columns sp
 constexpr float kColumnLines = 10.0f;    // median line heights a column of running text is wide, at least
 constexpr float kAlignedRows = 0.9f;     // share of bands with text in every block: a grid
 constexpr float kSharedRows = 0.5f;      // share of such bands, at least, of blocks side by side
-constexpr size_t kMaxPageColumns = 3;    // blocks a page's columns come in, at most
 constexpr float kEdgeSlack = 0.5f;       // points a gutter stands inside the group's extent
 constexpr float kMarkSize = 36.0f;       // points a small mark is wide and high, at most
 constexpr float kLeadLines = 4.0f;       // median line heights of white over a band: blocks end there
@@ -766,7 +765,7 @@ std::vector<table> tables_from_blocks(std::vector<text_line>& lines, const std::
                 const int ca = block_in(cards[a]), cb = block_in(cards[b]);
                 in_cards = ca >= 0 && cb >= 0 && ca != cb;
             }
-        bool page_columns = !inner && !in_cards && n <= kMaxPageColumns && narrow >= kColumnWidths * wide &&
+        bool page_columns = !inner && !in_cards && narrow >= kColumnWidths * wide &&
                             (narrow >= kColumnLines * line_height || (!holds_table && index())) &&
                             g.box.width() >= kColumnsAcross * text.width() &&
                             (running || (!holds_table && g.box.height() >= kTallColumns * text.height()));

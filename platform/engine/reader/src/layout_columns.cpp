@@ -414,7 +414,7 @@ page_columns zone_from(const page_model& page, size_t from) {
         }
         end = last;
     }
-    if (spans.size() < 2 || spans.size() > 3) return none;
+    if (spans.size() < 2) return none;
     std::sort(spans.begin(), spans.end(), [](const rect& a, const rect& b) { return a.x0 < b.x0; });
     // The tables and pictures set in a column widen its span to them.
     for (size_t k = first; k < last; k++) {

@@ -167,6 +167,22 @@ TEST(TablesFromBlocks, WhichBlocksBecomeTables) {
          0,
          0,
          0},
+        {"a newsletter's four columns stay columns",
+         text_rows(6, {{0, column_text}, {250, column_text}, {500, column_text}, {750, column_text}}),
+         {},
+         0,
+         0,
+         0},
+        {"five narrower columns stay columns",
+         text_rows(6, {{0, U"running text in a column"},
+                       {130, U"running text in a column"},
+                       {260, U"running text in a column"},
+                       {390, U"running text in a column"},
+                       {520, U"running text in a column"}}),
+         {},
+         0,
+         0,
+         0},
         {"a names column beside its text", text_rows(6, {{0, U"side"}, {60, column_text}}), {}, 1, 2, 6},
         {"a column of page numbers belongs to its rows",
          text_rows(5, {{0, U"Chapter one"}, {200, U"12"}}),
@@ -1280,6 +1296,30 @@ TEST(ColumnZones, ColumnsOfOtherWidthsRunDownThePage) {
         EXPECT_EQ(z.unequal, c.unequal);
         ASSERT_EQ(z.lefts.size(), size_t(c.columns));
         EXPECT_FLOAT_EQ(z.lefts.back(), c.paras.back().first.box.x0);
+    }
+}
+
+// A newsletter's body in four, five or six columns of one width under its
+// title: one zone of that many columns, in their order, however many the
+// page's white space shows.
+TEST(ColumnZones, AsManyColumnsAsTheWhiteShows) {
+    for (int n : {3, 4, 5, 6}) {
+        SCOPED_TRACE(n);
+        std::vector<std::pair<paragraph, int>> paras = {{para_at(50, 300, 50, 1), 0}};
+        const float pitch = 512.0f / float(n), gap = 12;
+        for (int c = 0; c < n; c++)
+            for (int k = 0; k < 3; k++) {
+                const float x0 = 50 + pitch * float(c);
+                paras.push_back({para_at(x0, x0 + pitch - gap, 80 + 200.0f * float(k), 12), c + 1});
+            }
+        const page_model page = page_of_runs(paras);
+        const std::vector<page_columns> zones = column_zones(page);
+        ASSERT_EQ(zones.size(), 1u);
+        EXPECT_EQ(zones[0].n, n);
+        EXPECT_EQ(zones[0].first, 1u);
+        EXPECT_FALSE(zones[0].unequal);
+        ASSERT_EQ(zones[0].lefts.size(), size_t(n));
+        for (int c = 0; c < n; c++) EXPECT_FLOAT_EQ(zones[0].lefts[size_t(c)], 50 + pitch * float(c));
     }
 }
 
