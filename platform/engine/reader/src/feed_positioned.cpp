@@ -533,6 +533,13 @@ page_model without_apart(const page_model& page, const std::vector<int>& apart) 
             // between the two).
             if (after_apart && !above.empty() && !p.lines.empty() && above.y1 <= p.box.y0)
                 p.space_before = std::max(p.space_before, p.box.y0 - above.y1);
+            // The block kept before it stands beside it, lower down: it
+            // opens a column that follows that one (under a poster's
+            // band, whose lines set apart headed this column's run), and
+            // like any such column it starts at the columns' top.
+            else if (after_apart && !above.empty() && !p.lines.empty() && p.in_column &&
+                     above.y1 > p.box.y0 && (above.x1 <= p.box.x0 || above.x0 >= p.box.x1))
+                p.space_before = 0;
             if (!p.lines.empty()) above = p.box;
             after_apart = false;
         } else if ((f.kind == flow_kind::table && f.index >= 0 && size_t(f.index) < page.tables.size()) ||

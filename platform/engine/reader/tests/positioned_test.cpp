@@ -913,6 +913,42 @@ TEST(SetApart, TheRoomUnderAHeadingSetApartCountsFromATableAbove) {
     EXPECT_FLOAT_EQ(lean.paragraphs[2].space_before, page.paragraphs[2].box.y0 - t.box.y1);
 }
 
+// A poster's band over its columns, the institution's lines set apart at
+// its right end, read at the head of the last column's run: that column's
+// heading counted its room from them, and would stand lower than the
+// columns beside it. It opens its column at the columns' top, as the
+// column before it does; a heading under a kept block in its own column
+// still counts from that block.
+TEST(SetApart, AColumnHeadedByLinesSetApartStartsAtTheColumnsTop) {
+    struct case_t {
+        const char* name;
+        float before_x, before_y;  // the kept paragraph before the heading in the flow
+        float expected;            // the heading's room above, after
+    };
+    const case_t cases[] = {
+        {"a column beside, running lower", 72, 300, 0},
+        {"a block above in its own column", 320, 90, 48},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        page_model page;
+        page.width = 612;
+        page.height = 792;
+        auto add = [&](paragraph p) {
+            p.in_column = true;
+            reader::testing::add_to_flow(page, std::move(p));
+        };
+        const float x1 = c.before_x < 300 ? 290 : 540;
+        add(para(U"Text of the column before.", c.before_x, c.before_y, {c.before_x, 72, x1, 720}));
+        add(para(U"Institute of Water Studies", 400, 60, {320, 50, 540, 70}));  // set apart
+        add(para(U"Results", 320, 120, {320, 110, 540, 720}));
+        page.paragraphs[2].space_before = 48;  // counted from the institute's line
+        const page_model lean = without_apart(page, {1});
+        ASSERT_EQ(lean.flow.size(), 2u);
+        EXPECT_FLOAT_EQ(lean.paragraphs[2].space_before, c.expected);
+    }
+}
+
 // A label's box leaves half a line of room below its text: an office
 // program sets the line lower in the box than the page did, and a box cut
 // to the text hides the lower half of its letters.
