@@ -1368,6 +1368,7 @@ void build_page(const rd_page& p, int number, font_table& fonts, page_model& pag
     settle_margin_notes(page);
     float_raised_pictures(page);
     add_line_numbers(page, std::move(line_numbers));
+    join_turned_lines(page);
 }
 
 // Each drawing's picture container, made here on the thread that read the

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -12,6 +13,7 @@
 #include "engine/picture_container.h"
 #include "layout_fixtures.h"
 #include "reader/cofif_feed.h"
+#include "reader/layout.h"
 #include "testkit/files.h"
 
 using namespace reader;
@@ -1133,6 +1135,69 @@ TEST(TurnedText, BoxesCarryTheirTurnAndKeepTheirHead) {
     ASSERT_LE(data + t.offset + t.length, c.data() + c.size());
     std::memcpy(&degrees, data + t.offset + 8, 2);
     EXPECT_EQ(degrees, 180);
+}
+
+// A page's turned lines, each a paragraph of its own listed across the
+// page, are joined into the paragraphs they wrap in, their lines in
+// reading order: a gap ends a paragraph, and short labels at a single
+// line's pitch stay alone. Without the labels the page's text is one
+// column, and its paragraphs follow in the flow as they read.
+TEST(TurnedText, TurnedLinesJoinIntoTheirParagraphs) {
+    // In reading order; `step` is how far on from the line before, across
+    // the lines, and `along` how far along them the line starts.
+    const struct {
+        const char32_t* text;
+        float step, along;
+    } lines[] = {
+        {U"A turned paragraph of running text", 0, 0},
+        {U"goes on in its next line here and", 12, 0},
+        {U"ends.", 12, 0},
+        {U"A second paragraph set apart by a gap", 26, 0},
+        {U"ends here too.", 12, 0},
+        {U"Cost", 0, 300},  // labels at a line's pitch, far along
+        {U"Year", 12, 300},
+    };
+    const std::u32string first =
+                             U"A turned paragraph of running text|goes on in its next line here and|ends.|",
+                         second = U"A second paragraph set apart by a gap|ends here too.|";
+    auto texts_of = [](const page_model& page) {
+        std::vector<std::u32string> texts;
+        for (const flow_item& f : page.flow) {
+            std::u32string t;
+            for (const text_line& l : page.paragraphs[size_t(f.index)].lines) t += l.text() + U"|";
+            texts.push_back(t);
+        }
+        return texts;
+    };
+    for (int turn : {90, 180, 270}) {
+        SCOPED_TRACE(turn);
+        page_model page;
+        page.width = 612;
+        page.height = 792;
+        float across = 0;
+        for (const auto& l : lines) {
+            across = l.along > 0 && l.step == 0 ? 0 : across + l.step;
+            const float a = l.along;
+            const text_line t = turn == 90    ? turned_line(l.text, 90, 400 - across, 100 + a)
+                                : turn == 180 ? turned_line(l.text, 180, 500 - a, 500 - across)
+                                              : turned_line(l.text, 270, 100 + across, 700 - a);
+            page.paragraphs.push_back(turned_paragraph({t}));
+        }
+        // The reading listed them across the page, the last line first.
+        for (int i = int(std::size(lines)) - 1; i >= 0; i--)
+            page.flow.push_back({flow_kind::paragraph, i, 0});
+        page_model column = page;
+        join_turned_lines(page);
+        ASSERT_EQ(page.paragraphs.size(), 4u);
+        std::vector<std::u32string> texts = texts_of(page);
+        std::sort(texts.begin(), texts.end());
+        EXPECT_EQ(texts, (std::vector<std::u32string>{second, first, U"Cost|", U"Year|"}));
+        for (const paragraph& p : page.paragraphs) EXPECT_EQ(turn_of(p), turn);
+
+        column.flow.erase(column.flow.begin(), column.flow.begin() + 2);  // the labels
+        join_turned_lines(column);
+        EXPECT_EQ(texts_of(column), (std::vector<std::u32string>{first, second}));
+    }
 }
 
 // Only paragraphs whose every line has one quarter or half turn stand

@@ -411,6 +411,17 @@ std::vector<text_line> take_line_numbers(std::vector<text_line>& lines);
 // text rather than in its flow.
 void add_line_numbers(page_model& page, std::vector<text_line> numbers);
 
+// Lines turned a quarter or half turn, each a paragraph of its own in the
+// flow, joined into the paragraphs they wrap in: a line at least ten of
+// its sizes long goes on in the line that follows it in the turned text's
+// own frame at a single line's pitch, in the same size, starting where it
+// starts (or further out, under a first line set in). The joined
+// paragraph keeps the first line's place in the flow and holds its lines
+// in reading order; lines of labels and of a note's paragraph stay alone.
+// On a page whose paragraphs are all turned one way, in one column, they
+// then follow in the flow in the order the turned text reads.
+void join_turned_lines(page_model& page);
+
 // The factor that brings every page's longer side down to `largest`
 // points (1 when all fit), and the document scaled by it as a whole:
 // positions, sizes of glyphs, pitches, paths and pen widths alike, so the

@@ -1,0 +1,201 @@
+// Text turned a quarter or half turn on the page (a page read through a
+// /Rotate that turns its text on its side or upside down, a table's
+// caption set up the page): its lines come out of the reading as
+// paragraphs of one line each, in the order they stand across the page;
+// here they are joined into the paragraphs they wrap in.
+#include <algorithm>
+#include <cmath>
+#include <utility>
+#include <vector>
+
+#include "reader/layout.h"
+
+namespace reader {
+
+namespace {
+
+// Lines within this many degrees of a quarter or half turn are turned by
+// it (as the feed turns their boxes).
+constexpr int kTurnSlack = 10;
+// A line that wraps on into the next is at least this many of its sizes
+// long: shorter ones are labels, which stand alone.
+constexpr float kWrappedEm = 10;
+// The next line of a paragraph follows its line at most this many of its
+// sizes on, baseline to baseline (single spacing is about 1.15; a
+// paragraph's gap adds half a line or more).
+constexpr float kMostPitchEm = 1.35f;
+// ... and at least this many (less is a line over it, not under).
+constexpr float kLeastPitchEm = 0.8f;
+// Sizes of two lines of one paragraph differ by at most this share.
+constexpr float kSizeChange = 0.1f;
+// Two lines of one paragraph start within this many sizes of each other
+// along their lines (a first line may be set in further).
+constexpr float kStartEm = 3;
+
+// The turn of a line set across, down, upside down or up: 0, 90, 180 or
+// 270; -1 for a slant of its own.
+int turn(const text_line& l) {
+    if (l.horizontal) return 0;
+    for (int t : {90, 180, 270})
+        if (std::abs(int(l.rotation) - t) <= kTurnSlack) return t;
+    return -1;
+}
+
+// `r` in the turned text's own frame, where its lines run left to right
+// and follow one another downwards.
+rect upright(const rect& r, int t) {
+    switch (t) {
+        case 90:  // reading down, lines following leftwards
+            return {r.y0, -r.x1, r.y1, -r.x0};
+        case 180:  // reading leftwards, lines following upwards
+            return {-r.x1, -r.y1, -r.x0, -r.y0};
+        default:  // reading up, lines following rightwards
+            return {-r.y1, r.x0, -r.y0, r.x1};
+    }
+}
+
+// A paragraph of one turned line, and that line in the upright frame.
+struct turned_piece {
+    int para;
+    rect frame;
+    float size;
+};
+
+// Whether `next` goes on the paragraph whose last line is `prev`.
+bool goes_on(const turned_piece& prev, const turned_piece& next, bool prev_first) {
+    const float size = std::max(prev.size, next.size);
+    if (size <= 0 || std::fabs(prev.size - next.size) > kSizeChange * size) return false;
+    if (prev.frame.width() < kWrappedEm * size) return false;
+    const float pitch = next.frame.y1 - prev.frame.y1;
+    if (pitch < kLeastPitchEm * size || pitch > kMostPitchEm * size) return false;
+    // A wrapped line starts where the line over it does, or further out
+    // under a first line set in; never past that line's end.
+    const float in = next.frame.x0 - prev.frame.x0;
+    if (std::fabs(in) > kStartEm * size && !(prev_first && in < 0)) return false;
+    return next.frame.x0 < prev.frame.x1;
+}
+
+// The joined paragraphs (those `gone_to` names another for) leave the
+// page and its flow; the others keep their places in it at their new
+// indices.
+void drop_joined(page_model& page, const std::vector<int>& gone_to) {
+    std::vector<int> new_index(page.paragraphs.size(), -1);
+    std::vector<paragraph> kept;
+    for (size_t i = 0; i < page.paragraphs.size(); i++)
+        if (gone_to[i] < 0) {
+            new_index[i] = int(kept.size());
+            kept.push_back(std::move(page.paragraphs[i]));
+        }
+    std::vector<flow_item> flow;
+    for (flow_item f : page.flow) {
+        if (f.kind == flow_kind::paragraph) {
+            if (f.index >= 0 && size_t(f.index) < gone_to.size() && gone_to[size_t(f.index)] >= 0) continue;
+            if (f.index >= 0 && size_t(f.index) < new_index.size()) f.index = new_index[size_t(f.index)];
+        }
+        flow.push_back(f);
+    }
+    for (note& n : page.notes)
+        if (n.paragraph >= 0 && size_t(n.paragraph) < new_index.size())
+            n.paragraph = new_index[size_t(n.paragraph)];
+    page.paragraphs = std::move(kept);
+    page.flow = std::move(flow);
+}
+
+// A page whose text is all turned one way (read through a /Rotate that
+// sets it on its side or upside down) in one column: its paragraphs in
+// the order the turned text reads, in the places the flow gave them (which
+// followed the page across, against the reading for text turned down or
+// upside down).
+void read_turned_page_in_order(page_model& page) {
+    std::vector<size_t> slots;
+    int t = -1;
+    for (size_t k = 0; k < page.flow.size(); k++) {
+        const flow_item& f = page.flow[k];
+        if (f.kind != flow_kind::paragraph) continue;
+        if (f.index < 0 || size_t(f.index) >= page.paragraphs.size()) return;
+        const paragraph& p = page.paragraphs[size_t(f.index)];
+        for (const text_line& l : p.lines) {
+            const int here = turn(l);
+            if (here <= 0 || (t >= 0 && here != t)) return;
+            t = here;
+        }
+        slots.push_back(k);
+    }
+    if (slots.size() < 2 || t <= 0) return;
+    std::vector<std::pair<rect, int>> order;
+    float start = -1e9f, end = 1e9f;  // what every paragraph's reach along its lines shares
+    for (size_t k : slots) {
+        const int i = page.flow[k].index;
+        const rect r = upright(page.paragraphs[size_t(i)].box, t);
+        start = std::max(start, r.x0);
+        end = std::min(end, r.x1);
+        order.push_back({r, i});
+    }
+    if (start >= end) return;  // columns side by side: their order is the page's
+    std::stable_sort(
+        order.begin(), order.end(),
+        [](const std::pair<rect, int>& a, const std::pair<rect, int>& b) { return a.first.y0 < b.first.y0; });
+    for (size_t k = 0; k < slots.size(); k++) page.flow[slots[k]].index = order[k].second;
+}
+
+}  // namespace
+
+void join_turned_lines(page_model& page) {
+    std::vector<int> gone_to(page.paragraphs.size(), -1);  // the paragraph a joined one went into
+    // A note's mark counts its place in its paragraph's text: that one
+    // stays as it is.
+    std::vector<char> noted(page.paragraphs.size(), 0);
+    for (const note& n : page.notes)
+        if (n.paragraph >= 0 && size_t(n.paragraph) < noted.size()) noted[size_t(n.paragraph)] = 1;
+    bool joined = false;
+    for (int t : {90, 180, 270}) {
+        std::vector<turned_piece> pieces;
+        for (const flow_item& f : page.flow) {
+            if (f.kind != flow_kind::paragraph || f.index < 0 || size_t(f.index) >= page.paragraphs.size())
+                continue;
+            const paragraph& p = page.paragraphs[size_t(f.index)];
+            if (p.lines.size() != 1 || turn(p.lines[0]) != t || p.lines[0].glyphs.empty() ||
+                noted[size_t(f.index)])
+                continue;
+            pieces.push_back({f.index, upright(p.lines[0].box, t), p.lines[0].size()});
+        }
+        if (pieces.size() < 2) continue;
+        // In reading order: down the turned frame, then along it.
+        std::stable_sort(pieces.begin(), pieces.end(), [](const turned_piece& a, const turned_piece& b) {
+            return a.frame.y1 != b.frame.y1 ? a.frame.y1 < b.frame.y1 : a.frame.x0 < b.frame.x0;
+        });
+        std::vector<char> used(pieces.size(), 0);
+        for (size_t i = 0; i < pieces.size(); i++) {
+            if (used[i]) continue;
+            paragraph& head = page.paragraphs[size_t(pieces[i].para)];
+            size_t last = i;
+            for (size_t k = i + 1; k < pieces.size(); k++) {
+                if (used[k]) continue;
+                // The nearest line under the last one decides: one that
+                // does not go on ends the paragraph.
+                if (pieces[k].frame.y1 - pieces[last].frame.y1 < kLeastPitchEm * pieces[last].size) continue;
+                if (pieces[k].frame.x0 >= pieces[last].frame.x1 ||
+                    pieces[k].frame.x1 <= pieces[last].frame.x0)
+                    continue;  // another column's line
+                if (!goes_on(pieces[last], pieces[k], last == i)) break;
+                paragraph& next = page.paragraphs[size_t(pieces[k].para)];
+                head.lines.push_back(std::move(next.lines[0]));
+                head.box.add(head.lines.back().box);
+                next.lines.clear();
+                gone_to[size_t(pieces[k].para)] = pieces[i].para;
+                used[k] = 1;
+                last = k;
+                joined = true;
+            }
+            if (last != i) {
+                head.column = head.box;
+                head.line_spacing =
+                    (pieces[last].frame.y1 - pieces[i].frame.y1) / float(head.lines.size() - 1);
+            }
+        }
+    }
+    if (joined) drop_joined(page, gone_to);
+    read_turned_page_in_order(page);
+}
+
+}  // namespace reader
