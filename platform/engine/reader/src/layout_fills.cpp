@@ -524,12 +524,14 @@ void mark_highlights(std::vector<text_line>& lines, std::vector<shape>& shapes) 
                     inside.push_back(k);
                     marked.add(b);
                     // (A space between words may be set at the line's size.)
-                    if (l.glyphs[k].c == U' ') continue;
+                    if (l.glyphs[k].c == U' ' || l.glyphs[k].c == U'\t') continue;
                     largest = std::max(largest, l.glyphs[k].size);
                     words.add(b);
                 }
             }
-            if (inside.empty()) continue;
+            // A fill behind white alone (a check box in the white a tab
+            // keeps between words) shades no text.
+            if (inside.empty() || words.empty()) continue;
             // The fill stands behind this line alone, about its height; or,
             // behind words set smaller than the rest of their line (a tag in
             // running text), about theirs.

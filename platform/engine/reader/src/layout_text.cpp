@@ -2640,6 +2640,49 @@ void join_across_marks(std::vector<text_line>& lines, const std::vector<rect>& m
     drop_marked(lines, gone);
 }
 
+void tab_across_marks(std::vector<text_line>& lines, const std::vector<rect>& marks) {
+    if (marks.empty()) return;
+    auto blank = [](const glyph& g) { return g.c == U' ' || g.c == U'\t' || g.c == 0xA0; };
+    for (text_line& l : lines) {
+        if (!l.horizontal || l.rotation != 0 || l.glyphs.size() < 2) continue;
+        const float h = std::max(kLeastHeight, l.box.height());
+        std::vector<const rect*> row;
+        for (const rect& m : marks)
+            if (m.x0 > l.box.x0 && m.x1 < l.box.x1 &&
+                std::min(l.box.y1, m.y1) - std::max(l.box.y0, m.y0) >
+                    kRowOverlap * std::max(kLeastHeight, std::min(h, m.height())))
+                row.push_back(&m);
+        if (row.empty()) continue;
+        std::vector<glyph>& g = l.glyphs;
+        for (size_t end = 1; end < g.size(); end++) {
+            if (blank(g[end - 1])) continue;
+            size_t text = end;
+            while (text < g.size() && blank(g[text])) text++;
+            if (text == g.size()) break;
+            const float x0 = g[end - 1].box.x1, x1 = g[text].box.x0;
+            const bool boxed = std::any_of(row.begin(), row.end(), [&](const rect* m) {
+                return m->x0 >= x0 - kPieceOverrun && m->x1 <= x1 + kPieceOverrun;
+            });
+            if (!boxed || (text - end == 1 && g[end].c == U'\t')) {
+                end = text;
+                continue;
+            }
+            if (text > end) {
+                blanks_to_tab(l, end, text);
+            } else {
+                glyph tab = g[end - 1];
+                tab.c = U'\t';
+                tab.shift = 0;
+                tab.decoration = 0;
+                tab.box.x0 = x0;
+                tab.box.x1 = x1;
+                g.insert(g.begin() + long(end), tab);
+            }
+            end++;
+        }
+    }
+}
+
 static bool is_lower(char32_t c);
 
 std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const rect& col, bool in_cell,

@@ -304,6 +304,40 @@ bool overlaps(const rect& a, const rect& b) {
     return std::min(a.x1, b.x1) > std::max(a.x0, b.x0) && std::min(a.y1, b.y1) > std::max(a.y0, b.y0);
 }
 
+// The boxes of the check boxes and option circles the page draws: small
+// square shapes with no text in them, none beside another along a row (a
+// comb's cells, letter boxes to write a date in, stand side by side).
+std::vector<rect> drawn_marks(const std::vector<shape>& shapes, const std::vector<text_line>& lines) {
+    constexpr float kLeastMark = 4.0f;  // points, a smaller shape is a dot or a tick's stroke
+    constexpr float kTouching = 1.5f;   // points between two cells of a comb, at most
+    std::vector<rect> out;
+    if (shapes.size() > kMaxStackLook) return out;
+    auto square = [&](const rect& r) {
+        return small_mark(r) && std::min(r.width(), r.height()) >= kLeastMark && r.width() < 2 * r.height() &&
+               r.height() < 2 * r.width();
+    };
+    for (const shape& s : shapes) {
+        const rect& r = s.box;
+        if (!square(r)) continue;
+        // (A box's own tick or dot stands inside it; the box it is in, round it.)
+        const bool comb = std::any_of(shapes.begin(), shapes.end(), [&](const shape& o) {
+            const rect& b = o.box;
+            return &o != &s && square(b) && std::min(b.y1, r.y1) - std::max(b.y0, r.y0) > r.height() / 2 &&
+                   (std::fabs(b.x0 - r.x1) <= kTouching || std::fabs(r.x0 - b.x1) <= kTouching);
+        });
+        const bool holds_text = std::any_of(lines.begin(), lines.end(), [&](const text_line& l) {
+            return std::any_of(l.glyphs.begin(), l.glyphs.end(), [&](const glyph& g) {
+                return g.c != U' ' && g.box.cx() > r.x0 && g.box.cx() < r.x1 && g.box.cy() > r.y0 &&
+                       g.box.cy() < r.y1;
+            });
+        });
+        if (comb || holds_text) continue;
+        if (std::none_of(out.begin(), out.end(), [&](const rect& m) { return inside(r, m) || inside(m, r); }))
+            out.push_back(r);
+    }
+    return out;
+}
+
 // Shapes that are not table rules, grouped by overlap into drawings. Page
 // -sized white backgrounds are dropped.
 std::vector<drawing> drawings_of(std::vector<shape> shapes, const std::vector<table>& tables, float pw,
@@ -1276,6 +1310,13 @@ void build_page(const rd_page& p, int number, font_table& fonts, page_model& pag
     // The page's edge lines stay out of the tables (they may be its
     // running heads) but are read as the rest of its text is.
     std::vector<text_line> heads = take_page_heads(lines, shapes, p.width, p.height);
+    // Check boxes and option circles drawn among words keep their room: the
+    // words either side of one are no columns of a table.
+    {
+        const std::vector<rect> marks = drawn_marks(shapes, lines);
+        tab_across_marks(lines, marks);
+        join_across_marks(lines, marks);
+    }
     page.tables = find_tables(shapes, lines, p.width, p.height);
     std::vector<rect> head_boxes;
     for (text_line& l : heads) {
@@ -1311,6 +1352,13 @@ void build_page(const rd_page& p, int number, font_table& fonts, page_model& pag
         for (const table& t : page.tables) placed.push_back(t.box);
         join_figure_pieces(page.drawings, free_lines, placed);
     }
+    // Check boxes and option circles drawn among words keep their room.
+    std::vector<rect> marks;
+    for (const drawing& d : page.drawings)
+        if (small_mark(d.box) && d.box.width() < 2 * d.box.height() && d.box.height() < 2 * d.box.width())
+            marks.push_back(d.box);
+    tab_across_marks(free_lines, marks);
+    join_across_marks(free_lines, marks);
     // Blocks side by side that are not the page's columns keep their
     // places as tables without borders.
     std::vector<rect> others, thin;
@@ -1344,13 +1392,8 @@ void build_page(const rd_page& p, int number, font_table& fonts, page_model& pag
     free_lines.insert(free_lines.end(), std::make_move_iterator(edge_lines.begin()),
                       std::make_move_iterator(edge_lines.end()));
     // Labels beside check boxes drawn in their cells start where they stand.
-    std::vector<rect> marks;
-    for (const drawing& d : page.drawings)
-        if (small_mark(d.box) && d.box.width() < 2 * d.box.height() && d.box.height() < 2 * d.box.width())
-            marks.push_back(d.box);
     if (!marks.empty())
         for (table& t : page.tables) left_beside_boxes(t, marks);
-    join_across_marks(free_lines, marks);
     page.links = links_of(p);
     // Form fields stand at their places on the page, as drawings do.
     std::vector<rect> fields;

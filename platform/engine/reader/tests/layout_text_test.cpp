@@ -1673,6 +1673,90 @@ TEST(JoinAcrossMarks, PiecesEitherSideOfADrawnBoxAreOneLine) {
     }
 }
 
+// A drawn check box or option circle in the white inside one piece (the
+// producer set the words around it as one run, the white a word space
+// there) turns that white into a tab, so that the word after the box
+// stands where the page has it; white with no box in it, a box over a word
+// or on another row leave the line as it was.
+TEST(TabAcrossMarks, WhiteWithABoxInItIsATab) {
+    struct case_t {
+        const char* name;
+        float box_x, box_y;  // the box's left and baseline, 8 points square
+        const char* text;
+    };
+    // "Sex" at 56 to 71, a space to 76, then white to "Female" at 90; the
+    // box stands in that white.
+    const std::vector<case_t> cases = {
+        {"a box in the white", 78, 400, "Sex\tFemale"},
+        {"no box", -1, 400, "Sex Female"},
+        {"a box over a word", 95, 400, "Sex Female"},
+        {"a box on another row", 78, 430, "Sex Female"},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<text_line> lines = {make_line(U"Sex Female", 56, 400, 10, 4, 14)};
+        std::vector<rect> marks;
+        if (c.box_x >= 0) marks.push_back({c.box_x, c.box_y - 8, c.box_x + 8, c.box_y});
+        tab_across_marks(lines, marks);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(ascii(lines[0].text()), c.text);
+        const std::vector<glyph>& g = lines[0].glyphs;
+        EXPECT_NEAR(g.back().box.x1, 90 + 6 * 5, 0.01f);  // the words keep their places
+    }
+}
+
+// A questionnaire as a browser prints one: each answer a piece of its own
+// with a check box or an option circle drawn a word space or so before it.
+// Each question reads as one line with its answers at tabs, not as a table
+// whose columns the boxes' white made (its first answer then ran into its
+// box, a word space after the question).
+TEST(TabAcrossMarks, AnswersAfterBoxesStandAtTabsNotInColumns) {
+    struct piece {
+        float x;
+        const char* text;
+        bool boxed;  // a box stands 12 points before it
+    };
+    struct row {
+        float top;  // of the row's boxes, page y down
+        std::vector<piece> pieces;
+    };
+    const std::vector<row> rows = {
+        {100, {{70, "1. Do you smoke?", false}, {169, "Yes", true}, {214, "No", true}}},
+        {120, {{70, "2. Do you take any regular medication?", false}, {262, "Yes", true}, {307, "No", true}}},
+        {139, {{70, "3. How often do you exercise?", false}}},
+        {152,
+         {{86, "Never", true},
+          {142, "Once a week", true},
+          {230, "Several times a week", true},
+          {355, "Daily", true}}},
+        {170,
+         {{70, "4. Allergies:", false},
+          {140, "Penicillin", true},
+          {209, "Latex", true},
+          {262, "Nuts", true},
+          {311, "Pollen", true},
+          {368, "Other", true}}},
+        {190, {{70, "5. Sex:", false}, {120, "Female", true}, {183, "Male", true}, {235, "Other", true}}},
+    };
+    std::string ink = "0.5 w ";
+    for (const row& r : rows)
+        for (const piece& p : r.pieces) {
+            const float base = 792 - r.top - 8;
+            if (p.boxed) ink += std::to_string(p.x - 12) + " " + std::to_string(base - 1) + " 9 9 re S ";
+            ink += "BT /F1 10 Tf 1 0 0 1 " + std::to_string(p.x) + " " + std::to_string(base) + " Tm (" +
+                   p.text + ") Tj ET ";
+        }
+    document_model doc;
+    ASSERT_NO_FATAL_FAILURE(read_one_page(ink, "612 792", doc));
+    ASSERT_EQ(doc.pages.size(), 1u);
+    EXPECT_TRUE(doc.pages[0].tables.empty());
+    const std::string text = page_text(doc.pages[0]);
+    for (const char* line :
+         {"1. Do you smoke?\tYes\tNo", "2. Do you take any regular medication?\tYes\tNo",
+          "4. Allergies:\tPenicillin\tLatex\tNuts\tPollen\tOther", "5. Sex:\tFemale\tMale\tOther"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+}
+
 // The same address in a wide cell: "To:" hangs before lines that start
 // where its next word does. The first line, stopped short, ends its
 // paragraph, and no line is centred on an axis of its own, however near

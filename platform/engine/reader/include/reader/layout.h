@@ -170,6 +170,12 @@ void join_field_rows(std::vector<text_line>& lines, const std::vector<rect>& fie
 // beside its box, however narrow the white.
 void join_across_marks(std::vector<text_line>& lines, const std::vector<rect>& marks);
 
+// The white inside a line that a drawn check box or option circle stands in
+// (`marks`: their boxes), taken for a word space where the box is no text,
+// becomes a tab, so that the word after the box stands where the page has
+// it rather than under the box, which keeps its place.
+void tab_across_marks(std::vector<text_line>& lines, const std::vector<rect>& marks);
+
 // Groups the lines of one column run (already in reading order) into
 // paragraphs with their alignment, indents and spacing. `column` is the
 // column's extent; the space above the first paragraph counts from its top
