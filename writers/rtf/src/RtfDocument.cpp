@@ -17,6 +17,8 @@ namespace {
 constexpr long kAreaOrder[] = {c_area::kEvenHeader, c_area::kHeader, c_area::kEvenFooter, c_area::kFooter,
                                c_area::kMainText};
 constexpr long kMaxPaper = 1584;  // points
+// The name the document gives as the program that wrote it.
+constexpr const char* kGeneratorName = "Tessivarox";
 
 template <class T>
 long record_count(host_sel::callback_t callback, T** handle, long size) {
@@ -228,6 +230,16 @@ long c_rtfwritefilter::rtf_writedocinfo() {
     c_doc_summary_info** docsummary = nullptr;
     io.cofif->get_summary(&summary);
     io.cofif->get_docsummary(&docsummary);
+    // The program that wrote the document. Without it readers take the file
+    // for Word's and lay out every space of a run of spaces a sixth of an em
+    // wider, so a gap set with spaces grew and a line that filled its measure
+    // lost its last word.
+    put('{');
+    word(cw::kDestination);
+    word(cw::kGenerator);
+    put(' ');
+    put(kGeneratorName);
+    put(";}");
     if (summary != nullptr || docsummary != nullptr)
         if (long err = rtf_write_doc_properties()) return err;
 

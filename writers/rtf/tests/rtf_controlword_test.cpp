@@ -29,9 +29,10 @@ TEST(RtfControlWords, EveryIdHasItsWord) {
         if (!words.word(id).empty()) ++count;
     // The 282 words of the vocabulary, the enhanced-metafile word, the
     // word that lays a shape below the text, the line-break, the
-    // column-break and the character-shading words, and the six words of a
-    // complex script's run.
-    EXPECT_EQ(count, 293);
+    // column-break and the character-shading words, the six words of a
+    // complex script's run, and the name of the program that wrote it.
+    EXPECT_EQ(count, 294);
+    EXPECT_EQ(words.word(1061), "\\generator");
     EXPECT_EQ(words.word(1055), "\\rtlch");
     EXPECT_EQ(words.word(1058), "\\afs");
     EXPECT_EQ(words.word(1052), "\\line");

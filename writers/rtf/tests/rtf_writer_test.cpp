@@ -27,6 +27,7 @@ TEST_F(RtfWriterTest, WritesTheWholeDocumentOfOneParagraph) {
     EXPECT_EQ(rtf,
               "{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset77 Times;}}"
               "{\\colortbl\\red0\\green0\\blue0;\\red255\\green255\\blue255;}"
+              "{\\*\\generator Tessivarox;}"
               "\\paperw12240\\paperh15840\\margl1440\\margr1440\\margt1440\\margb1440\\widowctrl"
               "\\sectd\\cols1\\colsx737 \\pard\\plain \\pard {\\f0\\fs24 Hello}\\par}");
 }
@@ -529,6 +530,32 @@ TEST_F(RtfWriterTest, SummaryTextsInBothForms) {
     ExpectInDocument(
         "{\\info{\\upr{\\title A \\{b\\} }{\\*\\ud\\uc0{\\title A \\{b\\} }}}"
         "{\\upr{\\author Me }{\\*\\ud\\uc0{\\author Me }}}{\\version0}");
+}
+
+// A document that does not name the program that wrote it is taken for
+// Word's, whose runs of spaces readers lay out a sixth of an em wider per
+// space: a gap set with spaces grew, and a line that filled its measure
+// lost its last word to the next line (a form's notice took a page more).
+TEST_F(RtfWriterTest, RunsOfSpacesKeepTheirFontsWidth) {
+    int font = builder.add_font("Times", 20);
+    cofif_build::Page& page = builder.add_page();
+    page.add_paragraph().add_run("aa bb", font, 12);
+    page.add_paragraph().add_run("aa         bb", font, 12);
+    ASSERT_EQ(Write(), 0);
+    const testkit::TempDir folder("rtf_space_runs");
+    const std::string boxes =
+        testkit::run("pdftotext -bbox " + testkit::quote(PdfOf(folder, rtf)) + " -", true).output;
+    // The left edges of the two "bb", in order.
+    std::vector<double> lefts;
+    for (size_t at = boxes.find(">bb<"); at != std::string::npos; at = boxes.find(">bb<", at + 1)) {
+        const size_t x = boxes.rfind("xMin=\"", at);
+        ASSERT_NE(x, std::string::npos) << boxes;
+        lefts.push_back(std::stod(boxes.substr(x + 6)));
+    }
+    ASSERT_EQ(lefts.size(), 2u) << boxes;
+    // Eight spaces more at Times' quarter em (3 points at 12): 24 points,
+    // where the wider setting gave 40.
+    EXPECT_NEAR(lefts[1] - lefts[0], 24.0, 3.0) << boxes;
 }
 
 TEST_F(RtfWriterTest, AllocationFailuresAreReported) {
