@@ -106,7 +106,14 @@ long c_rtfwritefilter::write_object(c_object* o, AreaRecords& rec, const stylere
                                                           : rtf_write_textbox(o, para);
             // A table inside a paragraph's text starts on a paragraph of
             // its own.
-            if (pos > 0 && rec.text()[pos - 1] != 13) word(cw::kPar);
+            // One that opens a body paragraph stands under that paragraph's
+            // mark: its space before and line keep the table at its height
+            // on the page (a table at the top of a form stood 9 points
+            // high, over the logo drawn behind its first cell). After a page
+            // break the table's first row takes the break instead.
+            if ((pos > 0 && rec.text()[pos - 1] != 13) ||
+                (!io.in_table && !io.in_textbox && !io.break_before_table))
+                word(cw::kPar);
             long err = rtf_write_table(o, para);
             if (err != 0) return err;
             // Back to the paragraph and the run the table interrupted.

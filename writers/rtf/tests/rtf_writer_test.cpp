@@ -278,6 +278,22 @@ TEST_F(RtfWriterTest, TableRowsCellsAndBorders) {
     EXPECT_NE(body.find("{\\f0\\fs24 b}\\cell\\cell\\pard\\intbl\\row "), std::string::npos) << body;
 }
 
+// A table that opens a paragraph stands under that paragraph's own mark,
+// which keeps its space before and its line: written inside it, the table
+// lost that space and stood higher than its text had (a form's heading
+// table stood 9 points high, over the logo drawn behind its first cell).
+TEST_F(RtfWriterTest, TableOpeningAParagraphStandsUnderItsMark) {
+    int font = builder.add_font("Times", 20);
+    ParagraphStyle spaced;
+    spaced.space_before = 8;
+    spaced.line_spacing = 1;
+    spaced.exact_line_spacing = true;
+    cofif_build::Page& page = builder.add_page();
+    page.add_paragraph(spaced).add_table().add_cell(100, 72, 120, 172).add_paragraph().add_run("a", font, 12);
+    ASSERT_EQ(Write(), 0);
+    ExpectInBody("\\pard\\sl-20\\sb160 {\\f0\\fs24 \\par\\trowd");
+}
+
 // A double rule under a total row is a double border of the cells above
 // it, each of its lines the rule's width; a single rule stays single.
 TEST_F(RtfWriterTest, DoubleRuleIsADoubleBorder) {
