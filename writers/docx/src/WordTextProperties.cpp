@@ -136,6 +136,14 @@ bool LeftToRightChar(uint32_t u) {
            (u >= 0x3040 && u < 0xFB1D);
 }
 
+// Whether a Mac Roman byte above ASCII is a letter; the rest (a bullet,
+// dashes, quotes, signs) take no side, as a list item's label.
+bool MacRomanLetter(unsigned char ch) {
+    return ch < 0xA0 || ch == 0xA7 || ch == 0xAE || ch == 0xAF || ch == 0xB5 || ch == 0xB9 ||
+           (ch >= 0xBB && ch <= 0xBF) || ch == 0xC4 || (ch >= 0xCB && ch <= 0xCF) || ch == 0xD8 ||
+           ch == 0xD9 || ch == 0xDE || ch == 0xDF || (ch >= 0xE5 && ch <= 0xEF) || (ch >= 0xF1 && ch <= 0xF5);
+}
+
 }  // namespace
 
 int CWordText::RunDirection(const CStyle* run) const {
@@ -159,6 +167,7 @@ int CWordText::RunDirection(const CStyle* run) const {
         }
         // Any other byte of a right-to-left script above ASCII is its
         // letter; of another script, a letter written left to right.
+        if (ch >= 0x80 && script.script == smRoman && !MacRomanLetter(ch)) continue;
         if (ch >= 0x80 || (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z'))
             return ch >= 0x80 && RightToLeftScript(script.script) ? 1 : -1;
     }

@@ -302,7 +302,7 @@ TEST(WordTextParagraphs, PropertiesInSchemaOrder) {
 // A paragraph whose first letter is Hebrew or Arabic reads right to left:
 // it is marked so, its indents and its flush side are counted from its
 // start (the right), and its right-to-left runs are marked too. Digits
-// before the letter take no side; a paragraph set flush left stays left
+// and a list's bullet before the letter take no side; a paragraph set flush left stays left
 // to right, as the page shows it.
 TEST(WordTextParagraphs, RightToLeftParagraphsCountFromTheRight) {
     const struct {
@@ -320,6 +320,8 @@ TEST(WordTextParagraphs, RightToLeftParagraphsCountFromTheRight) {
          "<w:pPr><w:bidi/><w:ind w:left=\"360\" w:right=\"720\"/><w:jc w:val=\"center\"/></w:pPr>", true},
         {"a number first", "12 ____\r", 3, "<w:pPr><w:bidi/><w:ind w:left=\"360\" w:right=\"720\"/></w:pPr>",
          true},
+        {"a list's bullet first", "\xA5 ____\r", 3,
+         "<w:pPr><w:bidi/><w:ind w:left=\"360\" w:right=\"720\"/></w:pPr>", true},
         {"flush left", "____.\r", 1,
          "<w:pPr><w:ind w:firstLine=\"180\" w:left=\"720\" w:right=\"360\"/></w:pPr>", true},
         {"a Latin letter first", "ab __\r", 3,

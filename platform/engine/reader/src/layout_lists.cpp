@@ -318,7 +318,7 @@ bool same_labels(list_kind a, list_kind b) {
 // writers number it as its first item).
 struct list_run {
     struct level {
-        float x;     // the labels' left edge
+        float x;     // the labels' start edge (start_x)
         long value;  // the last label's value, 0 for a bullet
     };
     int id = -1;
@@ -337,6 +337,22 @@ int goes_on_at(const list_run& ended, bool unbroken, float x, const list_item& i
         return on ? int(k) : -1;
     }
     return -1;
+}
+
+}  // namespace
+
+namespace {
+
+// Where a paragraph starts along its lines: its left edge, or on a line
+// mostly of right-to-left letters its right edge, counted from the right
+// (negated), so that a deeper indent is a larger value either way.
+float start_x(const paragraph& p, const rect& box) {
+    long rtl = 0, ltr = 0;
+    for (const glyph& g : p.lines[0].glyphs) {
+        rtl += is_right_to_left(g.c);
+        ltr += (g.c >= U'A' && g.c <= U'Z') || (g.c >= U'a' && g.c <= U'z') || (g.c >= 0xC0 && g.c < 0x0590);
+    }
+    return rtl > ltr ? -box.x1 : box.x0;
 }
 
 }  // namespace
@@ -360,11 +376,11 @@ std::vector<list_item> find_lists(const std::vector<paragraph>& paragraphs) {
             run = list_run{};
             unbroken = false;
             // Text set out left of the list's labels ends it for good.
-            if (!ended.open.empty() && !p.lines.empty() && p.box.x0 < ended.open[0].x - kLevelStep)
+            if (!ended.open.empty() && !p.lines.empty() && start_x(p, p.box) < ended.open[0].x - kLevelStep)
                 ended = list_run{};
             continue;
         }
-        const float x = p.lines[0].box.x0;
+        const float x = start_x(p, p.lines[0].box);
         const int back =
             run.open.empty() || x < run.open[0].x - kLevelStep ? goes_on_at(ended, unbroken, x, item) : -1;
         if (back >= 0) {

@@ -2087,11 +2087,19 @@ void finish(paragraph& p, const rect& col) {
         p.alignment = align::justified;  // its column reaches past its text (a table's room beside it)
     else
         p.alignment = align::left;
+    // A right-to-left list item starts at the right: its label stands
+    // there, as far in from the column's edge as its indent, wherever its
+    // last words end at the left.
+    list_item item;
+    const bool rtl_item = !tabbed && reading_side(p.lines[0]) > 0 && list_label(p.lines[0], item) &&
+                          (p.alignment == align::left || p.alignment == align::right);
+    if (rtl_item) p.alignment = align::right;
     if (p.alignment == align::centre || p.alignment == align::right) {
         p.left_indent = 0;
         p.first_indent = 0;
         p.right_indent = p.alignment == align::right && own_right ? col.x1 - p.box.x1 : 0;
     }
+    if (rtl_item) p.right_indent = std::max(0.0f, col.x1 - p.lines[0].box.x1);
     // Off the column's axis: indents that move the axis there.
     if (p.alignment == align::centre && own_axis) {
         const float off = p.lines[0].box.cx() - col.cx();
@@ -2826,6 +2834,10 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const 
                                // indented that far
             else if (bullet_text_x(l) >= 0)
                 start = true;  // the next item of a list
+            else if (reading_side(l) > 0 && list_label(l, item) &&
+                     (prev.box.x0 > col.x0 + size || l.box.x1 < prev.box.x1 - size))
+                start = true;  // a right-to-left item under a line that stopped short of the left
+                               // edge, or set in from the line over it at the right
             else if (d > 0 && cur.lines.size() > 1 && l.box.x0 < prev.box.x0 - size &&
                      l.box.x0 <= cur.lines[0].box.x0 + size && hangs_before(cur.lines[0], prev) &&
                      list_label(cur.lines[0], item) && list_label(l, item))

@@ -255,6 +255,28 @@ TEST(FindLists, RunsOfItemsAndLevelsByIndent) {
 
 // A slide's dashes set in under its bullets are the bullets' second
 // level, in one list with them.
+// Right to left, a list's labels stand at the right: items whose labels
+// share that edge are one level, however far their last words reach at
+// the left; an item set in from it is the next level.
+TEST(FindLists, RightToLeftLevelsByTheLabelsRightEdge) {
+    auto rtl = [](const std::u32string& t, float x1, float y) {
+        return para(t, x1 - 5 * float(t.size()), y);
+    };
+    const std::vector<paragraph> ps = {
+        rtl(U"1. \u05D0\u05D1\u05D2", 500, 100),
+        rtl(U"2. \u05D0\u05D1\u05D2 \u05D3\u05D4\u05D5 \u05D0\u05D1\u05D2", 500, 112),
+        rtl(U"\u2022 \u05D3\u05D4\u05D5 \u05D0\u05D1", 480, 124),
+        rtl(U"3. \u05D3\u05D4", 500, 136),
+    };
+    const std::vector<list_item> items = find_lists(ps);
+    ASSERT_EQ(items.size(), 4u);
+    const int levels[] = {0, 0, 1, 0};
+    for (size_t i = 0; i < 4; i++) {
+        EXPECT_EQ(items[i].list, 0) << i;
+        EXPECT_EQ(items[i].level, levels[i]) << i;
+    }
+}
+
 TEST(FindLists, DashesUnderBulletsAreTheNextLevel) {
     auto at = [](const std::u32string& text, float x, float y) {
         paragraph p;

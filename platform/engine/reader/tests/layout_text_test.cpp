@@ -105,6 +105,35 @@ TEST(RightToLeftParagraphs, RowsJoinFromTheRightAndParagraphsEndOnTheLeft) {
     }
 }
 
+// A right-to-left list under a line of its own: each item is a paragraph
+// of its own, set flush right (its start) as far in as its label, however
+// far its last word reaches at the left.
+TEST(RightToLeftParagraphs, ListItemsStartAtTheRightAsFarInAsTheirLabels) {
+    const rect col{20, 0, 200, 800};
+    auto rtl_line = [](std::u32string t, float x1, float y) {
+        text_line l = make_line(t, x1 - 5 * float(t.size()), y);
+        l.horizontal = true;
+        return l;
+    };
+    const std::u32string words = U"\u05D0\u05D1\u05D2 \u05D3\u05D4\u05D5 ";
+    std::u32string lead;
+    while (lead.size() < 32) lead += words;
+    const std::vector<text_line> lines = {
+        rtl_line(lead, 200, 100),
+        rtl_line(U"1. \u05D0\u05D1\u05D2 \u05D3\u05D4", 185, 114),
+        rtl_line(U"2. \u05D0\u05D1\u05D2 \u05D3\u05D4\u05D5 \u05D0\u05D1\u05D2", 185, 128),
+        rtl_line(U"\u2022 \u05D0\u05D1", 185, 142),
+    };
+    const std::vector<paragraph> paras = build_paragraphs(lines, col);
+    ASSERT_EQ(line_counts(paras), (std::vector<size_t>{1, 1, 1, 1}));
+    for (size_t i = 1; i < paras.size(); i++) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(paras[i].alignment, align::right);
+        EXPECT_NEAR(paras[i].right_indent, 15, 0.5f);
+        EXPECT_EQ(paras[i].left_indent, 0);
+    }
+}
+
 // Pieces set apart on one row join at a tab where they share a baseline,
 // or nearly (cells of two sizes centred on their row), or where nothing
 // stands in the way of the one moved onto the row's baseline (a choice's
