@@ -7,6 +7,7 @@
 #include "officemodel/CBorder.h"
 #include "officemodel/CCell.h"
 #include "officemodel/CDocument.h"
+#include "officemodel/CPageSetup.h"
 #include "officemodel/CTable.h"
 #include "officemodel/CText.h"
 
@@ -42,12 +43,29 @@ void CWordTable::InitializeTable(CFileWriter* fileWriter, CXMLWriter* writer, CD
 
 long CWordTable::ProcessTable(CParagraph* anchor) {
     if (m_writer == nullptr || m_table == nullptr) return tv_err::kBadBlock;
+    m_rightToLeft = RightToLeftCells();
     long err = wml::Open(*m_writer, wtag::tbl);
     if (err == 0) err = WriteTableProperties(anchor);
     if (err == 0) err = WriteTableGrid();
     if (err == 0) err = WriteRowsAndCells();
     if (err == 0) err = wml::Close(*m_writer, wtag::tbl);
     return err;
+}
+
+bool CWordTable::RightToLeftCells() const {
+    long rightToLeft = 0, leftToRight = 0;
+    const unsigned count = m_table->cells.GetNumOfCells();
+    for (unsigned k = 0; k < count; ++k) {
+        CCell* cell = m_table->cells.GetIndexCell(k);
+        if (cell == nullptr) continue;
+        CWordText text;
+        text.Initilize(nullptr, &cell->content.text, m_writer, m_document, nullptr, nullptr, 0, 0, 0, nullptr,
+                       nullptr, -1);
+        const int direction = text.LeadingDirection();
+        rightToLeft += direction > 0;
+        leftToRight += direction < 0;
+    }
+    return rightToLeft > leftToRight;
 }
 
 long CWordTable::WriteEachBorder(CBorder border, short side) {
@@ -60,8 +78,8 @@ long CWordTable::WriteEachBorder(CBorder border, short side) {
          Attr::Num(wattr::space, 0), Attr::Txt(wattr::color, colour, 6)});
 }
 
-// The children of w:tblPr in the schema's order: tblStyle, tblpPr, tblW,
-// tblInd, tblBorders, tblLayout.
+// The children of w:tblPr in the schema's order: tblStyle, tblpPr,
+// bidiVisual, tblW, tblInd, tblBorders, tblLayout.
 long CWordTable::WriteTableProperties(CParagraph* anchor) {
     CXMLWriter& w = *m_writer;
     long err = wml::Open(w, wtag::tblPr);
@@ -73,10 +91,19 @@ long CWordTable::WriteTableProperties(CParagraph* anchor) {
             {Attr::Key(wattr::horzAnchor, wattr::margin), Attr::Num(wattr::tblpX, frame.h * 20),
              Attr::Key(wattr::vertAnchor, wattr::margin), Attr::Num(wattr::tblpY, frame.v * 20)});
     }
+    if (err == 0 && m_rightToLeft) err = w.AppendString("<w:bidiVisual/>");
     if (err == 0)
         err = wml::Element(w, wtag::tblW, {Attr::Num(wattr::w, 0), Attr::Key(wattr::type, wattr::autoValue)});
     if (err == 0 && m_table->floating == 0 && anchor != nullptr) {
-        const int64_t indent = wml::Whole(20.0f * anchor->m_indent);
+        int64_t indent = wml::Whole(20.0f * anchor->m_indent);
+        // A right-to-left table's indent counts from the right margin.
+        const long grid = m_table->grid != nullptr ? m_table->GridCount() : 0;
+        if (m_rightToLeft && grid >= 2 && m_document != nullptr && m_document->m_pageSetup.HasTextWidth()) {
+            const CPageSetup& page = m_document->m_pageSetup;
+            const double text = static_cast<double>(page.m_width) - page.m_leftMargin - page.m_rightMargin;
+            const double width = static_cast<double>(m_table->GridValue(grid - 1) - m_table->GridValue(0));
+            indent = wml::Whole(20.0 * (text - width) - static_cast<double>(indent));
+        }
         if (indent > 0)
             err = wml::Element(w, wtag::tblInd,
                                {Attr::Num(wattr::w, indent), Attr::Key(wattr::type, wattr::dxa)});
@@ -105,7 +132,8 @@ long CWordTable::WriteTableGrid() {
     if (err != 0) return err;
     const long count = m_table->grid != nullptr ? m_table->GridCount() : 0;
     if (count >= 2) {
-        for (long k = 0; k + 1 < count; ++k) {
+        for (long n = 0; n + 1 < count; ++n) {
+            const long k = m_rightToLeft ? count - 2 - n : n;
             const int64_t width = (m_table->GridValue(k + 1) - m_table->GridValue(k)) * 20;
             if ((err = wml::Element(w, wtag::gridCol, {Attr::Num(wattr::w, width < 0 ? 0 : width)})) != 0)
                 return err;
@@ -184,20 +212,20 @@ long CWordTable::WriteRowsAndCells() {
     // The row list holds one height per row band, indexed by the band
     // number; a table whose first band starts below its top edge begins
     // with the gap's entry, which no row uses.
-    int64_t band = m_table->cells.GetIndexCell(0)->info.sortKey >> 16;
-    long err = StartRow(static_cast<long>(band));
-    if (err != 0) return err;
-    for (unsigned n = 0; n < count; ++n) {
-        if ((err = WriteCell(n)) != 0) return err;
-        if (n + 1 == count) break;
-        const int64_t next = m_table->cells.GetIndexCell(n + 1)->info.sortKey >> 16;
-        if (next != band) {
-            if ((err = wml::Close(w, wtag::tr)) != 0) return err;
-            band = next;
-            if ((err = StartRow(static_cast<long>(band))) != 0) return err;
-        }
+    // Each row is the run of cells of one band, written left to right or,
+    // in a right-to-left table, from the right.
+    long err = 0;
+    for (unsigned first = 0; first < count && err == 0;) {
+        const int64_t band = m_table->cells.GetIndexCell(first)->info.sortKey >> 16;
+        unsigned end = first + 1;
+        while (end < count && (m_table->cells.GetIndexCell(end)->info.sortKey >> 16) == band) ++end;
+        if ((err = StartRow(static_cast<long>(band))) != 0) return err;
+        for (unsigned n = first; n < end && err == 0; ++n)
+            err = WriteCell(m_rightToLeft ? end - 1 - (n - first) : n);
+        if (err == 0) err = wml::Close(w, wtag::tr);
+        first = end;
     }
-    return wml::Close(w, wtag::tr);
+    return err;
 }
 
 // The children of w:tcPr in the schema's order: tcW, gridSpan, vMerge,
@@ -235,9 +263,9 @@ long CWordTable::WriteCellProperties(unsigned int cellIndex) {
             const CBorder* border;
             short tag;
         } sides[] = {{&info.topBorder, wtag::cellTop},
-                     {&info.leftBorder, wtag::cellLeft},
+                     {m_rightToLeft ? &info.rightBorder : &info.leftBorder, wtag::cellLeft},
                      {&info.bottomBorder, wtag::cellBottom},
-                     {&info.rightBorder, wtag::cellRight}};
+                     {m_rightToLeft ? &info.leftBorder : &info.rightBorder, wtag::cellRight}};
         for (const auto& s : sides) {
             if (err == 0)
                 err = s.border->m_type != kNoBorder ? WriteEachBorder(*s.border, s.tag)

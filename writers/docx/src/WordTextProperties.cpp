@@ -174,6 +174,15 @@ int CWordText::RunDirection(const CStyle* run) const {
     return 0;
 }
 
+int CWordText::LeadingDirection() const {
+    if (m_text == nullptr) return 0;
+    const unsigned runs = m_text->m_styles.GetStyleCount();
+    for (unsigned index = 0; index < runs; ++index)
+        if (const int direction = RunDirection(m_text->m_styles.GetIndexStyle(index)); direction != 0)
+            return direction;
+    return 0;
+}
+
 bool CWordText::RightToLeftParagraph(CParagraph* p) const {
     if (m_text == nullptr) return false;
     long remaining = static_cast<long>(p->m_length);

@@ -165,6 +165,48 @@ TEST(WordTableWriter, RowsMergesSpansBordersAndShading) {
     table.DisposeTable();
 }
 
+// A table whose cells read right to left, most of them, is marked so, its
+// first column at the right: its columns and each row's cells are written
+// from the right, and a cell's left side on the page is its end side.
+TEST(WordTableWriter, ARightToLeftTableIsWrittenFromTheRight) {
+    Document d;
+    CTable table;
+    BuildTable(table, d.doc.m_wrapper, {72, 144, 252}, {20, 20},
+               {{0, 72, 20, 144, 0, 0, 0, 1, 0x80FFFFFF, 0, "12\r"},
+                {0, 144, 20, 252, 0, 0, 0, 1, 0x80FFFFFF, 0, "____\r"},
+                {20, 72, 40, 144, 1, 0, 0, 1, 0x80FFFFFF, 0, "34\r"},
+                {20, 144, 40, 252, 1, 0, 0, 1, 0x80FFFFFF, 0, "____\r"}});
+    for (unsigned k : {1u, 3u}) {  // shin, lamed
+        CText& text = table.cells.GetIndexCell(k)->content.text;
+        for (long at : {0L, 2L}) {
+            UnicodeEntry e{};
+            e.m_position = at;
+            e.m_unit[0] = 0x05;
+            e.m_unit[1] = at == 0 ? 0xE9 : 0xDC;
+            ASSERT_EQ(text.AddUnicodeSymbol(&e), 0);
+        }
+    }
+    table.cells.GetIndexCell(0)->info.leftBorder.m_width = 1;  // the table's left edge
+    const std::string xml = WriteTable(d, table, nullptr);
+    EXPECT_NE(xml.find("<w:tblStyle w:val=\"TableGrid\"/><w:bidiVisual/><w:tblW"), std::string::npos) << xml;
+    EXPECT_EQ(Between(xml, "<w:tblGrid>", "</w:tblGrid>"),
+              "<w:tblGrid><w:gridCol w:w=\"2160\"/><w:gridCol w:w=\"1440\"/></w:tblGrid>");
+    // Each row: the Hebrew cell, then the figure's.
+    const size_t hebrew = xml.find("\xD7\xA9\xD7\x9C</w:t>"), twelve = xml.find(">12</w:t>"),
+                 second = xml.find("\xD7\xA9\xD7\x9C</w:t>", hebrew + 1), thirty_four = xml.find(">34</w:t>");
+    ASSERT_NE(thirty_four, std::string::npos) << xml;
+    EXPECT_LT(hebrew, twelve);
+    EXPECT_LT(twelve, second);
+    EXPECT_LT(second, thirty_four);
+    const std::string figure = xml.substr(xml.rfind("<w:tc>", twelve));
+    EXPECT_NE(figure.find("<w:bottom w:val=\"single\" w:sz=\"24\" w:space=\"0\" w:color=\"000080\"/>"
+                          "<w:right w:val=\"single\" w:sz=\"8\""),
+              std::string::npos)
+        << figure;
+    EXPECT_EQ(SchemaErrors(kDocumentStart + xml + kDocumentEnd), "");
+    table.DisposeTable();
+}
+
 TEST(WordTableWriter, ATableBelowItsTopEdgeKeepsItsRowHeights) {
     Document d;
     CTable table;

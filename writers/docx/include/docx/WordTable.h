@@ -43,6 +43,8 @@ class CWordTable {
     long WriteCell(unsigned int cellIndex);
     long StartRow(long band);
     long WriteEmptyRow();
+    // Whether most of the cells that hold letters read right to left.
+    bool RightToLeftCells() const;
 
     CWrapper m_wrapper;
     CFileWriter* m_fileWriter = nullptr;
@@ -55,4 +57,8 @@ class CWordTable {
     int m_contentTypesFork = 0;
     int m_outputFork = 0;
     CWordCommonData* m_common = nullptr;
+    // A right-to-left table (most of its cells read so) is marked so, its
+    // first column at the right: its columns and each row's cells are
+    // written from the right, and a cell's left and right borders swap.
+    bool m_rightToLeft = false;
 };

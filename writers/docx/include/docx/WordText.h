@@ -147,6 +147,9 @@ class CWordText {
     // fields cleared.
     static CStyle BuildStyle(const CStyle& run, uint32_t start, uint32_t length);
 
+    // The way the text reads where its first letter says: 1 right to left,
+    // -1 left to right, 0 for a text without letters.
+    int LeadingDirection() const;
     long GetNextAnnotation() const { return m_nextAnnotation; }
     long GetAnnotationsLeft() const { return m_annotationsLeft; }
 
