@@ -70,6 +70,9 @@ long CPPTText::ProcessBody(const PPTTextBoxRecord& box, bool table) {
     m_fit = 1;
     if (!table) m_fit = FitShare(box, paragraphs);
     m_stated = 0;
+    m_leadBefore = 0;
+    if (const CParagraph* first = m_text.m_paragraphs.GetIndexParagraph(0); first != nullptr && count > 0)
+        m_leadBefore = std::max(0.0f, first->m_spaceBefore);
     std::string xml = table ? "<a:txBody>" : "<p:txBody>";
     xml += BodyProperties(box);
     long written = 0;
@@ -111,10 +114,14 @@ double CPPTText::FitShare(const PPTTextBoxRecord& box, std::vector<std::vector<P
 std::string CPPTText::BodyProperties(const PPTTextBoxRecord& box) {
     std::string xml = "<a:bodyPr";
     xml += pptx::Attr("lIns", pptx::Emu(box.Inset(1) * m_scale));
-    xml += pptx::Attr("tIns", pptx::Emu(box.Inset(0) * m_scale));
+    const int64_t direction = box.Direction();
+    // A slide program sets a body's first line at its top inset whatever
+    // space its paragraph asks before it; a turned box keeps the space in
+    // its paragraph, its top inset being a side of its lines.
+    const double lead = direction == 0 ? m_leadBefore : 0;
+    xml += pptx::Attr("tIns", pptx::Emu((box.Inset(0) + lead) * m_scale));
     xml += pptx::Attr("rIns", pptx::Emu(box.Inset(3) * m_scale));
     xml += pptx::Attr("bIns", pptx::Emu(box.Inset(2) * m_scale));
-    const int64_t direction = box.Direction();
     if (direction != 0) {
         xml += pptx::Attr("vert", direction == 1 ? "vert" : "vert270");
         m_vertical = 1;
@@ -196,7 +203,9 @@ std::string CPPTText::ParagraphProperties(long index) {
         xml += "<a:lnSpc><a:spcPct" +
                pptx::Attr("val", inLines ? Scaled(p->m_lineSpacingInLines, 100000.0f) : 100000) +
                "/></a:lnSpc>";
-    const int64_t before = static_cast<int64_t>(std::trunc(p->m_spaceBefore * m_scale)) * 100;
+    // The first paragraph's space stands in the body's top inset.
+    const float spaceBefore = index == 0 && m_vertical == 0 ? 0.0f : p->m_spaceBefore;
+    const int64_t before = static_cast<int64_t>(std::trunc(spaceBefore * m_scale)) * 100;
     const int64_t after = static_cast<int64_t>(std::trunc(p->m_spaceAfter * m_scale)) * 100;
     if (state(kStatedBefore, before > 0))
         xml += "<a:spcBef><a:spcPts" + pptx::Attr("val", std::clamp<int64_t>(before, 0, 158400)) +

@@ -61,6 +61,7 @@ TEST_F(TextLayoutTest, ParagraphsAndRunsKeepTheirProperties) {
     cofif_build::ParagraphStyle exact;
     exact.line_spacing = 14;
     exact.exact_line_spacing = true;
+    exact.space_before = 4;
     page.add_paragraph(exact).add_run("x", symbol_, 12);
     page.add_paragraph({})
         .add_text("750", cofif_build::RunStyle{font_, 10})
@@ -81,15 +82,17 @@ TEST_F(TextLayoutTest, ParagraphsAndRunsKeepTheirProperties) {
     ASSERT_EQ(Write(), 0);
     const std::string slide = Part("ppt/slides/slide1.xml");
     for (const char* want : {
-             "<a:bodyPr lIns=\"0\" tIns=\"0\" rIns=\"0\" bIns=\"0\"",
-             "<a:pPr marL=\"228600\" indent=\"228600\" algn=\"ctr\"><a:spcBef><a:spcPts "
-             "val=\"600\"/></a:spcBef>",
+             // A slide program drops the space before a body's first
+             // paragraph: it stands in the body's top inset instead, and
+             // the space before a later paragraph stays the paragraph's.
+             "<a:bodyPr lIns=\"0\" tIns=\"76200\" rIns=\"0\" bIns=\"0\"",
+             "<a:pPr marL=\"228600\" indent=\"228600\" algn=\"ctr\"><a:defRPr",
+             "<a:lnSpc><a:spcPts val=\"1400\"/></a:lnSpc><a:spcBef><a:spcPts val=\"400\"/></a:spcBef>",
              "<a:rPr lang=\"en-US\" sz=\"1050\" b=\"1\"><a:solidFill><a:srgbClr "
              "val=\"00FF00\"/></a:solidFill>"
              "<a:latin typeface=\"Times\"",
              // Under one point: the smallest size, not the reader's default.
              "<a:rPr lang=\"en-US\" sz=\"100\"><a:latin typeface=\"Times\"",
-             "<a:lnSpc><a:spcPts val=\"1400\"/></a:lnSpc>",
              // Raised and lowered marks state the size that shows as
              // large as the page's mark once the reader shrinks them.
              "<a:rPr lang=\"en-US\" sz=\"1120\" baseline=\"30000\">",
@@ -108,7 +111,8 @@ TEST_F(TextLayoutTest, ParagraphsAndRunsKeepTheirProperties) {
 // A slide program carries what a paragraph states on to the next one of
 // its body that leaves it out: after an indented, centred, spaced
 // paragraph the next states the defaults it has, and the one after that,
-// following a paragraph of defaults, states nothing.
+// following a paragraph of defaults, states nothing. (A plain paragraph
+// leads: the first one's space before stands in the body's inset.)
 TEST_F(TextLayoutTest, AParagraphAfterOneThatStatesMoreStatesItsDefaults) {
     builder_.set_page_size(720, 540);
     cofif_build::Area& page = builder_.add_page();
@@ -122,6 +126,7 @@ TEST_F(TextLayoutTest, AParagraphAfterOneThatStatesMoreStatesItsDefaults) {
                                               .tabs = {},
                                               .list_id = -1,
                                               .level = 0};
+    page.add_paragraph({}).add_run("lead", font_, 10);
     page.add_paragraph(hanging).add_run("first", font_, 10);
     page.add_paragraph({}).add_run("second", font_, 10);
     page.add_paragraph({}).add_run("third", font_, 10);

@@ -269,6 +269,10 @@ class feeder {
     // hang.
     size_t list_label_run(Paragraph& para, std::vector<glyph>& glyphs, const list_item& item, long list_id,
                           float text_at);
+    // The sign a list label carries for `c` in the script: `c` itself, or
+    // for a round black bullet the script has no byte for (a slide's black
+    // circle) the script's own bullet, which the list can carry.
+    char32_t label_sign(int script, char32_t c);
 
     // The document's list for each list found on the page, with a level
     // for each depth its items reach.

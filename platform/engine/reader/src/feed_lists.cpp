@@ -1,5 +1,6 @@
 // Lists: the document's list records for the lists found on a page, in a
 // cell, a note or a page's text boxes, and each item's label run.
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -43,7 +44,22 @@ uint16_t number_format(list_kind kind) {
     return 23;  // a bullet
 }
 
+// The script's own bullet, which stands for a bullet sign it lacks.
+constexpr char32_t kScriptBullet = 0x2022, kBlackCircle = 0x25CF, kBulletOperator = 0x2219;
+// A stand-in bullet is set at the size that makes it as wide as the sign
+// it stands for, within these shares of that sign's size.
+constexpr float kLeastBulletShare = 0.5f, kMostBulletShare = 2.5f;
+
 }  // namespace
+
+char32_t feeder::label_sign(int script, char32_t c) {
+    // Only round black signs: a hollow or square one stands for a shape
+    // the script's bullet would lose (a second level told from the first).
+    if ((c != kBlackCircle && c != kBulletOperator) || !enc_.bytes(script, c).empty() ||
+        enc_.bytes(script, kScriptBullet).empty())
+        return c;
+    return kScriptBullet;
+}
 
 size_t feeder::list_label_run(Paragraph& para, std::vector<glyph>& glyphs, const list_item& item,
                               long list_id, float text_at) {
@@ -79,9 +95,27 @@ size_t feeder::list_label_run(Paragraph& para, std::vector<glyph>& glyphs, const
         }
         tab = out >= 0 && std::max(width, out) + kLabelTabClear * size <= hanging;
     }
+    // A bullet the script lacks goes as the script's bullet, sized to show
+    // as wide as the page's sign where both faces answer their widths, on
+    // the text's baseline: a small sign stood raised only to be centred on
+    // the text, which the script's bullet is at the text's size.
+    if (item.label.size() == 1 && label_sign(script, glyphs[0].c) != glyphs[0].c) {
+        st.face &= ~(c_style::kSuperscript | c_style::kSubscript);
+        glyph stand_in = glyphs[0];
+        stand_in.c = kScriptBullet;
+        learn_advances({glyphs[0], stand_in});
+        const float sign = glyphs[0].font >= 0 && size_t(glyphs[0].font) < advances_.size()
+                               ? advances_[size_t(glyphs[0].font)][glyphs[0].c]
+                               : -1;
+        const float bullet = glyphs[0].font >= 0 && size_t(glyphs[0].font) < advances_.size()
+                                 ? advances_[size_t(glyphs[0].font)][kScriptBullet]
+                                 : -1;
+        if (sign > 0 && bullet > 0) st.size *= std::clamp(sign / bullet, kLeastBulletShare, kMostBulletShare);
+    }
     std::string bytes;
     for (size_t k = 0; k < (tab ? item.label.size() : n); k++) {
-        std::string b = enc_.bytes(script, glyphs[k].c);
+        std::string b =
+            enc_.bytes(script, k < item.label.size() ? label_sign(script, glyphs[k].c) : glyphs[k].c);
         if (b.empty()) {
             // A label the list cannot carry (a sign outside the script)
             // stays text, but the space after it still becomes the tab
@@ -122,7 +156,7 @@ std::vector<feeder::built_list> feeder::lists_for(const std::vector<paragraph>& 
         l.follow = hangs ? 0 : 1;
         const glyph* g = paragraphs[i].lines.empty() ? nullptr : &paragraphs[i].lines[0].glyphs[0];
         const int script = g ? script_of(style_of(*g)) : smRoman;
-        for (char32_t c : it.label) l.text += enc_.bytes(script, c);
+        for (char32_t c : it.label) l.text += enc_.bytes(script, label_sign(script, c));
     }
     std::vector<built_list> out;
     for (size_t k = 0; k < levels.size(); k++) {
@@ -191,8 +225,14 @@ feeder::listed feeder::lists_in(const std::vector<paragraph>& paragraphs, bool l
         std::map<int, int> count;
         for (const list_item& it : out.items)
             if (it.list >= 0) count[it.list]++;
+        // A lone item is no list (a numbered head, a line led by a
+        // hyphen), unless a bullet sign or a dash set well apart labels it:
+        // a slide's text box of one item.
         for (list_item& it : out.items)
-            if (it.list >= 0 && count[it.list] < 2) it = list_item{};
+            if (it.list >= 0 && count[it.list] < 2 &&
+                !(it.kind == list_kind::bullet && it.label.size() == 1 &&
+                  (bullet_sign(it.label[0]) || it.label[0] == U'\u2013')))
+                it = list_item{};
     }
     out.lists = lists_for(paragraphs, out.items, -1, built_list{});
     return out;

@@ -442,8 +442,10 @@ TEST(BuildCofif, ListItemsCarryTheirLabelsAndLevels) {
 
 // A hanging label is followed by a tab wherever the indent clears the
 // label by a little (a slide's large bullet hangs little more than its
-// own width); a label the list cannot carry (a sign outside the text's
-// script) stays text, its space the tab to the indent all the same.
+// own width); a label the list cannot carry (a hollow sign outside the
+// text's script) stays text, its space the tab to the indent all the
+// same; a round black one outside it (a slide's first-level bullet) is
+// carried as the script's bullet, on the text's baseline.
 TEST(BuildCofif, AHangingLabelTabsToTheIndentWhereItClearsIt) {
     font_info f;
     f.name = "Helvetica";
@@ -452,18 +454,30 @@ TEST(BuildCofif, AHangingLabelTabsToTheIndentWhereItClearsIt) {
         std::u32string text;
         float hang;
         const char* shown;
+        bool labelled;
     } cases[] = {
-        {"a fifth of an em clear", U"1. first", 15, ": \"1.\\x09first"},
-        {"too close", U"1. first", 13, ": \"1. first"},
-        {"no list's label", U"\u25CF first", 12, ": \"__\\x09first"},
-        {"a slide's hollow second-level bullet", U"\u25CB first", 12, ": \"__\\x09first"},
+        {"a fifth of an em clear", U"1. first", 15, ": \"1.\\x09first", true},
+        {"too close", U"1. first", 13, ": \"1. first", true},
+        {"a slide's black circle", U"\u25CF first", 12, ": \"\\xA5\\x09first", true},
+        {"a bullet operator", U"\u2219 first", 12, ": \"\\xA5\\x09first", true},
+        {"a slide's hollow second-level bullet", U"\u25CB first", 12, ": \"__\\x09first", false},
     };
     for (const auto& c : cases) {
         paragraph p = para(c.text, 0, 72, 160);
         p.left_indent = c.hang;
         p.first_indent = -c.hang;
+        // The sign stood raised, smaller than the text, to be centred on it.
+        p.lines[0].glyphs[0].shift = 1;
         const std::string dump = dump_of(one_page({f}, {p, para(c.text, 0, 72, 172)}));
         EXPECT_NE(dump.find(c.shown), std::string::npos) << c.name << "\n" << dump;
+        EXPECT_EQ(dump.find("label @0 length") != std::string::npos, c.labelled) << c.name << "\n" << dump;
+        const size_t label = dump.find("run 0 @0 ");
+        ASSERT_NE(label, std::string::npos) << c.name << "\n" << dump;
+        const std::string run = dump.substr(label, dump.find('\n', label) - label);
+        EXPECT_EQ(run.find("face 0x200") == std::string::npos,
+                  c.text[0] == U'\u25CF' || c.text[0] == U'\u2219')
+            << c.name << "\n"
+            << run;
     }
 }
 
@@ -766,6 +780,35 @@ TEST(BuildCofif, RunningHeadsAndTextBoxesCarryTheirLists) {
     const size_t apples = dump.find("label @0 length 2 list 1 level 0", box);
     ASSERT_NE(apples, std::string::npos) << dump;
     EXPECT_NE(dump.find("label @0 length 2 list 1 level 0", apples + 1), std::string::npos) << dump;
+}
+
+// A placed page's box of one item is a list where a bullet sign or a dash
+// set well apart labels it (a slide's text box of one bullet); a lone
+// numbered head or a line led by a hyphen stays plain.
+TEST(BuildCofif, ALoneBoxItemIsAListOnlyUnderABulletSign) {
+    font_info f;
+    f.name = "Helvetica";
+    const struct {
+        const char* name;
+        std::u32string text;
+        bool labelled;
+    } cases[] = {
+        {"a bullet", U"\u2022 apples", true},
+        {"a black circle", U"\u25CF apples", true},
+        {"a dash set apart", U"\u2013    apples and pears", true},
+        {"a hyphen", U"- apples", false},
+        {"a numbered head", U"1. Introduction", false},
+    };
+    for (const auto& c : cases) {
+        document_model doc = one_page({f}, {para(U"Title", 0, 72, 60), para(c.text, 0, 72, 100)});
+        feed_options opt;
+        opt.positioned = true;
+        char** built = nullptr;
+        ASSERT_EQ(build_cofif(doc, opt, &built), 0) << c.name;
+        const std::string dump = cofif_dump_document(built);
+        cofif_dispose_document(built);
+        EXPECT_EQ(dump.find("label @0 length") != std::string::npos, c.labelled) << c.name << "\n" << dump;
+    }
 }
 
 }  // namespace

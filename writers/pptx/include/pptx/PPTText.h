@@ -120,6 +120,9 @@ class CPPTText {
     static constexpr uint32_t kStatedLeft = 1, kStatedRight = 2, kStatedIndent = 4, kStatedAlignment = 8,
                               kStatedSpacing = 16, kStatedBefore = 32, kStatedAfter = 64;
     uint32_t m_stated = 0;
+    // The space before the body's first paragraph (points, unscaled), which
+    // a slide program drops there: it stands in the body's top inset.
+    float m_leadBefore = 0;
     const CAnnotationList* m_links = nullptr;
     LinkRelation m_relate;
 };
