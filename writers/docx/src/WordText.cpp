@@ -259,6 +259,26 @@ long CWordText::FlushPending(CStyle* run, long& start, long& count) {
 long CWordText::ParseBodyContents(CParagraph* p) {
     long length = static_cast<long>(p->m_length);
     long err = 0;
+    // A drop cap opening a section (an article's first paragraph under a
+    // title across the page): the break ends the section before in its
+    // own paragraph first, and the cap is the letter after the break.
+    // Taken into the cap's frame, the break ended nothing and the article's
+    // columns were lost.
+    CStyle* first = p->m_firstStyle >= 0 && m_text != nullptr
+                        ? m_text->m_styles.GetIndexStyle(static_cast<unsigned>(p->m_firstStyle))
+                        : nullptr;
+    if (p->m_dropCapLines > 0 && length > 1 && first != nullptr && StartsWithSectionBreak(p)) {
+        if ((err = WriteParagraph(p, 1, 0)) != 0 || (err = wml::Close(*m_writer, wtag::p)) != 0) return err;
+        if (first->m_length <= 1) {
+            p->m_firstStyle++;
+        } else {
+            first->m_start++;
+            first->m_length--;
+        }
+        p->m_textOffset++;
+        p->m_length--;
+        length--;
+    }
     if (p->m_dropCapLines > 0 && (err = WriteDropcap(p, length)) != 0) return err;
     if ((err = WriteParagraph(p, 1, 0)) != 0) return err;
 

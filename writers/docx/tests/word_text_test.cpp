@@ -593,6 +593,28 @@ TEST(WordTextBody, DropCapSplitsTheParagraph) {
     EXPECT_EQ(p->m_dropCapLines, 0);
 }
 
+// A drop cap in the first paragraph of a section (an article's columns
+// under its title): the break still ends the section before, in a
+// paragraph of its own, and the cap is the letter after it.
+TEST(WordTextBody, ADropCapOpeningASectionKeepsItsBreak) {
+    Document d;
+    d.AddPage({docx_text_test::Plain("Title\r"), docx_text_test::Plain(std::string("\x11") + "Once upon\r")});
+    d.AddSection(0, {});
+    d.AddSection(0, {{150, 18}, {150, 0}});
+    CParagraph* p = Paragraph(d.doc.m_pages.GetIndexPage(0)->m_text, 1);
+    p->m_dropCapChars = 1;
+    p->m_dropCapLines = 3;
+    Body b(d);
+    const std::string xml = b.All();
+    EXPECT_EQ(Count(xml, "<w:sectPr>"), 2u) << xml;
+    const size_t sect = xml.find("<w:sectPr>"), frame = xml.find("<w:framePr ");
+    ASSERT_NE(frame, std::string::npos) << xml;
+    EXPECT_LT(xml.find(">Title</w:t>"), sect);
+    EXPECT_LT(sect, frame);
+    EXPECT_LT(frame, xml.find(">O</w:t>"));
+    EXPECT_LT(xml.find(">O</w:t>"), xml.find(">nce upon</w:t>"));
+}
+
 TEST(WordTextBody, BookmarksLinksAndComments) {
     Document d;
     TextRun link = docx_text_test::Plain("go");
