@@ -1010,6 +1010,23 @@ std::vector<table> tables_from_blocks(std::vector<text_line>& lines, const std::
         };
         if (g.rows.back().empty() || !std::all_of(g.rows.back().begin(), g.rows.back().end(), words))
             continue;
+        // Text that runs on under it in lines of its size, set as close as
+        // a paragraph's, within the rule's ends, is a paragraph under a
+        // rule (a pull quote between two rules across a magazine's
+        // columns), no label: taken as one, its first line would stand in
+        // a cell apart from the rest.
+        bool runs_on = false;
+        for (int k : g.rows.back()) {
+            const rect& label = boxes[size_t(k)];
+            for (size_t i = 0; i < n_lines && !runs_on; i++) {
+                const rect& l = boxes[i];
+                runs_on = !taken[i] && l.y0 > label.cy() &&
+                          l.y0 - label.y1 <= kSameSize * label.height() * 2 && l.x0 >= rule.x0 - kSnap &&
+                          l.x1 <= rule.x1 + kSnap &&
+                          std::fabs(l.height() - label.height()) < kSameSize * label.height();
+            }
+        }
+        if (runs_on) continue;
         // Nothing else stands beside the line or its label.
         bool alone = true;
         for (size_t i = 0; i < boxes.size() && alone; i++) {

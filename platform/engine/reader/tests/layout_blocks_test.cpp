@@ -507,6 +507,19 @@ TEST(TablesFromBlocks, ALoneSignatureLineHeadsItsLabel) {
     }
 }
 
+// A pull quote between two rules across the page: its lines run on under
+// the top rule as one paragraph's do, and are no signature line's label;
+// none of them stands in a cell apart from the rest.
+TEST(TablesFromBlocks, AQuoteRunningOnUnderARuleIsNoLabel) {
+    std::vector<text_line> lines = {make_line(U"the text that runs across the page over the line", 0, 8),
+                                    make_line(U"A river is never the same twice, and", 60, 52),
+                                    make_line(U"neither is the town beside it", 80, 62.5f)};
+    const std::vector<rect> rules = {{40, 40, 300, 40.75f}, {40, 72, 300, 72.75f}};
+    std::vector<table> tables = tables_from_blocks(lines, {}, rules);
+    EXPECT_TRUE(tables.empty());
+    EXPECT_EQ(lines.size(), 3u);
+}
+
 // A grid's last column gets room past its text as the others have (half a
 // gutter, at most a line's height): its lines must not wrap in a face a
 // little wider than the page's.
