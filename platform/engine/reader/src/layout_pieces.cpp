@@ -310,6 +310,10 @@ stack_kind stacked(const text_line& num, const text_line& den, float num_size, f
     const rect& wide = a.width() <= b.width() ? b : a;
     if (narrow.x0 < wide.x0 - 1 || narrow.x1 > wide.x1 + 1) return stack_kind::none;
     if (std::fabs(a.cx() - b.cx()) > kStackCentre * wide.width() + 1) return stack_kind::none;
+    // Its own bar drawn between them makes them a fraction at the row's
+    // size too (a displayed formula's).
+    if (den.baseline - num.baseline >= kStackApart * em && barred(num, den, em, bars))
+        return stack_kind::tight;
     return stack_kind::apart;
 }
 
@@ -519,11 +523,14 @@ void join_inline_fractions(std::vector<text_line>& lines, const std::vector<rect
     if (any) drop_marked(lines, gone);
 }
 
-// Signs that carry limits over and under them.
+}  // namespace
+
 bool large_operator(char32_t c) {
     return (c >= 0x220F && c <= 0x2211) || (c >= 0x222B && c <= 0x2233) || (c >= 0x22C0 && c <= 0x22C3) ||
            (c >= 0x2A00 && c <= 0x2A0C);
 }
+
+namespace {
 
 // The one inked glyph of a line that is a large operator's sign, or null.
 const glyph* sign_of(const text_line& l) {

@@ -28,6 +28,13 @@ constexpr float kMainSizeTolerance = 0.1f;  // share of the main size that still
 constexpr float kShiftedMaxSize = 0.9f;     // share of the main size, at most, of a shifted glyph
 constexpr float kRaisedMin = 0.2f;          // em above the baseline for a superscript
 constexpr float kLoweredMin = 0.1f;         // em below the baseline for a subscript
+// Neighbouring glyphs of one line the text extractor gave that stand on
+// other rows of a formula.
+constexpr float kOtherRow = 0.45f;    // em of the larger, at least, between their baselines
+constexpr float kSameRowSize = 0.9f;  // share of the larger's size the smaller has: one size
+constexpr float kRowUnder = 0.6f;     // em of the larger, at least, a smaller glyph stands under it
+constexpr float kLimitRise = 0.3f;    // em of the larger, at least, a limit stands off its sign's baseline
+constexpr float kLimitAcross = 0.5f;  // share of the narrower's width a limit and its sign share
 
 // Underlines and strikes.
 constexpr float kLevelTolerance = 0.5f;   // points a straight stroke may rise over its length
@@ -321,6 +328,44 @@ std::vector<text_line> split_at_gaps(const text_line& line, float factor) {
     }
     if (out.empty()) out.push_back(line);
     return out;
+}
+
+std::vector<size_t> row_cuts(const std::vector<glyph>& glyphs, const std::vector<float>& origins) {
+    std::vector<size_t> cuts;
+    if (origins.size() != glyphs.size()) return cuts;
+    size_t prev = glyphs.size();
+    for (size_t i = 0; i < glyphs.size(); i++) {
+        const glyph& g = glyphs[i];
+        if (g.c == U' ' || g.c == U'\t' || g.c == 0xA0) continue;
+        if (prev < glyphs.size()) {
+            const glyph& p = glyphs[prev];
+            const float em =
+                std::max(p.size > 0 ? p.size : kUnsizedGlyph, g.size > 0 ? g.size : kUnsizedGlyph);
+            const float apart = std::fabs(origins[i] - origins[prev]);
+            const float ps = p.size > 0 ? p.size : kUnsizedGlyph, gs = g.size > 0 ? g.size : kUnsizedGlyph;
+            bool cut = false;
+            if (large_operator(p.c) != large_operator(g.c)) {
+                // A sign's scripts stand far off its baseline beside it; a
+                // limit over or under it shares its width.
+                const float across = std::min(p.box.x1, g.box.x1) - std::max(p.box.x0, g.box.x0);
+                cut =
+                    apart > kLimitRise * em && across > kLimitAcross * std::min(p.box.width(), g.box.width());
+            } else if (std::min(ps, gs) >= kSameRowSize * em) {
+                // Glyphs of one size on baselines this far apart stand in
+                // rows of their own (a numerator beside its row).
+                cut = apart > kOtherRow * em;
+            } else {
+                // A smaller glyph raised is a superscript, however high;
+                // lowered this far, it is a row under (a limit).
+                const float small_base = ps < gs ? origins[prev] : origins[i];
+                const float large_base = ps < gs ? origins[i] : origins[prev];
+                cut = small_base - large_base > kRowUnder * em;
+            }
+            if (cut) cuts.push_back(i);  // the spaces before it end the piece before
+        }
+        prev = i;
+    }
+    return cuts;
 }
 
 void mark_shifts(text_line& line, const std::vector<float>& origins) {

@@ -175,6 +175,52 @@ std::vector<text_line> split_hidden(text_line& l) {
     return parts;
 }
 
+// A line cut where its glyphs stand on other rows of a formula, each
+// piece on its own baseline, its raised and lowered glyphs marked.
+std::vector<text_line> split_rows(text_line l, const std::vector<float>& origins) {
+    std::vector<text_line> out;
+    if (!l.horizontal) {
+        out.push_back(std::move(l));
+        return out;
+    }
+    std::vector<size_t> cuts = row_cuts(l.glyphs, origins);
+    if (cuts.empty()) {
+        mark_shifts(l, origins);
+        mark_letter_spacing(l);
+        out.push_back(std::move(l));
+        return out;
+    }
+    cuts.push_back(l.glyphs.size());
+    size_t from = 0;
+    for (size_t to : cuts) {
+        text_line piece = l;
+        piece.glyphs.assign(l.glyphs.begin() + long(from), l.glyphs.begin() + long(to));
+        std::vector<float> own(origins.begin() + long(from), origins.begin() + long(to));
+        // Spaces at its ends part it from the other rows' pieces.
+        while (!piece.glyphs.empty() && piece.glyphs.back().c == U' ') {
+            piece.glyphs.pop_back();
+            own.pop_back();
+        }
+        from = to;
+        if (piece.glyphs.empty()) continue;
+        piece.box = piece.glyphs.front().box;
+        float sum = 0;
+        int n = 0;
+        for (size_t k = 0; k < piece.glyphs.size(); k++) {
+            piece.box.add(piece.glyphs[k].box);
+            if (piece.glyphs[k].c != U' ') {
+                sum += own[k];
+                n++;
+            }
+        }
+        piece.baseline = n ? sum / float(n) : piece.box.y1;
+        mark_shifts(piece, own);
+        mark_letter_spacing(piece);
+        out.push_back(std::move(piece));
+    }
+    return out;
+}
+
 std::vector<text_line> lines_of(const rd_page& p, font_table& fonts) {
     std::vector<int> font_ids(p.n_fonts);
     for (size_t i = 0; i < p.n_fonts; i++) font_ids[i] = fonts.intern(p.fonts[i]);
@@ -231,16 +277,14 @@ std::vector<text_line> lines_of(const rd_page& p, font_table& fonts) {
             for (const glyph& g : l.glyphs) l.box.add(g.box);
         }
         l.baseline = base_n ? base_sum / float(base_n) : l.box.y1;
-        if (l.horizontal) {
-            mark_shifts(l, origins);
-            mark_letter_spacing(l);
+        for (text_line& row : split_rows(std::move(l), origins)) {
+            for (const text_line& part : split_hidden(row))
+                for (text_line& piece : split_at_gaps(part)) {
+                    piece.fixed_pitch = fixed && piece.horizontal;
+                    space_out_fixed_pitch(piece);
+                    out.push_back(std::move(piece));
+                }
         }
-        for (const text_line& part : split_hidden(l))
-            for (text_line& piece : split_at_gaps(part)) {
-                piece.fixed_pitch = fixed && piece.horizontal;
-                space_out_fixed_pitch(piece);
-                out.push_back(std::move(piece));
-            }
     }
     read_shared_forms_as_arabic(out);
     const bool right_to_left = right_to_left_page(out);

@@ -141,6 +141,33 @@ TEST(MergeInterleavedPieces, TightFractionsUnderTheirBarJoinTheirRow) {
     }
 }
 
+// A displayed fraction at its row's size, its parts as far apart as lines
+// of text, joins the row it stands in where its own bar is drawn between
+// them, as a tight one does; with no bar they are the formula's rows.
+TEST(MergeInterleavedPieces, DisplayedFractionsUnderTheirBarJoinTheirRow) {
+    const rect bar{19.5f, 96.3f, 35.5f, 96.7f};
+    struct {
+        const char* what;
+        std::vector<rect> bars;
+        std::vector<std::string> want;
+        std::string shifts;
+    } cases[] = {
+        {"under its bar", {bar}, {"i = n+12"}, "....+++-"},
+        {"no bar", {}, {"n+1", "i =", "2"}, ""},
+    };
+    for (auto& c : cases) {
+        std::vector<text_line> lines = {make_line(U"n+1", 20, 93), make_line(U"i =", 0, 100),
+                                        make_line(U"2", 25, 106)};
+        merge_interleaved_pieces(lines, c.bars);
+        EXPECT_EQ(texts(lines), c.want) << c.what;
+        if (lines.size() != 1) continue;
+        std::string shifts;
+        for (const glyph& g : lines[0].glyphs) shifts.push_back(g.shift > 0 ? '+' : g.shift < 0 ? '-' : '.');
+        EXPECT_EQ(shifts, c.shifts) << c.what;
+        EXPECT_FLOAT_EQ(lines[0].baseline, 100) << c.what;
+    }
+}
+
 // A sum's limits, small lines of their own over and under its sign (the
 // lower one in two pieces, the row under the formula reaching up to it),
 // join the sign's line after it: the lower one lowered, the upper raised.

@@ -262,6 +262,49 @@ TEST(MarkShifts, RaisedAndLoweredSmallGlyphs) {
     }
 }
 
+// A line the extractor gave is cut where a glyph stands on another row of
+// a formula: a numerator or a matrix's row beside the row (of one size,
+// most of an em up or down), a limit under the row (smaller, well under
+// it), a limit over or under a sum's sign (across its width). Scripts,
+// however high, and a sign's scripts beside it stay.
+TEST(RowCuts, GlyphsOnOtherRowsOfAFormula) {
+    struct Case {
+        const char* what;
+        std::u32string text;      // "_" for a space
+        std::vector<float> dy;    // each glyph's baseline under the first's
+        std::vector<float> size;  // each glyph's size
+        std::vector<size_t> want;
+    } cases[] = {
+        {"superscript", U"x2+", {0, -5, 0}, {10, 7, 10}, {}},
+        {"superscript of a superscript", U"ex2+", {0, -4, -9, 0}, {10, 7, 5, 10}, {}},
+        {"subscript", U"a1+", {0, 3, 0}, {10, 7, 10}, {}},
+        {"numerator beside its row", U"x=_n+1", {0, 0, 0, -7, -7, -7}, {10, 10, 10, 10, 10, 10}, {3}},
+        {"a raised note of the line's size", U"ab1", {0, 0, -3}, {10, 10, 10}, {}},
+        {"lower limit then the row", U"i1_x", {8, 8, 8, 0}, {7, 7, 7, 10}, {3}},
+        {"limit over a sum's sign", U"n\u2211", {-9, 0}, {7, 12}, {1}},
+        {"scripts beside an integral's sign", U"\u222B0", {0, 6}, {12, 7}, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<glyph> gs;
+        std::vector<float> origins;
+        float x = 0;
+        for (size_t i = 0; i < c.text.size(); i++) {
+            glyph g;
+            g.c = c.text[i] == U'_' ? U' ' : c.text[i];
+            g.size = c.size[i];
+            const float y = 100 + c.dy[i];
+            // A limit over or under its sign stands across it.
+            const bool over_sign = i + 1 < c.text.size() && large_operator(c.text[i + 1]);
+            const float at = over_sign ? x + 1 : x;
+            g.box = {at, y - 0.8f * g.size, at + g.size / 2, y + 0.2f * g.size};
+            if (!over_sign) x += g.size / 2;
+            gs.push_back(g);
+            origins.push_back(y);
+        }
+        EXPECT_EQ(row_cuts(gs, origins), c.want) << c.what;
+    }
+}
+
 TEST(ApplyDecorations, UnderlinesAndStrikesMarkTheirGlyphs) {
     // "link text" from x = 0 (5 points a character) on baseline 100.
     struct {

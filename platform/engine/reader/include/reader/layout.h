@@ -19,6 +19,17 @@ namespace reader {
 // `factor` times the glyph size (columns that the text extractor joined).
 std::vector<text_line> split_at_gaps(const text_line& line, float factor = 1.6f);
 
+// Where a line the text extractor gave holds pieces of other rows: the
+// indices of the glyphs that start a new piece. Neighbouring glyphs stand
+// on different rows where their baselines lie most of an em apart (a
+// formula's numerator or a matrix's row beside the row it stands in, a
+// sum's limit under it), or where one stands over or under a sum's or an
+// integral's sign. `origins` holds each glyph's baseline y.
+std::vector<size_t> row_cuts(const std::vector<glyph>& glyphs, const std::vector<float>& origins);
+
+// Signs that carry limits over and under them (a sum's, an integral's).
+bool large_operator(char32_t c);
+
 // Marks the glyphs of a line set smaller than its main size and raised
 // above (superscript) or lowered below (subscript) its baseline. `origins`
 // holds each glyph's baseline y, in the order of line.glyphs.
