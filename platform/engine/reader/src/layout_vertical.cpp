@@ -145,49 +145,6 @@ bool closes_zone(const page_model& page, const paragraph& p) {
     return !p.in_column || (p.column.empty() ? p.box : p.column).width() >= across;
 }
 
-// Takes up to `over` points from the spaces of the flow items `spaced`
-// that stand under every field and drawing of the page, the lowest first,
-// and answers what it took. Those stand at fixed places in the output
-// while the flow moves: a space shrunk over a label beside a field drifts
-// the label off it, and one shrunk under the lowest of them moves only
-// text that nothing stands beside. The first item under them moves up no
-// further than their foot. Takes nothing when no field or drawing stands
-// beside a paragraph of the flow (nothing to keep the text beside).
-float give_under_fixed(const page_model& page, const std::vector<size_t>& spaced, std::vector<placement>& out,
-                       float over) {
-    if (spaced.empty()) return 0;
-    std::vector<rect> fixed;
-    for (const form_field& f : page.fields)
-        if (!f.box.empty()) fixed.push_back(f.box);
-    for (const drawing& d : page.drawings)
-        if (!d.highlight && !d.box.empty()) fixed.push_back(d.box);
-    const float last_top = flow_item_box(page, page.flow[spaced.back()]).y0;
-    float foot = -1;
-    bool beside = false;
-    for (const rect& r : fixed) {
-        if (r.y0 >= last_top) continue;  // under all the text: nothing moves onto it
-        foot = std::max(foot, r.y1);
-        for (size_t k : spaced) {
-            if (page.flow[k].kind != flow_kind::paragraph) continue;
-            const rect b = flow_item_box(page, page.flow[k]);
-            beside = beside || (b.y0 < r.y1 && b.y1 > r.y0);
-        }
-    }
-    if (!beside || foot < 0) return 0;
-    size_t first = spaced.size();  // the first item wholly under them
-    while (first > 0 && flow_item_box(page, page.flow[spaced[first - 1]]).y0 >= foot) first--;
-    float taken = 0;
-    for (size_t i = spaced.size(); i-- > first && taken < over;) {
-        placement& at = out[spaced[i]];
-        float room = at.space_before;
-        if (i == first) room = std::min(room, flow_item_box(page, page.flow[spaced[i]]).y0 - foot);
-        const float take = std::min(over - taken, std::max(0.0f, room));
-        at.space_before -= take;
-        taken += take;
-    }
-    return taken;
-}
-
 }  // namespace
 
 // The top of a rule drawn less than a line over box, across it, or -1.
@@ -423,12 +380,9 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
     const float held = sure_held + std::min(growth, std::max(0.0f, lent - sure_held - last_pitch));
     float over = cursor - held - limit;
     if (over > 0) {
-        // What fields and drawings stand beside stays beside them: the
-        // spaces under the lowest of them give way first.
-        const float rest = over - give_under_fixed(page, spaced, out, over);
         float spaces = 0;
         for (size_t k : spaced) spaces += out[k].space_before;
-        float keep = spaces > 0 ? std::max(0.0f, 1 - rest / spaces) : 0;
+        float keep = spaces > 0 ? std::max(0.0f, 1 - over / spaces) : 0;
         for (size_t k : spaced) out[k].space_before *= keep;
     }
     // A page that fits only if no paragraph wraps a line more in the output
