@@ -367,7 +367,9 @@ struct AreaText {
     std::vector<AnchorRec> anchors;
     std::vector<size_t> objects;                 // indexes into the document's object list
     std::vector<std::array<int64_t, 4>> labels;  // start, length, list id, level
-    bool uses_lists = false;                     // set by make_area, which lets the paragraphs go
+    // The lists its labels and paragraphs name, in id order; set by
+    // make_area, which lets the paragraphs go.
+    std::vector<int64_t> list_ids;
 };
 
 struct PendingTable {
@@ -701,10 +703,14 @@ bool Assembler::make_area(AreaText& at, unsigned char* rec, uint32_t block_no) {
     auto* area = reinterpret_cast<c_area*>(rec);
     area->set_cell_no(&at.cell);
     area->set_table_no(at.table_no);
-    // The paragraphs are in their records now; only whether any is in a
-    // list is still asked.
-    at.uses_lists = !at.labels.empty();
-    for (const ParaRec& p : at.paragraphs) at.uses_lists = at.uses_lists || p.style.list_id > 0;
+    // The paragraphs are in their records now; only the lists they name
+    // are still asked.
+    at.list_ids.clear();
+    for (const auto& label : at.labels) at.list_ids.push_back(label[2]);
+    for (const ParaRec& p : at.paragraphs)
+        if (p.style.list_id > 0) at.list_ids.push_back(p.style.list_id);
+    std::sort(at.list_ids.begin(), at.list_ids.end());
+    at.list_ids.erase(std::unique(at.list_ids.begin(), at.list_ids.end()), at.list_ids.end());
     std::vector<ParaRec>().swap(at.paragraphs);
     return true;
 }
@@ -1088,20 +1094,27 @@ char** CofifBuilder::build(long* error) {
     size_t area_count = areas.size() + (have_annotations ? 1 : 0);
     char** area_handle = a.handle(area_count * c_area::kRecordSize);
     if (!area_handle) return done(nullptr);
-    // List data of an area that uses lists: every list of the document and
-    // the area's own label records.
+    // List data of an area that uses lists: the lists it names, under
+    // their document-wide ids, and its own label records. Only those: a copy
+    // of every list in every such area grew with lists times areas, and the
+    // writers, which make ids unique across areas, kept each copy apart.
     auto attach_list = [&](const AreaText& at, unsigned char* rec) -> bool {
-        if (!at.uses_lists || lists_.empty()) return true;
+        std::vector<size_t> named;
+        for (int64_t id : at.list_ids)
+            if (id > 0 && static_cast<size_t>(id) <= lists_.size())
+                named.push_back(static_cast<size_t>(id - 1));
+        if (named.empty()) return true;
         using namespace list_layout;
         char** data = a.handle(kSize);
-        char** entries = a.handle(lists_.size() * kEntrySize);
+        char** entries = a.handle(named.size() * kEntrySize);
         std::string label_bytes(at.labels.size() * kLabelSize, '\0');
         for (size_t i = 0; i < at.labels.size(); ++i)
             for (size_t f = 0; f < 4; ++f)
                 tv::store_le<int64_t>(label_bytes.data() + i * kLabelSize + 8 * f, at.labels[i][f]);
         char** labels = a.handle_with(label_bytes.data(), label_bytes.size());
         if (!data || !entries || !labels) return false;
-        for (size_t l = 0; l < lists_.size(); ++l) {
+        for (size_t k = 0; k < named.size(); ++k) {
+            const size_t l = named[k];
             const List& list = lists_[l];
             char** levels = a.handle(list.levels.size() * kLevelSize);
             if (!levels) return false;
@@ -1117,13 +1130,13 @@ char** CofifBuilder::build(long* error) {
                 tv::store_le<uint16_t>(e + kLevelFollowOff, lv.follow);
                 tv::store_le<uint16_t>(e + kLevelJustOff, lv.justification);
             }
-            unsigned char* e = reinterpret_cast<unsigned char*>(*entries) + l * kEntrySize;
+            unsigned char* e = reinterpret_cast<unsigned char*>(*entries) + k * kEntrySize;
             tv::store_le<int64_t>(e + kEntryIdOff, static_cast<int64_t>(l + 1));
             tv::store_ptr(e + kEntryLevelsOff, levels);
             tv::store_le<int16_t>(e + kEntryLevelCountOff, static_cast<int16_t>(list.levels.size()));
             e[kEntrySimpleOff] = list.simple ? 1 : 0;
         }
-        tv::store_le<int64_t>(*data + kCountOff, static_cast<int64_t>(lists_.size()));
+        tv::store_le<int64_t>(*data + kCountOff, static_cast<int64_t>(named.size()));
         tv::store_ptr(*data + kEntriesOff, entries);
         tv::store_ptr(*data + kLabelsOff, labels);
         tv::store_ptr(rec + c_area::kListOff, data);

@@ -517,6 +517,39 @@ TEST_F(Builder, ListLabelsAndListData) {
     EXPECT_EQ((*ph)->get_listid(), -1);
 }
 
+TEST_F(Builder, AnAreaCarriesOnlyTheListsItNames) {
+    // A copy of every list in every area that uses one grew with lists
+    // times areas (a long document's hundreds of lists in dozens of boxes).
+    CofifBuilder b(tv_host_callback);
+    b.add_font("Times", 20);
+    long dashes = b.add_list({ListLevel{23, 1, "-", 0, 0}});
+    long bullets = b.add_list({ListLevel{23, 1, "\xA5", 0, 0}});
+    b.add_list({ListLevel{0, 1, "\x01.", 0, 0}});  // named by no paragraph
+    b.add_page().add_paragraph().add_run("one", 0, 12).set_list(bullets, 0, "\xA5\t", RunStyle{0, 12});
+    b.add_text_box().add_paragraph().add_run("two", 0, 10).set_list(dashes, 0, "-\t", RunStyle{0, 10});
+    b.add_text_box().add_paragraph().add_run("plain", 0, 10);
+    doc_ = b.build();
+    ASSERT_NE(doc_, nullptr);
+    c_area** areas = nullptr;
+    root()->get_area(&areas);
+    ASSERT_EQ(handle_size(reinterpret_cast<char**>(areas)), long(3 * c_area::kRecordSize));
+    const long expected[] = {bullets, dashes, 0};
+    for (int i = 0; i < 3; ++i) {
+        c_list** lh = nullptr;
+        (*areas)[i].get_list_data_handle(&lh);
+        if (expected[i] == 0) {
+            EXPECT_EQ(lh, nullptr) << "area " << i;
+            continue;
+        }
+        ASSERT_NE(lh, nullptr) << "area " << i;
+        const unsigned char* l = reinterpret_cast<unsigned char*>(*lh);
+        EXPECT_EQ(tv::read_i64_le(l + list_layout::kCountOff), 1) << "area " << i;
+        char** entries = tv::load_ptr<char**>(l + list_layout::kEntriesOff);
+        ASSERT_EQ(handle_size(entries), long(list_layout::kEntrySize)) << "area " << i;
+        EXPECT_EQ(tv::read_i64_le(*entries + list_layout::kEntryIdOff), expected[i]) << "area " << i;
+    }
+}
+
 // Pages sealed as they are finished make the document a whole build
 // makes: notes after the last page, tables and objects numbered in text
 // order (cells' tables after the pages'; a table of text alone made as its

@@ -514,8 +514,12 @@ TEST(BuildCofif, ListsGoOnAcrossPagesAndStandInCells) {
     std::string dump = dump_of(doc);
     // Three lists: the numbered one across the break and on past the prose
     // and the table (its next item counts on), the cell's and the note's;
-    // the noted item keeps its label and its note.
-    EXPECT_NE(dump.find("lists 3"), std::string::npos) << dump;
+    // the noted item keeps its label and its note. The main text (which
+    // holds the note's text) carries its two, the cell its own.
+    EXPECT_NE(dump.find("lists 2, 6 labels\n  list 1 level 0 format 0 follow 1\n  list 3 level 0 format 23"),
+              std::string::npos)
+        << dump;
+    EXPECT_NE(dump.find("lists 1, 2 labels\n    list 2 level 0 format 23"), std::string::npos) << dump;
     for (const char* w : {"label @7 length 3 list 1 level 0", "label @16 length 3 list 1 level 0",
                           "label @29 length 3 list 1 level 0", "label @46 length 3 list 1 level 0",
                           "label @62 length 2 list 3 level 0", "label @74 length 2 list 3 level 0",
