@@ -21,6 +21,10 @@ constexpr float kLabelTabRoom = 0.5f;
 constexpr float kLabelTabClear = 0.2f;
 // The least size a label is taken to have, points.
 constexpr float kLeastLabelSize = 4.0f;
+// A label in a face this machine cannot measure (a symbol face such as
+// Wingdings, which the output's reader has with the page's widths) is
+// taken this many times as wide as the page sets it.
+constexpr float kUnmeasuredLabelGrowth = 2.0f;
 
 // A page number has this many digits at most.
 constexpr size_t kPageNumberDigits = 4;
@@ -80,7 +84,7 @@ size_t feeder::list_label_run(Paragraph& para, std::vector<glyph>& glyphs, const
         const float hanging = text_at - glyphs[0].box.x0;
         const float size = std::max(kLeastLabelSize, glyphs[0].size);
         // The wider of the label on the page and in the output's faces
-        // (unknown there: not followed by a tab).
+        // (unknown there: the page's width with room to spare).
         float width = glyphs[item.label.size() - 1].box.x1 - glyphs[0].box.x0, out = 0;
         const std::vector<glyph> label(glyphs.begin(), glyphs.begin() + long(item.label.size()));
         learn_advances(label);
@@ -93,7 +97,8 @@ size_t feeder::list_label_run(Paragraph& para, std::vector<glyph>& glyphs, const
                             float(gs.char_spacing)
                       : -1;
         }
-        tab = out >= 0 && std::max(width, out) + kLabelTabClear * size <= hanging;
+        const float needed = out >= 0 ? std::max(width, out) : kUnmeasuredLabelGrowth * width;
+        tab = needed + kLabelTabClear * size <= hanging;
     }
     // A bullet the script lacks goes as the script's bullet, sized to show
     // as wide as the page's sign where both faces answer their widths, on

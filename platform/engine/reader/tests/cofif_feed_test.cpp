@@ -479,6 +479,27 @@ TEST(BuildCofif, AHangingLabelTabsToTheIndentWhereItClearsIt) {
             << c.name << "\n"
             << run;
     }
+    // A sign in a face this machine cannot measure (a symbol face's square,
+    // which the output's reader has at the page's widths) tabs to the
+    // indent by its width on the page; it had kept its space, and the
+    // item's text ran on from the sign.
+    font_info symbols;
+    symbols.name = "Wingdings";
+    paragraph p = para(U"\uF06E first", 0, 72, 160), next = para(U"\uF06E second", 0, 72, 172);
+    for (paragraph* item : {&p, &next}) {
+        item->left_indent = 18;
+        item->first_indent = -18;
+        item->lines[0].glyphs[0].font = 1;
+        // The text stands at the indent, 18 points in.
+        for (size_t i = 1; i < item->lines[0].glyphs.size(); i++) {
+            item->lines[0].glyphs[i].box.x0 += 6;
+            item->lines[0].glyphs[i].box.x1 += 6;
+        }
+        item->lines[0].box.x1 += 6;
+        item->box = item->lines[0].box;
+    }
+    const std::string dump = dump_of(one_page({f, symbols}, {p, next}));
+    EXPECT_NE(dump.find(": \"__\\x09first"), std::string::npos) << dump;
 }
 
 TEST(BuildCofif, ListsGoOnAcrossPagesAndStandInCells) {
