@@ -142,7 +142,9 @@ void c_html_filterfilter::put_code(char32_t c) {
 }
 
 long c_html_filterfilter::html_write_text(const unsigned char* text, long length, long position) {
-    const bool roman = current_font_ < 0x4000;
+    // The symbol font's codes are no Roman text: its encoder reads them.
+    constexpr long kSymbolFontId = 8;
+    const bool roman = current_font_ < 0x4000 && current_font_ != kSymbolFontId;
     long i = 0;
     while (i < length) {
         // Substitution records behind the text are passed over.

@@ -24,10 +24,12 @@ TEST_F(HtmlWriter, TextIsEscapedBlanksKeptAndOtherCharactersReferencedOrUtf8) {
         SCOPED_TRACE(utf8_output ? "UTF-8" : "ASCII");
         CofifBuilder b(tv_host_callback);
         b.add_font("Times", 20);
+        b.add_font("Symbol", 8);
         auto& p = b.add_page().add_paragraph();
         p.add_run("a  b & <c> \"q\" ", 0, 12);
         p.add_run("\x8E", 0, 12);                 // Mac Roman e acute
         p.add_text(" \xE2\x82\xAC", RunStyle{});  // a Unicode replacement: the euro sign
+        p.add_run("\xB7" "a", 1, 12);              // the symbol font's bullet and alpha
         utf8 = utf8_output;
         ASSERT_EQ(write(b), 0);
         const std::string page = file("out.html");
@@ -38,10 +40,12 @@ TEST_F(HtmlWriter, TextIsEscapedBlanksKeptAndOtherCharactersReferencedOrUtf8) {
                 << page;
             EXPECT_TRUE(contains(page, "\xC3\xA9")) << page;
             EXPECT_TRUE(contains(page, "\xE2\x82\xAC")) << page;
+            EXPECT_TRUE(contains(page, "\xE2\x80\xA2\xCE\xB1")) << page;
         } else {
             EXPECT_TRUE(contains(page, "a &#160;b &amp; &lt;c&gt; \"q\" ")) << page;
             EXPECT_TRUE(contains(page, "&#233;")) << page;
             EXPECT_TRUE(contains(page, "&#8364;")) << page;
+            EXPECT_TRUE(contains(page, "&#8226;&#945;")) << page;
             for (unsigned char c : page) EXPECT_LT(c, 0x80);
         }
         check("xmllint --html --noout", "out.html");
@@ -51,7 +55,7 @@ TEST_F(HtmlWriter, TextIsEscapedBlanksKeptAndOtherCharactersReferencedOrUtf8) {
 TEST_F(HtmlWriter, StyleSheetHoldsOneRuleForEachFormatAndFontNamesCannotBreakIt) {
     CofifBuilder b(tv_host_callback);
     b.add_font("Evil\"}body{x Serif", 20);
-    b.add_font("Symbol", 21);
+    b.add_font("Symbol", 8);  // the symbol font's id: its name is still Roman
     auto& page = b.add_page();
     cofif_build::ParagraphStyle centred;
     centred.justification = c_para::kCentre;

@@ -7,6 +7,7 @@
 #include "mac/utf8.h"
 #include "officemodel/CCell.h"
 #include "officemodel/CDocument.h"
+#include "officemodel/CFont.h"
 #include "officemodel/CText.h"
 #include "officemodel/CTextConversions.h"
 
@@ -227,6 +228,12 @@ std::string PlainText(const CDocument* document, const CText& text, std::vector<
     const long length = text.GetTextLength();
     const auto* b = reinterpret_cast<const unsigned char*>(*text.m_text);
     const unsigned runs = text.m_styles.GetStyleCount();
+    constexpr short kSymbolFontId = 8;
+    static const CEncoding symbols = [] {
+        CEncoding e;
+        e.InitializeSymbolMapping();
+        return e;
+    }();
     for (unsigned r = 0; r < runs; ++r) {
         const CStyle* run = text.m_styles.GetIndexStyle(r);
         if (runStarts != nullptr) runStarts->push_back(out.size());
@@ -235,8 +242,14 @@ std::string PlainText(const CDocument* document, const CText& text, std::vector<
         if (end > length) end = length;
         std::string script;
         auto flushScript = [&]() {
-            keep(CTextConversions::AppendUTF8(text.m_wrapper, document->m_conversions, script, false,
-                                              run->m_fontId, out));
+            if (run->m_fontId == kSymbolFontId) {
+                // The symbol font's bytes are its codes: the private-use
+                // characters that stand for them in that face.
+                for (unsigned char c : script) tv::append_utf8(out, symbols.MapSymbolToUnicode(c));
+            } else {
+                keep(CTextConversions::AppendUTF8(text.m_wrapper, document->m_conversions, script, false,
+                                                  run->m_fontId, out));
+            }
             script.clear();
         };
         for (long i = start; i < end; ++i) {

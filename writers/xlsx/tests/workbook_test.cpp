@@ -293,6 +293,20 @@ TEST_F(WorkBookTest, CellTextKeepsItsRuns) {
     ExpectValid("xl/sharedStrings.xml");
 }
 
+TEST_F(WorkBookTest, SymbolFontTextStandsAsThatFacesPrivateCharacters) {
+    // The symbol font's bytes are its codes (0xB7 its bullet, 'a' its
+    // alpha), not Roman text: they were a summation sign and an a.
+    const int symbol = builder_.add_font("Symbol", 8);
+    cofif_build::Table& table = builder_.add_page().add_paragraph().add_table(36, 36);
+    table.add_cell(36, 36, 56, 196).add_paragraph().add_run("x ", font_, 10).add_run("\xB7" "a", symbol, 10);
+    table.add_cell_borders();
+    ASSERT_EQ(Write(), 0);
+    const std::string strings = Part("xl/sharedStrings.xml");
+    EXPECT_NE(strings.find("<rFont val=\"Symbol\"/><charset val=\"2\"/>"), std::string::npos) << strings;
+    EXPECT_NE(strings.find("<t>\xEF\x82\xB7\xEF\x81\xA1</t>"), std::string::npos) << strings;
+    ExpectValid("xl/sharedStrings.xml");
+}
+
 // The sheet's margins are the document's; the cells the reader marks as
 // the running head and foot also become the sheet's header and footer,
 // each run with its size, font and attributes.

@@ -131,8 +131,10 @@ void feeder::fonts() {
         families[i] = families[it->second];
         thai_family_[i] = int(it->second);
     }
+    symbol_face_.assign(n, false);
     for (size_t i = 0; i < n; i++) {
         const int script = font_script_[i];
+        symbol_face_[i] = symbol_family(families[i]);
         int base = script == smRoman ? 1024 : 0x4000 + (script - 1) * 512;
         int limit = script == smRoman ? 0x4000 : base + 512;
         int id = std::min(base + next[script]++, limit - 1);

@@ -209,6 +209,7 @@ class feeder {
     // Text runs and paragraph properties (feed_text.cpp).
     // The script of a run's font; Roman for a font the list does not hold.
     int script_of(const RunStyle& st) const;
+    bool in_symbol_face(const RunStyle& st) const;
 
     RunStyle style_of(const glyph& g);
 
@@ -417,6 +418,9 @@ class feeder {
     bool line_ends_ = false;  // text_paragraph: lines end as the source's did
     bool running_ = false;    // text_paragraph: a running head's, whose page-number glyph is a field
     std::vector<int> font_script_;
+    // Per font, delivered in a symbol family: the formats take its bytes as
+    // that face's codes, so other characters than ASCII go as Unicode.
+    std::vector<bool> symbol_face_;
     std::vector<uint16_t> font_scaling_;  // per font, percent times 100; 0 none
     // Per font, the Thai font whose family's face a style without Thai
     // letters of its own is delivered in; -1 for the others.

@@ -72,6 +72,10 @@ size_t feeder::list_label_run(Paragraph& para, std::vector<glyph>& glyphs, const
     for (size_t k = 0; k < item.label.size(); k++)
         if (glyphs[k].c != item.label[k]) return 0;
     RunStyle st = style_of(glyphs[0]);
+    // A label set in a symbol face goes in the item's own face: the formats
+    // take a label's bytes in a symbol face as that face's codes, where
+    // these are its script's (the script's bullet is the face's bullet).
+    if (in_symbol_face(st) && n < glyphs.size()) st.font = style_of(glyphs[n]).font;
     int script = script_of(st);
     // A hanging item's text starts at its indent: a tab after the label
     // takes it there whatever width the output's face gives the label,

@@ -58,6 +58,10 @@ int feeder::script_of(const RunStyle& st) const {
     return size_t(st.font) < font_script_.size() ? font_script_[size_t(st.font)] : smRoman;
 }
 
+bool feeder::in_symbol_face(const RunStyle& st) const {
+    return size_t(st.font) < symbol_face_.size() && symbol_face_[size_t(st.font)];
+}
+
 RunStyle feeder::style_of(const glyph& g) {
     RunStyle st;
     st.font = g.font >= 0 && size_t(g.font) < doc_.fonts.size() ? g.font : 0;
@@ -155,6 +159,7 @@ void feeder::runs(Paragraph& para, const std::vector<glyph>& glyphs, const std::
         auto flush_roman = [&]() { emit(roman, true); };
         auto flush_other = [&]() { emit(other, false); };
         int script = script_of(st);
+        const bool ascii_only = in_symbol_face(st);
         size_t start = i;
         for (; i < glyphs.size(); i++) {
             if (i > start && due()) break;
@@ -173,7 +178,7 @@ void feeder::runs(Paragraph& para, const std::vector<glyph>& glyphs, const std::
             }
             if ((c < 0x20 && c != U'\t' && c != U'\n') || (c >= 0xD800 && c < 0xE000) || c > 0x10FFFF)
                 continue;
-            std::string b = enc_.bytes(script, c);
+            std::string b = ascii_only && c >= 0x80 ? std::string() : enc_.bytes(script, c);
             if (!b.empty()) {
                 flush_other();
                 roman += b;

@@ -262,6 +262,15 @@ std::string office_font_family(const std::string& pdf_name, const font_flags& fl
     return flags.serif ? "Times New Roman" : "Arial";
 }
 
+bool symbol_family(const std::string& family) {
+    // The office suite's own symbol face sets its signs at their Unicode
+    // places.
+    if (family.find("OpenSymbol") != std::string::npos) return false;
+    for (const char* word : {"Symbol", "Wingding", "Monotype", "Webding", "Dingbat"})
+        if (family.find(word) != std::string::npos) return true;
+    return false;
+}
+
 std::string font_family_name(const std::string& pdf_name) {
     std::string name = pdf_name;
     // "Family-Style" and "Family,Style" name the style after the mark.

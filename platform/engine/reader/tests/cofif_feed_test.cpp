@@ -502,6 +502,37 @@ TEST(BuildCofif, AHangingLabelTabsToTheIndentWhereItClearsIt) {
     EXPECT_NE(dump.find(": \"__\\x09first"), std::string::npos) << dump;
 }
 
+TEST(BuildCofif, SymbolFaceTextGoesAsUnicodeAndItsBulletsInTheItemsFace) {
+    // The formats take the bytes of a run in a symbol face as that face's
+    // codes, so the reader's script bytes must not reach them there: its
+    // bullet (Mac Roman 0xA5) showed as an infinity sign. Its text goes as
+    // Unicode characters, and a bullet label, whose level text is bytes,
+    // in the item's own face.
+    font_info text, symbol;
+    text.name = "Helvetica";
+    symbol.name = "SymbolMT";
+    paragraph sum = para(U"x \u2264 5 \u03B1 (1)", 0, 72, 100);
+    for (size_t i : {2, 6, 8, 9, 10}) sum.lines[0].glyphs[i].font = 1;
+    std::vector<paragraph> paras{sum};
+    for (float y : {130.0f, 142.0f}) {
+        paragraph item = para(U"\u2022 item", 0, 72, y);
+        item.lines[0].glyphs[0].font = 1;
+        item.left_indent = 12;
+        item.first_indent = -12;
+        paras.push_back(item);
+    }
+    const std::string dump = dump_of(one_page({text, symbol}, paras));
+    EXPECT_NE(dump.find("font 1: id 1025 \"Symbol\""), std::string::npos) << dump;
+    EXPECT_NE(dump.find(": \"x __ 5 __ (1)\\r"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("unicode @2 U+2264"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("unicode @7 U+03B1"), std::string::npos) << dump;
+    EXPECT_NE(dump.find(": \"\\xA5\\x09item"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("label @"), std::string::npos) << dump;
+    // The labels stand in the items' face.
+    EXPECT_NE(dump.find("run 6 @14 font 0 "), std::string::npos) << dump;
+    EXPECT_NE(dump.find("run 8 @21 font 0 "), std::string::npos) << dump;
+}
+
 TEST(BuildCofif, ListsGoOnAcrossPagesAndStandInCells) {
     // Page 1 ends in a numbered list (a page number under it); page 2
     // begins with its next item, then a table whose cell holds a bulleted

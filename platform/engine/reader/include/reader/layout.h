@@ -646,6 +646,10 @@ struct font_flags {
 std::string office_font_family(const std::string& pdf_name, const font_flags& flags,
                                const std::function<bool(const std::string&)>& installed);
 
+// Is this a family whose 8-bit text the word-processing formats take as
+// the face's own codes (Symbol, Wingdings and their like)?
+bool symbol_family(const std::string& family);
+
 // Does the system have this font family (fontconfig's best match for the
 // name is that family)? Answers are remembered; thread-safe.
 bool system_has_font_family(const std::string& family);
