@@ -28,6 +28,7 @@ SECTION = [
     (0x3005, u8(1)),      # 12 columns evenly spaced: not written
     (0xF203, bytes(3)),   # 13 one column's width: not written
     (0xF204, bytes(3)),   # 14 the space after one column: not written
+    (0x301D, u8(1)),      # 15 paper orientation (1 portrait, 2 landscape): written for landscape
 ]
 
 sys.stdout.buffer.write(frame.sprm_template(SECTION))

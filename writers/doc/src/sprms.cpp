@@ -213,6 +213,10 @@ Bytes section_sprms(const SprmTemplate& t, const PageSetup& page, const std::vec
     t.put_value(b, kStart, static_cast<uint32_t>(break_kind));
     t.put_value(b, kWidth, static_cast<uint32_t>(page.width));
     t.put_value(b, kHeight, static_cast<uint32_t>(page.height));
+    // A reader takes a wide page for portrait paper unless told, and
+    // prints it turned on the wrong sheet.
+    constexpr uint32_t kLandscapePaper = 2;
+    if (page.width > page.height && page.height > 0) t.put_value(b, kOrientation, kLandscapePaper);
     t.put_value(b, kLeft, static_cast<uint32_t>(page.left));
     t.put_value(b, kRight, static_cast<uint32_t>(page.right));
     t.put_value(b, kTop, static_cast<uint32_t>(page.top));

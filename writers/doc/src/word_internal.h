@@ -93,7 +93,7 @@ constexpr size_t kBold = 0, kItalic = 1, kStrike = 2, kOutline = 3, kShadow = 4,
 namespace section_entry {
 constexpr size_t kStart = 0, kColumns = 3, kColumnGap = 4, kWidth = 6, kHeight = 7, kLeft = 8, kRight = 9,
                  kTop = 10, kBottom = 11, kEvenlySpaced = 12, kColumnWidth = 13, kColumnAfter = 14,
-                 kCount = 15;
+                 kOrientation = 15, kCount = 16;
 }  // namespace section_entry
 namespace row_entry {
 constexpr size_t kRowEnd = 0, kInnerRowEnd = 1, kGapHalf = 2, kPlace = 3, kLeft = 4, kTop = 5, kHeight = 6,

@@ -348,6 +348,12 @@ TEST_F(Writer, EachSectionKeepsItsOwnPaper) {
         EXPECT_NEAR(w, width, 0.1) << info;
         EXPECT_NEAR(h, height, 0.1) << info;
     }
+    // Both pages are wide and say they are landscape: read without the
+    // word, each was portrait paper, printed turned.
+    const std::string styles =
+        testkit::run("unzip -p " + testkit::quote(convert("odt")) + " styles.xml", true).output;
+    EXPECT_NE(styles.find("style:print-orientation=\"landscape\""), std::string::npos) << styles;
+    EXPECT_EQ(styles.find("style:print-orientation=\"portrait\""), std::string::npos) << styles;
 }
 
 // A section that starts with a paragraph ends the paragraph before it

@@ -271,6 +271,9 @@ void c_rtfwritefilter::write_paper_and_margins(c_textdocument* doc) {
     auto margin = [](int v) { return v < 0 ? 0L : static_cast<long>(fixed_points(v)) * 20; };
     if (width > 0) word(cw::kPaperWidth, width * 20);
     if (height > 0) word(cw::kPaperHeight, height * 20);
+    // A reader takes a wide page for portrait paper unless told: it would
+    // print it turned on the wrong sheet.
+    if (width > height && height > 0) word(cw::kLandscape);
     word(cw::kMarginLeft, margin(left));
     word(cw::kMarginRight, margin(right));
     word(cw::kMarginTop, margin(top));
@@ -369,8 +372,11 @@ long c_rtfwritefilter::rtf_write_pageprintinfo(unsigned page) {
         cofif_print_info* r = info->GetPrintInfo();
         if (r == nullptr || r->first_page > page || page > r->last_page) continue;
         auto twips = [](float points) { return static_cast<long>(static_cast<double>(points) * 20.0); };
-        word(cw::kPageWidth, twips(std::min(r->width, static_cast<float>(kMaxPaper))));
-        word(cw::kPageHeight, twips(std::min(r->height, static_cast<float>(kMaxPaper))));
+        const long width = twips(std::min(r->width, static_cast<float>(kMaxPaper)));
+        const long height = twips(std::min(r->height, static_cast<float>(kMaxPaper)));
+        word(cw::kPageWidth, width);
+        word(cw::kPageHeight, height);
+        if (width > height && height > 0) word(cw::kSectLandscape);
         word(cw::kSectMarginLeft, twips(r->left));
         word(cw::kSectMarginRight, twips(r->right));
         word(cw::kSectMarginTop, twips(r->top));

@@ -989,6 +989,26 @@ TEST_P(RtfSectionPageTest, SectionOnANewPageStartsItsPage) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, RtfSectionPageTest, ::testing::Bool());
 
+// A wide page says it is landscape: without the word LibreOffice took it
+// for portrait paper and printed it turned.
+TEST_F(RtfWriterTest, AWideSectionIsLandscape) {
+    int font = builder.add_font("Times", 20);
+    builder.add_section(1, {});
+    builder.add_section(2, {});
+    builder.add_print_info(cofif_print_info{72, 72, 72, 72, 792, 612, 1, 1});
+    builder.add_print_info(cofif_print_info{72, 72, 72, 72, 612, 792, 2, 2});
+    cofif_build::ObjectSpec section_break;
+    section_break.code = c_object::kSectionBreak;
+    cofif_build::Page& page = builder.add_page();
+    page.add_paragraph().add_run("Wide", font, 12);
+    page.add_paragraph().add_object(section_break);
+    page.add_paragraph().add_run("Tall", font, 12);
+    ASSERT_EQ(Write(), 0);
+    ExpectInBody("\\pgwsxn15840\\pghsxn12240\\lndscpsxn\\marglsxn");
+    ExpectInBody("\\pgwsxn12240\\pghsxn15840\\marglsxn");
+    EXPECT_EQ(rtf.find("\\landscape"), std::string::npos) << rtf;  // the paper is portrait
+}
+
 // A page break before a table breaks before its first row: written before
 // the row, LibreOffice set the break in the first cell, a line over its
 // text, and the heading row grew a line taller.
