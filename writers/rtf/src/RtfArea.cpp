@@ -250,6 +250,21 @@ long c_rtfwritefilter::write_area_body(AreaRecords& rec, long from, long to) {
         const bool last_in_note = note_text && pe >= end;
         pararecord para;
         rec.para_record(starts[p].second, &para);
+        if (io.page_break_pending && type == c_area::kMainText && !io.in_table && !io.in_textbox &&
+            io.section_columns >= 2 && rec.text()[ps] != c_object::kSectionBreak &&
+            !(rec.object_at(ps) != nullptr && rec.object_at(ps)->get_object_type() == c_object::kTable &&
+              !rec.object_at(ps)->get_floating())) {
+            // Columns go on on the next page as a section of their own
+            // starting there: after a page break inside them LibreOffice set
+            // the rest of the section in one column.
+            word(cw::kSect);
+            io.section_again = true;
+            err = rtfw_write_section_info(io.section_columns, io.section_gap, io.section_block,
+                                          io.current_section);
+            io.section_again = false;
+            io.page_break_pending = false;
+            if (err != 0) break;
+        }
         word(cw::kPard);
         if (io.in_table && type == c_area::kTableCell) word(cw::kInTable);
         if (io.in_table && type == c_area::kTableCell && io.break_before_table) {

@@ -296,6 +296,9 @@ long c_rtfwritefilter::rtf_process_areas() {
             gap = fixed_points(block->get_before_col_gap()) * 20L;
         }
         io.current_section = s;
+        io.section_columns = columns;
+        io.section_gap = gap;
+        io.section_block = block;
         if (long err = rtfw_write_section_info(columns, gap, block, s)) return err;
         for (long kind : kAreaOrder) {
             // The main text is one area for all sections; each section
@@ -313,7 +316,9 @@ long c_rtfwritefilter::rtf_process_areas() {
 long c_rtfwritefilter::rtfw_write_section_info(long columns, long gap, c_vw_col_info* block, long section) {
     rtf_write_iorec& io = *io_;
     word(cw::kSectd);
-    if (section > 1) {
+    if (io.section_again) {
+        word(cw::kBreakPage);
+    } else if (section > 1) {
         // The break kind of the (section - 1)-th section-break object.
         long seen = 0, kind = -1;
         for (long k = 0; k < io.object_count && kind < 0; ++k) {

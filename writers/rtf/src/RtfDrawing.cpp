@@ -30,6 +30,7 @@ struct ShapeProps {
     long fill_type = 0, fill_colour = 0xFFFFFF, fill_back = 0, fill_angle = 0;
     long rotation = 0;
     long insets[4] = {0, 0, 0, 0};  // left, top, right, bottom, EMU
+    long text_flow = 0;             // a text box's (shape_text_flow_of)
     int64_t text_reference = 0;
     std::vector<std::pair<long, long>> vertices;  // twips from the top-left corner
     std::vector<uint16_t> segments;
@@ -73,6 +74,11 @@ long shape_type_of(int kind) {
 }  // namespace
 
 long shape_dashing_of(int code) { return compound::art::GetLineDashing(static_cast<int16_t>(code)); }
+
+long shape_text_flow_of(int64_t direction) {
+    constexpr long kTopToBottom = 1, kBottomToTop = 2;
+    return direction == 0 ? 0 : direction == 1 ? kTopToBottom : kBottomToTop;
+}
 
 long shape_wrap_of(int code) {
     switch (code) {
@@ -221,6 +227,9 @@ void read_textbox(const unsigned char* d, const afs_pci_property_tag& tag, Shape
     static const int kSide[4] = {1, 0, 3, 2};  // record order top, left, bottom, right
     for (int k = 0; k < 4; ++k)
         s->insets[kSide[k]] = tv::read_i16_le(b + textbox_layout::kInsetsOff + 2 * k) * kEmuPerPoint;
+    // Without the flow a reader set turned text across a box as narrow as
+    // a line, a few letters to a line.
+    s->text_flow = shape_text_flow_of(tv::read_i64_le(b + textbox_layout::kDirectionOff));
 }
 
 // A path's commands as segment words.
@@ -815,6 +824,7 @@ long c_rtfwritefilter::write_shape_now(const ShapeProps& s, bool child) {
         shape_property(800, s.insets[1]);
         shape_property(1022, s.insets[2]);
         shape_property(1034, s.insets[3]);
+        if (s.text_flow != 0) shape_property(1033, s.text_flow);
         // The box's text: the text-box area the shape names (counted from
         // the first text-box area, from 1).
         long first = app_search_for_area(io.area_hndl, io.area_count, c_area::kTextBox);

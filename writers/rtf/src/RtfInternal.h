@@ -186,6 +186,10 @@ struct rtf_write_iorec {
     bool section_new_page = false;    // the page break before a section break starts its page
     bool break_before_table = false;  // the page break before a table breaks before its first row
     long current_section = 1;         // the section being written, from 1
+    // The section being written, to start it again on a new page.
+    long section_columns = 1, section_gap = 0;
+    c_vw_col_info* section_block = nullptr;
+    bool section_again = false;  // its properties written again after a page break
     bool has_lists = false;
     int out_refnum = 0;
     int res_refnum = 0;
@@ -219,6 +223,9 @@ struct BoxRecord;
 // dash code.
 long shape_wrap_of(int code);
 long shape_dashing_of(int code);
+// The drawing format's text flow of a box's direction (1 turned clockwise,
+// any other from bottom to top); 0 for text across.
+long shape_text_flow_of(int64_t direction);
 
 class c_rtfwritefilter {
   public:

@@ -103,8 +103,7 @@ void c_rtfwritefilter::textbox_properties(const BoxRecord& box, uint32_t line, u
         shape_property(794, bgr_of(line));
     if (box.dashing > 0) shape_property(1021, shape_dashing_of(static_cast<int>(box.dashing)));
     if (box.width > 0) shape_property(795, (box.width >> 16) * kEmuPerPoint);
-    // Text turned clockwise, or any other vertical flow from bottom to top.
-    if (box.direction > 0) shape_property(1033, box.direction == 1 ? 1 : 2);
+    if (box.direction > 0) shape_property(1033, shape_text_flow_of(box.direction));
     if (box.behind == 1) shape_property(1045, 1);
     shape_property(1015, box.insets[1] * kEmuPerPoint);
     shape_property(800, box.insets[0] * kEmuPerPoint);

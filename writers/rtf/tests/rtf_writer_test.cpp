@@ -906,6 +906,27 @@ TEST_F(RtfWriterTest, TextBoxShapeHoldsItsArea) {
         << body;
     // The text box's area is written only inside its shape.
     EXPECT_EQ(body.find("Boxed"), body.rfind("Boxed"));
+    EXPECT_EQ(body.find("txflTextFlow"), std::string::npos) << body;  // text across
+}
+
+// Turned text reads along its box: without the flow LibreOffice set it
+// across a box as narrow as a line, a few letters to a line.
+TEST_F(RtfWriterTest, TurnedTextBoxSaysItsTextFlow) {
+    int font = builder.add_font("Times", 20);
+    builder.add_text_box().add_paragraph().add_run("Turned", font, 10);
+    unsigned char box[128] = {};
+    const int64_t direction = 2;  // a quarter left: bottom to top
+    std::memcpy(box + textbox_layout::kDirectionOff, &direction, sizeof direction);
+    std::vector<uint8_t> link(8), record(box, box + sizeof box);
+    const int64_t area = 1;
+    std::memcpy(link.data(), &area, 8);
+    builder.add_page()
+        .add_paragraph()
+        .add_run("a", font, 12)
+        .add_graphic(Container(nuvik::pci_kind::kTextBox, {{0x1014, 1, link}, {0x1015, 1, record}}), 200, 50,
+                     20, 100);
+    ASSERT_EQ(Write(), 0);
+    ExpectInBody("{\\sp{\\sn txflTextFlow}{\\sv 2}}");
 }
 
 }  // namespace
@@ -988,6 +1009,23 @@ TEST_P(RtfSectionPageTest, SectionOnANewPageStartsItsPage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, RtfSectionPageTest, ::testing::Bool());
+
+// A page break inside columns starts the section again on the next page:
+// after a plain page break LibreOffice set the rest of the section in one
+// column, and a two-column page ran onto a page more.
+TEST_F(RtfWriterTest, APageBreakInsideColumnsStartsTheSectionAgain) {
+    int font = builder.add_font("Times", 20);
+    builder.add_section(1, {{228, 0, 12}, {228, 12, 0}});
+    cofif_build::ObjectSpec page_break;
+    page_break.code = c_object::kPageBreak;
+    cofif_build::Page& page = builder.add_page();
+    page.add_paragraph().add_run("One", font, 12).add_object(page_break);
+    page.add_paragraph().add_run("Two", font, 12);
+    ASSERT_EQ(Write(), 0);
+    EXPECT_EQ(Body().find("\\page "), std::string::npos) << Body();
+    ExpectInBody("\\par\\sect\\sectd\\sbkpage\\cols2\\colsx737\\colno1\\colw4560\\colsr240\\colno2");
+    ExpectInBody("\\pard {\\f0\\fs24 Two}");
+}
 
 // A wide page says it is landscape: without the word LibreOffice took it
 // for portrait paper and printed it turned.

@@ -189,6 +189,10 @@ extern "C" long reader_read(void* read_record, void* ref) {
         req.last_page = int(std::min<uint32_t>(opt->last_page, 1u << 30));
         uint32_t kind = opt->kind;
         reader::apply_reading_choices(kind, opt->resolution, req, feed);
+        // The writers that take text boxes in a flowing reading, the static
+        // form theirs or not, are told so in option word 104.
+        constexpr uint32_t kTakesTextBoxes = 0x40;
+        if (opt->word104 & kTakesTextBoxes) feed.apart_boxes = true;
         if (kind & (conversion_kind::kOnlyImages | conversion_kind::kPageImages)) {
             // The page-image writer reads only the picture objects.
             req.text = false;

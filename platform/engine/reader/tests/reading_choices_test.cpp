@@ -75,12 +75,13 @@ struct delivered {
     std::string dump;
 };
 
-delivered read(const std::filesystem::path& file, uint32_t kind) {
+delivered read(const std::filesystem::path& file, uint32_t kind, uint32_t word104 = 0) {
     delivered d;
     FSRef ref;
     EXPECT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>(file.c_str()), &ref, nullptr), noErr);
     conversion_options options{};
     options.kind = kind;
+    options.word104 = word104;
     nuvik_iorec_block rec{};
     rec.file_ref = &ref;
     rec.options = &options;
@@ -221,15 +222,26 @@ std::string figure_pdf() {
 // Flowing, the label inside the figure stands in a text box of its own;
 // with the static form (the writers that keep all text in the flow) it
 // flows with the rest, as it does when the graphics are not read.
+// ...or the writer takes text boxes all the same (option word 104 bit
+// 0x40, which the option rework sets for the rich-text writer): it had
+// margin notes in the flow, each splitting its paragraph.
 TEST(ReadingChoices, SetApartTextInBoxesUnlessTheStaticFormIsAsked) {
     using namespace conversion_kind;
     const testkit::TempDir dir("apart");
     const auto file = dir.write("figure.pdf", figure_pdf());
     const uint32_t all = kWordProcessing | kFlowing | kDefaultReading;
-    for (const uint32_t kind : {all, all | kStaticForm, all & ~kGraphics}) {
-        const delivered d = read(file, kind);
+    constexpr uint32_t kTakesTextBoxes = 0x40;
+    const struct {
+        uint32_t kind, word104;
+        bool boxes;
+    } cases[] = {{all, 0, true},
+                 {all | kStaticForm, 0, false},
+                 {all | kStaticForm, kTakesTextBoxes, true},
+                 {all & ~kGraphics, 0, false}};
+    for (const auto& [kind, word104, boxed] : cases) {
+        const delivered d = read(file, kind, word104);
         ASSERT_EQ(d.code, 0) << std::hex << kind;
-        const size_t boxes = kind == all ? 1 : 0;
+        const size_t boxes = boxed ? 1 : 0;
         EXPECT_EQ(count(d.dump, ": type 9 section"), boxes) << std::hex << kind << "\n" << d.dump;
         EXPECT_EQ(count(d.dump, "kind 17 text box"), boxes) << std::hex << kind << "\n" << d.dump;
         EXPECT_EQ(count(d.dump, "Axis"), 1u) << std::hex << kind << "\n" << d.dump;

@@ -21,13 +21,17 @@ from check_docx import reference_recall  # noqa: E402
 
 MIN_RECALL = 0.95
 MIN_WORDS = 5
-# PDFs whose words the reader does not deliver in full: the recall the
-# reader's text reaches (the DOCX conversion gives the same); the RTF text
-# must not fall more than 0.02 below it.
+# PDFs whose words the reader does not deliver in full, or the measure
+# cannot see: the recall the text reaches; the RTF text must not fall more
+# than 0.02 below it.
 READER_GAPS = {
     "real-bug1815476": (0.477, "most glyphs name no character"),
     "real-issue19971": (0.916, "text drawn as glyphs without a character map"),
     "real-issue6127": (0.880, "text drawn as glyphs without a character map"),
+    # Measured, not lost: its words stand in turned text boxes, which
+    # LibreOffice's text leaves out and its printed page gives in pieces.
+    "samples-015-arabic_habibi-rotated": (0.600,
+                                          "turned text in placed boxes comes out of the printed page in pieces"),
     "tables-us-001": (0.908, "words of rotated table headings run together"),
 }
 CONTROL = re.compile(rb"\\(?:[a-zA-Z]{1,32}(?:-?[0-9]{1,10})? ?|'[0-9a-f]{2}|[\\{}*~_|:-])")
