@@ -160,8 +160,8 @@ std::string c_html_filterfilter::html_get_fontname(long index) {
     // A name is in its script's letters; the symbol face's is in Roman ones,
     // not in its codes.
     constexpr long kSymbolFontId = 8;
-    if (script_to_utf8(reinterpret_cast<const unsigned char*>(*name), size, id == kSymbolFontId ? 0 : id, &utf8) !=
-        0)
+    if (script_to_utf8(reinterpret_cast<const unsigned char*>(*name), size, id == kSymbolFontId ? 0 : id,
+                       &utf8) != 0)
         return {};
     return utf8;
 }

@@ -29,7 +29,7 @@ TEST_F(HtmlWriter, TextIsEscapedBlanksKeptAndOtherCharactersReferencedOrUtf8) {
         p.add_run("a  b & <c> \"q\" ", 0, 12);
         p.add_run("\x8E", 0, 12);                 // Mac Roman e acute
         p.add_text(" \xE2\x82\xAC", RunStyle{});  // a Unicode replacement: the euro sign
-        p.add_run("\xB7" "a", 1, 12);              // the symbol font's bullet and alpha
+        p.add_run("\xB7\x61", 1, 12);             // the symbol font's bullet and alpha
         utf8 = utf8_output;
         ASSERT_EQ(write(b), 0);
         const std::string page = file("out.html");

@@ -298,7 +298,7 @@ TEST_F(WorkBookTest, SymbolFontTextStandsAsThatFacesPrivateCharacters) {
     // alpha), not Roman text: they were a summation sign and an a.
     const int symbol = builder_.add_font("Symbol", 8);
     cofif_build::Table& table = builder_.add_page().add_paragraph().add_table(36, 36);
-    table.add_cell(36, 36, 56, 196).add_paragraph().add_run("x ", font_, 10).add_run("\xB7" "a", symbol, 10);
+    table.add_cell(36, 36, 56, 196).add_paragraph().add_run("x ", font_, 10).add_run("\xB7\x61", symbol, 10);
     table.add_cell_borders();
     ASSERT_EQ(Write(), 0);
     const std::string strings = Part("xl/sharedStrings.xml");
