@@ -884,12 +884,11 @@ TEST_F(RtfWriterTest, MetafileShapeSizedInHundredthsOfMillimetre) {
     DisposeHandle(bytes);
 }
 
-// A line the source ended inside the box's paragraph (a line feed) ends
-// with the line word, never a dropped byte that runs two words together.
-TEST_F(RtfWriterTest, TextBoxShapeHoldsItsArea) {
-    int font = builder.add_font("Times", 20);
-    builder.add_text_box().add_paragraph().add_run("Boxed\nin", font, 10);
+// A page whose paragraph anchors a text-box shape of the first text-box
+// area, its text set in `direction` (0 across).
+void AddTextBoxPage(cofif_build::CofifBuilder& builder, int font, int64_t direction) {
     unsigned char box[128] = {};
+    std::memcpy(box + textbox_layout::kDirectionOff, &direction, sizeof direction);
     std::vector<uint8_t> link(8), record(box, box + sizeof box);
     const int64_t area = 1;
     std::memcpy(link.data(), &area, 8);
@@ -898,6 +897,14 @@ TEST_F(RtfWriterTest, TextBoxShapeHoldsItsArea) {
         .add_run("a", font, 12)
         .add_graphic(Container(nuvik::pci_kind::kTextBox, {{0x1014, 1, link}, {0x1015, 1, record}}), 200, 50,
                      100, 50);
+}
+
+// A line the source ended inside the box's paragraph (a line feed) ends
+// with the line word, never a dropped byte that runs two words together.
+TEST_F(RtfWriterTest, TextBoxShapeHoldsItsArea) {
+    int font = builder.add_font("Times", 20);
+    builder.add_text_box().add_paragraph().add_run("Boxed\nin", font, 10);
+    AddTextBoxPage(builder, font, 0);
     ASSERT_EQ(Write(), 0);
     const std::string body = Body();
     EXPECT_NE(body.find("{\\sp{\\sn shapeType}{\\sv 202}}"), std::string::npos) << body;
@@ -914,17 +921,7 @@ TEST_F(RtfWriterTest, TextBoxShapeHoldsItsArea) {
 TEST_F(RtfWriterTest, TurnedTextBoxSaysItsTextFlow) {
     int font = builder.add_font("Times", 20);
     builder.add_text_box().add_paragraph().add_run("Turned", font, 10);
-    unsigned char box[128] = {};
-    const int64_t direction = 2;  // a quarter left: bottom to top
-    std::memcpy(box + textbox_layout::kDirectionOff, &direction, sizeof direction);
-    std::vector<uint8_t> link(8), record(box, box + sizeof box);
-    const int64_t area = 1;
-    std::memcpy(link.data(), &area, 8);
-    builder.add_page()
-        .add_paragraph()
-        .add_run("a", font, 12)
-        .add_graphic(Container(nuvik::pci_kind::kTextBox, {{0x1014, 1, link}, {0x1015, 1, record}}), 200, 50,
-                     20, 100);
+    AddTextBoxPage(builder, font, 2);  // a quarter left: bottom to top
     ASSERT_EQ(Write(), 0);
     ExpectInBody("{\\sp{\\sn txflTextFlow}{\\sv 2}}");
 }
