@@ -257,6 +257,42 @@ void read_commands(const unsigned char* d, const afs_pci_property_tag& tag, Shap
     s->segments.push_back(0x8000);
 }
 
+// The outline as written: each close follows a line back to its outline's
+// first point. LibreOffice draws no line for a close, so a closed outline
+// lost its last side.
+void draw_closing_lines(ShapeProps* s) {
+    std::vector<std::pair<long, long>> vertices;
+    std::vector<uint16_t> segments;
+    size_t next = 0;
+    std::pair<long, long> start{0, 0}, at{0, 0};
+    auto take = [&](size_t n) {
+        for (size_t k = 0; k < n && next < s->vertices.size(); ++k)
+            vertices.push_back(at = s->vertices[next++]);
+    };
+    for (uint16_t e : s->segments) {
+        const int kind = e >> 13;
+        if (e == 0x6001 && at != start && next <= s->vertices.size()) {
+            vertices.push_back(at = start);
+            // After the close's own marker, the line and a marker again.
+            const bool marked = !segments.empty() && segments.back() == 0xAC00;
+            segments.push_back(0x0001);
+            if (marked) segments.push_back(0xAC00);
+        }
+        segments.push_back(e);
+        if (e == 0x4000) {
+            take(1);
+            start = at;
+        } else if (kind == 0) {
+            take(e & 0x1FFF);
+        } else if (kind == 1) {
+            take(3 * static_cast<size_t>(e & 0x1FFF));
+        }
+    }
+    take(s->vertices.size() - next);
+    s->vertices = std::move(vertices);
+    s->segments = std::move(segments);
+}
+
 // One property of a shape into its properties.
 void read_property(host_sel::callback_t callback, const unsigned char* d, const afs_pci_property_tag& tag,
                    const afs_pci_shape_header& header, ShapeProps* s) {
@@ -745,7 +781,11 @@ long c_rtfwritefilter::write_shape_now(const ShapeProps& s, bool child) {
     if (s.type == 0) {
         shape_property(769, s.right - s.left);
         shape_property(801, s.bottom - s.top);
-        if (!s.vertices.empty()) {
+        ShapeProps outline;
+        outline.vertices = s.vertices;
+        outline.segments = s.segments;
+        draw_closing_lines(&outline);
+        if (!outline.vertices.empty()) {
             put('{');
             word(cw::kShapeProperty);
             put('{');
@@ -755,19 +795,19 @@ long c_rtfwritefilter::write_shape_now(const ShapeProps& s, bool child) {
             put("}{");
             word(cw::kPropertyValue);
             put(" 8;");
-            number(static_cast<long>(s.vertices.size()));
+            number(static_cast<long>(outline.vertices.size()));
             put(';');
-            for (size_t k = 0; k < s.vertices.size(); ++k) {
+            for (size_t k = 0; k < outline.vertices.size(); ++k) {
                 if (k > 0) put(';');
                 put('(');
-                number(static_cast<uint16_t>(s.vertices[k].first));
+                number(static_cast<uint16_t>(outline.vertices[k].first));
                 put(',');
-                number(static_cast<uint16_t>(s.vertices[k].second));
+                number(static_cast<uint16_t>(outline.vertices[k].second));
                 put(')');
             }
             put("}}");
         }
-        if (!s.segments.empty()) {
+        if (!outline.segments.empty()) {
             put('{');
             word(cw::kShapeProperty);
             put('{');
@@ -777,8 +817,8 @@ long c_rtfwritefilter::write_shape_now(const ShapeProps& s, bool child) {
             put("}{");
             word(cw::kPropertyValue);
             put(" 2;");
-            number(static_cast<long>(s.segments.size()));
-            for (uint16_t e : s.segments) {
+            number(static_cast<long>(outline.segments.size()));
+            for (uint16_t e : outline.segments) {
                 put(';');
                 number(e);
             }

@@ -1230,29 +1230,50 @@ std::string Member(long type, long top, long left, long bottom, long right, bool
            (behind ? Prop("fBehindDocument", 1) : "") + "}}";
 }
 
-// A free-form path of two separate rules: each starts with its own move,
-// and the last line is kept.
-TEST_F(RtfWriterTest, FreeFormOutlinesStartWithTheirMoves) {
-    std::vector<nuvik::pci_property> path = {{nuvik::pci_tag::kVertices, 4, {}},
-                                             {nuvik::pci_tag::kPath, 4, {}}};
-    for (double v : {10.0, 20.0, 110.0, 20.0, 10.0, 40.0, 110.0, 40.0}) {
+// A picture of one free-form shape of `points` (x, y pairs) and path
+// `codes` (0 move, 1 line, 3 close), in a group of 100 by 30 points.
+std::string FreeFormPicture(const std::vector<double>& points, const std::vector<uint8_t>& codes) {
+    std::vector<nuvik::pci_property> path = {
+        {nuvik::pci_tag::kVertices, static_cast<uint32_t>(points.size() / 2), {}},
+        {nuvik::pci_tag::kPath, static_cast<uint32_t>(codes.size()), {}}};
+    for (double v : points) {
         const auto* b = reinterpret_cast<const uint8_t*>(&v);
         path[0].data.insert(path[0].data.end(), b, b + sizeof v);
     }
-    for (uint8_t code : {0, 1, 0, 1}) path[1].data.insert(path[1].data.end(), {code, 0});
+    for (uint8_t code : codes) path[1].data.insert(path[1].data.end(), {code, 0});
     std::vector<uint8_t> c;
     nuvik::pci_begin(c);
     nuvik::pci_append_shape(c, nuvik::pci_shape(nuvik::pci_kind::kGroup, 20, 10, 40, 110, 1), {});
     nuvik::pci_append_shape(c, nuvik::pci_shape(nuvik::pci_kind::kFreeForm, 20, 10, 40, 110), path);
+    return std::string(c.begin(), c.end());
+}
+
+// A free-form path of two separate rules: each starts with its own move,
+// and the last line is kept.
+TEST_F(RtfWriterTest, FreeFormOutlinesStartWithTheirMoves) {
     int font = builder.add_font("Times", 20);
     builder.add_page()
         .add_paragraph()
         .add_run("a", font, 12)
-        .add_graphic(std::string(c.begin(), c.end()), 200, 50, 100, 50);
+        .add_graphic(FreeFormPicture({10, 20, 110, 20, 10, 40, 110, 40}, {0, 1, 0, 1}), 200, 50, 100, 50);
     ASSERT_EQ(Write(), 0);
     ExpectInBody(
         "{\\sp{\\sn pVerticies}{\\sv 8;4;(0,0);(2000,0);(0,400);(2000,400)}}"
         "{\\sp{\\sn pSegmentInfo}{\\sv 2;8;16384;44032;1;16384;44032;1;44032;32768}}");
+}
+
+// A closed outline draws its last side as a line: LibreOffice draws none for
+// a close, and a dashed square inside a square lost a side.
+TEST_F(RtfWriterTest, AClosedOutlineDrawsItsLastSide) {
+    int font = builder.add_font("Times", 20);
+    builder.add_page()
+        .add_paragraph()
+        .add_run("a", font, 12)
+        .add_graphic(FreeFormPicture({10, 20, 110, 20, 10, 40}, {0, 1, 1, 3}), 200, 50, 100, 50);
+    ASSERT_EQ(Write(), 0);
+    ExpectInBody(
+        "{\\sp{\\sn pVerticies}{\\sv 8;4;(0,0);(2000,0);(0,400);(0,0)}}"
+        "{\\sp{\\sn pSegmentInfo}{\\sv 2;10;16384;44032;1;44032;1;44032;1;44032;24577;32768}}");
 }
 
 // The picture of nested groups written with layout retained or not.
