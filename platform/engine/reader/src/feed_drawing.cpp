@@ -372,6 +372,8 @@ nuvik::afs_pci_shape_header placed_header(uint16_t kind, const rect& bounds) {
 }
 
 constexpr size_t kTransformSize = 28;
+// The code that ends a path's codes.
+constexpr uint16_t kPathEnd = 4;
 // A comb field's text: the advance of a fixed-pitch face's letters (em),
 // and the size taken where the field fits its text to the box.
 constexpr float kFixedPitch = 0.6f;
@@ -457,6 +459,10 @@ std::string drawing_container(const drawing& d) {
                 open = c.op == path_op::line || c.op == path_op::curve;
             }
             if (open && close_open) m.commands++;
+            // The path's end: the last code stands for it, not for a segment
+            // (the binary office formats' writers read the codes between the
+            // first and the last, and lost a path's last side).
+            m.commands++;
             tags += 2;
             bytes += 16 * size_t(m.points) + 2 * size_t(m.commands);
         }
@@ -534,6 +540,9 @@ std::string drawing_container(const drawing& d) {
                 open = c.op == path_op::line || c.op == path_op::curve;
             }
             if (open && close_open) command(path_op::close);
+            // The path's end (code 4, which draws nothing).
+            *path++ = uint8_t(kPathEnd);
+            *path++ = uint8_t(kPathEnd >> 8);
             p = path;
         }
         if (s.stroke) {

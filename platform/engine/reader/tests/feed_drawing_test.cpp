@@ -123,15 +123,17 @@ TEST(DrawingContainer, GroupAndMemberRecords) {
     EXPECT_EQ(g.lock_word, 1);
     for (size_t i = 1; i < s.size(); i++) EXPECT_EQ(s[i].h.nesting, 2) << i;
 
-    // The free form: points on the page, one command per path element.
+    // The free form: points on the page, one command per path element and
+    // the path's end (4) last: the binary formats' writers read the codes
+    // between the first and the last, and lost the close.
     EXPECT_EQ(s[1].h.kind, nuvik::pci_kind::kFreeForm);
     EXPECT_EQ(s[1].h.no_fill, 0);
     EXPECT_EQ(s[1].points(), (std::vector<double>{300, 300, 320, 300, 310, 310}));
     EXPECT_EQ(s[1].tag(nuvik::pci_tag::kVertices)->count, 3u);
     const nuvik::afs_pci_property_tag* path = s[1].tag(nuvik::pci_tag::kPath);
     ASSERT_NE(path, nullptr);
-    EXPECT_EQ(path->count, 4u);
-    EXPECT_EQ(s[1].data.substr(path->offset, path->length), std::string("\0\0\1\0\1\0\3\0", 8));
+    EXPECT_EQ(path->count, 5u);
+    EXPECT_EQ(s[1].data.substr(path->offset, path->length), std::string("\0\0\1\0\1\0\3\0\4\0", 10));
     EXPECT_EQ(s[1].record<nuvik::afs_pci_fill>(nuvik::pci_tag::kFill).colour.blue, 0xFF);
     EXPECT_EQ(s[1].tag(nuvik::pci_tag::kPen), nullptr);
     EXPECT_EQ(s[1].h.top, 300);
@@ -202,9 +204,9 @@ TEST(DrawingContainer, ShapesThatStayPaths) {
     EXPECT_EQ(s[2].h.kind, nuvik::pci_kind::kLine);
     const nuvik::afs_pci_property_tag* path = s[3].tag(nuvik::pci_tag::kPath);
     ASSERT_NE(path, nullptr);
-    EXPECT_EQ(path->count, 8u);
+    EXPECT_EQ(path->count, 9u);
     EXPECT_EQ(s[3].data.substr(path->offset, path->length),
-              std::string("\0\0\1\0\1\0\3\0\0\0\1\0\1\0\3\0", 16));
+              std::string("\0\0\1\0\1\0\3\0\0\0\1\0\1\0\3\0\4\0", 18));
     EXPECT_EQ(s[0].h.left, 10);
     EXPECT_EQ(s[0].h.bottom, 30);
 
