@@ -188,6 +188,8 @@ constexpr float kBesideShare = 0.5f;
 // Text a holder frames: this many paragraphs over it of several lines,
 // each wider than a label (a leaflet's panel: its text around a photo).
 constexpr size_t kFramedProse = 2;
+// A chart: this many labels at least on it (a panel has a heading or two).
+constexpr size_t kChartLabels = 6;
 // A listing: this many rows at least, of this many glyphs.
 constexpr size_t kListingRows = 4, kListingGlyphs = 24;
 // The room a box set apart gets below its text, in lines of its size.
@@ -396,7 +398,8 @@ std::vector<int> set_apart(const page_model& page) {
     // frame around the text, and all its text flows.
     std::vector<std::vector<int>> held(holders.size()), over(holders.size()), badges(holders.size());
     std::vector<char> framed(holders.size(), 0);
-    std::vector<size_t> prose(holders.size(), 0);  // paragraphs of text over each: see kFramedProse
+    std::vector<size_t> prose(holders.size(), 0);   // paragraphs of text over each: see kFramedProse
+    std::vector<size_t> titles(holders.size(), 0);  // and of those, in its head or foot band
     // A holder with a table of the flow inside it is a panel (a sidebar's
     // ground with its key figures), not a figure: its text flows with the
     // table, where boxes at their places would stand over the table's rows
@@ -459,11 +462,13 @@ std::vector<int> set_apart(const page_model& page) {
                 badges[h].push_back(f.index);
             else if (!title)
                 framed[h] = 1;
-            if (p.lines.size() > 1 && p.box.width() > kApartWidth * r.width()) prose[h]++;
+            if (p.lines.size() > 1 && p.box.width() > kApartWidth * r.width()) (title ? titles : prose)[h]++;
         }
     }
     for (size_t h = 0; h < holders.size(); h++) {
-        if (prose[h] >= kFramedProse) framed[h] = 1;
+        // A chart's title over it and its note under it are no such text:
+        // the labels it holds tell a chart from a panel.
+        if (prose[h] + (held[h].size() < kChartLabels ? titles[h] : 0) >= kFramedProse) framed[h] = 1;
         // A wide line across the middle of a figure that holds more is
         // running text.
         if (badges[h].size() == 1 && over[h].size() == 1)

@@ -784,6 +784,14 @@ TEST(SetApart, LabelsInsideAFigureOnly) {
             panel.flow.push_back({flow_kind::paragraph, int(panel.paragraphs.size() - 1), 0});
         }
         EXPECT_EQ(set_apart(panel), n == 1 ? std::vector<int>{1} : std::vector<int>{}) << n;
+        // A chart with a title of two lines over it and a note of two
+        // under it: its many labels stand apart, the title and note flow.
+        if (n != 2) continue;
+        for (int k = 1; k < 6; k++) {
+            panel.paragraphs.push_back(para(U"0.5", 120 + 40.0f * float(k), 150, {72, 72, 540, 720}));
+            panel.flow.push_back({flow_kind::paragraph, int(panel.paragraphs.size() - 1), 0});
+        }
+        EXPECT_EQ(set_apart(panel), (std::vector<int>{1, 5, 6, 7, 8, 9}));
     }
     // A page whose only text is the label keeps it in its flow.
     page_model alone = figure_page(figure, false, label);
