@@ -240,7 +240,8 @@ ParagraphStyle feeder::para_style(const paragraph& p, bool in_cell, const placem
     }
     if (in_cell) {
         ps.left = p.left_indent;
-        ps.right = p.alignment == align::right ? p.right_indent : 0;
+        // (A centred paragraph's indents keep its axis and its lines.)
+        ps.right = p.alignment == align::right || p.alignment == align::centre ? p.right_indent : 0;
         // Lines a cell's padding broke short of its edge (a caption on a
         // key figure's tile, a label in a narrow column) break there again.
         if (p.alignment == align::left && p.lines.size() > 1)

@@ -85,6 +85,9 @@ constexpr float kSameStart = 0.5f;          // points lines set from one edge ma
 constexpr size_t kFewEndingTogether = 2;    // lines that may end together by chance
 constexpr float kPastJustifiedEnd = 1.0f;   // points a last line may end past a justified one's end
 constexpr float kOwnRightEm = 1.5f;         // em lines set flush right may end short of their column
+constexpr float kPairRoom = 0.1f;           // share of its width a centred pair's line may grow by
+constexpr float kPairSlack = 1.0f;          // points it may grow by besides, each side
+constexpr size_t kPairWords = 3;            // words each of its lines holds at most
 constexpr float kItemTextTolerance = 1.5f;  // points off an item's first word of its next line
 constexpr float kStepCap = 1.6f;            // em, the usual baseline step counted at most
 constexpr float kStepGuess = 1.3f;          // em, the step of a run too short to measure
@@ -2064,9 +2067,20 @@ void finish(paragraph& p, const rect& col) {
     bool full_line = n == 1 && p.lines[0].box.width() >= kFullLine * col.width();
     // Lines that all start and end together, inset from both sides of the
     // column (an abstract set narrower than the text): a justified block,
-    // centred only by where it stands. Its last line may end short.
+    // centred only by where it stands. Its last line may end short. Two
+    // such lines of a few words are a centred pair (a table's heading of
+    // two words, one over the other): as a block, the indents that centre
+    // it would break its first line in a face a little wider.
     bool block =
         n > 1 && lefts && near(p.lines[0].box.x0, others_x0, tol) && (centres || (n > 2 && centres_but_last));
+    auto few_words = [](const text_line& l) {
+        size_t words = 0;
+        for (size_t i = 0; i < l.glyphs.size(); i++)
+            if (l.glyphs[i].c != U' ' && (i == 0 || l.glyphs[i - 1].c == U' ')) words++;
+        return words <= kPairWords;
+    };
+    const bool pair = n == 2 && lefts && near(p.lines[0].box.x0, others_x0, tol) && centres &&
+                      few_words(p.lines[0]) && few_words(p.lines[1]);
     // Lines of other widths centred on one axis a little off the column's
     // (an address block under a title beside a seal): centred about their
     // own axis. Two such lines may also be a paragraph's indented first
@@ -2120,7 +2134,7 @@ void finish(paragraph& p, const rect& col) {
         left_bound = true;
     if (tabbed || full_line)
         p.alignment = align::left;
-    else if (block && !ragged_by_spaces(p) && !last_runs_past(p))
+    else if (block && !pair && !ragged_by_spaces(p) && !last_runs_past(p))
         p.alignment = align::justified;
     else if (centres && indented && !left_bound)
         p.alignment = align::centre;
@@ -2145,6 +2159,13 @@ void finish(paragraph& p, const rect& col) {
         p.right_indent = p.alignment == align::right && own_right ? col.x1 - p.box.x1 : 0;
     }
     if (rtl_item) p.right_indent = std::max(0.0f, col.x1 - p.lines[0].box.x1);
+    // A centred pair keeps its two lines: indents hold them to their width,
+    // with room for a face a little wider.
+    if (p.alignment == align::centre && pair) {
+        const float half = p.box.width() * (1 + kPairRoom) / 2 + kPairSlack;
+        p.left_indent = std::max(0.0f, p.box.cx() - half - col.x0);
+        p.right_indent = std::max(0.0f, col.x1 - p.box.cx() - half);
+    }
     // Off the column's axis: indents that move the axis there.
     if (p.alignment == align::centre && own_axis) {
         const float off = p.lines[0].box.cx() - col.cx();

@@ -208,8 +208,8 @@ TEST(BuildCofif, TableCellsAndBorders) {
 // Lines a cell's padding broke short of its edge (a caption on a key
 // figure's tile) break there again: a left-aligned paragraph's right
 // indent stands half its size past its longest line, a justified one's
-// where its lines end (text beside a box floated in the column); a line
-// alone keeps the cell's room.
+// where its lines end (text beside a box floated in the column), and so
+// does a centred one's; a line alone keeps the cell's room.
 TEST(BuildCofif, LinesInACellBreakWhereThePageBrokeThem) {
     struct {
         size_t lines;
@@ -218,6 +218,7 @@ TEST(BuildCofif, LinesInACellBreakWhereThePageBrokeThem) {
     } cases[] = {
         {2, align::left, "just 1 left 0 right 45 indent 0"},  // 172 - (122 + 5)
         {2, align::justified, "just 4 left 0 right 50 indent 0"},
+        {2, align::centre, "just 2 left 0 right 50 indent 0"},  // its indents keep its axis
         {1, align::left, "right 0 indent 0 before 3 after 0: \"aaaaaaa"},
     };
     for (const auto& c : cases) {

@@ -2260,11 +2260,11 @@ TEST(BuildParagraphs, AlignmentFromLineEdges) {
         int len[2];
         align expected;
     } cases[] = {
-        {{0, 0}, {40, 20}, align::justified},    // both edges on the column
-        {{25, 75}, {30, 10}, align::centre},     // centred on the column
-        {{40, 150}, {32, 10}, align::right},     // flush right, the first line filled
-        {{0, 0}, {30, 20}, align::left},         // ragged right
-        {{20, 20}, {32, 32}, align::justified},  // lines of one width inset from both sides
+        {{0, 0}, {40, 20}, align::justified},  // both edges on the column
+        {{25, 75}, {30, 10}, align::centre},   // centred on the column
+        {{40, 150}, {32, 10}, align::right},   // flush right, the first line filled
+        {{0, 0}, {30, 20}, align::left},       // ragged right
+        {{20, 20}, {32, 32}, align::centre},   // two lines of one width inset from both sides
     };
     for (const auto& c : cases) {
         std::vector<text_line> lines = {make_line(std::u32string(size_t(c.len[0]), U'x'), c.x0[0], 100),
@@ -2291,6 +2291,17 @@ TEST(BuildParagraphs, AlignmentFromLineEdges) {
         ASSERT_EQ(paras.size(), 1u);
         EXPECT_EQ(paras[0].alignment == align::centre, e.centred) << ascii(joined_glyphs(paras[0]));
     }
+    // Such a pair (a table's heading of two words, one over the other)
+    // keeps its two lines: its indents hold it to its width and a little
+    // more, so that a face a little wider neither breaks its first line
+    // nor joins the two.
+    std::vector<paragraph> pair = build_paragraphs(
+        {make_line(std::u32string(32, U'x'), 20, 100), make_line(std::u32string(30, U'x'), 22, 112)}, col);
+    ASSERT_EQ(pair.size(), 1u);
+    const float room = col.width() - pair[0].left_indent - pair[0].right_indent;
+    EXPECT_GT(room, pair[0].box.width() * 1.05f);
+    EXPECT_LT(room, pair[0].box.width() * 1.25f);
+    EXPECT_NEAR(pair[0].left_indent, pair[0].right_indent, 0.5f);
     // A justified block inset from both sides whose last line ends short.
     std::vector<paragraph> block = build_paragraphs(
         {make_line(std::u32string(32, U'x'), 20, 100), make_line(std::u32string(32, U'x'), 20, 112),
