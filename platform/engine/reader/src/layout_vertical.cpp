@@ -183,6 +183,7 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
     std::vector<size_t> growing;           // the paragraphs the output may wrap a line more
     const text_line* last_line = nullptr;  // the last line set in the flow across the page
     float columns_foot = -1;               // the foot of the columns set so far, page y
+    bool column_notes = false;             // notes at the feet of columns go to the page's foot
     const page_columns* zone = nullptr;    // the zone of the item before
     // The foot of the last item set in a zone's column, and that column's
     // run: a table or a picture there stands that far under it.
@@ -210,7 +211,9 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
             cursor = std::max(cursor, columns_foot);
             // Notes at the foot of the columns go to the page's foot: the
             // room they took under the columns goes with them.
-            cursor += notes_between(page, columns_foot, flow_item_box(page, f).y0);
+            const float moved = notes_between(page, columns_foot, flow_item_box(page, f).y0);
+            cursor += moved;
+            column_notes = column_notes || moved > 0;
             columns_foot = -1;
         }
         zone = here;
@@ -359,7 +362,8 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
         }
     }
     // The footnotes under the flow take their room at the body's foot, and
-    // the output's separator over them more than the page's own.
+    // the output's separator over them more than the page's own; over
+    // notes from the feet of columns, which had none across the page.
     float flow_foot = top;
     for (const flow_item& f : page.flow) {
         const bool room = f.kind == flow_kind::table || f.kind == flow_kind::paragraph ||
@@ -374,8 +378,8 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
     // comes. It takes all that empty cells surely add to their rows, and of
     // what the tables may grow by besides, what leaves a line for the
     // page's last line of text, whose room it is.
-    const float limit =
-        bottom - kFootSlack * std::max(0.0f, bottom - top) - (notes > 0 ? notes + kNoteSeparator : 0.0f);
+    const float limit = bottom - kFootSlack * std::max(0.0f, bottom - top) - notes -
+                        (notes > 0 || column_notes ? kNoteSeparator : 0.0f);
     const float sure_held = std::min(sure_growth, std::max(0.0f, lent));
     const float held = sure_held + std::min(growth, std::max(0.0f, lent - sure_held - last_pitch));
     float over = cursor - held - limit;

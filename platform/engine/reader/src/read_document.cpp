@@ -39,6 +39,7 @@ constexpr size_t kMaxGroupedShapes = 2000;      // more paths make one drawing, 
 constexpr size_t kMaxDecoratedShapes = 20000;   // more paths are not looked at for underlines
 constexpr size_t kMaxPairedRuns = 2000;         // more runs skip the look for runs side by side
 constexpr size_t kMaxStackLook = 2000;          // more pictures and drawings skip the look for stacks
+constexpr float kSpaceEm = 0.25f;               // a word space, in sizes
 constexpr size_t kMaxJoinedLines = 4000;        // a paragraph joined across columns stays below
 constexpr float kBackgroundShare = 0.9f;        // of the page's width and height: a background
 constexpr float kBarMost = 2.0f;                // points, a thicker path is no fraction's bar
@@ -489,31 +490,99 @@ bool lower_start(const paragraph& p) {
     return false;
 }
 
+bool digit_start(const paragraph& p) {
+    for (const text_line& l : p.lines)
+        for (const glyph& g : l.glyphs)
+            if (g.c != U' ') return g.c >= U'0' && g.c <= U'9';
+    return false;
+}
+
+// The width of the paragraph's first word.
+float first_word_width(const paragraph& p) {
+    for (const text_line& l : p.lines) {
+        size_t i = 0;
+        while (i < l.glyphs.size() && l.glyphs[i].c == U' ') i++;
+        if (i == l.glyphs.size()) continue;
+        float x0 = l.glyphs[i].box.x0, x1 = x0;
+        for (; i < l.glyphs.size() && l.glyphs[i].c != U' '; i++) x1 = std::max(x1, l.glyphs[i].box.x1);
+        return x1 - x0;
+    }
+    return 0;
+}
+
+// Whether the paragraph's text ends a sentence (or a clause a colon ends).
+bool ends_sentence(const paragraph& p) {
+    for (auto l = p.lines.rbegin(); l != p.lines.rend(); ++l)
+        for (auto g = l->glyphs.rbegin(); g != l->glyphs.rend(); ++g)
+            if (g->c != U' ' && g->c != U'\t') {
+                char32_t c = g->c;
+                if (g->shift == 1) continue;  // a note's mark after the full stop
+                if (c == U')' || c == U'"' || c == 0x201D || c == 0x2019) continue;
+                return c == U'.' || c == U'!' || c == U'?' || c == U':';
+            }
+    return true;
+}
+
+// Whether glyphs `part` stand at `at` in `whole`, letter for letter.
+bool text_at(const std::vector<glyph>& whole, size_t at, const std::vector<glyph>& part) {
+    if (at + part.size() > whole.size()) return false;
+    for (size_t i = 0; i < part.size(); i++)
+        if (whole[at + i].c != part[i].c) return false;
+    return true;
+}
+
 // A paragraph that runs on from the foot of one column to the head of the
 // next is one paragraph: the first part fills its last line, the second
-// starts without indent and in lower case.
+// starts without indent (or at a list item's) and in lower case (or with a figure, where the
+// first part ends no sentence). The marks of notes in either part move
+// with their text.
 void join_across_columns(page_model& page) {
     for (size_t k = 1; k < page.flow.size();) {
         flow_item& a = page.flow[k - 1];
         flow_item& b = page.flow[k];
-        bool noted = false;  // a note's mark counts within its own paragraph
-        for (const note& n : page.notes) noted = noted || n.paragraph == b.index;
-        if (a.kind == flow_kind::paragraph && b.kind == flow_kind::paragraph && a.column != b.column &&
-            !noted) {
+        if (a.kind == flow_kind::paragraph && b.kind == flow_kind::paragraph && a.column != b.column) {
             paragraph& first = page.paragraphs[size_t(a.index)];
             const paragraph& next = page.paragraphs[size_t(b.index)];
             const text_line& last = first.lines.back();
             float size = std::max(4.0f, last.size());
-            bool filled = last.box.x1 >= first.column.x1 - size;
+            // Filled: the next part's first word would not have fit after it.
+            const float room = first.column.x1 - last.box.x1;
+            bool filled = room < size || room < first_word_width(next) + kSpaceEm * size;
             bool same_size = std::fabs(next.lines.front().size() - last.size()) <= 0.5f;
-            bool continues =
-                next.lines.front().box.x0 <= next.column.x0 + kEdgeTolerance && lower_start(next);
+            // (A list item's text goes on at its indent.)
+            const float in = next.lines.front().box.x0 - next.column.x0;
+            bool continues = (in <= kEdgeTolerance || std::fabs(in - first.left_indent) <= kEdgeTolerance) &&
+                             (lower_start(next) || (digit_start(next) && !ends_sentence(first)));
             if (filled && same_size && continues &&
                 first.lines.size() + next.lines.size() < kMaxJoinedLines) {
-                first.lines.insert(first.lines.end(), next.lines.begin(), next.lines.end());
-                first.box.add(next.box);
-                page.flow.erase(page.flow.begin() + long(k));
-                continue;
+                bool noted = false;
+                for (const note& n : page.notes)
+                    noted = noted || n.paragraph == a.index || n.paragraph == b.index;
+                paragraph joined = first;
+                joined.lines.insert(joined.lines.end(), next.lines.begin(), next.lines.end());
+                joined.box.add(next.box);
+                // A note's mark counts within its paragraph's text: the
+                // parts must read the same joined, or the marks stay put.
+                size_t shift = 0;
+                bool kept = true;
+                if (noted) {
+                    const std::vector<glyph> whole = joined_glyphs(joined), head = joined_glyphs(first),
+                                             tail = joined_glyphs(next);
+                    kept = whole.size() >= tail.size() && text_at(whole, 0, head) &&
+                           text_at(whole, whole.size() - tail.size(), tail);
+                    shift = whole.size() - tail.size();
+                }
+                if (kept) {
+                    for (note& n : page.notes)
+                        if (n.paragraph == b.index) {
+                            n.paragraph = a.index;
+                            n.mark_begin += shift;
+                            n.mark_end += shift;
+                        }
+                    first = std::move(joined);
+                    page.flow.erase(page.flow.begin() + long(k));
+                    continue;
+                }
             }
         }
         k++;

@@ -231,16 +231,18 @@ TEST(CorpusTest, ThreeColumnsOverATableReadInColumnOrder) {
     }
     EXPECT_NE(text.find("303.9 million in the civilian noninstitutionalized population had a disability"),
               std::string::npos);
+    // The list item at the first column's foot goes on at the head of the
+    // second and the third: one paragraph.
     bool second_column = false;
     for (const reader::flow_item& f : page.flow) {
         if (f.kind != reader::flow_kind::paragraph) continue;
         const reader::paragraph& p = page.paragraphs[size_t(f.index)];
         EXPECT_LT(p.space_before, 30.0f) << f.index;
-        std::vector<reader::glyph> g = reader::joined_glyphs(p);
-        if (g.size() > 5 && g[0].c == U'3' && g[1].c == U'0' && g[2].c == U'3') {
-            second_column = true;
-            EXPECT_LT(p.space_before, 1.0f) << "the second column goes on from the first";
-        }
+        std::string t;
+        for (const reader::glyph& g : reader::joined_glyphs(p)) t.push_back(g.c < 128 ? char(g.c) : '?');
+        if (t.find("Approximately 56.7 million people (18.7 percent) of the 303.9 million") !=
+            std::string::npos)
+            second_column = t.find("had a severe disability (Table 1)") != std::string::npos;
     }
     EXPECT_TRUE(second_column);
     // The notes at the feet of the columns are the page's footnotes.

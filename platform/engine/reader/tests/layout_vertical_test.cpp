@@ -221,6 +221,32 @@ TEST(PlaceFlow, FootnotesUnderTheBodyTakeTheirRoom) {
     }
 }
 
+// Notes at the feet of two columns go to the output page's foot under its
+// separator, which the columns had none of: a full page under the columns
+// gives way to the separator too, so that its last lines stay on it.
+TEST(PlaceFlow, NotesFromTheFeetOfColumnsTakeTheSeparatorsRoom) {
+    float last_space[2], notes_room = 0;
+    for (const bool notes : {false, true}) {
+        page_model page = page_of(
+            {in_column(72, 100, 10, 100, 260), in_column(320, 100, 10, 100, 260), lines_at(310, 30, 14)});
+        page.flow[1].column = 1;
+        page.flow[2].column = 2;
+        page.text_box = {72, 90, 520, 720};
+        if (notes)
+            for (const float x : {72.0f, 320.0f}) {
+                note n;
+                n.text.push_back(in_column(x, 230, 3, 100, 260));
+                page.notes.push_back(n);
+            }
+        if (notes) notes_room = page.notes[0].text[0].box.height();
+        const page_columns zone = two_columns(0, 2, 72, 272, 320, 520, false);
+        const std::vector<placement> at = place_flow(page, std::vector<page_columns>{zone}, 72, 720);
+        last_space[notes] = at[2].space_before;
+    }
+    // The notes' room (side by side, counted once) and the separator's.
+    EXPECT_LE(last_space[1], last_space[0] - notes_room - 12 + 0.5f);
+}
+
 // Two columns of instructions over a form that runs across the page (a
 // voucher's page): the columns end where the form begins. Text under the
 // columns that reaches up beside them leaves the page in one column; a

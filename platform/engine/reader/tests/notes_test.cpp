@@ -99,4 +99,57 @@ TEST(Endnotes, ANumberedListThatNothingRefersToStaysText) {
     EXPECT_NE(reader::page_text(doc.pages[2]).find("Rainfall tables"), std::string::npos);
 }
 
+// A paragraph that runs on from the foot of one column to the head of the
+// next is one paragraph, also where it goes on with a figure and holds a
+// note's mark in the part after the break; a column that ends a sentence
+// ends its paragraph.
+TEST(Footnotes, AParagraphRunningOnIntoTheNextColumnKeepsItsMark) {
+    auto at = [](int x, int y, const std::string& s) {
+        return "BT /F1 10 Tf " + std::to_string(x) + " " + std::to_string(y) + " Td " + s + " ET\n";
+    };
+    for (const bool stop : {false, true}) {
+        SCOPED_TRACE(stop ? "the column ends a sentence" : "the column runs on");
+        std::string page;
+        const char* left[] = {"(The survey asked every household about the) Tj",
+                              "(people living there, their ages and their) Tj",
+                              "(work, and whether anyone needed help with) Tj",
+                              "(daily tasks such as dressing or eating. It) Tj",
+                              "(was carried out over four months of the) Tj",
+                              "(year, in every state, by trained staff who) Tj",
+                              "(visited each home in person. Of the people) Tj",
+                              "(counted, most were adults, and among these) Tj"};
+        for (int i = 0; i < 8; i++) page += at(72, 700 - 12 * i, left[i]);
+        page += at(72, 700 - 12 * 8,
+                   stop ? "(adults the share with a disability rose.) Tj"
+                        : "(adults the share with any disability at all of the) Tj");
+        page += at(320, 700, "(303.9 million rose by two points) Tj " + mark("1") + "( over the) Tj");
+        const char* right[] = {"(decade, and the rise was largest among) Tj",
+                               "(the oldest groups, where nearly half of) Tj",
+                               "(all people reported some difficulty with) Tj",
+                               "(walking, seeing or hearing, and many) Tj",
+                               "(needed help at home. The younger groups) Tj",
+                               "(changed little over the same years, and) Tj",
+                               "(the share among children stayed low in) Tj",
+                               "(every state that took part in the survey.) Tj"};
+        for (int i = 0; i < 8; i++) page += at(320, 688 - 12 * i, right[i]);
+        page += "72 96 m 144 96 l S\nBT /F1 8 Tf 72 84 Td (1 Counted at the start of each year.) Tj ET\n";
+        const testkit::TempDir folder("columns");
+        const fs::path pdf = folder / "columns.pdf";
+        ASSERT_TRUE(testkit::write_file(pdf, testkit::pdf_of_pages({page})));
+        reader::document_model doc;
+        ASSERT_EQ(reader::read_document(pdf.string(), reader::read_request{}, doc), 0);
+        ASSERT_EQ(doc.pages.size(), 1u);
+        const reader::page_model& p = doc.pages[0];
+        ASSERT_EQ(p.notes.size(), 1u) << reader::page_text(p);
+        size_t paragraphs = 0;
+        for (const reader::flow_item& f : p.flow) paragraphs += f.kind == reader::flow_kind::paragraph;
+        EXPECT_EQ(paragraphs, stop ? 2u : 1u) << reader::page_text(p);
+        const std::vector<reader::glyph> body =
+            reader::joined_glyphs(p.paragraphs[size_t(p.notes[0].paragraph)]);
+        ASSERT_LT(p.notes[0].mark_begin, body.size());
+        EXPECT_EQ(body[p.notes[0].mark_begin].c, U'1');
+        EXPECT_EQ(body[p.notes[0].mark_begin - 1].c, U's');  // "points" before the mark
+    }
+}
+
 }  // namespace
