@@ -109,10 +109,10 @@ long roman_value(const std::u32string& s) {
 }
 
 bool bullet_sign(char32_t c) {
-    return c == 0x2022 || c == 0x25AA || c == 0x25CF || c == 0x25CB || c == 0x25E6 || c == 0x2023 ||
-           c == 0x2043 || c == 0x25A0 || c == 0x25A1 || c == 0x2219 || c == 0x27A2 || c == 0x2713 ||
-           c == 0x2714 || c == 0xF0B7 || c == 0xF0A7 || c == 0xF06C || c == 0xF06E || c == 0xF076 ||
-           c == 0xF0D8 || c == 0xF0FC || c == 0xF0A8 || c == 0xF071;
+    return c == 0x2022 || c == 0x25AA || c == 0x25AB || c == 0x25CF || c == 0x25CB || c == 0x25E6 ||
+           c == 0x2023 || c == 0x2043 || c == 0x25A0 || c == 0x25A1 || c == 0x2219 || c == 0x27A2 ||
+           c == 0x2713 || c == 0x2714 || c == 0xF0B7 || c == 0xF0A7 || c == 0xF06C || c == 0xF06E ||
+           c == 0xF076 || c == 0xF0D8 || c == 0xF0FC || c == 0xF0A8 || c == 0xF071;
 }
 
 bool dash_label(const text_line& l) {
@@ -249,7 +249,9 @@ void take_drawn_bullets(std::vector<text_line>& lines, std::vector<shape>& shape
         if (best == lines.size() || framed(si)) continue;
         text_line& l = lines[best];
         glyph sign = l.glyphs[0];
-        sign.c = U'\u2022';
+        // The sign the mark draws: a dot or a ring, a square filled or
+        // hollow.
+        sign.c = round ? (s.stroke ? U'\u25E6' : U'\u2022') : (s.stroke ? U'\u25AB' : U'\u25AA');
         sign.box = {s.box.x0, l.glyphs[0].box.y0, s.box.x1, l.glyphs[0].box.y1};
         sign.rgb = (s.fill ? s.fill_rgb : s.stroke_rgb) & 0xFFFFFF;
         sign.shift = 0;

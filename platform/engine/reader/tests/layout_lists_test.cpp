@@ -148,8 +148,8 @@ TEST(BulletSign, UsualAndSymbolFontBullets) {
     EXPECT_EQ(item.label_glyphs, 2u);
 }
 
-// Marks drawn before a line (a browser's list discs) become the line's
-// bullet: small, about square, at the line's x-height, close before its
+// Marks drawn before a line (a browser's list discs, rings and squares)
+// become the line's bullet, the sign they draw: small, about square, at the line's x-height, close before its
 // first glyph. An option button's ring, a mark far from the text or one
 // over the line's baseline stays a shape, and so does a mark inside a
 // small frame (a check box's tick, an option button's dot).
@@ -176,20 +176,30 @@ TEST(TakeDrawnBullets, SmallMarksBeforeALineBecomeItsBullet) {
         shape mark;
         bool bullet;
         std::vector<shape> around{};  // other shapes of the page
+        char32_t sign = U'\u2022';    // the bullet the mark draws
     };
     // The line: 10 points, baseline 100, first glyph at x 60.
     const mark_case cases[] = {
         {"a disc", disc(48, 95, 3, true), true},
-        {"a ring", disc(48, 95, 3, false), true},
-        {"a square", filled_rect(48, 95, 51, 98), true},
+        {"a ring", disc(48, 95, 3, false), true, {}, U'\u25E6'},
+        {"a square", filled_rect(48, 95, 51, 98), true, {}, U'\u25AA'},
+        {"a hollow square", outline(48, 95, 51, 98), true, {}, U'\u25AB'},
         {"an option button's ring", disc(46, 91, 9, false), false},
         {"a disc far before the line", disc(20, 95, 3, true), false},
         {"a disc under the baseline", disc(48, 101, 3, true), false},
         {"a disc after the line's start", disc(62, 95, 3, true), false},
         {"a check box's tick", filled_rect(48, 95, 51, 98), false, {outline(46, 93, 53, 100)}},
         {"an option button's dot", disc(48, 95, 3, true), false, {disc(46, 93, 7, false)}},
-        {"a square on a panel", filled_rect(48, 95, 51, 98), true, {filled_rect(0, 0, 300, 200, 0xEEEEEE)}},
-        {"a square over its own outline", filled_rect(48, 95, 51, 98), true, {outline(48, 95, 51, 98)}},
+        {"a square on a panel",
+         filled_rect(48, 95, 51, 98),
+         true,
+         {filled_rect(0, 0, 300, 200, 0xEEEEEE)},
+         U'\u25AA'},
+        {"a square over its own outline",
+         filled_rect(48, 95, 51, 98),
+         true,
+         {outline(48, 95, 51, 98)},
+         U'\u25AA'},
     };
     for (const mark_case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -202,14 +212,14 @@ TEST(TakeDrawnBullets, SmallMarksBeforeALineBecomeItsBullet) {
         EXPECT_EQ(list_label(lines[0], item), c.bullet);
         if (c.bullet) {
             ASSERT_EQ(lines[0].glyphs.size(), 11u);
-            EXPECT_EQ(lines[0].glyphs[0].c, U'\u2022');
+            EXPECT_EQ(lines[0].glyphs[0].c, c.sign);
             EXPECT_EQ(lines[0].glyphs[1].c, U' ');
             EXPECT_FLOAT_EQ(lines[0].box.x0, c.mark.box.x0);
         }
     }
 }
 
-// A right-to-left line's disc stands after its right end (a browser's
+// A right-to-left line's mark stands after its right end (a browser's
 // Hebrew list): it becomes the bullet before the line's first letter.
 TEST(TakeDrawnBullets, RightToLeftLinesMarkAfterItsEnd) {
     shape s = filled_rect(0, 95, 3, 98);
@@ -220,7 +230,7 @@ TEST(TakeDrawnBullets, RightToLeftLinesMarkAfterItsEnd) {
     take_drawn_bullets(lines, shapes);
     EXPECT_TRUE(shapes.empty());
     ASSERT_EQ(lines[0].glyphs.size(), 5u);
-    EXPECT_EQ(lines[0].glyphs[0].c, U'\u2022');
+    EXPECT_EQ(lines[0].glyphs[0].c, U'\u25AA');  // a square
     EXPECT_FLOAT_EQ(lines[0].box.x1, end + 8);
 }
 
