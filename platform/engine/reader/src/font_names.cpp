@@ -262,6 +262,10 @@ std::string office_font_family(const std::string& pdf_name, const font_flags& fl
     return flags.serif ? "Times New Roman" : "Arial";
 }
 
+bool typewriter_face(const std::string& pdf_name) {
+    return office_font_family(pdf_name, font_flags{}, nullptr) == "Courier New";
+}
+
 bool symbol_family(const std::string& family) {
     // The office suite's own symbol face sets its signs at their Unicode
     // places.

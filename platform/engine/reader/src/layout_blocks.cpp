@@ -870,6 +870,12 @@ std::vector<table> tables_from_blocks(std::vector<text_line>& lines, const std::
             }
             if (!level || tail) continue;
         }
+        // (A listing's columns of numbers, a dump's offsets and bytes, are
+        // its lines' own.)
+        if (!holds_table && fixed_pitch(g, lines)) {
+            join_rows(g, false);
+            continue;
+        }
         // A column of numbers (a contents list's pages, displayed
         // equations' numbers flush right) belongs to the rows beside it.
         bool numbers = false;
@@ -893,10 +899,6 @@ std::vector<table> tables_from_blocks(std::vector<text_line>& lines, const std::
             continue;
         }
         if (n == 2 && !holds_table && hanging_tags(g, lines, boxes, line_height)) continue;
-        if (!holds_table && fixed_pitch(g, lines)) {
-            join_rows(g, false);
-            continue;
-        }
         table t;
         t.box = g.box;
         // The last column's text ends at the group's edge: it gets the

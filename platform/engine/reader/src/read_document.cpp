@@ -225,6 +225,13 @@ std::vector<text_line> split_rows(text_line l, const std::vector<float>& origins
 std::vector<text_line> lines_of(const rd_page& p, font_table& fonts) {
     std::vector<int> font_ids(p.n_fonts);
     for (size_t i = 0; i < p.n_fonts; i++) font_ids[i] = fonts.intern(p.fonts[i]);
+    // A fixed-pitch face: by its flags, or by its name where a TeX or
+    // print driver left the flags unset (a typewriter face by any name the
+    // office families know it by).
+    std::vector<char> mono(p.n_fonts, 0);
+    for (size_t i = 0; i < p.n_fonts; i++)
+        mono[i] =
+            p.fonts[i].mono || office_font_family(p.fonts[i].name, font_flags{}, nullptr) == "Courier New";
     std::vector<text_line> out;
     for (size_t i = 0; i < p.n_lines; i++) {
         const rd_line& rl = p.lines[i];
@@ -264,7 +271,7 @@ std::vector<text_line> lines_of(const rd_page& p, font_table& fonts) {
             if (g.c != U' ') {
                 base_sum += c.oy;
                 base_n++;
-                fixed = fixed && c.font >= 0 && size_t(c.font) < p.n_fonts && p.fonts[c.font].mono;
+                fixed = fixed && c.font >= 0 && size_t(c.font) < p.n_fonts && mono[size_t(c.font)];
             }
             l.glyphs.push_back(g);
             origins.push_back(c.oy);

@@ -95,6 +95,18 @@ TEST(OfficeFontFamily, FacesBecomeFamiliesOfficeProgramsHave) {
     EXPECT_EQ(reader::office_font_family("ArialMT", bengali, installed), "Arial");
 }
 
+// A TeX or print driver may leave a typewriter face's fixed-pitch flag
+// unset: its name tells it (a dump or a listing in it keeps its rows).
+TEST(TypewriterFace, TheNameTellsAFixedPitchFace) {
+    const std::pair<const char*, bool> cases[] = {
+        {"NimbusMonL-Regu", true},     {"CMTT10", true},
+        {"Courier-Bold", true},        {"SourceCodePro-Regular", true},
+        {"NimbusRomNo9L-Regu", false}, {"CMR10", false},
+        {"Arial-BoldMT", false},       {"Montserrat-Regular", false},
+    };
+    for (const auto& [name, typewriter] : cases) EXPECT_EQ(typewriter_face(name), typewriter) << name;
+}
+
 TEST(OfficeFontFamily, SystemLookUpKnowsAnInstalledFamilyAndNotAMadeUpOne) {
     EXPECT_FALSE(reader::system_has_font_family("Qwxyzzy Nonexistent Sans"));
     EXPECT_FALSE(reader::system_has_font_family(""));

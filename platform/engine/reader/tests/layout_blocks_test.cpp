@@ -304,7 +304,7 @@ TEST(TablesFromBlocks, WhichBlocksBecomeTables) {
 // A usage text's options in a fixed-pitch face: each tag and its text
 // apart by a run of spaces. They are no table: each row is one line again,
 // its white kept as the spaces that set it. The same rows in a
-// proportional face are a table of two columns.
+// proportional face are a table of two columns. So are a dump's rows.
 TEST(TablesFromBlocks, FixedPitchRowsAreLinesWithTheirSpaces) {
     auto options = [](bool fixed) {
         std::vector<text_line> lines;
@@ -334,6 +334,21 @@ TEST(TablesFromBlocks, FixedPitchRowsAreLinesWithTheirSpaces) {
     std::vector<table> tables = tables_from_blocks(lines, {});
     ASSERT_EQ(tables.size(), 1u);
     EXPECT_EQ(tables[0].cols(), 2);
+    // A dump's offsets and bytes, a column of figures only, are its rows'
+    // own too.
+    lines.clear();
+    for (int r = 0; r < 3; r++) {
+        const float y = 100 + 12 * float(r);
+        for (text_line l :
+             {make_line(U"0000002" + std::u32string(1, U'0' + char32_t(r)), 40, y),
+              make_line(U"00 05 64 69 66 66 09 0a", 100, y), make_line(U"|..diff..|", 250, y)}) {
+            l.fixed_pitch = true;
+            lines.push_back(l);
+        }
+    }
+    EXPECT_TRUE(tables_from_blocks(lines, {}).empty());
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(ascii(lines[0].glyphs), "00000020    00 05 64 69 66 66 09 0a       |..diff..|");
 }
 
 // Two columns of two lines under their heading at the foot of a page's

@@ -646,6 +646,10 @@ struct font_flags {
 std::string office_font_family(const std::string& pdf_name, const font_flags& flags,
                                const std::function<bool(const std::string&)>& installed);
 
+// Is the PDF's font a typewriter face by its name (one the office families
+// have Courier New for), whatever its flags say?
+bool typewriter_face(const std::string& pdf_name);
+
 // Is this a family whose 8-bit text the word-processing formats take as
 // the face's own codes (Symbol, Wingdings and their like)?
 bool symbol_family(const std::string& family);
