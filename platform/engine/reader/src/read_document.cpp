@@ -229,9 +229,7 @@ std::vector<text_line> lines_of(const rd_page& p, font_table& fonts) {
     // print driver left the flags unset (a typewriter face by any name the
     // office families know it by).
     std::vector<char> mono(p.n_fonts, 0);
-    for (size_t i = 0; i < p.n_fonts; i++)
-        mono[i] =
-            p.fonts[i].mono || office_font_family(p.fonts[i].name, font_flags{}, nullptr) == "Courier New";
+    for (size_t i = 0; i < p.n_fonts; i++) mono[i] = p.fonts[i].mono || typewriter_face(p.fonts[i].name);
     std::vector<text_line> out;
     for (size_t i = 0; i < p.n_lines; i++) {
         const rd_line& rl = p.lines[i];
@@ -540,9 +538,9 @@ bool text_at(const std::vector<glyph>& whole, size_t at, const std::vector<glyph
 
 // A paragraph that runs on from the foot of one column to the head of the
 // next is one paragraph: the first part fills its last line, the second
-// starts without indent (or at a list item's) and in lower case (or with a figure, where the
-// first part ends no sentence). The marks of notes in either part move
-// with their text.
+// starts without indent (or at a list item's indent) and in lower case
+// (or with a figure, where the first part ends no sentence). The marks of
+// notes in either part move with their text.
 void join_across_columns(page_model& page) {
     for (size_t k = 1; k < page.flow.size();) {
         flow_item& a = page.flow[k - 1];
@@ -565,21 +563,22 @@ void join_across_columns(page_model& page) {
                 bool noted = false;
                 for (const note& n : page.notes)
                     noted = noted || n.paragraph == a.index || n.paragraph == b.index;
+                if (!noted) {
+                    first.lines.insert(first.lines.end(), next.lines.begin(), next.lines.end());
+                    first.box.add(next.box);
+                    page.flow.erase(page.flow.begin() + long(k));
+                    continue;
+                }
+                // A note's mark counts within its paragraph's text: the
+                // parts must read the same joined, or the marks stay put.
                 paragraph joined = first;
                 joined.lines.insert(joined.lines.end(), next.lines.begin(), next.lines.end());
                 joined.box.add(next.box);
-                // A note's mark counts within its paragraph's text: the
-                // parts must read the same joined, or the marks stay put.
-                size_t shift = 0;
-                bool kept = true;
-                if (noted) {
-                    const std::vector<glyph> whole = joined_glyphs(joined), head = joined_glyphs(first),
-                                             tail = joined_glyphs(next);
-                    kept = whole.size() >= tail.size() && text_at(whole, 0, head) &&
-                           text_at(whole, whole.size() - tail.size(), tail);
-                    shift = whole.size() - tail.size();
-                }
-                if (kept) {
+                const std::vector<glyph> whole = joined_glyphs(joined), head = joined_glyphs(first),
+                                         tail = joined_glyphs(next);
+                if (whole.size() >= tail.size() && text_at(whole, 0, head) &&
+                    text_at(whole, whole.size() - tail.size(), tail)) {
+                    const size_t shift = whole.size() - tail.size();
                     for (note& n : page.notes)
                         if (n.paragraph == b.index) {
                             n.paragraph = a.index;
