@@ -538,7 +538,11 @@ void Assembler::lay_out(const Area& area, AreaText& at, const Page* page_end, in
                             AnchorRec{piece.annotation, static_cast<uint32_t>(at.text.size()), page_no});
                         continue;
                     case Paragraph::Piece::kText:
-                        if (piece.bytes.empty()) continue;
+                        // An empty run styles an empty paragraph's mark.
+                        if (piece.bytes.empty()) {
+                            if (!any_run) last = piece.style;
+                            continue;
+                        }
                         push_style(piece.style);
                         if (piece.label)
                             at.labels.push_back({static_cast<int64_t>(at.text.size()),

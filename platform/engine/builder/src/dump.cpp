@@ -203,6 +203,10 @@ class Dumper {
                     props += fmt(" drop %lld/%lld", (long long)cap.chars, (long long)cap.lines);
             }
             std::string body = (text && end <= len && start <= end) ? quote(*text + start, end - start) : "?";
+            if (pr && pr->get_lnspace_flag()) {
+                const int32_t m = pr->get_lnspace();  // whole points and hundredths
+                body += fmt(" exact line %g", pts(m) + (m & 0xFFFF) / 100.0);
+            }
             line(depth + 1,
                  fmt("paragraph %ld [%u,%u) pnum %u%s: ", i - 1, start, end, pnum, props.c_str()) + body);
         }

@@ -26,6 +26,8 @@ constexpr float kLeastLine = 1.0f;
 // What an office program adds to a ruled row beside its text: the rules'
 // width (a row filled to its height grows by it).
 constexpr float kRuleRoom = 0.5f;
+// What an empty cell's line takes beyond its row, in points: a twip.
+constexpr float kRowSlack = 0.05f;
 
 // The tallest glyph of a line.
 float line_size(const text_line& l) {
@@ -77,7 +79,44 @@ void fit_cell_lines(Cell& cell, const table_cell& c, bool ruled) {
     }
 }
 
+// The first glyph of the text of row `row`, or of the table where that
+// row holds none: what an empty cell of the row takes its size from.
+const glyph* row_glyph(const reader::table& t, int row) {
+    const glyph* any = nullptr;
+    for (const table_cell& c : t.cells)
+        for (const paragraph& p : c.paragraphs)
+            for (const text_line& l : p.lines)
+                for (const glyph& g : l.glyphs) {
+                    if (g.c == U' ' || g.size <= 0) continue;
+                    if (c.row == row) return &g;
+                    if (!any) any = &g;
+                    break;
+                }
+    return any;
+}
+
 }  // namespace
+
+// An empty cell still holds a paragraph mark, which an office program sets
+// at its default size and automatic spacing, taller than a row of small
+// text: it takes the row's face and size, and a line of the row's height.
+// That line is a twip more than the row, so that the row's height is its
+// text's: LibreOffice breaks a long table whose rows all stand at their
+// least height too early, leaving a quarter of the page empty.
+void feeder::empty_cell(Cell& cell, const table_cell& c, const reader::table& t) {
+    const glyph* g = row_glyph(t, c.row);
+    if (!g) return;
+    const RunStyle text = style_of(*g);
+    RunStyle mark;
+    mark.font = text.font;
+    mark.size = text.size;
+    const float room =
+        float(clamp_short(c.box.y1) - clamp_short(c.box.y0)) - (t.borders.empty() ? 0 : kRuleRoom);
+    ParagraphStyle ps;
+    ps.line_spacing = std::max(1.0f, room) + kRowSlack;
+    ps.exact_line_spacing = true;
+    cell.add_paragraph(ps).add_run("", mark);
+}
 
 void feeder::flow_table(page_state& st, size_t k) {
     // A placed page asked for its tables (a spreadsheet)
@@ -170,6 +209,7 @@ void feeder::table(Paragraph& para, const reader::table& t) {
                     break;
                 }
         listed_paragraphs(cell, c.paragraphs, at);
+        if (c.paragraphs.empty()) empty_cell(cell, c, t);
         cell_width_ = 0;
         fit_cell_lines(cell, c, !t.borders.empty());
     }

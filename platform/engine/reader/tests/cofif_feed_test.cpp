@@ -205,6 +205,29 @@ TEST(BuildCofif, TableCellsAndBorders) {
     EXPECT_EQ(borders_of_type(dump, " type "), 7u) << dump;
 }
 
+// An empty cell's paragraph mark takes its row's face and size and a line
+// of the row's height (a twip more), where an office program would set it
+// at its own default size and make a row of small text taller; a ruled
+// row keeps room for its rules.
+TEST(BuildCofif, AnEmptyCellTakesItsRowsSizeAndHeight) {
+    for (const bool ruled : {true, false}) {
+        std::vector<table> tables = two_cell_table(72, 100, 272, 112);
+        ASSERT_EQ(tables.size(), 1u);
+        paragraph p = para(U"text", 0, 80, 110);
+        for (glyph& g : p.lines[0].glyphs) g.size = 7;
+        tables[0].cells[0].paragraphs.push_back(p);
+        if (!ruled) tables[0].borders.clear();
+        const std::string dump = dump_of(page_with_tables(tables));
+        const size_t cell = dump.find("  cell 1 [");
+        ASSERT_NE(cell, std::string::npos) << dump;
+        const std::string empty = dump.substr(cell, dump.find("  cell 2 [", cell) - cell);
+        EXPECT_NE(empty.find(ruled ? ": \"\\r\" exact line 11.55" : ": \"\\r\" exact line 12.05"),
+                  std::string::npos)
+            << empty;
+        EXPECT_NE(empty.find("run 0 @0 font 0 (id 1024) size 7.00"), std::string::npos) << empty;
+    }
+}
+
 // Lines a cell's padding broke short of its edge (a caption on a key
 // figure's tile) break there again: a left-aligned paragraph's right
 // indent stands half its size past its longest line, a justified one's
