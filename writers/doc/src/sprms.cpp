@@ -68,7 +68,8 @@ Bytes character_sprms(const SprmTemplate& t, const unsigned char* run) {
         t.put_value(b, entry, static_cast<uint16_t>(font));
 
     const int32_t size = tv::read_i32_le(run + c_style::kFontSizeOff);
-    long half_points = std::lround(size / 65536.0 * 2.0);
+    const bool shifted = (face & (c_style::kSuperscript | c_style::kSubscript)) != 0;
+    long half_points = std::lround(c_style::stated_size(size / 65536.0, shifted) * 2.0);
     if (half_points < 2) half_points = 2;
     if (half_points > 3276) half_points = 3276;
     t.put_value(b, kSize, static_cast<uint32_t>(half_points));

@@ -478,6 +478,26 @@ TEST_F(Writer, ComplexScriptTextKeepsItsLook) {
             << property << flat.substr(flat.find("<office:automatic-styles"), 3000);
 }
 
+// A raised run states the size that shows as large as the page's mark
+// once the reader shrinks it (8 points shown, 14 stated).
+TEST_F(Writer, ARaisedRunStatesTheSizeItShowsAt) {
+    CofifBuilder b(testkit::host::callback);
+    RunStyle body, mark;
+    body.font = mark.font = b.add_font("Times New Roman", 20);
+    body.size = 12;
+    mark.size = 8;
+    mark.face = c_style::kSuperscript;
+    b.add_page().add_paragraph().add_run("E = mc", body).add_run("2", mark);
+    written(b);
+    const std::string flat = testkit::read_file(convert("fodt"));
+    const size_t raised = flat.find("style:text-position=\"super");
+    ASSERT_NE(raised, std::string::npos) << flat.substr(flat.find("<office:automatic-styles"), 3000);
+    const size_t props = flat.rfind("<style:text-properties", raised);
+    EXPECT_NE(flat.substr(props, flat.find("/>", raised) - props).find("fo:font-size=\"14pt\""),
+              std::string::npos)
+        << flat.substr(props, 400);
+}
+
 // A run's colour reaches LibreOffice in either variant, its background as
 // shading in Word 97 (Word 6 has no run shading).
 TEST_F(Writer, TextColoursAndHighlightsReachTheReader) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cwctype>
 
+#include "frame/text_records.h"
 #include "mac/utf8.h"
 #include "officemodel/CDocument.h"
 #include "officemodel/CFont.h"
@@ -144,7 +145,10 @@ CharRun CharRunOf(const CStyle& s, double scale) {
     // the page's lines are narrower, the run is set that much smaller (a
     // slide has no narrowing of its own), or its lines run into the next
     // box or wrap again.
-    const double size = std::trunc(ShownSize(s) * scale);
+    // A raised or lowered run states the size that shows as large as the
+    // page's mark once the slide program shrinks it.
+    const double size = std::trunc(
+        c_style::stated_size(ShownSize(s), (f & (face::kSuperscript | face::kSubscript)) != 0) * scale);
     if (s.m_fontSize > 0) {
         r.masks |= cf::kSize;
         r.size = static_cast<uint16_t>(std::clamp(size, 1.0, 4000.0));

@@ -104,7 +104,8 @@ TEST(PptText, CharacterRunsTakeFaceColourAndPosition) {
     EXPECT_EQ(r.style, ppt::cf::kBold);
     EXPECT_EQ(r.masks & ppt::cf::kColor, 0u);
     EXPECT_EQ(r.position, 30);
-    EXPECT_EQ(r.size, 21);
+    // Raised, it states the size that shows at 10.5 once shrunk: 18.1.
+    EXPECT_EQ(r.size, 36);
     EXPECT_EQ(r.font, 2);
     // A run under a point keeps the smallest size, not the master's.
     s.m_fontSize = 0.6f;
@@ -113,6 +114,7 @@ TEST(PptText, CharacterRunsTakeFaceColourAndPosition) {
     EXPECT_EQ(tiny.size, 1);
     // A face narrowed to the page's lines, Thai or Latin, is set that much
     // smaller; one widened keeps its size.
+    s.m_faceStyle = 0x2;
     s.m_fontSize = 10;
     s.m_hScaling = 8000;
     EXPECT_EQ(ppt::CharRunOf(s, 1.0).size, 8);

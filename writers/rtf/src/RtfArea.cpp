@@ -355,8 +355,9 @@ long c_rtfwritefilter::write_paragraph_runs(AreaRecords& rec, const pararecord& 
         put('{');
         long spacing = static_cast<long>(style.char_spacing * 20);
         if (spacing != 0) word(cw::kExpand, spacing);
-        rtf_write_changed_style(style, rtf_if_style_is_not_default(style) | style_mask::kFont);
-        if (holds_complex_script(rec, pos, run_end)) rtf_write_complex_script(style);
+        const stylerecord stated = shown_as_stated(style);
+        rtf_write_changed_style(stated, rtf_if_style_is_not_default(stated) | style_mask::kFont);
+        if (holds_complex_script(rec, pos, run_end)) rtf_write_complex_script(stated);
         put(' ');
         err = write_run_text(rec, style, para, pos, run_end, area_ended);
         put('}');

@@ -1,6 +1,7 @@
 // Character and paragraph formatting: the writer's copies of a style run
 // and a paragraph record, the masks of what differs from the defaults, and
 // the control words of each property. Colour and font numbers.
+#include <cmath>
 #include <cstring>
 
 #include "RtfInternal.h"
@@ -23,11 +24,12 @@ constexpr StyleBit kStyleBits[] = {
 };
 constexpr uint32_t kCharBorder = 0x1000, kCondensed = 0x40, kExpanded = 0x80, kLinkTarget = 0x200000;
 
-// Half points of a 16.16 size: the whole points plus the fraction of 65535.
-long half_points(int size) {
-    double points = static_cast<double>(static_cast<uint32_t>(size) >> 16) + (size & 0xFFFF) / 65535.0;
-    return static_cast<long>(points * 2);
+// Points of a 16.16 size: the whole points plus the fraction of 65535.
+double points_of(int size) {
+    return static_cast<double>(static_cast<uint32_t>(size) >> 16) + (size & 0xFFFF) / 65535.0;
 }
+
+long half_points(int size) { return static_cast<long>(points_of(size) * 2); }
 
 }  // namespace
 
@@ -77,6 +79,16 @@ void rtf_get_para_record(c_para* paras, pararecord* out) {
         cofif_ourgetpointersize(paras->get_callback(), reinterpret_cast<char*>(borders), &size);
         out->borders.assign(borders, borders + size / static_cast<long>(sizeof(paraborderinfo)));
     }
+}
+
+stylerecord shown_as_stated(const stylerecord& s) {
+    if ((s.style & (c_style::kSuperscript | c_style::kSubscript)) == 0) return s;
+    stylerecord stated = s;
+    const double size = c_style::stated_size(points_of(s.font_size), true);
+    const double whole = std::floor(size);
+    stated.font_size = static_cast<int>(static_cast<uint32_t>(whole) << 16 |
+                                        static_cast<uint32_t>(std::lround((size - whole) * 65535.0)));
+    return stated;
 }
 
 long rtf_if_style_is_not_default(const stylerecord& s) {

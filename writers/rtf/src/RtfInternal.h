@@ -131,6 +131,9 @@ constexpr long kLeft = 0x001, kRight = 0x002, kIndent = 0x004, kLineSpacing = 0x
 }
 
 long rtf_if_style_is_not_default(const stylerecord& s);
+// A raised or lowered run with the size it states to show as large as the
+// page's mark; any other as it is.
+stylerecord shown_as_stated(const stylerecord& s);
 long rtf_if_para_is_not_default(const pararecord& p);
 // Integer points of a 16.16 measure (the high half, with its sign).
 inline int fixed_points(int32_t v) { return v >> 16; }

@@ -128,8 +128,10 @@ INSTANTIATE_TEST_SUITE_P(
         StyleCase{"UnderlineStrikeCaps",
                   Styled(0, 10, c_style::kUnderline | c_style::kStrikeThrough | c_style::kSmallCaps, 0),
                   "\\scaps\\strike\\ul\\f0\\fs20"},
+        // A raised run states the size that shows as large as the page's
+        // mark once a reader shrinks it: 8 points shown, 13.8 stated.
         StyleCase{"SuperscriptOnYellow", Styled(0, 8, c_style::kSuperscript, 0, 0xFFFF00),
-                  "\\super\\f0\\fs16\\chshdng0\\chcbpat1"},
+                  "\\super\\f0\\fs27\\chshdng0\\chcbpat1"},
         StyleCase{"Spacing", Styled(0, 12, 0, 0, cofif_build::kNoBackground, 1.5f), "\\expndtw30\\f0\\fs24"},
         StyleCase{"Scaling", Styled(0, 12, 0, 0, cofif_build::kNoBackground, 0, 8000),
                   "\\charscalex80\\f0\\fs24"}),

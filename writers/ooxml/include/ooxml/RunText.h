@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "frame/text_records.h"
 #include "officemodel/CTextConversions.h"
 #include "officemodel/CWrapper.h"
 #include "officemodel/ModelLists.h"
@@ -29,11 +30,11 @@ RunScript ScriptOfRun(const CFontList* fonts, const CStyle* run);
 // text's handle.
 char* RunBytes(const CText* text, const CStyle* run, long* length);
 
-// A raised or lowered run is shown at a share of the size it states (this
-// share in LibreOffice, whose renderings the corpus checks read): the size
-// it states so that it shows as large as the page's mark.
-constexpr float kShiftedShare = 0.58f;
-inline float StatedSize(float shown, bool shifted) { return shifted ? shown / kShiftedShare : shown; }
+// The size a raised or lowered run states to show as large as the page's
+// mark (c_style::stated_size).
+inline float StatedSize(float shown, bool shifted) {
+    return static_cast<float>(c_style::stated_size(shown, shifted));
+}
 
 bool IsMarkup(uint32_t c);
 // "&#", the decimal value, ";".
