@@ -33,6 +33,10 @@ constexpr float kBesideLabelReach = 5.0f;
 // Lines of running text from a label's edge within this many of its sizes
 // over or under the figure make it a column's line.
 constexpr float kColumnLineReach = 3.0f;
+// A drawing holding this many short lines at least, and this many times
+// its long ones, is a chart.
+constexpr size_t kChartLabels = 6;
+constexpr size_t kChartShare = 4;
 
 bool crosses(const rect& a, const rect& b) {
     return std::min(a.x1, b.x1) > std::max(a.x0, b.x0) && std::min(a.y1, b.y1) > std::max(a.y0, b.y0);
@@ -114,11 +118,35 @@ void join_figure_pieces(std::vector<drawing>& drawings, const std::vector<text_l
 }
 
 std::vector<rect> reading_boxes(const std::vector<text_line>& lines, const std::vector<rect>& figures,
-                                const std::vector<rect>& holders) {
+                                const std::vector<rect>& holders, const std::vector<rect>& charts) {
     std::vector<rect> boxes;
     for (const text_line& l : lines) boxes.push_back(l.box);
     constexpr size_t kMostFigures = 400;
     if (figures.size() > kMostFigures) return boxes;
+    // A chart's labels (a drawing of many parts holding many short lines and
+    // few long ones: its values at the ends of its bars, its legend, over a
+    // title and a note) read row by row down the chart: each reaches to the drawing's
+    // left edge, so that no white between them (the legend's column over the
+    // longest bars) parts the chart into columns, whose labels would read
+    // after the rest of it. Text in columns (a panel's) has more long lines.
+    for (const rect& f : charts) {
+        if (charts.size() > kMostFigures) break;
+        if (f.width() < kLeastFigure || f.height() < kLeastFigure) continue;
+        std::vector<size_t> labels;
+        size_t long_lines = 0;
+        for (size_t i = 0; i < lines.size(); i++) {
+            const text_line& l = lines[i];
+            if (!l.horizontal || l.glyphs.empty() || l.box.cx() <= f.x0 || l.box.cx() >= f.x1 ||
+                l.box.cy() <= f.y0 || l.box.cy() >= f.y1)
+                continue;
+            if (l.box.width() <= kUnderLabelShare * f.width())
+                labels.push_back(i);
+            else
+                long_lines++;
+        }
+        if (labels.size() < kChartLabels || labels.size() < kChartShare * long_lines) continue;
+        for (size_t i : labels) boxes[i].x0 = std::min(boxes[i].x0, f.x0);
+    }
     if (figures.empty()) return boxes;
     // The lines inside a drawing or over a picture: that one's labels.
     std::vector<char> held(lines.size(), 0);

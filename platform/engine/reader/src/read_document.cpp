@@ -35,10 +35,12 @@ namespace reader {
 namespace {
 
 // Limits and thresholds of the page building. Lengths in points.
-constexpr size_t kMaxGroupedShapes = 2000;      // more paths make one drawing, ungrouped
-constexpr size_t kMaxDecoratedShapes = 20000;   // more paths are not looked at for underlines
-constexpr size_t kMaxPairedRuns = 2000;         // more runs skip the look for runs side by side
-constexpr size_t kMaxStackLook = 2000;          // more pictures and drawings skip the look for stacks
+constexpr size_t kMaxGroupedShapes = 2000;     // more paths make one drawing, ungrouped
+constexpr size_t kMaxDecoratedShapes = 20000;  // more paths are not looked at for underlines
+constexpr size_t kMaxPairedRuns = 2000;        // more runs skip the look for runs side by side
+constexpr size_t kMaxStackLook = 2000;         // more pictures and drawings skip the look for stacks
+// A drawing of this many parts at least may be a chart (bars, axes, a frame).
+constexpr size_t kChartParts = 8;
 constexpr float kSpaceEm = 0.25f;               // a word space, in sizes
 constexpr size_t kMaxJoinedLines = 4000;        // a paragraph joined across columns stays below
 constexpr float kBackgroundShare = 0.9f;        // of the page's width and height: a background
@@ -959,10 +961,13 @@ flow_boxes boxes_of(page_model& page, const std::vector<text_line>& free_lines) 
     if (page.drawings.size() <= kMaxStackLook)
         for (const drawing& d : page.drawings)
             if (d.shapes.size() > 1 && !d.highlight && !ground(d)) figures.push_back(d.box);
-    std::vector<rect> holders;
+    std::vector<rect> holders, charts;
     for (const picture& pic : page.pictures) holders.push_back(pic.box);
-    for (const drawing& d : page.drawings) holders.push_back(d.box);
-    const std::vector<rect> line_boxes = reading_boxes(free_lines, figures, holders);
+    for (const drawing& d : page.drawings) {
+        holders.push_back(d.box);
+        if (d.shapes.size() >= kChartParts && !d.highlight) charts.push_back(d.box);
+    }
+    const std::vector<rect> line_boxes = reading_boxes(free_lines, figures, holders, charts);
     for (size_t i = 0; i < free_lines.size(); i++) add(line_boxes[i], flow_kind::paragraph, i);
     fb.n_lines = fb.boxes.size();
     for (size_t t = 0; t < page.tables.size(); t++) add(page.tables[t].box, flow_kind::table, t);

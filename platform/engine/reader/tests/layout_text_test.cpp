@@ -835,6 +835,31 @@ TEST(OrderReading, LabelRowsUnderAChartReadRowByRow) {
     EXPECT_EQ(order_of(legend, {100, 100, 400, 250}), (std::vector<int>{9, 3, 0, 1, 4, 2, 5, 6, 7, 8}));
 }
 
+// A chart's labels inside its drawing (values at the ends of its bars, a
+// legend over the longest bars) read row by row down the chart, though the
+// white left of the legend and of the longest bars' values lines up down
+// it; a panel of two columns of running text stays two columns.
+TEST(OrderReading, LabelsInsideAChartReadRowByRow) {
+    auto order_of = [](const std::vector<text_line>& lines, const rect& drawing) {
+        return flat_order(order_reading(reading_boxes(lines, {}, {drawing}, {drawing})));
+    };
+    const std::vector<text_line> labels = {
+        make_line(U"Any", 300, 120),   make_line(U"Some", 300, 134), make_line(U"8.4", 150, 160),
+        make_line(U"Young", 70, 175),  make_line(U"19.7", 180, 195), make_line(U"Adult", 70, 210),
+        make_line(U"53.6", 300, 230),  make_line(U"Older", 70, 245), make_line(U"70.5", 320, 265),
+        make_line(U"Oldest", 70, 280),
+    };
+    EXPECT_EQ(order_of(labels, {60, 100, 360, 300}), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    std::vector<text_line> columns;
+    for (int r = 0; r < 4; r++) {
+        columns.push_back(make_line(U"The team expanded its reach into three.", 100, 264 + 14 * float(r)));
+        columns.push_back(make_line(U"The margins held despite rising costs.", 305, 264 + 14 * float(r)));
+    }
+    for (int r = 0; r < 6; r++) columns.push_back(make_line(U"Note", 305, 330 + 14 * float(r)));
+    EXPECT_EQ(order_of(columns, {90, 250, 520, 420}),
+              (std::vector<int>{0, 2, 4, 6, 1, 3, 5, 7, 8, 9, 10, 11, 12, 13}));
+}
+
 // A figure in the left one of two columns, with a heading of the right
 // column beside it: the heading is short, as a legend is, but it stands on
 // the edge of the running text over and under it. It reads in its column,

@@ -583,9 +583,11 @@ void join_figure_pieces(std::vector<drawing>& drawings, const std::vector<text_l
 // row reaches to its last, so that no white between two labels parts the
 // rows into columns; and for short labels beside a figure (its legend, its
 // value axis), which reach to it; labels inside one of `holders` (the
-// page's drawings and pictures) are that one's, and keep their boxes.
+// page's drawings and pictures) are that one's, and keep their boxes, but
+// in one of `charts` (drawings of many parts) that holds many short lines
+// and few long ones, where each reaches to the chart's left edge.
 std::vector<rect> reading_boxes(const std::vector<text_line>& lines, const std::vector<rect>& figures,
-                                const std::vector<rect>& holders = {});
+                                const std::vector<rect>& holders = {}, const std::vector<rect>& charts = {});
 
 // A path that is its own bounding rectangle, however thin.
 bool box_path(const shape& s);
