@@ -29,7 +29,6 @@ constexpr char16_t kParagraphEnd = u'\r', kLineBreak = 0x0B;
 constexpr char16_t kPageNumber = 0x01, kFieldMark = u'*';
 constexpr size_t kMaxTabs = 32;
 // A run's horizontal scaling for its whole width.
-constexpr double kWholeScaling = 10000;
 
 int16_t Units(double points, double scale) {
     const double v = std::trunc(points * scale) * kUnitsPerPoint;
@@ -50,13 +49,6 @@ std::u16string Clean(const std::u16string& s, bool capitals) {
         out.push_back(c);
     }
     return out;
-}
-
-// The size a run shows at (points): a face narrowed to the page's lines is
-// set that much smaller.
-double ShownSize(const CStyle& s) {
-    if (s.m_hScaling > 0 && s.m_hScaling < kWholeScaling) return s.m_fontSize * s.m_hScaling / kWholeScaling;
-    return s.m_fontSize;
 }
 
 // A slide's tab stops have no leader of their own: where a paragraph's stop
@@ -83,8 +75,9 @@ void LayLeaders(const CDocument& document, const CText& text, double scale, std:
             face = text_widths::FaceOf(name, (style->m_faceStyle & face::kBold) != 0);
         }
         // The size the slide shows, in whole points, back on the page's scale.
-        const double size =
-            style != nullptr && scale > 0 ? std::max(1.0, std::trunc(ShownSize(*style) * scale)) / scale : 0;
+        const double size = style != nullptr && scale > 0
+                                ? std::max(1.0, std::trunc(double(style->ShownSize()) * scale)) / scale
+                                : 0;
         const std::string& run = texts[r];
         for (size_t at = 0; at <= run.size();) {
             size_t end = run.find('\r', at);
@@ -148,7 +141,8 @@ CharRun CharRunOf(const CStyle& s, double scale) {
     // A raised or lowered run states the size that shows as large as the
     // page's mark once the slide program shrinks it.
     const double size = std::trunc(
-        c_style::stated_size(ShownSize(s), (f & (face::kSuperscript | face::kSubscript)) != 0) * scale);
+        c_style::stated_size(double(s.ShownSize()), (f & (face::kSuperscript | face::kSubscript)) != 0) *
+        scale);
     if (s.m_fontSize > 0) {
         r.masks |= cf::kSize;
         r.size = static_cast<uint16_t>(std::clamp(size, 1.0, 4000.0));

@@ -25,7 +25,6 @@ constexpr const char* kSlideNumberFieldId = "{6D1A35C2-9E4B-4F7A-8C3D-2B5E7A91F0
 constexpr long kMaxTabs = 32;
 constexpr uint32_t kShadowGrey = 0xDDDDDD;
 // A run's horizontal scaling for its whole width.
-constexpr float kWholeScaling = 10000;
 
 namespace face {
 constexpr uint32_t kBold = 0x2, kItalic = 0x4, kUnderline = 0x8, kShadow = 0x20, kDoubleUnderline = 0x100,
@@ -36,15 +35,6 @@ constexpr uint32_t kBold = 0x2, kItalic = 0x4, kUnderline = 0x8, kShadow = 0x20,
 // trunc(value × factor) in single precision, as the model's floats carry it.
 int64_t Scaled(float value, float factor) { return pptx::Clamp32(static_cast<double>(value * factor)); }
 
-// The size a run shows at (points). A face the system lacks comes as one
-// whose letters are wider: where the page's lines are narrower, the run is
-// set that much smaller (a slide has no narrowing of its own), or its lines
-// run into the next box or wrap again.
-float ShownSize(const CStyle& style) {
-    if (style.m_hScaling > 0 && style.m_hScaling < kWholeScaling)
-        return style.m_fontSize * style.m_hScaling / kWholeScaling;
-    return style.m_fontSize;
-}
 }  // namespace
 
 void CPPTText::InitializeText(CWrapper wrapper, CText text, CXMLWriter* writer, CFontList fonts,
@@ -267,7 +257,7 @@ std::string CPPTText::RunProperties(const CStyle* style, short kind, long link) 
     const CFont* font =
         style->m_fontIndex >= 0 ? m_fonts.GetIndexFont(static_cast<unsigned>(style->m_fontIndex)) : nullptr;
     if (sized) {
-        float size = run_text::StatedSize(ShownSize(*style), shifted);
+        float size = run_text::StatedSize(style->ShownSize(), shifted);
         if (m_fit < 1) size = static_cast<float>(size * m_fit);
         // The schema takes sizes from 1 to 4000 points.
         xml += pptx::Attr("sz", std::clamp<int64_t>(Scaled(size, 100.0f * m_scale), 100, 400000));
@@ -362,7 +352,7 @@ long CPPTText::ParagraphPieces(long index, std::vector<Piece>& pieces) {
             if (font != nullptr && font->m_name != nullptr && font->GetNameLength() > 0)
                 name = std::string_view(font->m_name, static_cast<size_t>(font->GetNameLength()));
             piece.face = text_widths::FaceOf(name, (style->m_faceStyle & face::kBold) != 0);
-            piece.size = ShownSize(*style);
+            piece.size = style->ShownSize();
             // A running foot's page number is the slide's number; the run's
             // text drops the placeholder, so the field stands before the
             // text where the run begins with it, after it otherwise.

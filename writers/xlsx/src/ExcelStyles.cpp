@@ -33,8 +33,9 @@ std::string xlsx_format::Rgb(int64_t colour) {
 }
 
 std::string xlsx_format::SizeText(float size) {
+    // As many digits as a float holds: 9.9, not 9.89999961853027.
     char text[32];
-    std::snprintf(text, sizeof text, "%.15g", static_cast<double>(size));
+    std::snprintf(text, sizeof text, "%.7g", static_cast<double>(size));
     return text;
 }
 
@@ -110,7 +111,9 @@ long ExcelStyleTables::FindBorder(const BorderSet& sides) {
 
 ExcelFont ExcelFont::OfRun(const CDocument* document, const StyleRecord& run, uint32_t keptFaces) {
     ExcelFont font;
-    font.size = run.m_fontSize;
+    // A sheet cannot narrow letters: a run narrowed to the page's lines is
+    // set that much smaller, or it would overrun its column.
+    font.size = run.ShownSize();
     font.color = run.m_rgbForeground & 0xFFFFFF;
     font.faces = run.m_faceStyle & keptFaces;
     const CFont* face = run.m_fontIndex >= 0 ? document->m_fonts.GetIndexFont(run.m_fontIndex) : nullptr;

@@ -293,6 +293,21 @@ TEST_F(WorkBookTest, CellTextKeepsItsRuns) {
     ExpectValid("xl/sharedStrings.xml");
 }
 
+// A run narrowed to the page's lines (a face the system lacks, set in a
+// wider one) is set that much smaller: a sheet cannot narrow letters, and
+// a figure at its full size would overrun its column and show as "###".
+TEST_F(WorkBookTest, ANarrowedRunIsSetSmaller) {
+    cofif_build::Table& table = builder_.add_page().add_paragraph().add_table(36, 36);
+    cofif_build::RunStyle narrowed{font_, 11};
+    narrowed.scaling = 9000;
+    table.add_cell(36, 36, 56, 96).add_paragraph().add_text("47,824,589", narrowed);
+    table.add_cell_borders();
+    ASSERT_EQ(Write(), 0);
+    const std::string styles = Part("xl/styles.xml");
+    EXPECT_NE(styles.find("<sz val=\"9.9\"/>"), std::string::npos) << styles;
+    EXPECT_EQ(styles.find("<sz val=\"11\"/>"), std::string::npos) << styles;
+}
+
 TEST_F(WorkBookTest, SymbolFontTextStandsAsThatFacesPrivateCharacters) {
     // The symbol font's bytes are its codes (0xB7 its bullet, 'a' its
     // alpha), not Roman text: they were a summation sign and an a.

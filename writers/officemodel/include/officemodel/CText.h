@@ -29,6 +29,16 @@ struct StyleRecord {
     int16_t m_fontId;
     int16_t m_fontIndex;
     uint16_t m_hScaling;
+
+    // The size the run shows at (points) in a format that cannot narrow
+    // letters (slides, sheets). A face the system lacks comes as one whose
+    // letters are wider: where the page's lines are narrower, the run is set
+    // that much smaller, or its lines run into the next box or cell.
+    float ShownSize() const {
+        constexpr float kWholeScaling = 10000;
+        if (m_hScaling > 0 && m_hScaling < kWholeScaling) return m_fontSize * m_hScaling / kWholeScaling;
+        return m_fontSize;
+    }
 };
 
 // One style run of a text; the records of CStyleList (56 bytes).
