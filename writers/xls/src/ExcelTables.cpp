@@ -132,7 +132,9 @@ bool EST_FONT::SameAs(const EST_FONT& o) const {
 
 EST_FONT FontOfRun(const CDocument* document, const CStyle& run) {
     EST_FONT f;
-    double twips = static_cast<double>(run.m_fontSize) * 20.0;
+    // A sheet cannot narrow letters: a run narrowed to the page's lines is
+    // set that much smaller, or it would overrun its column.
+    double twips = static_cast<double>(run.ShownSize()) * 20.0;
     f.height = twips >= 20 && twips < 65536 ? static_cast<uint16_t>(twips) : 200;
     const uint32_t s = run.m_faceStyle;
     if (s & 0x4) f.attributes |= 0x02;

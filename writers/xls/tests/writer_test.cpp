@@ -164,8 +164,9 @@ TEST_F(XlsWriter, SummaryStreamsCarryTheDocumentsProperties) {
     EXPECT_EQ(r.output, "Quarterly figures|Ann| |Ann|Acme\n");
 }
 
-// A cell's formats as xlrd reads them: the font of its first run, its
-// alignment (justified text stays justified) and its fill.
+// A cell's formats as xlrd reads them: the font of its first run (set
+// smaller where the page narrowed it, as a sheet cannot), its alignment
+// (justified text stays justified) and its fill.
 TEST_F(XlsWriter, CellFormatsCarryFontAlignmentFillAndBorders) {
     cofif_build::Table& table = builder_.add_page().add_paragraph().add_table(36, 36);
     cofif_build::Cell& first = table.add_cell(36, 36, 56, 116);
@@ -174,9 +175,9 @@ TEST_F(XlsWriter, CellFormatsCarryFontAlignmentFillAndBorders) {
     first.add_paragraph().add_text("Head", bold);
     cofif_build::ParagraphStyle justified;
     justified.justification = c_para::kJustified;
-    table.add_cell(36, 116, 56, 196)
-        .add_paragraph(justified)
-        .add_text("body", cofif_build::RunStyle{font_, 10});
+    cofif_build::RunStyle narrowed{font_, 10};
+    narrowed.scaling = 9000;
+    table.add_cell(36, 116, 56, 196).add_paragraph(justified).add_text("body", narrowed);
     table.add_cell_borders(9, 3, 0x00FF00);
     ASSERT_EQ(Write(kDrawBorders), 0);
     auto r = testkit::python(
@@ -188,7 +189,7 @@ TEST_F(XlsWriter, CellFormatsCarryFontAlignmentFillAndBorders) {
         "        x.alignment.hor_align, x.background.fill_pattern,\n"
         "        x.background.pattern_colour_index)\n",
         {output_});
-    EXPECT_EQ(r.output, "Times 280 1 700 1 12 1 1 10\nTimes 200 0 400 0 8 5 0 9\n");
+    EXPECT_EQ(r.output, "Times 280 1 700 1 12 1 1 10\nTimes 180 0 400 0 8 5 0 9\n");
 }
 
 // A cell's annotation becomes a comment of the cell: a text box in the
