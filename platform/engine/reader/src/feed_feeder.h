@@ -340,7 +340,7 @@ class feeder {
 
     // Tables (feed_tables.cpp).
     void table(Paragraph& para, const reader::table& t);
-    void empty_cell(Cell& cell, const table_cell& c, const reader::table& t);
+    void empty_cell(Cell& cell, const table_cell& c, const reader::table& t, const glyph* row_glyph);
 
     // Tables not wanted: each cell's paragraphs, row by row, left to right.
     void cells_as_paragraphs(Area& area, const reader::table& t);

@@ -79,20 +79,27 @@ void fit_cell_lines(Cell& cell, const table_cell& c, bool ruled) {
     }
 }
 
-// The first glyph of the text of row `row`, or of the table where that
-// row holds none: what an empty cell of the row takes its size from.
-const glyph* row_glyph(const reader::table& t, int row) {
+// The first glyph of each row's text, or of the table's for a row that
+// holds none (null where the table has no text): what an empty cell of the
+// row takes its size from.
+std::vector<const glyph*> row_glyphs(const reader::table& t) {
+    int rows = 0;
+    for (const table_cell& c : t.cells) rows = std::max(rows, c.row + 1);
+    std::vector<const glyph*> first(size_t(rows), nullptr);
     const glyph* any = nullptr;
     for (const table_cell& c : t.cells)
         for (const paragraph& p : c.paragraphs)
             for (const text_line& l : p.lines)
                 for (const glyph& g : l.glyphs) {
                     if (g.c == U' ' || g.size <= 0) continue;
-                    if (c.row == row) return &g;
+                    if (c.row >= 0 && size_t(c.row) < first.size() && !first[size_t(c.row)])
+                        first[size_t(c.row)] = &g;
                     if (!any) any = &g;
                     break;
                 }
-    return any;
+    for (const glyph*& g : first)
+        if (!g) g = any;
+    return first;
 }
 
 }  // namespace
@@ -103,8 +110,7 @@ const glyph* row_glyph(const reader::table& t, int row) {
 // That line is a twip more than the row, so that the row's height is its
 // text's: LibreOffice breaks a long table whose rows all stand at their
 // least height too early, leaving a quarter of the page empty.
-void feeder::empty_cell(Cell& cell, const table_cell& c, const reader::table& t) {
-    const glyph* g = row_glyph(t, c.row);
+void feeder::empty_cell(Cell& cell, const table_cell& c, const reader::table& t, const glyph* g) {
     if (!g) return;
     const RunStyle text = style_of(*g);
     RunStyle mark;
@@ -192,6 +198,7 @@ void feeder::flow_table(page_state& st, size_t k) {
 
 void feeder::table(Paragraph& para, const reader::table& t) {
     Table& tb = para.add_table(clamp_short(t.box.x0), clamp_short(t.box.y0));
+    const std::vector<const glyph*> marks = row_glyphs(t);
     for (const table_cell& c : t.cells) {
         Cell& cell = tb.add_cell(clamp_short(c.box.y0), clamp_short(c.box.x0), clamp_short(c.box.y1),
                                  clamp_short(c.box.x1));
@@ -209,7 +216,9 @@ void feeder::table(Paragraph& para, const reader::table& t) {
                     break;
                 }
         listed_paragraphs(cell, c.paragraphs, at);
-        if (c.paragraphs.empty()) empty_cell(cell, c, t);
+        if (c.paragraphs.empty())
+            empty_cell(cell, c, t,
+                       c.row >= 0 && size_t(c.row) < marks.size() ? marks[size_t(c.row)] : nullptr);
         cell_width_ = 0;
         fit_cell_lines(cell, c, !t.borders.empty());
     }
