@@ -31,9 +31,9 @@ RunScript ScriptOfRun(const CFontList* fonts, const CStyle* run);
 char* RunBytes(const CText* text, const CStyle* run, long* length);
 
 // The size a raised or lowered run states to show as large as the page's
-// mark (c_style::stated_size).
+// mark (c_style::stated_size, in single precision as the model's sizes).
 inline float StatedSize(float shown, bool shifted) {
-    return static_cast<float>(c_style::stated_size(shown, shifted));
+    return shifted ? shown / c_style::kShiftedShare : shown;
 }
 
 bool IsMarkup(uint32_t c);
