@@ -181,29 +181,49 @@ static void drop_processor(fz_context* ctx, pdf_processor* p) {
 }
 
 /* Whether the page's content streams name a marked span's text at all:
- * most pages do not, and this costs less than reading them. */
-static int names_actual_text(fz_context* ctx, pdf_document* doc, pdf_obj* contents) {
+ * most pages do not, and this costs less than reading them. The streams
+ * are scanned as they decode, never held whole: a page of a gigabyte of
+ * operators (which the library's whole-stream load refuses as a bomb) is
+ * still interpreted as the page, and a cancel stops the scan. A stream
+ * that cannot be decoded names nothing; the interpretation meets it again. */
+static int names_actual_text(fz_context* ctx, pdf_obj* contents, volatile int* stop, volatile int* stop_too) {
     static const char kKey[] = "ActualText";
+    enum { kKeyLen = sizeof kKey - 1, kChunk = 64 * 1024 };
+    unsigned char buf[kKeyLen - 1 + kChunk];
     int i, n = pdf_is_array(ctx, contents) ? pdf_array_len(ctx, contents) : 1, found = 0;
-    fz_buffer* buf = NULL;
-    (void)doc;
-    fz_var(buf);
-    fz_try(ctx) {
-        for (i = 0; i < n && !found; i++) {
-            pdf_obj* s = pdf_is_array(ctx, contents) ? pdf_array_get(ctx, contents, i) : contents;
-            unsigned char* data;
-            size_t len, k;
-            if (!pdf_is_stream(ctx, s)) continue;
-            buf = pdf_load_stream(ctx, s);
-            len = fz_buffer_storage(ctx, buf, &data);
-            for (k = 0; k + sizeof kKey - 1 <= len && !found; k++)
-                found = data[k] == 'A' && memcmp(data + k, kKey, sizeof kKey - 1) == 0;
-            fz_drop_buffer(ctx, buf);
-            buf = NULL;
+    fz_stream* stm = NULL;
+    fz_var(stm);
+    fz_var(found);
+    for (i = 0; i < n && !found; i++) {
+        if (!pdf_is_stream(ctx, pdf_is_array(ctx, contents) ? pdf_array_get(ctx, contents, i) : contents))
+            continue;
+        fz_try(ctx) {
+            size_t kept = 0;
+            stm = pdf_open_stream(ctx,
+                                  pdf_is_array(ctx, contents) ? pdf_array_get(ctx, contents, i) : contents);
+            for (;;) {
+                size_t got, k;
+                if (*stop || (stop_too && *stop_too)) fz_throw(ctx, FZ_ERROR_ABORT, "cancelled");
+                got = fz_read(ctx, stm, buf + kept, kChunk);
+                if (got == 0) break;
+                got += kept;
+                for (k = 0; k + kKeyLen <= got && !found; k++)
+                    found = buf[k] == 'A' && memcmp(buf + k, kKey, kKeyLen) == 0;
+                if (found) break;
+                /* The key may straddle two reads. */
+                kept = got < kKeyLen - 1 ? got : kKeyLen - 1;
+                memmove(buf, buf + got - kept, kept);
+            }
+        }
+        fz_always(ctx) {
+            fz_drop_stream(ctx, stm);
+            stm = NULL;
+        }
+        fz_catch(ctx) {
+            fz_rethrow_if(ctx, FZ_ERROR_MEMORY);
+            fz_rethrow_if(ctx, FZ_ERROR_ABORT);
         }
     }
-    fz_always(ctx) fz_drop_buffer(ctx, buf);
-    fz_catch(ctx) fz_rethrow(ctx);
     return found;
 }
 
@@ -235,14 +255,15 @@ static void draw_order(rd_actual_text* at) {
     }
 }
 
-rd_actual_text* rd_load_actual_text(fz_context* ctx, fz_page* page) {
+rd_actual_text* rd_load_actual_text(fz_context* ctx, fz_page* page, fz_cookie* cookie,
+                                    volatile int* abort_flag) {
     pdf_page* pp = pdf_page_from_fz_page(ctx, page);
     actual_processor* pr = NULL;
     rd_actual_text* at = NULL;
     pdf_obj* contents;
     if (!pp) return NULL;
     contents = pdf_page_contents(ctx, pp);
-    if (!contents || !names_actual_text(ctx, pp->doc, contents)) return NULL;
+    if (!contents || !names_actual_text(ctx, contents, &cookie->abort, abort_flag)) return NULL;
     fz_var(pr);
     fz_var(at);
     fz_try(ctx) {
@@ -261,7 +282,7 @@ rd_actual_text* rd_load_actual_text(fz_context* ctx, fz_page* page) {
         pr->super.op_EMC = op_EMC;
         pr->at = at;
         pr->open_at = -1;
-        pdf_process_contents(ctx, &pr->super, pp->doc, pdf_page_resources(ctx, pp), contents, NULL);
+        pdf_process_contents(ctx, &pr->super, pp->doc, pdf_page_resources(ctx, pp), contents, cookie);
         pdf_close_processor(ctx, &pr->super);
         if (pr->lost || at->n_spans == 0) {
             rd_drop_actual_text(ctx, at);

@@ -890,7 +890,7 @@ long rd_read_page(rd_doc* d, int32_t index, unsigned want, float dpi, volatile i
         int direct;
         page = fz_load_page(ctx, d->doc, index);
         if (want & RD_WANT_TEXT) {
-            actual = rd_load_actual_text(ctx, page);
+            actual = rd_load_actual_text(ctx, page, cookie, abort_flag);
             names = rd_load_glyph_names(ctx, page);
         }
         bounds = fz_bound_page(ctx, page);

@@ -49,9 +49,11 @@ fz_device* rd_new_capture_device(fz_context* ctx, rd_page* page, unsigned want, 
 
 /* The characters a page's marked spans give for the glyphs they cover
  * (fz_actual.c). Null for a page that has none or whose content cannot be
- * followed; throws on memory failure or abort only. Caller drops it. */
+ * followed; throws on memory failure or abort only (the cookie's, or
+ * `abort_flag` where one is given). Caller drops it. */
 typedef struct rd_actual_text rd_actual_text;
-rd_actual_text* rd_load_actual_text(fz_context* ctx, fz_page* page);
+rd_actual_text* rd_load_actual_text(fz_context* ctx, fz_page* page, fz_cookie* cookie,
+                                    volatile int* abort_flag);
 void rd_drop_actual_text(fz_context* ctx, rd_actual_text* at);
 /* Starts matching glyphs from the page's first again. */
 void rd_rewind_actual_text(rd_actual_text* at);
