@@ -224,6 +224,19 @@ std::vector<text_line> split_rows(text_line l, const std::vector<float>& origins
     return out;
 }
 
+// A glyph struck again a hair's breadth from where it was just drawn (a
+// typesetter's bold made by overstriking, each letter twice) is read once.
+// The strike follows the glyph it doubles, also across the ends of the
+// lines the library parts them into; a letter that repeats beside itself
+// ("ll") starts where the first one ends, and stays.
+bool overstrike(const rd_char& c, const rd_char& before) {
+    if (c.c != before.c || c.font != before.font || c.hidden != before.hidden) return false;
+    const float width = before.box.x1 - before.box.x0;
+    return width > 0 && std::fabs(c.size - before.size) <= 0.01f * before.size &&
+           std::fabs(c.oy - before.oy) <= 0.05f * before.size && std::fabs(c.oy - before.oy) <= 1.0f &&
+           std::fabs(c.ox - before.ox) <= 0.15f * width && std::fabs(c.ox - before.ox) <= 1.0f;
+}
+
 std::vector<text_line> lines_of(const rd_page& p, font_table& fonts) {
     std::vector<int> font_ids(p.n_fonts);
     for (size_t i = 0; i < p.n_fonts; i++) font_ids[i] = fonts.intern(p.fonts[i]);
@@ -233,6 +246,7 @@ std::vector<text_line> lines_of(const rd_page& p, font_table& fonts) {
     std::vector<char> mono(p.n_fonts, 0);
     for (size_t i = 0; i < p.n_fonts; i++) mono[i] = p.fonts[i].mono || typewriter_face(p.fonts[i].name);
     std::vector<text_line> out;
+    const rd_char* struck = nullptr;  // the last glyph drawn that is not a space
     for (size_t i = 0; i < p.n_lines; i++) {
         const rd_line& rl = p.lines[i];
         text_line l;
@@ -254,6 +268,11 @@ std::vector<text_line> lines_of(const rd_page& p, font_table& fonts) {
             if (c.hidden == 2) {
                 cut = true;
                 continue;
+            }
+            if (c.c != ' ') {
+                const bool again = struck && overstrike(c, *struck);
+                struck = &c;
+                if (again) continue;
             }
             glyph g;
             g.c = char32_t(c.c);

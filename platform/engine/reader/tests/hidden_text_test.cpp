@@ -229,3 +229,20 @@ TEST(PageBounds, PanelsDrawnAsOneStandBehindTheirText) {
         EXPECT_EQ(drawings[0].behind, lines > 1);
     }
 }
+
+// A typesetter's bold made by striking each letter twice, a hair apart,
+// reads once; letters that repeat beside each other stay.
+TEST(HiddenTextTest, ALetterStruckTwiceForWeightReadsOnce) {
+    // Helvetica's advances at 12 points: B 8.004, o 6.672, l 2.664, d 6.672.
+    const std::pair<char, float> bold[] = {{'B', 20}, {'o', 28.004f}, {'l', 34.676f}, {'d', 37.34f}};
+    std::string content;
+    for (const auto& [c, x] : bold)
+        for (float strike : {0.0f, 0.05f})
+            content += "BT /F 12 Tf " + std::to_string(x + strike) + " 150 Td (" + c + ") Tj ET\n";
+    content += "BT /F 12 Tf 20 120 Td (a ball, all well) Tj ET\n";
+    const reader::document_model doc = read_page(content);
+    ASSERT_EQ(doc.pages.size(), 1u);
+    const std::string text = reader::page_text(doc.pages[0]);
+    EXPECT_NE(text.find("Bold"), std::string::npos) << text;
+    EXPECT_NE(text.find("a ball, all well"), std::string::npos) << text;
+}
