@@ -564,6 +564,7 @@ struct run_view {
     size_t a, b;
     const std::vector<const text_line*>& lines;
     std::vector<column_use> use;
+    const std::vector<segment>* rules = nullptr;  // the page's, where known
     size_t ncols = 0, used = 0, wordy = 0, first = 0, last = 0;
     std::u32string text(size_t r, size_t c) const { return column_text(t, rows[r], c, lines); }
 };
@@ -641,10 +642,40 @@ bool contents_page(const run_view& v) {
            (ordered * 10 >= numbers * 9 || leaders * 2 >= v.b - v.a);
 }
 
+// Whether the page rules the run as a table: a rule across it under its
+// first row (a head row's) and one down it between two of its columns. A
+// listing's frame or shading stands round it, not inside.
+bool ruled_inside(const run_view& v) {
+    if (!v.rules || v.b - v.a < 3) return false;
+    rect box = v.rows[v.a].box;
+    for (size_t r = v.a; r < v.b; r++) box.add(v.rows[r].box);
+    const float size = v.rows[v.a].size;
+    const row &head = v.rows[v.a], &next = v.rows[v.a + 1];
+    bool under_head = false, down = false;
+    for (const segment& s : *v.rules) {
+        if (s.horizontal()) {
+            under_head =
+                under_head || (s.y0 >= head.box.y1 - k_edge_tol && s.y0 <= next.box.y0 + k_edge_tol &&
+                               s.x0 <= box.x0 + size && s.x1 >= box.x1 - size);
+            continue;
+        }
+        if (s.x0 <= box.x0 + size || s.x0 >= box.x1 - size || s.y0 > next.box.cy() ||
+            s.y1 < v.rows[v.b - 1].box.cy())
+            continue;
+        bool apart = true;
+        for (size_t r = v.a; r < v.b && apart; r++)
+            for (const word& w : v.rows[r].words) apart = apart && (w.box.x1 <= s.x0 || w.box.x0 >= s.x0);
+        down = down || apart;
+    }
+    return under_head && down;
+}
+
 // Code: glyphs of one width and code's punctuation on many rows. Text
 // in a face its font calls fixed-pitch (a usage text's options, a
 // declaration's fields) is laid out with spaces, which keep its columns.
+// Rules drawn inside the run make it a table whatever its face.
 bool code_listing(const run_view& v) {
+    if (ruled_inside(v)) return false;
     pitch_census census;
     size_t code_rows = 0;
     bool fonts_fixed = true;
@@ -684,8 +715,9 @@ bool index_columns(const run_view& v) {
 // list (labels beside text); scattered text that fills little of its grid;
 // a contents page; a code listing.
 bool aligned_but_no_table(const table& t, const std::vector<row>& rows, size_t a, size_t b,
-                          const std::vector<const text_line*>& lines) {
+                          const std::vector<const text_line*>& lines, const std::vector<segment>* rules) {
     run_view v{t, rows, a, b, lines, column_uses(t, rows, a, b)};
+    v.rules = rules;
     v.ncols = t.col_x.size() - 1;
     for (const column_use& u : v.use) {
         if (!u.rows) continue;
@@ -1271,9 +1303,11 @@ struct blocks_apart {
 };
 
 // The table over rows [a, b), or none (and then, in `apart`, where the
-// rows part into an address beside a block of several columns).
+// rows part into an address beside a block of several columns). `rules`
+// are the page's drawn rules, where known.
 bool table_of_run(const std::vector<row>& rows, size_t a, size_t b,
-                  const std::vector<const text_line*>& lines, table& t, blocks_apart* apart = nullptr) {
+                  const std::vector<const text_line*>& lines, table& t, blocks_apart* apart = nullptr,
+                  const std::vector<segment>* rules = nullptr) {
     rect box = rows[a].box;
     for (size_t r = a; r < b; r++) box.add(rows[r].box);
     std::vector<float> seps, mids;
@@ -1306,7 +1340,7 @@ bool table_of_run(const std::vector<row>& rows, size_t a, size_t b,
     }
     t.row_y.push_back(box.y1);
     fill_cells(t, rows, a, b, mids);
-    if (aligned_but_no_table(t, rows, a, b, lines)) return false;
+    if (aligned_but_no_table(t, rows, a, b, lines, rules)) return false;
     if (const size_t c = blocks_side_by_side(t, rows, a, b)) {
         const size_t ncols = t.col_x.size() - 1;
         // A side of one column that holds one phrase a row (an address)
@@ -1685,7 +1719,7 @@ std::vector<std::pair<size_t, size_t>> table_runs(const std::vector<row>& rows,
 }  // namespace
 
 std::vector<table> tables_from_alignment(std::vector<text_line>& lines, std::vector<table> found,
-                                         float page_width) {
+                                         float page_width, const std::vector<segment>& rules) {
     // A drawn grid that holds no text (the mesh of a figure) is a drawing,
     // not a table: set in the flow, it would push the figure off its page.
     found.erase(std::remove_if(found.begin(), found.end(),
@@ -1730,7 +1764,7 @@ std::vector<table> tables_from_alignment(std::vector<text_line>& lines, std::vec
                 h.box.x1 > t.box.x1 + h.size || h.size >= k_tall * rows[a].size)
                 break;
             table with;
-            if (!table_of_run(rows, a - 1, b, free, with) || with.cols() != t.cols() ||
+            if (!table_of_run(rows, a - 1, b, free, with, nullptr, &rules) || with.cols() != t.cols() ||
                 (!heading && !reads_across(with, h)))
                 break;
             t = std::move(with);
@@ -1756,7 +1790,7 @@ std::vector<table> tables_from_alignment(std::vector<text_line>& lines, std::vec
             while (c1 + 2 < t.col_x.size() && f.box.x1 - 1 > t.col_x[c1 + 1]) c1++;
             if (gap > std::min(pitch, 2 * f.size) || f.box.x1 > t.box.x1 + f.size) break;
             table with;
-            if (!table_of_run(rows, a, b + 1, free, with) || with.cols() != t.cols() ||
+            if (!table_of_run(rows, a, b + 1, free, with, nullptr, &rules) || with.cols() != t.cols() ||
                 ((c0 != c1 || c0 == 0) && !(c0 == c1 && figure_under_figures(f, c0)) &&
                  !reads_across(with, f)))
                 break;
@@ -1809,7 +1843,7 @@ std::vector<table> tables_from_alignment(std::vector<text_line>& lines, std::vec
         table t;
         if (side < 0) {
             blocks_apart apart;
-            if (table_of_run(rows, a, b, free, t, &apart)) {
+            if (table_of_run(rows, a, b, free, t, &apart, &rules)) {
                 take(rows, free, a, b, std::move(t));
                 continue;
             }
@@ -1828,7 +1862,8 @@ std::vector<table> tables_from_alignment(std::vector<text_line>& lines, std::vec
                 part.push_back(l);
         const std::vector<row> part_rows = rows_of(part);
         for (auto [c, d] : candidate_runs(part_rows))
-            if (table_of_run(part_rows, c, d, part, t)) take(part_rows, part, c, d, std::move(t));
+            if (table_of_run(part_rows, c, d, part, t, nullptr, &rules))
+                take(part_rows, part, c, d, std::move(t));
     }
     turned_tables(lines, found, page_width);
     return found;

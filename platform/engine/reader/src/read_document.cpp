@@ -739,7 +739,7 @@ std::vector<table> find_tables(const std::vector<shape>& shapes, std::vector<tex
     std::sort(joined.begin(), joined.end());
     for (size_t k = joined.size(); k-- > 0;) tables.erase(tables.begin() + long(joined[k]));
     for (table& t : beside) tables.push_back(std::move(t));
-    tables = tables_from_alignment(lines, std::move(tables), page_width);
+    tables = tables_from_alignment(lines, std::move(tables), page_width, rules);
     auto on_chart = [&](const table& t) {
         if (std::any_of(charts.begin(), charts.end(), [&](const rect& c) {
                 return c.cx() > t.box.x0 && c.cx() < t.box.x1 && c.cy() > t.box.y0 && c.cy() < t.box.y1;

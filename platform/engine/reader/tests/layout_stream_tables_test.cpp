@@ -343,6 +343,41 @@ TEST(TablesFromAlignment, AlignedTextThatIsNoTable) {
     }
 }
 
+// Rows in a fixed-pitch face keep their lines (a listing, a dump) unless
+// the page rules them as a table: a rule under the head row and one down
+// between the column groups (a character table set in a typewriter face).
+// A frame round them is a listing's.
+TEST(TablesFromAlignment, FixedPitchRowsRuledInsideAreATable) {
+    std::vector<std::vector<cell_at>> rows = {{{U"Oct", 40}, {U"Dec", 80}, {U"Oct", 160}, {U"Dec", 200}}};
+    for (int i = 0; i < 8; i++) {
+        const std::u32string d(1, char32_t(U'0' + i));
+        rows.push_back({{U"00" + d, 40}, {d, 80}, {U"10" + d, 160}, {U"6" + d, 200}});
+    }
+    const segment under_head{36, 104, 222, 104}, down{140, 92, 140, 212};
+    const segment frame[] = {{36, 90, 222, 90}, {36, 214, 222, 214}, {36, 90, 36, 214}, {222, 90, 222, 214}};
+    const struct {
+        const char* what;
+        std::vector<segment> rules;
+        int cols;  // 0: no table
+    } cases[] = {
+        {"no rules", {}, 0},
+        {"a frame round it", {std::begin(frame), std::end(frame)}, 0},
+        {"ruled under its head and down between its groups", {under_head, down}, 4},
+    };
+    for (const auto& c : cases) {
+        std::vector<text_line> lines = rows_of_cells(rows);
+        for (text_line& l : lines) l.fixed_pitch = true;
+        const std::vector<table> tables = tables_from_alignment(lines, {}, 612, c.rules);
+        if (c.cols == 0) {
+            EXPECT_TRUE(tables.empty()) << c.what;
+            continue;
+        }
+        ASSERT_EQ(tables.size(), 1u) << c.what;
+        EXPECT_EQ(tables[0].cols(), c.cols) << c.what;
+        EXPECT_EQ(tables[0].rows(), 9) << c.what;
+    }
+}
+
 // An exam's options two to a row at tab stops, each label two spaces
 // before its text, between questions with their marks far right; the
 // question's line ends, and the next one has a word space, right where the

@@ -500,9 +500,10 @@ bool index_order(const std::vector<std::vector<std::u32string>>& columns);
 // turn is read in its own frame: where it holds a table, all text turned
 // that way is set in `lines` as lines running left to right from the top
 // left corner of the turned text (narrowed to `page_width` where it is
-// longer), and the table's rows and columns follow.
+// longer), and the table's rows and columns follow. Text in a fixed-pitch
+// face keeps its lines unless `rules` (the page's) are drawn inside it.
 std::vector<table> tables_from_alignment(std::vector<text_line>& lines, std::vector<table> found,
-                                         float page_width);
+                                         float page_width, const std::vector<segment>& rules = {});
 
 // Rules drawn over the found tables that no border stands for: a rule
 // along a cell side that has none becomes that side's border (a table
