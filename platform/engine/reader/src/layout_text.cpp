@@ -1057,19 +1057,37 @@ float median_height(const std::vector<rect>& boxes, const std::vector<int>& item
 
 // A strip too narrow to be a column (the bullets or numbers of a list
 // beside their items) reads with the text next to it: the gutter between
-// them goes.
+// them goes. A heading alone on its row, set out left of the strip's
+// pieces (a manual's "SEE ALSO" under its list's tags), widens it into no
+// column: it reads in its row as well.
 void drop_narrow_strips(const std::vector<rect>& boxes, const std::vector<band>& bands,
                         const std::vector<int>& items, std::vector<zone>& zones) {
-    float narrow = std::max(kStripMinWidth, kStripLineHeights * median_height(boxes, items));
+    const float line = median_height(boxes, items);
+    float narrow = std::max(kStripMinWidth, kStripLineHeights * line);
     for (zone& z : zones) {
         // The width of what each column holds, by the items' centres (as
         // the columns are cut); the narrowest too-narrow one goes first.
         while (!z.gut.empty()) {
-            std::vector<float> c0(z.gut.size() + 1, 1e9f), c1(z.gut.size() + 1, -1e9f);
+            auto column = [&](int i) {
+                size_t c = 0;
+                while (c < z.gut.size() && boxes[i].cx() > z.gut[c].a) c++;
+                return c;
+            };
+            // Whether band b holds one column's pieces alone.
+            auto alone = [&](size_t b) {
+                return std::all_of(bands[b].items.begin(), bands[b].items.end(),
+                                   [&](int i) { return column(i) == column(bands[b].items.front()); });
+            };
+            std::vector<float> c0(z.gut.size() + 1, 1e9f), c1(z.gut.size() + 1, -1e9f),
+                shared_x0(z.gut.size() + 1, 1e9f);
+            for (size_t b = z.from; b < z.to; b++)
+                if (!alone(b))
+                    for (int i : bands[b].items)
+                        shared_x0[column(i)] = std::min(shared_x0[column(i)], boxes[i].x0);
             for (size_t b = z.from; b < z.to; b++)
                 for (int i : bands[b].items) {
-                    size_t c = 0;
-                    while (c < z.gut.size() && boxes[i].cx() > z.gut[c].a) c++;
+                    const size_t c = column(i);
+                    if (alone(b) && shared_x0[c] < 1e9f && boxes[i].x0 < shared_x0[c] - line) continue;
                     c0[c] = std::min(c0[c], boxes[i].x0);
                     c1[c] = std::max(c1[c], boxes[i].x1);
                 }

@@ -730,6 +730,23 @@ TEST(OrderReading, NarrowStripsAreNoColumn) {
         for (size_t i = 0; i < expected.size(); i++) expected[i] = int(i);
         EXPECT_EQ(flat_order(order_reading(boxes)), expected) << "contents";
     }
+    {
+        // A manual's tags beside their one-line texts, its next heading
+        // set out at the margin under them ("SEE ALSO", clear of the white
+        // beside the tags), then a line across: each tag reads with its text.
+        std::vector<rect> boxes = {{72, 171, 151, 186}};  // "PERSONALITY"
+        const float tag_ends[] = {123, 140, 122, 139, 128};
+        for (int r = 0; r < 5; r++) {
+            const float y = 184 + 12 * float(r);
+            boxes.push_back({108, y, tag_ends[r], y + 13.3f});  // a tag
+            boxes.push_back({155, y, 283, y + 13.9f});          // its text
+        }
+        boxes.push_back({72, 248, 125, 263});   // "SEE ALSO"
+        boxes.push_back({108, 261, 256, 275});  // "pgrep(1), ..."
+        std::vector<int> expected(boxes.size());
+        for (size_t i = 0; i < expected.size(); i++) expected[i] = int(i);
+        EXPECT_EQ(flat_order(order_reading(boxes)), expected) << "tags over a heading";
+    }
 }
 
 // Pieces set flush right at the end of a few rows, never two rows running
