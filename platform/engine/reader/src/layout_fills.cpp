@@ -16,6 +16,7 @@ namespace reader {
 namespace {
 
 constexpr float kFillSlack = 1.5f;  // points a fill may fall short of its cell's sides
+constexpr float kCellPad = 4.0f;    // points a cell's padding keeps its shaded paragraph inside it
 constexpr float kFillThin = 3.0f;   // a rectangle this thin is a rule, not a fill
 constexpr float kCellShare = 0.8f;  // of a cell's area the fill must cover
 constexpr float kFillShare = 0.9f;  // of the fill's area its cells must cover to take it whole
@@ -127,6 +128,18 @@ std::vector<table_cell*> cells_under(const rect& fill, table& t) {
     return under;
 }
 
+// The cell of t whose shaded paragraph a fill is: painted inside the
+// cell's padding, short of each of its sides by no more than that.
+table_cell* padded_cell(const rect& fill, table& t) {
+    for (table_cell& c : t.cells)
+        if (fill.x0 >= c.box.x0 - kCornerSlack && fill.y0 >= c.box.y0 - kCornerSlack &&
+            fill.x1 <= c.box.x1 + kCornerSlack && fill.y1 <= c.box.y1 + kCornerSlack &&
+            fill.x0 - c.box.x0 <= kCellPad && fill.y0 - c.box.y0 <= kCellPad &&
+            c.box.x1 - fill.x1 <= kCellPad && c.box.y1 - fill.y1 <= kCellPad)
+            return &c;
+    return nullptr;
+}
+
 }  // namespace
 
 bool box_path(const shape& s) {
@@ -214,7 +227,9 @@ void take_cell_fills(std::vector<shape>& shapes, std::vector<table>& tables) {
                 continue;
             // Only a fill its cells hold whole colours them: shading a
             // part would paint over the drawing's rest behind the table.
-            const std::vector<table_cell*> under = cells_under(s.box, t);
+            std::vector<table_cell*> under = cells_under(s.box, t);
+            if (under.empty())
+                if (table_cell* c = padded_cell(s.box, t)) under.push_back(c);
             if (under.empty()) continue;
             for (table_cell* c : under) c->background = s.fill_rgb & 0xFFFFFF;  // over an earlier fill
             taken[i] = 1;

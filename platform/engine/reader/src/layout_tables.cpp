@@ -379,6 +379,7 @@ constexpr size_t k_running_words = 6;     // words a line of running text holds,
 constexpr float k_running_gap = 12.0f;    // points between its words, less than
 constexpr float k_head_reach = 1.6f;      // line heights over the top rule a row of column heads stands in
 constexpr float k_head_pad = 1.0f;        // points the table's top stands over its head row's text
+constexpr float k_cell_pad = 4.0f;        // points a cell's padding keeps its shaded paragraph inside it
 constexpr size_t k_beside_rows = 3;  // rows, at least, whose text beside rules makes them a wider table's
 constexpr float k_writing_least = 10.0f;  // points between writing lines, at least
 constexpr float k_writing_most = 48.0f;   // and at most
@@ -914,13 +915,19 @@ void take_head_row_over_grid(const std::vector<text_line>& lines, const std::vec
         return;
     // The band the heads stand on, down to the grid's top, is the row;
     // without one, the line over the grid may be running text whose words
-    // happen to fall inside its columns.
+    // happen to fall inside its columns. A head's shaded paragraph (as
+    // high as its line) stands inside its cell's padding, as far under the
+    // row's top as over the grid.
     rect head{t.box.x0, top, t.box.x1, t.box.y0};
+    bool banded = false;
     for (const shape& s : shapes)
         if (plain_rectangle(s) && s.box.x0 >= t.box.x0 - k_tol && s.box.x1 <= t.box.x1 + k_tol &&
-            std::fabs(s.box.y1 - t.box.y0) <= k_tol && s.box.y0 <= top && s.box.y0 >= top - (t.box.y0 - top))
-            head.y0 = std::min(head.y0, s.box.y0);
-    if (head.y0 >= top) return;
+            s.box.y1 <= t.box.y0 + k_tol && s.box.y1 >= t.box.y0 - k_cell_pad &&
+            s.box.y0 <= top + k_tol / 2 && s.box.y0 >= top - (t.box.y0 - top)) {
+            head.y0 = std::min(head.y0, s.box.y0 - std::max(0.0f, t.box.y0 - s.box.y1));
+            banded = true;
+        }
+    if (!banded) return;
     if (std::any_of(others.begin(), others.end(), [&](const table& o) {
             return &o != &t && o.box.x0 < head.x1 && o.box.x1 > head.x0 && o.box.y0 < head.y1 &&
                    o.box.y1 > head.y0;

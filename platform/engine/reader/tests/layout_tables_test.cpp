@@ -869,11 +869,14 @@ TEST(FindTables, FiguresOfATableBesideAGridAreNoLabelsOfIt) {
 }
 
 // Day names on a dark band right over a ruled month grid are the grid's
-// first row, with the band as its cells' ground; a line of running text
-// over the grid whose words happen to fall inside its columns is not.
+// first row, with the band as its cells' ground, and so are heads each on a
+// shaded paragraph of its own inside its cell's padding, a little over the
+// grid; a line of running text over the grid whose words happen to fall
+// inside its columns is not.
 TEST(FindTables, HeadsOnABandOverARuledGridAreItsFirstRow) {
-    for (bool band : {true, false}) {
-        SCOPED_TRACE(band ? "band" : "no band");
+    enum class ground { band, shaded_heads, none };
+    for (ground g : {ground::band, ground::shaded_heads, ground::none}) {
+        SCOPED_TRACE(g == ground::band ? "band" : g == ground::shaded_heads ? "shaded heads" : "no band");
         std::string ink = "1 w 0 0 0 RG\n";
         for (int r = 0; r <= 3; r++)
             ink +=
@@ -884,8 +887,12 @@ TEST(FindTables, HeadsOnABandOverARuledGridAreItsFirstRow) {
             ink +=
                 "BT /F1 10 Tf " + std::to_string(x) + " " + std::to_string(base) + " Td (" + s + ") Tj ET\n";
         };
-        if (band) {
+        if (g == ground::band)
             ink += "0.2 0.2 0.2 rg 100 600 300 18 re f 0 g\n";
+        else if (g == ground::shaded_heads)
+            for (int c = 0; c < 3; c++)
+                ink += "0.2 0.2 0.2 rg " + std::to_string(103 + 100 * c) + " 603 94 14 re f 0 g\n";
+        if (g != ground::none) {
             text(140, 605, "Mon");
             text(240, 605, "Tue");
             text(340, 605, "Wed");
@@ -901,15 +908,19 @@ TEST(FindTables, HeadsOnABandOverARuledGridAreItsFirstRow) {
         ASSERT_NO_FATAL_FAILURE(read_page_of_one_table(ink, doc));
         const table& t = doc.pages[0].tables[0];
         EXPECT_EQ(t.cols(), 3);
-        EXPECT_EQ(t.rows(), band ? 4 : 3);
+        EXPECT_EQ(t.rows(), g != ground::none ? 4 : 3);
         std::string first;
         for (const table_cell& c : t.cells)
             if (c.row == 0) {
                 for (const paragraph& p : c.paragraphs) first += ascii(joined_glyphs(p));
                 first += "|";
-                if (band) EXPECT_EQ(c.background, 0x333333u);
+                if (g != ground::none) {
+                    EXPECT_EQ(c.background, 0x333333u);
+                }
             }
-        EXPECT_EQ(first, band ? "Mon|Tue|Wed|" : "1|2|3|");
+        EXPECT_EQ(first, g != ground::none ? "Mon|Tue|Wed|" : "1|2|3|");
+        // The grounds shade the cells and are drawn no more.
+        EXPECT_TRUE(doc.pages[0].drawings.empty());
     }
 }
 

@@ -451,9 +451,10 @@ void scale_document(document_model& doc, float factor);
 std::vector<table> tables_from_rules(const std::vector<segment>& rules);
 
 // A row of column heads set right over a ruled grid on a band of colour
-// of its own (one of `shapes`, which bounds the row), unruled, one head
-// inside each column, is the grid's first row. Not where the heads stand
-// in one of `others`.
+// of its own (one of `shapes`, which bounds the row) or each on a shaded
+// paragraph within its cell's padding, unruled, one head inside each
+// column, is the grid's first row. Not where the heads stand in one of
+// `others`.
 void take_head_row_over_grid(const std::vector<text_line>& lines, const std::vector<shape>& shapes, table& t,
                              const std::vector<table>& others);
 
