@@ -619,9 +619,11 @@ void join_across_columns(page_model& page) {
 // A grid that many of its lines run on well past is not a table of them:
 // a table's sides hold its text. Boxes drawn around words of running text
 // (links' boxes printed into the page) around a contents list's titles,
-// whose leaders and page numbers go on beyond the boxes.
+// whose leaders and page numbers go on beyond the boxes. Nor is a grid
+// that each of its lines runs out of on both sides: a figure's box and
+// arrows with a line of text set across them.
 bool lines_run_out(const table& t, const std::vector<text_line>& lines) {
-    size_t held = 0, out = 0;
+    size_t held = 0, out = 0, through = 0;
     for (const text_line& l : lines) {
         if (!l.horizontal || !overlaps(l.box, t.box) || l.box.cy() < t.box.y0 || l.box.cy() > t.box.y1)
             continue;
@@ -629,8 +631,9 @@ bool lines_run_out(const table& t, const std::vector<text_line>& lines) {
         const float slack = std::max(12.0f, 2 * l.size());
         auto across = [&](float side) { return l.box.x0 < side - slack && l.box.x1 > side + slack; };
         if (across(t.box.x0) || across(t.box.x1)) out++;
+        if (across(t.box.x0) && across(t.box.x1)) through++;
     }
-    return out >= 3 && 3 * out >= held;
+    return (out >= 3 && 3 * out >= held) || (through > 0 && through == held);
 }
 
 // A line of spaces only (tab stops drawn as blanks).

@@ -760,6 +760,35 @@ TEST(FindTables, BoxesAroundTitlesOfRunningLinesAreNoTable) {
     }
 }
 
+// A figure's box with an arrow into it and one out of it: the box and
+// arrows make a grid. A line set across the whole figure, running out past
+// both its sides, is no cell's text: the grid is no table and the line
+// reads whole. A word inside the box still makes the grid a table.
+TEST(FindTables, ALineAcrossAFiguresBoxIsNoTableOfIt) {
+    struct {
+        float x;
+        const char* text;
+        bool table;
+    } cases[] = {
+        {20, "@space 0 {H( omega )} over {1 - H( omega )}@", false},
+        {145, "H(w)", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        // The box from x 140 to 170, y 80 to 120; the arrows from 120 and
+        // to 190 at y 100.
+        std::string ink = "1 w\n140 80 30 40 re S\n120 100 m 140 100 l S\n170 100 m 190 100 l S\n";
+        ink += "BT /F1 10 Tf " + std::to_string(c.x) + " 97 Td (" + c.text + ") Tj ET\n";
+        document_model doc;
+        ASSERT_NO_FATAL_FAILURE(read_one_page(ink, "400 200", doc));
+        ASSERT_EQ(doc.pages.size(), 1u);
+        EXPECT_EQ(doc.pages[0].tables.size(), c.table ? 1u : 0u);
+        if (c.table) continue;
+        ASSERT_EQ(doc.pages[0].paragraphs.size(), 1u);
+        EXPECT_EQ(ascii(joined_glyphs(doc.pages[0].paragraphs[0])), c.text);
+    }
+}
+
 // A printed form: labels at the left, each beside its box, the boxes
 // touching one another and so making a ruled grid. The labels become the
 // grid's first column, each in its box's row (blanks set just before a
