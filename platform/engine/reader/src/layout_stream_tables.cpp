@@ -1300,6 +1300,7 @@ bool one_phrase_a_row(const std::vector<row>& rows, size_t a, size_t b, float x,
 struct blocks_apart {
     float x = 0;
     int side = -1;
+    bool beside = false;  // the rows part into blocks side by side
 };
 
 // The table over rows [a, b), or none (and then, in `apart`, where the
@@ -1342,6 +1343,7 @@ bool table_of_run(const std::vector<row>& rows, size_t a, size_t b,
     fill_cells(t, rows, a, b, mids);
     if (aligned_but_no_table(t, rows, a, b, lines, rules)) return false;
     if (const size_t c = blocks_side_by_side(t, rows, a, b)) {
+        if (apart) apart->beside = true;
         const size_t ncols = t.col_x.size() - 1;
         // A side of one column that holds one phrase a row (an address)
         // beside a side of several: that one may be a table of its own.
@@ -1716,6 +1718,51 @@ std::vector<std::pair<size_t, size_t>> table_runs(const std::vector<row>& rows,
     return out;
 }
 
+// The stretches of rows [a, b) that keep one set of columns (a manual's
+// options over a table of three columns, its exit codes under it, each a
+// tag and its text): a row of several cells under the last such row, of
+// whose cells no more than half (of the fewer of the two rows') start, end
+// or centre where one of that row's does, starts a stretch. Stretches of
+// too few rows of several cells are left out; none come where nothing
+// parts the rows.
+std::vector<std::pair<size_t, size_t>> column_stretches(const std::vector<row>& rows, size_t a, size_t b) {
+    auto cells_of = [](const row& r) {
+        std::vector<rect> cells;
+        for (size_t k = 0; k < r.words.size(); k++) {
+            if (k == 0 || r.words[k].phrase != r.words[k - 1].phrase) cells.emplace_back();
+            cells.back().add(r.words[k].box);
+        }
+        return cells;
+    };
+    auto shares = [](const std::vector<rect>& p, const std::vector<rect>& q) {
+        size_t kept = 0;
+        for (const rect& y : q)
+            kept += std::any_of(p.begin(), p.end(), [&](const rect& x) {
+                return std::fabs(x.x0 - y.x0) <= k_edge_tol || std::fabs(x.x1 - y.x1) <= k_edge_tol ||
+                       std::fabs(x.cx() - y.cx()) <= k_edge_tol;
+            });
+        return 2 * kept > std::min(p.size(), q.size());
+    };
+    std::vector<std::pair<size_t, size_t>> out;
+    size_t from = a, last = b;  // the stretch's first row, its last row of several cells
+    bool parted = false;
+    std::vector<rect> before;
+    for (size_t r = a; r < b; r++) {
+        if (rows[r].cells < 2) continue;
+        std::vector<rect> cells = cells_of(rows[r]);
+        if (last < b && !shares(before, cells)) {
+            if (multi_cell_rows(rows, from, last + 1) >= k_min_rows) out.push_back({from, last + 1});
+            from = r;
+            parted = true;
+        }
+        last = r;
+        before = std::move(cells);
+    }
+    if (!parted) return {};
+    if (last < b && multi_cell_rows(rows, from, last + 1) >= k_min_rows) out.push_back({from, last + 1});
+    return out;
+}
+
 }  // namespace
 
 std::vector<table> tables_from_alignment(std::vector<text_line>& lines, std::vector<table> found,
@@ -1853,7 +1900,14 @@ std::vector<table> tables_from_alignment(std::vector<text_line>& lines, std::vec
             } else {
                 side = other_side(false);
             }
-            if (side < 0) continue;
+            if (side < 0) {
+                // (Blocks side by side, a page's two columns, hold no
+                // table in parts either.)
+                if (!apart.beside)
+                    for (auto [c, d] : column_stretches(rows, a, b))
+                        if (table_of_run(rows, c, d, free, t)) take(rows, free, c, d, std::move(t));
+                continue;
+            }
         }
         std::vector<const text_line*> part;
         for (const text_line* l : free)

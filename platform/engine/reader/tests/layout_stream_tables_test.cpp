@@ -1114,6 +1114,46 @@ TEST(TablesFromAlignment, BlocksOverAnItemsTableKeepingNoneOfItsColumnsAreNoRows
     }
 }
 
+// A manual's table without rules set between an option's tag and text
+// over it and exit codes under it, each a row of two cells close enough
+// to read as rows of one run: the run as a whole is a list, and the
+// table's rows, which keep none of the list's columns, are a table of
+// their own.
+TEST(TablesFromAlignment, ATableBetweenAManualsTaggedParagraphsIsATableOfItsOwn) {
+    std::vector<std::vector<cell_at>> rows = {
+        {{U"-o", 40},
+         {U"When creating, same as --old-archive. When extracting, same as --no-same-owner.", 76}},
+        {{U"Size suffixes", 20}},
+        {{U"Suffix", 80}, {U"Units", 130}, {U"Byte Equivalent", 250}},
+    };
+    for (const char32_t* unit : {U"Blocks", U"Kilobytes", U"Bytes", U"Gigabytes", U"Megabytes", U"Words"})
+        rows.push_back({{std::u32string(1, unit[0]), 80}, {unit, 130}, {U"SIZE x 1024", 250}});
+    const std::vector<std::vector<cell_at>> after = {
+        {{U"RETURN VALUE", 4}},
+        {{U"Tar exit code tells whether it was able to perform the requested operation, and if not, why.",
+          40}},
+        {{U"0", 40}, {U"Successful termination.", 76}},
+        {{U"1", 40}, {U"Some files differ. If tar was invoked with the compare option, this means", 76}},
+        {{U"2", 40}, {U"Fatal error. This means that some fatal, unrecoverable error occurred.", 76}},
+    };
+    rows.insert(rows.end(), after.begin(), after.end());
+    std::vector<text_line> lines = rows_of_cells(rows);
+    std::vector<table> tables = tables_from_alignment(lines, {}, 612);
+    ASSERT_EQ(tables.size(), 1u);
+    const table& t = tables[0];
+    EXPECT_EQ(t.rows(), 7);
+    EXPECT_EQ(t.cols(), 3);
+    const table_cell* head = cell_of(t, lines, U"Byte Equivalent");
+    ASSERT_NE(head, nullptr);
+    EXPECT_EQ(head->row, 0);
+    EXPECT_EQ(head->col, 2);
+    for (const char32_t* outside :
+         {U"-o", U"Size suffixes", U"RETURN VALUE", U"0", U"Successful termination."}) {
+        SCOPED_TRACE(std::u32string(outside).size());
+        EXPECT_EQ(cell_of(t, lines, outside), nullptr);
+    }
+}
+
 TEST(AlignCellParagraphs, EntriesStartingAtOneEdgeAreLeftAligned) {
     auto column_of = [](const std::vector<std::u32string>& texts, bool centred) {
         std::vector<std::pair<std::u32string, float>> entries;
