@@ -1267,6 +1267,33 @@ void drop_row_labels(const std::vector<rect>& boxes, const std::vector<band>& ba
     }
 }
 
+// Two columns beside each other on one row only, the first going on
+// under it where the second has nothing and the second only under that
+// (an option's tag beside its text, a heading under the tag, a table set
+// in from the heading under it), are no columns: each row reads across,
+// the tag with its text and the heading over the table.
+void drop_one_row_beside(const std::vector<rect>& boxes, const std::vector<band>& bands,
+                         std::vector<zone>& zones) {
+    for (zone& z : zones) {
+        if (z.gut.size() != 1) continue;
+        size_t both = 0, left = 0, right = 0;
+        bool ordered = true;
+        for (size_t b = z.from; b < z.to; b++) {
+            bool l = false, r = false;
+            for (int i : bands[b].items) (zone_column(z, boxes, i) == 0 ? l : r) = true;
+            if (l && r) {
+                both++;
+            } else if (l) {
+                ordered = ordered && right == 0;
+                left++;
+            } else {
+                right++;
+            }
+        }
+        if (both == 1 && left > 0 && right > 0 && ordered) z.gut.clear();
+    }
+}
+
 // A gutter that lasts fewer than three rows is a wide word space or a
 // short tabulation, not a column break: such zones read as one column
 // together with their single-column neighbours.
@@ -1391,6 +1418,7 @@ void order_rec(const std::vector<rect>& boxes, const std::vector<int>& items, fl
     drop_narrow_strips(boxes, bands, items, zones);
     drop_row_ends(boxes, bands, zones);
     drop_row_labels(boxes, bands, line, zones);
+    drop_one_row_beside(boxes, bands, zones);
     detach_under_columns(boxes, bands, line, zones);
     std::vector<zone> merged = merge_short_gutters(zones);
     join_column_heads(boxes, bands, line, merged);

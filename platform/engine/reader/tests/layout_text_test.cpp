@@ -633,6 +633,22 @@ TEST(OrderReading, OptionTagsOverMostlyShortEntriesReadWithTheirRows) {
     EXPECT_EQ(flat_order(order_reading(boxes)), rows_order);
 }
 
+// A manual's option tag beside its text, the next heading under the tag
+// and a table set in from the heading under that: the white left of the
+// text and the table parts them from the tag and the heading on one row
+// only, so each row reads across, the heading over the table.
+TEST(OrderReading, ATagBesideItsTextOverAHeadingAndATableReadsRowByRow) {
+    const std::vector<rect> boxes = {
+        {87, 400, 180, 413.8f},        // the section's heading
+        {108, 412, 118.7f, 425.8f},    // the tag
+        {144, 412, 500, 425.8f},       // its text
+        {87, 428.8f, 138.4f, 442.6f},  // the next heading
+        {148, 442, 382, 574},          // a table
+        {72, 576.6f, 157.8f, 591.7f},  // the heading after it
+    };
+    EXPECT_EQ(flat_order(order_reading(boxes)), (std::vector<int>{0, 1, 2, 3, 4, 5}));
+}
+
 // A row of choices between two questions, each label after its box: the
 // last choice, past the ends of the questions' lines, reads with its row
 // as long as it stands no further from it than the row's choices stand
