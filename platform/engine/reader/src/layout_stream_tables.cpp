@@ -2242,6 +2242,7 @@ void align_cell_paragraphs(table& t) {
                         p.right_indent = std::max(0.0f, cell.box.x1 - p.box.x1);
                     }
     }
+    tab_to_column_text(t);
 }
 
 namespace {

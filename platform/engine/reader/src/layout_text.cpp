@@ -129,6 +129,10 @@ constexpr float kLabelGapEm = 1.0f;  // em after a label's colon (a form's "Invo
 // many glyphs.
 constexpr float kShortTabGapEm = 1.5f;
 constexpr size_t kShortPieceGlyphs = 3;
+// White of at least this many em, and this many times each word space
+// after it, before text that starts where text on another row does: a tab.
+constexpr float kAlignedTabGapEm = 0.6f;
+constexpr float kAlignedGapOver = 1.25f;
 // So does a figure of up to this many glyphs after any piece (a chart's
 // years along its axis, a bar's value beside its label): running text sets
 // no figure apart by white alone.
@@ -2108,6 +2112,16 @@ void finish(paragraph& p, const rect& col) {
     bool left_bound = n > 1 && lefts && near(others_x0, col.x0, tol);
     // A row in pieces is placed by its tab stops from the left.
     bool tabbed = std::any_of(p.lines.begin(), p.lines.end(), has_tab);
+    // (But for a tab to the hang, its text going on in the lines under it:
+    // a justified paragraph stays justified.)
+    bool to_hang = false;
+    if (n > 1 && tabbed && std::none_of(p.lines.begin() + 1, p.lines.end(), has_tab)) {
+        const std::vector<glyph>& g = p.lines[0].glyphs;
+        const auto tab = std::find_if(g.begin(), g.end(), [](const glyph& t) { return t.c == U'\t'; });
+        to_hang = tab + 1 < g.end() && !tab->leader &&
+                  std::find_if(tab + 1, g.end(), [](const glyph& t) { return t.c == U'\t'; }) == g.end() &&
+                  near((tab + 1)->box.x0, others_x0, kItemTextTolerance);
+    }
     // A single line that fills most of its column is no centred title: it
     // is a line of running text that happens to stand alone.
     bool full_line = n == 1 && p.lines[0].box.width() >= kFullLine * col.width();
@@ -2178,7 +2192,7 @@ void finish(paragraph& p, const rect& col) {
     // short of the column reads as centred only by chance.
     if (n > 1 && lefts && p.lines[0].box.x0 < others_x0 - tol && bracketed_label(p.lines[0]))
         left_bound = true;
-    if (tabbed || full_line)
+    if ((tabbed && !to_hang) || full_line)
         p.alignment = align::left;
     else if (block && !pair && !ragged_by_spaces(p) && !last_runs_past(p))
         p.alignment = align::justified;
@@ -2192,6 +2206,7 @@ void finish(paragraph& p, const rect& col) {
         p.alignment = align::justified;  // its column reaches past its text (a table's room beside it)
     else
         p.alignment = align::left;
+    if (to_hang && p.alignment != align::justified) p.alignment = align::left;
     // A right-to-left list item starts at the right: its label stands
     // there, as far in from the column's edge as its indent, wherever its
     // last words end at the left.
@@ -2648,7 +2663,114 @@ void tab_to_term_hang(std::vector<paragraph>& ps) {
     }
 }
 
+// A row's first white, wider than a word space and than each word space
+// of the text after it (a manual's name beside its description, a value
+// beside its meaning): where the text after it starts, 0 for none; `end`
+// is where the white starts. Where that text starts as text on another row
+// does, the white is a tab to that place, so the text stays there whatever
+// the output's face. (The white after a bullet or an item's number goes to
+// the list; a justified line of some setters widens the space after a
+// sentence most; set fixed-pitch, the white stays spaces.)
+size_t white_before_aligned(const text_line& l, size_t& end) {
+    if (!l.horizontal || l.rotation != 0 || l.fixed_pitch || l.glyphs.size() < 3 || bullet_text_x(l) >= 0 ||
+        hanging_number(l))
+        return 0;
+    const std::vector<glyph>& g = l.glyphs;
+    end = 0;
+    while (end < g.size() && g[end].c != U' ' && g[end].c != U'\t') end++;
+    if (end == 0 || end == g.size() || g[end].c != U' ') return 0;
+    const char32_t last = g[end - 1].c;
+    if (end > 1 && (last == U'.' || last == U'!' || last == U'?')) return 0;
+    size_t text = end;
+    while (text < g.size() && g[text].c == U' ') text++;
+    if (text == g.size() || is_right_to_left(g[text].c)) return 0;
+    const float em = std::max(kMinLineSize, std::max(g[end - 1].size, g[text].size));
+    const float gap = g[text].box.x0 - g[end - 1].box.x1;
+    if (gap < kAlignedTabGapEm * em) return 0;
+    for (size_t k = text + 1; k < g.size(); k++) {
+        if (g[k].c != U' ' || g[k - 1].c == U' ') continue;
+        size_t next = k;
+        while (next < g.size() && g[next].c == U' ') next++;
+        if (next < g.size() && gap < kAlignedGapOver * (g[next].box.x0 - g[k - 1].box.x1)) return 0;
+    }
+    return text;
+}
+
+// The white above before text that starts where a piece of the run's
+// other rows does. Each tab made is noted in `made` (its line's baseline,
+// its start).
+void tab_to_aligned_text(std::vector<text_line>& lines, const std::vector<text_line>& pieces,
+                         std::vector<std::pair<float, float>>& made) {
+    for (text_line& l : lines) {
+        size_t end = 0;
+        const size_t text = white_before_aligned(l, end);
+        if (text == 0) continue;
+        const float x = l.glyphs[text].box.x0, h = std::max(kLeastHeight, l.box.height());
+        const bool aligned = std::any_of(pieces.begin(), pieces.end(), [&](const text_line& p) {
+            return p.horizontal && std::fabs(p.box.x0 - x) <= kSameIndent &&
+                   std::min(l.box.y1, p.box.y1) - std::max(l.box.y0, p.box.y0) <=
+                       kRowOverlap * std::max(kLeastHeight, std::min(h, p.box.height()));
+        });
+        if (!aligned) continue;
+        blanks_to_tab(l, end, text);
+        made.emplace_back(l.baseline, l.glyphs[end].box.x0);
+    }
+}
+
+// A line of its own whose term stands before such a tab, its only one,
+// hangs from the text after it, as a term's line with its text beside it
+// does (see tab_to_term_hang).
+void hang_from_aligned_tab(std::vector<paragraph>& ps, const std::vector<std::pair<float, float>>& made) {
+    if (made.empty()) return;
+    for (paragraph& p : ps) {
+        if (p.lines.size() != 1 || p.alignment != align::left) continue;
+        const text_line& l = p.lines[0];
+        size_t at = 0;
+        while (at < l.glyphs.size() && l.glyphs[at].c != U' ' && l.glyphs[at].c != U'\t') at++;
+        if (at == 0 || at + 1 >= l.glyphs.size() || l.glyphs[at].c != U'\t' ||
+            std::count_if(l.glyphs.begin(), l.glyphs.end(), [](const glyph& g) { return g.c == U'\t'; }) !=
+                1 ||
+            std::find(made.begin(), made.end(), std::make_pair(l.baseline, l.glyphs[at].box.x0)) ==
+                made.end())
+            continue;
+        const float x = l.glyphs[at + 1].box.x0;
+        p.left_indent = std::max(0.0f, x - p.column.x0);
+        p.first_indent = l.box.x0 - x;
+    }
+}
+
 }  // namespace
+
+void tab_to_column_text(table& t) {
+    // Where text starts in each cell: its lines' starts and the text after their tabs.
+    std::vector<std::vector<float>> starts(t.cells.size());
+    for (size_t c = 0; c < t.cells.size(); c++)
+        for (const paragraph& p : t.cells[c].paragraphs)
+            for (const text_line& l : p.lines) {
+                if (!l.horizontal) continue;
+                starts[c].push_back(l.box.x0);
+                for (size_t i = 0; i + 1 < l.glyphs.size(); i++)
+                    if (l.glyphs[i].c == U'\t') starts[c].push_back(l.glyphs[i + 1].box.x0);
+            }
+    for (size_t c = 0; c < t.cells.size(); c++) {
+        table_cell& cell = t.cells[c];
+        if (cell.col_span != 1) continue;
+        for (paragraph& p : cell.paragraphs) {
+            if (p.lines.size() != 1 || p.alignment != align::left) continue;
+            text_line& l = p.lines[0];
+            size_t end = 0;
+            const size_t text = white_before_aligned(l, end);
+            if (text == 0) continue;
+            const float x = l.glyphs[text].box.x0;
+            bool aligned = false;
+            for (size_t o = 0; o < t.cells.size() && !aligned; o++)
+                if (o != c && t.cells[o].col == cell.col && t.cells[o].col_span == 1)
+                    aligned = std::any_of(starts[o].begin(), starts[o].end(),
+                                          [&](float s) { return std::fabs(s - x) <= kSameIndent; });
+            if (aligned) blanks_to_tab(l, end, text);
+        }
+    }
+}
 
 void mark_field_ends(std::vector<text_line>& lines, const std::vector<rect>& fields) {
     if (fields.empty()) return;
@@ -2808,6 +2930,8 @@ static bool is_lower(char32_t c);
 std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const rect& col, bool in_cell,
                                         float free_x0, float free_x1) {
     std::vector<text_line> lines = join_rows(in);
+    std::vector<std::pair<float, float>> aligned_tabs;
+    tab_to_aligned_text(lines, in, aligned_tabs);
     for (text_line& l : lines) {
         if (leader_line(l)) {
             tab_after_number(l);
@@ -3089,6 +3213,7 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const 
                 tab_to_hang(p);
         }
         tab_to_term_hang(set);
+        hang_from_aligned_tab(set, aligned_tabs);
         settle_chance_alignment(set, col);
     } else {
         // A figure set flush right in a cell keeps its room to the cell's

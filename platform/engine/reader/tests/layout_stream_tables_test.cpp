@@ -1057,6 +1057,37 @@ table column_of_entries(const std::vector<std::pair<std::u32string, float>>& ent
     return t;
 }
 
+// A manual's entries in rows of their own, the name beside its
+// description in one cell: where the description of a one-line entry
+// starts as the other cells' descriptions do, the white after its name is
+// a tab there, however narrow beside a long name; text off that start
+// keeps its space.
+TEST(AlignCellParagraphs, ANameBesideItsDescriptionInARowOfItsOwnTabsToTheColumnsText) {
+    for (const float gap : {26.0f, 30.0f}) {
+        SCOPED_TRACE(gap);
+        table t;
+        t.col_x = {153, 545};
+        const std::vector<text_line> rows[] = {
+            {make_line(U"LSTART time the command started.", 159, 100, 10, 6, gap)},
+            {make_line(U"TIME", 159, 124), make_line(U"cumulative time, in the format", 220, 124),
+             make_line(U"of the clock.", 220, 136)},
+        };
+        for (size_t r = 0; r < 2; r++) {
+            table_cell c;
+            c.row = int(r);
+            c.box = {153, 90 + 30.0f * float(r), 545, 120 + 30.0f * float(r)};
+            c.paragraphs = build_paragraphs(rows[r], c.box, true);
+            t.row_y.push_back(c.box.y0);
+            t.cells.push_back(std::move(c));
+        }
+        t.row_y.push_back(t.cells.back().box.y1);
+        align_cell_paragraphs(t);
+        ASSERT_FALSE(t.cells[0].paragraphs.empty());
+        EXPECT_EQ(ascii(t.cells[0].paragraphs[0].lines[0].glyphs),
+                  gap == 26 ? "LSTART\ttime the command started." : "LSTART time the command started.");
+    }
+}
+
 // One-line entries of a column that all start at one edge (an address set
 // in a column's cells): each is set flush left at that edge, the short one
 // that stands near its cell's middle and the one that reaches its right

@@ -1380,6 +1380,66 @@ TEST(BuildParagraphs, ATermWithItsTextBesideItHangsWhereTheDescriptionsStart) {
     }
 }
 
+// A manual's name beside its description, which wraps under itself: the
+// white after the name, however narrow beside a long name, is a tab to the
+// description's indent where the text after it starts there and the white
+// stands out from the line's word spaces; a sentence's end, a space a
+// little wider than the others or text off the indent keeps a space.
+TEST(BuildParagraphs, ANameBesideItsWrappedDescriptionTabsToItsIndent) {
+    const rect cell{153, 0, 545, 800};
+    struct {
+        const char* name;
+        const char32_t* text;
+        float gap;  // widening the space after the name
+        const char* first;
+    } cases[] = {
+        {"text at the indent", U"CAUGHT mask of the caught signals,", 26,
+         "CAUGHT\tmask of the caught signals,"},
+        {"a space a little wider", U"CAUGHT mask of the caught signals,", 1,
+         "CAUGHT mask of the caught signals,"},
+        {"a sentence's end", U"CAUGHT. mask of the caught signals,", 21,
+         "CAUGHT. mask of the caught signals,"},
+        {"text off the indent", U"CAUGHT mask of the caught signals,", 30,
+         "CAUGHT mask of the caught signals,"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t space = std::u32string(c.text).find(U' ');
+        const std::vector<paragraph> paras =
+            build_paragraphs({make_line(c.text, 159, 100, 10, space, c.gap),
+                              make_line(U"32 or 64 bits mask in hex.", 220, 112)},
+                             cell, true);
+        ASSERT_FALSE(paras.empty());
+        EXPECT_EQ(ascii(paras[0].lines[0].glyphs), c.first);
+    }
+    // A justified description keeps its alignment with the tab to its indent.
+    std::u32string words(80, U'x');
+    for (size_t i = 5; i < words.size(); i += 6) words[i] = U' ';
+    const std::vector<paragraph> paras =
+        build_paragraphs({make_line(U"kill(2) " + words, 72, 100, 10, 7, 30), make_line(words, 142, 112),
+                          make_line(words, 142, 124), make_line(U"the system.", 142, 136)},
+                         rect{72, 0, 542, 800});
+    ASSERT_EQ(paras.size(), 1u);
+    EXPECT_EQ(paras[0].lines[0].glyphs[7].c, U'\t');
+    EXPECT_EQ(paras[0].alignment, align::justified);
+    EXPECT_NEAR(paras[0].left_indent, 70, 0.01);
+    EXPECT_NEAR(paras[0].first_indent, -70, 0.01);
+}
+
+// A small list of values in two columns, each row's value set apart from
+// its code by white narrower than a tab's (the text extractor gives some
+// rows in pieces, some whole): each value stands at a tab to the column.
+TEST(BuildParagraphs, AListOfValuesInTwoColumnsKeepsItsSecondColumn) {
+    std::vector<text_line> lines = {make_line(U"TS", 266, 100), make_line(U"SCHED_OTHER", 295, 100),
+                                    make_line(U"DLN", 266, 112), make_line(U"SCHED_DEADLINE", 295, 112),
+                                    make_line(U"? unknown value", 266, 124, 10, 1, 19)};
+    const std::vector<paragraph> paras = build_paragraphs(lines, rect{153, 0, 545, 800}, true);
+    std::vector<std::string> rows;
+    for (const paragraph& p : paras)
+        for (const text_line& l : p.lines) rows.push_back(ascii(l.glyphs));
+    EXPECT_EQ(rows, (std::vector<std::string>{"TS\tSCHED_OTHER", "DLN\tSCHED_DEADLINE", "?\tunknown value"}));
+}
+
 // Notes set with an indented first line: a line as indented as the
 // paragraph's own first line starts the next one, even after a single
 // line at the left edge.

@@ -521,6 +521,12 @@ bool border_of(const table& t, const rect& line);
 // share no axis are aligned left at that edge.
 void align_cell_paragraphs(table& t);
 
+// A one-line entry of a cell whose first white, wider than its word
+// spaces, comes before text that starts where text in another cell of its
+// column starts (a manual's name beside its description, in a row of its
+// own) takes a tab there instead.
+void tab_to_column_text(table& t);
+
 // A one-line label in a cell that starts just right of a small box drawn
 // beside it (a check box, one of `boxes`) is aligned left where it
 // stands: its place follows the box, though it may stand near the cell's
