@@ -111,7 +111,15 @@ void words_of(const text_line& l, int li, std::vector<word>& out, bool& leaders)
         while (dots < g.size() && (is_leader(g[dots].c) || (g[dots].c == U' ' && dots > i))) dots++;
         size_t n_dots = 0;
         for (size_t k = i; k < dots; k++) n_dots += is_leader(g[k].c) ? 1 : 0;
-        if (n_dots >= 3) {
+        // Three dots set close against a mark after them ("...'", "...)")
+        // are an ellipsis, ink of the word they open: the white beside them
+        // is no column gap, or a bound through them leaves the word wider
+        // than its cell.
+        const bool ellipsis =
+            n_dots == 3 && dots == i + 3 && dots < g.size() && g[dots].c != U' ' &&
+            !(g[dots].c >= U'0' && g[dots].c <= U'9') &&
+            g[dots].box.x0 - g[dots - 1].box.x1 <= k_word_gap * std::max(g[dots].size, 1.0f);
+        if (n_dots >= 3 && !ellipsis) {
             leaders = true;
             i = dots;
             continue;

@@ -378,6 +378,43 @@ TEST(TablesFromAlignment, FixedPitchRowsRuledInsideAreATable) {
     }
 }
 
+// Codes in a fixed-pitch face whose three dots close against a quote
+// (\D'Fr ...') beside words in a proportional face a little apart, and a
+// short code whose word starts where the others' dots stand. The dots are
+// ink: no bound between two columns runs through them, where it would
+// leave each code wider than its cell.
+TEST(TablesFromAlignment, AnEllipsisInACodeIsInkNoColumnGap) {
+    auto proportional = [](const std::u32string& text, float x, float y) {
+        text_line l = make_line(text, x, y);
+        float at = x;
+        for (glyph& g : l.glyphs) {
+            const float w = std::u32string(U"()ilrt").find(g.c) != std::u32string::npos ? 3.3f
+                            : g.c == U'm' || g.c == U'w'                                ? 7.8f
+                                                                                        : 5.0f;
+            g.box.x0 = at;
+            g.box.x1 = at += w;
+        }
+        l.box.x1 = at;
+        return l;
+    };
+    std::vector<text_line> lines, codes;
+    const std::pair<const char32_t*, float> rows[] = {
+        {U"(rgb)", 148}, {U"(cmy)", 148}, {U"(gray)", 148}, {U"(cmyk)", 148}, {nullptr, 128}};
+    for (size_t r = 0; r < std::size(rows); r++) {
+        const float y = 100 + 12 * float(r);
+        codes.push_back(make_line(rows[r].first ? U"\\D'Fr ...'" : U"\\D'Fd'", 92, y));
+        codes.back().fixed_pitch = true;
+        lines.push_back(codes.back());
+        lines.push_back(proportional(rows[r].first ? rows[r].first : U"(default color)", rows[r].second, y));
+    }
+    for (const table& t : tables_from_alignment(lines, {}, 612))
+        for (const text_line& code : codes) {
+            const table_cell* c = cell_of_line(t, code);
+            ASSERT_NE(c, nullptr);
+            EXPECT_GE(c->box.x1, code.box.x1) << ascii(code.text());
+        }
+}
+
 // An exam's options two to a row at tab stops, each label two spaces
 // before its text, between questions with their marks far right; the
 // question's line ends, and the next one has a word space, right where the
