@@ -300,6 +300,26 @@ std::vector<strip> white_strips(const std::vector<row>& rows, size_t a, size_t b
                  x <= std::min(bins - 1, int(w.box.x1 - x0 - 0.5f)); x++)
                 cover[size_t(x)]++;
         }
+    // The narrowest white, in any row that no word crosses there, around
+    // bins [s, e).
+    auto narrowest_white = [&](int s, int e) {
+        float narrowest = 1e9f;
+        for (size_t r = a; r < b; r++) {
+            float left = -1e9f, right = 1e9f;
+            bool crossed = false;
+            for (const word& w : rows[r].words) {
+                if (w.rule) continue;
+                if (int(w.box.x1 - x0 - 0.5f) < s)
+                    left = std::max(left, w.box.x1);
+                else if (int(w.box.x0 - x0 + 0.5f) >= e)
+                    right = std::min(right, w.box.x0);
+                else
+                    crossed = true;
+            }
+            if (!crossed) narrowest = std::min(narrowest, right - left);
+        }
+        return narrowest;
+    };
     std::vector<strip> seps;
     int run = 0, first = -1;
     for (int x = 0; x < bins; x++) {
@@ -310,13 +330,22 @@ std::vector<strip> white_strips(const std::vector<row>& rows, size_t a, size_t b
         if (first >= 0 && float(run) >= k_min_col_gap) {
             // Where the strip lets a few words cross it (a heading over two
             // columns), the boundary goes where the fewest cross, so that it
-            // parts the words it can.
+            // parts the words it can; of such places, the one whose white is
+            // widest in every row: headings set flush left over figures set
+            // flush right (a printed sheet's) part at the white before the
+            // heading, not at the space inside it ("Unit price").
             int lo = x - run, best = lo, best_len = 0;
+            float best_white = -1;
             int least = *std::min_element(cover.begin() + lo, cover.begin() + x);
             for (int s = lo; s < x;) {
                 int e = s;
                 while (e < x && cover[size_t(e)] == least) e++;
-                if (e - s > best_len) best = s, best_len = e - s;
+                if (e > s) {
+                    const float white = narrowest_white(s, e);
+                    if (white > best_white + k_edge_tol ||
+                        (white >= best_white - k_edge_tol && e - s > best_len))
+                        best = s, best_len = e - s, best_white = white;
+                }
                 s = std::max(e, s + 1);
             }
             seps.push_back(
@@ -338,9 +367,11 @@ std::vector<strip> white_strips(const std::vector<row>& rows, size_t a, size_t b
 // The usual space between the words of a phrase in rows [a, b). Figures
 // side by side are left out where words are found: columns of figures set
 // a little apart are one phrase each row, and their gaps are no word space.
-// So are the gaps across a white strip that such gaps cross in several
-// rows: where two columns stand closer than a cell gap (dates beside
-// names), every row has one, and they would pass for the usual space.
+// So are the gaps across a white strip that such gaps, or cell gaps,
+// cross in several rows: where two columns stand closer than a cell gap
+// (dates beside names), every row has one, and they would pass for the
+// usual space; a printed sheet's headings, a little apart over columns
+// that cell gaps part, are no phrase either.
 float word_space(const std::vector<row>& rows, size_t a, size_t b, const std::vector<strip>& strips) {
     // The strip a gap crosses, if any.
     auto crossed = [&](const word& left, const word& right) {
@@ -348,11 +379,12 @@ float word_space(const std::vector<row>& rows, size_t a, size_t b, const std::ve
             if (strips[s].x > left.box.x1 && strips[s].x < right.box.x0) return s;
         return strips.size();
     };
-    std::vector<size_t> crossings(strips.size() + 1, 0);
+    std::vector<size_t> crossings(strips.size() + 1, 0), cell_crossings(strips.size() + 1, 0);
     for (size_t r = a; r < b; r++)
         for (size_t k = 1; k < rows[r].words.size(); k++)
-            if (rows[r].words[k].phrase == rows[r].words[k - 1].phrase)
-                crossings[crossed(rows[r].words[k - 1], rows[r].words[k])]++;
+            (rows[r].words[k].phrase == rows[r].words[k - 1].phrase
+                 ? crossings
+                 : cell_crossings)[crossed(rows[r].words[k - 1], rows[r].words[k])]++;
     std::vector<float> gaps, figures, across;
     for (size_t r = a; r < b; r++)
         for (size_t k = 1; k < rows[r].words.size(); k++) {
@@ -360,7 +392,8 @@ float word_space(const std::vector<row>& rows, size_t a, size_t b, const std::ve
             const word& right = rows[r].words[k];
             if (right.phrase != left.phrase) continue;
             const size_t s = crossed(left, right);
-            const bool recurring = s < strips.size() && crossings[s] >= k_min_rows;
+            const bool recurring =
+                s < strips.size() && (crossings[s] >= k_min_rows || cell_crossings[s] >= k_min_rows);
             (recurring                     ? across
              : left.number && right.number ? figures
                                            : gaps)
@@ -385,7 +418,7 @@ bool parts_columns(const std::vector<row>& rows, size_t a, size_t b, const std::
     // The widths of the words right of it: one word in every row (a
     // currency sign or a unit after its figure) is no column of its own.
     float w_lo = 1e9f, w_hi = -1e9f;
-    bool figures_left = true;
+    bool figures_left = true, figures_right = true;
     for (size_t r = a; r < b; r++) {
         const std::vector<word>& ws = rows[r].words;
         for (size_t k = 1; k < ws.size(); k++) {
@@ -412,6 +445,7 @@ bool parts_columns(const std::vector<row>& rows, size_t a, size_t b, const std::
             // (The top row's heading over the figures, set flush right
             // with them, is no figure.)
             figures_left = figures_left && (ws[k - 1].number || r == a);
+            figures_right = figures_right && (ws[k].number || r == a);
             e_lo = std::min(e_lo, ws[k - 1].box.x1);
             e_hi = std::max(e_hi, ws[k - 1].box.x1);
             s_lo = std::min(s_lo, ws[k - 1].box.x0);
@@ -431,12 +465,18 @@ bool parts_columns(const std::vector<row>& rows, size_t a, size_t b, const std::
     // or more is the labels' own, set by the tab stops the options stand
     // at: no column.
     if (2 * n_label >= n_adj - n_cell) return false;
-    if (g_lo >= std::max(k_wide_space * size, k_wide_spaces * space)) return true;
+    // Figures on both sides half a size apart or more are columns whatever
+    // the word space (rows of figures alone take their gaps for it).
+    if (g_lo >= std::max(k_wide_space * size, figures_left && figures_right ? 0 : k_wide_spaces * space))
+        return true;
     if (r_hi - r_lo > k_edge_tol) return false;
     // Figures set flush right facing words set flush left across a narrow
-    // gap (a printed sheet's amounts beside a column of words).
-    return g_hi - g_lo > k_edge_tol || (figures_left && e_hi - e_lo <= k_edge_tol &&
-                                        s_hi - s_lo > k_edge_tol && w_hi - w_lo > k_edge_tol);
+    // gap (a printed sheet's amounts beside a column of words), or figures
+    // of one width facing figures of several (a sheet's dates beside its
+    // shares): no list's labels and no group of a figure's digits.
+    return g_hi - g_lo > k_edge_tol ||
+           (figures_left && e_hi - e_lo <= k_edge_tol && w_hi - w_lo > k_edge_tol &&
+            (s_hi - s_lo > k_edge_tol || figures_right));
 }
 
 // Fills t.cells from the words of rows [a, b): a word that crosses a
@@ -466,10 +506,21 @@ void fill_cells(table& t, const std::vector<row>& rows, size_t a, size_t b, cons
             size_t c0 = col_of(ws[k].box.x0 + 1), c1 = col_of(ws[m - 1].box.x1 - 1);
             // Headings of narrow columns stand closer than a cell gap: a
             // phrase beside others in its row whose words stand one to a
-            // column keeps to the columns.
-            bool one_each = !alone;
-            for (size_t q = k + 1; q < m && one_each; q++)
-                one_each = col_of(ws[q].box.cx()) != col_of(ws[q - 1].box.cx());
+            // column, or part at the columns' edges by much more than their
+            // spaces within a column ("Units  Unit price  Revenue"), keeps
+            // to the columns.
+            bool shared = false;  // two words of it stand in one column
+            float within = 0, across = 1e9f;
+            for (size_t q = k + 1; q < m; q++) {
+                const float gap = ws[q].box.x0 - ws[q - 1].box.x1;
+                if (col_of(ws[q].box.cx()) == col_of(ws[q - 1].box.cx())) {
+                    within = shared ? std::max(within, gap) : gap;
+                    shared = true;
+                } else {
+                    across = std::min(across, gap);
+                }
+            }
+            const bool one_each = !alone && (!shared || across > k_wide_spaces * within);
             if (c1 + 1 - c0 > k_title_cols && !one_each)
                 reach[c0] = std::max(reach[c0], c1);
             else

@@ -566,6 +566,82 @@ TEST(TablesFromAlignment, FiguresFacingWordsAcrossANarrowGapAreTwoColumns) {
     }
 }
 
+// A sheet printed without its grid, each row's figures one line as the
+// producer drew them: headings flush left a little past the column before,
+// figures flush right, dates of one width beside shares 2.5 points off. The
+// white between the figures parts columns, and the space inside "Unit
+// price" parts none; so on a page of the sheet's rows without its headings.
+TEST(TablesFromAlignment, FiguresFlushRightInASheetsColumnsKeepToTheirHeadings) {
+    // The words of one line, each where it stands (a negative x sets it
+    // flush right against -x).
+    auto line_of = [](const std::vector<cell_at>& words, float y) {
+        text_line l;
+        for (const cell_at& w : words) {
+            const text_line p = make_line(w.text, w.x >= 0 ? w.x : -w.x - 5 * float(w.text.size()), y);
+            l.glyphs.insert(l.glyphs.end(), p.glyphs.begin(), p.glyphs.end());
+            l.box.add(p.box);
+            l.baseline = y;
+        }
+        return l;
+    };
+    const std::vector<std::vector<std::u32string>> body = {
+        {U"South", U"Sprocket", U"253", U"59.08", U"14947.24", U"2026-10-16", U"62.6%"},
+        {U"West", U"Flange", U"77", U"7.50", U"577.50", U"2026-09-08", U"9.2%"},
+        {U"West", U"Widget", U"744", U"47.09", U"35034.96", U"2026-11-28", U"15.1%"},
+        {U"North", U"Gadget", U"9", U"15.86", U"142.74", U"2026-11-25", U"6.4%"},
+        {U"East", U"Sprocket", U"660", U"62.50", U"41250.00", U"2026-01-27", U"86.6%"},
+        {U"South", U"Flange", U"38", U"94.83", U"3603.54", U"2026-07-24", U"0.1%"},
+        {U"North", U"Widget", U"512", U"11.46", U"5867.52", U"2026-09-11", U"52.9%"},
+        {U"West", U"Gadget", U"194", U"82.15", U"15937.10", U"2026-11-08", U"45.4%"},
+        {U"East", U"Widget", U"71", U"9.80", U"695.80", U"2026-03-27", U"2.3%"},
+        {U"North", U"Flange", U"301", U"57.75", U"17382.75", U"2026-10-17", U"77.4%"},
+    };
+    for (const bool headed : {true, false}) {
+        SCOPED_TRACE(headed ? "under its headings" : "without headings");
+        std::vector<text_line> lines;
+        float y = 100;
+        if (headed) {
+            lines.push_back(line_of({{U"Region", 40}}, y));
+            lines.push_back(line_of({{U"Product", 90}}, y));
+            lines.push_back(line_of({{U"Units", 140}}, y));
+            lines.push_back(line_of({{U"Unit", 172}, {U"price", 194.8f}}, y));
+            lines.push_back(line_of({{U"Turnover", 228}}, y));
+            lines.push_back(line_of({{U"Date", 276}}, y));
+            lines.push_back(line_of({{U"Share", 333.5f}}, y));
+        }
+        for (const std::vector<std::u32string>& r : body) {
+            y += 14;
+            lines.push_back(line_of({{r[0], 40}}, y));
+            lines.push_back(line_of({{r[1], 90}}, y));
+            lines.push_back(line_of({{r[2], -170}}, y));
+            lines.push_back(line_of({{r[3], -226}, {r[4], -274}, {r[5], 281}, {r[6], 333.5f}}, y));
+        }
+        const std::vector<table> tables = tables_from_alignment(lines, {}, 612);
+        ASSERT_EQ(tables.size(), 1u);
+        const table& t = tables[0];
+        ASSERT_EQ(t.cols(), 7);
+        // The cell holding the middle of the word at x (of the row at y).
+        auto col_at = [&](float x, float y) {
+            for (const table_cell& c : t.cells)
+                if (x >= c.box.x0 && x <= c.box.x1 && y >= c.box.y0 && y <= c.box.y1 && c.col_span == 1)
+                    return c.col;
+            return -1;
+        };
+        if (headed)
+            for (const auto& [x, col] : std::vector<std::pair<float, int>>{
+                     {150, 2}, {182, 3}, {207, 3}, {248, 4}, {286, 5}, {346, 6}})
+                EXPECT_EQ(col_at(x, 97), col) << x;
+        for (size_t r = 0; r < body.size(); r++) {
+            const float mid = 97 + 14 * float(r + 1);
+            EXPECT_EQ(col_at(165, mid), 2) << r;
+            EXPECT_EQ(col_at(222, mid), 3) << r;
+            EXPECT_EQ(col_at(270, mid), 4) << r;
+            EXPECT_EQ(col_at(300, mid), 5) << r;
+            EXPECT_EQ(col_at(338, mid), 6) << r;
+        }
+    }
+}
+
 // A table in the second of a paper's two columns, its rows on the
 // baselines of the first column's running text: no table across the page,
 // but the table of its own column.
