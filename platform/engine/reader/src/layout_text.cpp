@@ -3108,6 +3108,13 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const 
                      !size_change)
                 start = stopped_short;  // an item's text goes on under its first word, unless the
                                         // line before ended short: the item ended there
+            else if (item_x >= 0 && cur.lines.size() == 1 && d > 0 && !size_change && i + 1 < lines.size() &&
+                     l.box.x0 < item_x - kIndentEm * size && lines[i + 1].horizontal &&
+                     bullet_text_x(lines[i + 1]) < 0 && line_step(l, lines[i + 1]) > 0 &&
+                     d > line_step(l, lines[i + 1]) + std::max(kParagraphLeadPt, kParagraphLeadEm * size))
+                start = true;  // an item of one line, then a line back out left of its text with
+                               // more lead over it than under it: the text after the list (an
+                               // item's own lines go on under its text, or at its own step)
             else if (stopped_short && l.box.x0 > prev.box.x0 + kSetInEm * size &&
                      near(l.box.cx(), col.cx(), size) && !near(l.box.cx(), prev.box.cx(), size))
                 start = true;  // centred far in under a short line that is not (a page's foot

@@ -2155,6 +2155,34 @@ TEST(BuildParagraphs, TextUnderAnItemThatEndedShortIsItsOwn) {
     EXPECT_EQ(paras[2].lines.size(), 2u);
 }
 
+// A list's last item of one line, nearly across the column, then a line
+// back out at the bullet's edge under more lead than the lines under it
+// keep: the text after the list, a paragraph of its own. At the item's own
+// step, a line back under its bullet is the item's text wrapped there.
+TEST(BuildParagraphs, TextSetOutUnderALastItemOfOneLineIsItsOwn) {
+    const rect col{108, 0, 540, 800};
+    auto words = [](size_t n) {
+        std::u32string t;
+        while (t.size() < n) t += U"word ";
+        t.resize(n);
+        if (t.back() == U' ') t.back() = U'x';
+        return t;
+    };
+    for (const float lead : {16.8f, 12.0f}) {
+        SCOPED_TRACE(lead);
+        const std::vector<text_line> lines = {
+            proportional(make_line(U"\u2022 " + words(84), 108, 100)),
+            proportional(make_line(U"ways failed with EINTR).", 123, 112)),
+            proportional(make_line(U"\u2022 read(2) from a descriptor " + words(50) + U".", 108, 128.8f)),
+            proportional(make_line(U"The " + words(82), 108, 128.8f + lead)),
+            proportional(make_line(U"of " + words(60) + U":", 108, 140.8f + lead)),
+        };
+        const std::vector<paragraph> paras = build_paragraphs(lines, col);
+        EXPECT_EQ(line_counts(paras),
+                  lead > 12 ? (std::vector<size_t>{2, 1, 2}) : (std::vector<size_t>{2, 3}));
+    }
+}
+
 // A list of terms, each on a line of its own over its description set in
 // under it (a manual's options): a term is no first line its description
 // wraps from, and after a description that runs to the column's edge the
