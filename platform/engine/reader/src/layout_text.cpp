@@ -2560,12 +2560,12 @@ std::vector<paragraph> split_right_breaks(std::vector<paragraph>& in, const rect
 // Whether the white before g[text], `gap` wide, is wider by far than each
 // word gap of the line after it: white that sets a label apart, not a
 // justified line's stretched spaces (which widen all its gaps alike).
-bool white_stands_out(const std::vector<glyph>& g, size_t text, float gap) {
+bool white_stands_out(const std::vector<glyph>& g, size_t text, float gap, float over = kHeadingGapOver) {
     for (size_t k = text + 1; k < g.size(); k++) {
         if (g[k].c != U' ' && g[k].c != U'\t') continue;
         size_t next = k;
         while (next < g.size() && (g[next].c == U' ' || g[next].c == U'\t')) next++;
-        if (next < g.size() && gap < kHeadingGapOver * (g[next].box.x0 - g[k - 1].box.x1)) return false;
+        if (next < g.size() && gap < over * (g[next].box.x0 - g[k - 1].box.x1)) return false;
         k = next;
     }
     return true;
@@ -2696,6 +2696,16 @@ size_t white_before_aligned(const text_line& l, size_t& end) {
     return text;
 }
 
+// Whether a piece on a row other than `l`'s starts at x.
+bool piece_starts_at(const text_line& l, float x, const std::vector<text_line>& pieces) {
+    const float h = std::max(kLeastHeight, l.box.height());
+    return std::any_of(pieces.begin(), pieces.end(), [&](const text_line& p) {
+        return p.horizontal && std::fabs(p.box.x0 - x) <= kSameIndent &&
+               std::min(l.box.y1, p.box.y1) - std::max(l.box.y0, p.box.y0) <=
+                   kRowOverlap * std::max(kLeastHeight, std::min(h, p.box.height()));
+    });
+}
+
 // The white above before text that starts where a piece of the run's
 // other rows does. Each tab made is noted in `made` (its line's baseline,
 // its start).
@@ -2704,14 +2714,7 @@ void tab_to_aligned_text(std::vector<text_line>& lines, const std::vector<text_l
     for (text_line& l : lines) {
         size_t end = 0;
         const size_t text = white_before_aligned(l, end);
-        if (text == 0) continue;
-        const float x = l.glyphs[text].box.x0, h = std::max(kLeastHeight, l.box.height());
-        const bool aligned = std::any_of(pieces.begin(), pieces.end(), [&](const text_line& p) {
-            return p.horizontal && std::fabs(p.box.x0 - x) <= kSameIndent &&
-                   std::min(l.box.y1, p.box.y1) - std::max(l.box.y0, p.box.y0) <=
-                       kRowOverlap * std::max(kLeastHeight, std::min(h, p.box.height()));
-        });
-        if (!aligned) continue;
+        if (text == 0 || !piece_starts_at(l, l.glyphs[text].box.x0, pieces)) continue;
         blanks_to_tab(l, end, text);
         made.emplace_back(l.baseline, l.glyphs[end].box.x0);
     }
@@ -2736,6 +2739,74 @@ void hang_from_aligned_tab(std::vector<paragraph>& ps, const std::vector<std::pa
         const float x = l.glyphs[at + 1].box.x0;
         p.left_indent = std::max(0.0f, x - p.column.x0);
         p.first_indent = l.box.x0 - x;
+    }
+}
+
+// An entry in three parts, a code, a name and the text that hangs after
+// them (a manual's format specifier, its column's header and what it
+// shows): where the text starts at the paragraph's hang (for an entry of
+// one line, where another line of the run starts) and the name where a
+// piece on another row starts, the white after the code and after the
+// name are tabs to those places, however narrow the white a long name
+// leaves before the hang; the entry of one line hangs from its text.
+void tab_to_entry_hang(std::vector<paragraph>& ps, const std::vector<text_line>& pieces) {
+    std::vector<float> starts;  // where the run's lines start
+    for (const paragraph& p : ps)
+        for (const text_line& l : p.lines) starts.push_back(l.box.x0);
+    std::sort(starts.begin(), starts.end());
+    auto blank = [](const glyph& g) { return g.c == U' ' || (g.c == U'\t' && !g.leader); };
+    for (paragraph& p : ps) {
+        if (p.lines.empty() || (p.lines.size() == 1 && p.alignment != align::left)) continue;
+        text_line& l = p.lines[0];
+        list_item item;
+        if (!l.horizontal || l.rotation != 0 || l.fixed_pitch || bullet_text_x(l) >= 0 ||
+            list_label(l, item) || hanging_number(l))
+            continue;
+        std::vector<glyph>& g = l.glyphs;
+        // The code [0, a), the name [b, c), the text from d.
+        size_t a = 0;
+        while (a < g.size() && !blank(g[a])) a++;
+        size_t b = a;
+        while (b < g.size() && blank(g[b])) b++;
+        size_t c = b;
+        while (c < g.size() && !blank(g[c])) c++;
+        size_t d = c;
+        while (d < g.size() && blank(g[d])) d++;
+        auto tab = [&](size_t from, size_t to) { return to == from + 1 && g[from].c == U'\t'; };
+        // (Code and name are words: marks before the text, a bullet after
+        // an item's number, go to the list.)
+        auto word = [&](size_t from, size_t to) {
+            return std::any_of(g.begin() + long(from), g.begin() + long(to),
+                               [](const glyph& t) { return is_letter(t.c) || (t.c >= U'0' && t.c <= U'9'); });
+        };
+        if (a == 0 || d == g.size() || b == a || d == c || (tab(a, b) && tab(c, d)) || !word(0, a) ||
+            !word(b, c) ||
+            std::any_of(g.begin() + long(d), g.end(), [](const glyph& t) { return t.c == U'\t'; }))
+            continue;
+        const float x = g[d].box.x0;
+        if (p.lines.size() > 1) {
+            float others = p.lines[1].box.x0;
+            for (size_t i = 2; i < p.lines.size(); i++) others = std::min(others, p.lines[i].box.x0);
+            if (!near(x, others, kItemTextTolerance) ||
+                std::any_of(p.lines.begin() + 1, p.lines.end(),
+                            [](const text_line& t) { return has_tab(t); }))
+                continue;
+        } else {
+            const auto at = std::lower_bound(starts.begin(), starts.end(), x - kItemTextTolerance);
+            if (at == starts.end() || *at > x + kItemTextTolerance) continue;
+        }
+        const float em = std::max(kMinLineSize, l.size());
+        const float after_code = g[b].box.x0 - g[a - 1].box.x1, after_name = x - g[c - 1].box.x1;
+        if (after_code < kAlignedTabGapEm * em || after_name < kTermHangEm * em ||
+            !white_stands_out(g, d, after_code, kAlignedGapOver) ||
+            !white_stands_out(g, d, after_name, kAlignedGapOver) || !piece_starts_at(l, g[b].box.x0, pieces))
+            continue;
+        if (!tab(c, d)) blanks_to_tab(l, c, d);
+        if (!tab(a, b)) blanks_to_tab(l, a, b);
+        if (p.lines.size() == 1) {
+            p.left_indent = std::max(0.0f, x - p.column.x0);
+            p.first_indent = l.box.x0 - x;
+        }
     }
 }
 
@@ -3219,6 +3290,7 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const 
             else
                 tab_to_hang(p);
         }
+        tab_to_entry_hang(set, in);
         tab_to_term_hang(set);
         hang_from_aligned_tab(set, aligned_tabs);
         settle_chance_alignment(set, col);

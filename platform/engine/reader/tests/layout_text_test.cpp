@@ -1426,6 +1426,46 @@ TEST(BuildParagraphs, ANameBesideItsWrappedDescriptionTabsToItsIndent) {
     EXPECT_NEAR(paras[0].first_indent, -70, 0.01);
 }
 
+// A manual's entries in three parts, a code, a name and a description
+// hanging under itself, read as the page's paragraphs: where the
+// description starts at the hang and the name where the other entries'
+// names start, the white after the code and after a long name are tabs,
+// however narrow, and an entry of one line hangs from its description.
+// Text off the hang, a name off the names' place or marks for a code keep
+// their spaces.
+TEST(BuildParagraphs, AnEntryOfCodeNameAndDescriptionTabsToEachPart) {
+    const rect col{72, 0, 540, 800};
+    struct {
+        const char* name;
+        const char32_t* code;
+        float name_x, gap;  // where the name starts, widening the space after it
+        const char* first;
+    } cases[] = {
+        {"at the hang", U"caught", 159, 26, "caught\tCAUGHT\tthe caught signals,"},
+        {"text off the hang", U"caught", 159, 30, "caught CAUGHT the caught signals,"},
+        {"name off the names' place", U"caught", 162, 23, "caught CAUGHT the caught signals,"},
+        {"marks for a code", U"______", 159, 26, "______ CAUGHT the caught signals,"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<paragraph> paras = build_paragraphs(
+            {make_line(U"bsdtime", 108, 100), make_line(U"TIME", 159, 100),
+             make_line(U"accumulated cpu time.", 220, 100), make_line(U"The display format.", 220, 112),
+             proportional(make_line(c.code, 108, 136)),
+             proportional(make_line(U"CAUGHT the caught signals, see signal(7). According to its", c.name_x,
+                                    136, 10, 6, c.gap)),
+             proportional(make_line(U"32 or 64 bits in hex.", 220, 148)), make_line(U"cgname", 108, 172),
+             make_line(U"CGNAME display name of groups.", 159, 172, 10, 6, 26)},
+            col);
+        ASSERT_EQ(paras.size(), 4u);
+        ASSERT_EQ(paras[2].lines.size(), 2u);
+        EXPECT_EQ(ascii(paras[2].lines[0].glyphs), std::string(c.first) + " see signal(7). According to its");
+        EXPECT_EQ(ascii(paras[3].lines[0].glyphs), "cgname\tCGNAME\tdisplay name of groups.");
+        EXPECT_NEAR(paras[3].left_indent, 148, 0.01);
+        EXPECT_NEAR(paras[3].first_indent, -112, 0.01);
+    }
+}
+
 // A small list of values in two columns, each row's value set apart from
 // its code by white narrower than a tab's (the text extractor gives some
 // rows in pieces, some whole): each value stands at a tab to the column.
