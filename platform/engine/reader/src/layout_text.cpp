@@ -612,8 +612,8 @@ std::vector<band> make_bands(const std::vector<rect>& boxes, const std::vector<i
     return bands;
 }
 
-void order_rec(const std::vector<rect>& boxes, const std::vector<int>& items, float min_gutter, int depth,
-               bool rtl, std::vector<column_run>& out);
+void order_rec(const std::vector<rect>& boxes, const std::vector<char>& fixed, const std::vector<int>& items,
+               float min_gutter, int depth, bool rtl, std::vector<column_run>& out);
 
 // The rows of one band, top to bottom, each left to right. An item joins
 // the row whose first item it overlaps by a good part of the smaller
@@ -690,9 +690,9 @@ void emit_single(const std::vector<rect>& boxes, const std::vector<band>& bands,
     out.push_back(std::move(run));
 }
 
-void emit_columns(const std::vector<rect>& boxes, const std::vector<band>& bands, size_t from, size_t to,
-                  const std::vector<interval>& gut, float min_gutter, int depth, bool rtl,
-                  std::vector<column_run>& out) {
+void emit_columns(const std::vector<rect>& boxes, const std::vector<char>& fixed,
+                  const std::vector<band>& bands, size_t from, size_t to, const std::vector<interval>& gut,
+                  float min_gutter, int depth, bool rtl, std::vector<column_run>& out) {
     std::vector<std::vector<int>> cols(gut.size() + 1);
     for (size_t b = from; b < to; b++)
         for (int i : bands[b].items) {
@@ -725,7 +725,7 @@ void emit_columns(const std::vector<rect>& boxes, const std::vector<band>& bands
         if (pick == cols.size())  // no column free of one above it: the first left
             for (pick = 0; done[pick];) pick++;
         done[pick] = 1;
-        if (!cols[pick].empty()) order_rec(boxes, cols[pick], min_gutter, depth + 1, rtl, out);
+        if (!cols[pick].empty()) order_rec(boxes, fixed, cols[pick], min_gutter, depth + 1, rtl, out);
     }
 }
 
@@ -1298,6 +1298,47 @@ void drop_one_row_beside(const std::vector<rect>& boxes, const std::vector<band>
     }
 }
 
+// A zone of lines in a fixed-pitch face whose white runs down between
+// its lines' pieces is a listing's, not columns: comments set out right
+// of their code, where a line of the listing runs on across the white
+// right under or over the zone (a row whose comment stands nearer); a
+// closing brace and the end of the picture under a line indented past
+// them, where no row holds pieces either side of the white. It reads row
+// by row. (Typewritten columns share their rows and end at a white.)
+void drop_listing_gutters(const std::vector<rect>& boxes, const std::vector<char>& fixed,
+                          const std::vector<band>& bands, float line, std::vector<zone>& zones) {
+    auto is_fixed = [&](int i) { return size_t(i) < fixed.size() && fixed[size_t(i)]; };
+    for (zone& z : zones) {
+        if (z.gut.empty()) continue;
+        bool listing = true, shared = false;
+        float lead = 0;  // the widest white between the zone's rows
+        for (size_t b = z.from; b < z.to && listing; b++) {
+            const band& bd = bands[b];
+            listing = std::all_of(bd.items.begin(), bd.items.end(), is_fixed);
+            shared = shared || std::any_of(bd.items.begin(), bd.items.end(), [&](int i) {
+                         return zone_column(z, boxes, i) != zone_column(z, boxes, bd.items.front());
+                     });
+            if (b > z.from) lead = std::max(lead, bd.y0 - bands[b - 1].y1);
+        }
+        if (!listing) continue;
+        // Band k holds a listing's line across every gutter of the zone,
+        // no further from it than its rows stand apart.
+        auto runs_across = [&](size_t k, float white) {
+            const band& bd = bands[k];
+            if (white > lead + kLeadStandsOut * line ||
+                !std::all_of(bd.items.begin(), bd.items.end(), is_fixed))
+                return false;
+            return std::all_of(z.gut.begin(), z.gut.end(), [&](const interval& g) {
+                return std::any_of(bd.items.begin(), bd.items.end(),
+                                   [&](int i) { return boxes[i].x0 < g.a && boxes[i].x1 > g.b; });
+            });
+        };
+        const bool across = (z.to < bands.size() && runs_across(z.to, bands[z.to].y0 - bands[z.to - 1].y1)) ||
+                            (z.from > 0 && runs_across(z.from - 1, bands[z.from].y0 - bands[z.from - 1].y1));
+        if (across || !shared) z.gut.clear();
+    }
+}
+
 // A gutter that lasts fewer than three rows is a wide word space or a
 // short tabulation, not a column break: such zones read as one column
 // together with their single-column neighbours.
@@ -1377,9 +1418,9 @@ bool pull_quote(const std::vector<rect>& boxes, const std::vector<band>& bands, 
 
 // Columns that a pull quote interrupts: each column over and under it
 // reads on as one, the quote after the first column's part over it.
-void emit_around_quote(const std::vector<rect>& boxes, const std::vector<band>& bands, const zone& a,
-                       const zone& q, const zone& b, float min_gutter, int depth, bool rtl,
-                       std::vector<column_run>& out) {
+void emit_around_quote(const std::vector<rect>& boxes, const std::vector<char>& fixed,
+                       const std::vector<band>& bands, const zone& a, const zone& q, const zone& b,
+                       float min_gutter, int depth, bool rtl, std::vector<column_run>& out) {
     std::vector<std::vector<int>> over(a.gut.size() + 1), under(a.gut.size() + 1);
     for (const auto& [z, cols] : {std::pair{&a, &over}, std::pair{&b, &under}})
         for (size_t k = z->from; k < z->to; k++)
@@ -1394,15 +1435,15 @@ void emit_around_quote(const std::vector<rect>& boxes, const std::vector<band>& 
     }
     for (size_t c = 0; c < over.size(); c++) {
         if (c > 0) over[c].insert(over[c].end(), under[c].begin(), under[c].end());
-        if (!over[c].empty()) order_rec(boxes, over[c], min_gutter, depth + 1, rtl, out);
+        if (!over[c].empty()) order_rec(boxes, fixed, over[c], min_gutter, depth + 1, rtl, out);
         if (c > 0) continue;
         emit_single(boxes, bands, q.from, q.to, out, q.x0, q.x1);
-        if (!under[0].empty()) order_rec(boxes, under[0], min_gutter, depth + 1, rtl, out);
+        if (!under[0].empty()) order_rec(boxes, fixed, under[0], min_gutter, depth + 1, rtl, out);
     }
 }
 
-void order_rec(const std::vector<rect>& boxes, const std::vector<int>& items, float min_gutter, int depth,
-               bool rtl, std::vector<column_run>& out) {
+void order_rec(const std::vector<rect>& boxes, const std::vector<char>& fixed, const std::vector<int>& items,
+               float min_gutter, int depth, bool rtl, std::vector<column_run>& out) {
     std::vector<band> bands = make_bands(boxes, items);
     if (bands.empty()) return;
     if (depth > kMaxNesting) {
@@ -1424,6 +1465,7 @@ void order_rec(const std::vector<rect>& boxes, const std::vector<int>& items, fl
     drop_row_labels(boxes, bands, line, zones);
     drop_one_row_beside(boxes, bands, zones);
     detach_under_columns(boxes, bands, line, zones);
+    drop_listing_gutters(boxes, fixed, bands, line, zones);
     std::vector<zone> merged = merge_short_gutters(zones);
     join_column_heads(boxes, bands, line, merged);
     for (size_t zi = 0; zi < merged.size(); zi++) {
@@ -1432,22 +1474,24 @@ void order_rec(const std::vector<rect>& boxes, const std::vector<int>& items, fl
         // heading: the columns under it read after those over it.)
         if (depth > 0 && zi + 2 < merged.size() &&
             pull_quote(boxes, bands, z, merged[zi + 1], merged[zi + 2], lo, hi, line)) {
-            emit_around_quote(boxes, bands, z, merged[zi + 1], merged[zi + 2], min_gutter, depth, rtl, out);
+            emit_around_quote(boxes, fixed, bands, z, merged[zi + 1], merged[zi + 2], min_gutter, depth, rtl,
+                              out);
             zi += 2;
         } else if (z.gut.empty())
             emit_single(boxes, bands, z.from, z.to, out, z.x0, z.x1);
         else
-            emit_columns(boxes, bands, z.from, z.to, z.gut, min_gutter, depth, rtl, out);
+            emit_columns(boxes, fixed, bands, z.from, z.to, z.gut, min_gutter, depth, rtl, out);
     }
 }
 
 }  // namespace
 
-std::vector<column_run> order_reading(const std::vector<rect>& boxes, float min_gutter, bool right_to_left) {
+std::vector<column_run> order_reading(const std::vector<rect>& boxes, float min_gutter, bool right_to_left,
+                                      const std::vector<char>& fixed) {
     std::vector<int> items(boxes.size());
     for (size_t i = 0; i < boxes.size(); i++) items[i] = int(i);
     std::vector<column_run> out;
-    order_rec(boxes, items, min_gutter, 0, right_to_left, out);
+    order_rec(boxes, fixed, items, min_gutter, 0, right_to_left, out);
     return out;
 }
 

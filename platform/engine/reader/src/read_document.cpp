@@ -1287,7 +1287,13 @@ std::vector<column_run> order_with_edges(const flow_boxes& fb, const std::vector
     const bool apart = (!head.items.empty() || !foot.items.empty()) &&
                        std::any_of(index.begin(), index.end(), [&](int i) { return size_t(i) < fb.n_lines; });
     const bool right_to_left = right_to_left_page(free_lines);
-    std::vector<column_run> runs = order_reading(apart ? body : fb.boxes, 4.0f, right_to_left);
+    // Which boxes cut are lines set in a fixed-pitch face (a listing's).
+    std::vector<char> fixed;
+    for (size_t k = 0; k < (apart ? index.size() : fb.boxes.size()); k++) {
+        const size_t i = apart ? size_t(index[k]) : k;
+        fixed.push_back(i < fb.n_lines && free_lines[i].fixed_pitch);
+    }
+    std::vector<column_run> runs = order_reading(apart ? body : fb.boxes, 4.0f, right_to_left, fixed);
     columns.clear();
     for (size_t r = 0; r < runs.size(); r++) columns.push_back(int(r));
     if (!apart) return runs;

@@ -1102,6 +1102,45 @@ TEST(OrderReading, AColumnReadsOnPastAPullQuoteAcrossItAndTheNext) {
     }
 }
 
+// A listing in a fixed-pitch face reads row by row, whatever white runs
+// down it: code with its comments set out to the right over a row whose
+// comment stands nearer (a manual's list of expressions), a closing brace
+// and the end of the picture under a line indented past them. The same
+// boxes in a proportional face part columns; two blocks side by side on
+// shared rows, with nothing across under them, stay columns.
+TEST(OrderReading, AFixedPitchListingReadsRowByRow) {
+    struct test_case {
+        const char* name;
+        std::vector<rect> boxes;
+        std::vector<char> fixed;
+        std::vector<int> expected;
+    };
+    const std::vector<rect> comments = {{72, 359, 304, 373},  {108, 378, 126, 391}, {234, 378, 432, 391},
+                                        {108, 390, 144, 403}, {234, 390, 492, 403}, {108, 402, 138, 415},
+                                        {234, 402, 330, 415}, {108, 414, 132, 427}, {234, 414, 330, 427},
+                                        {108, 426, 444, 439}, {72, 447, 362, 460}};
+    const std::vector<char> code = {0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0};
+    // (The dashes of a frame far under it leave the median line height small.)
+    const std::vector<rect> brace = {{129.6f, 74.6f, 432, 85.9f},      {108, 85.6f, 113.4f, 96.9f},
+                                     {108, 96.6f, 124.2f, 107.9f},     {512.8f, 426.3f, 513.2f, 430.2f},
+                                     {512.8f, 419.8f, 513.2f, 423.7f}, {512.8f, 413.3f, 513.2f, 417.3f},
+                                     {509.2f, 406.8f, 513.2f, 410.8f}};
+    std::vector<rect> two_up;
+    for (int i = 0; i < 5; i++) {
+        const float y = 100 + 14 * float(i);
+        two_up.push_back({60, y, 290, y + 10});
+        two_up.push_back({320, y, 540, y + 10});
+    }
+    const test_case cases[] = {
+        {"comments beside code", comments, code, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+        {"comments in a proportional face", comments, {}, {0, 1, 3, 5, 7, 2, 4, 6, 8, 9, 10}},
+        {"a brace under an indented line", brace, {1, 1, 1, 0, 0, 0, 0}, {0, 1, 2, 6, 5, 4, 3}},
+        {"two listings side by side", two_up, std::vector<char>(10, 1), {0, 2, 4, 6, 8, 1, 3, 5, 7, 9}},
+    };
+    for (const test_case& c : cases)
+        EXPECT_EQ(flat_order(order_reading(c.boxes, 4.0f, false, c.fixed)), c.expected) << c.name;
+}
+
 TEST(BuildParagraphs, SplitAtGapsIndentsAndSizeChanges) {
     rect col{50, 0, 300, 800};
     std::vector<text_line> lines = {

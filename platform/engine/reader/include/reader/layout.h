@@ -159,9 +159,10 @@ struct column_run {
 // order: zones top to bottom; within a zone with gutters, columns left to
 // right (right to left where `right_to_left`: a page written so starts at
 // its right column); within a column, top to bottom and left to right on
-// one row.
+// one row. `fixed` marks the boxes that are lines set in a fixed-pitch
+// face: a zone of them alone may be a listing, read row by row.
 std::vector<column_run> order_reading(const std::vector<rect>& boxes, float min_gutter = 4.0f,
-                                      bool right_to_left = false);
+                                      bool right_to_left = false, const std::vector<char>& fixed = {});
 
 // Marks the lines that end at a form control (`fields`: the controls'
 // boxes): a control's box starts to the line's right, at most a few ems
