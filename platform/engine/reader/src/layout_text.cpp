@@ -2390,11 +2390,19 @@ void keep_centred(paragraph& piece, const paragraph& whole) {
 // A lone line that stands on the column's axis or at its right edge only
 // by chance: it starts where the text of another paragraph of its size
 // in the column starts (a description under its option, a listing's
-// second line under its first). It is set from that edge.
+// second line under its first). It is set from that edge. So are lines
+// that all start at that edge and all end at the right one: they fill the
+// measure from the body's indent, justified (a paragraph that runs on to
+// the next page, its last line full too).
 void settle_chance_alignment(std::vector<paragraph>& set, const rect& col) {
     for (paragraph& p : set) {
-        if (p.lines.size() != 1 || (p.alignment != align::centre && p.alignment != align::right)) continue;
+        if (p.lines.empty() || (p.alignment != align::centre && p.alignment != align::right)) continue;
         const text_line& l = p.lines[0];
+        const bool full = p.alignment == align::right &&
+                          std::all_of(p.lines.begin(), p.lines.end(), [&](const text_line& t) {
+                              return near(t.box.x0, l.box.x0, kSameIndent);
+                          });
+        if (p.lines.size() > 1 && !full) continue;
         const float size = std::max(kMinLineSize, l.size());
         const bool shares_edge = std::any_of(set.begin(), set.end(), [&](const paragraph& q) {
             if (&q == &p || q.lines.empty() ||
@@ -2403,13 +2411,14 @@ void settle_chance_alignment(std::vector<paragraph>& set, const rect& col) {
             if (std::fabs(std::max(kMinLineSize, q.lines[0].size()) - size) > kSizeChange * size)
                 return false;
             const float text_x0 = q.lines.size() > 1 ? q.lines[1].box.x0 : q.lines[0].box.x0;
-            return near(text_x0, l.box.x0, kSameIndent);
+            return near(text_x0, l.box.x0, kSameIndent) ||
+                   (p.lines.size() > 1 && near(col.x0 + q.left_indent, l.box.x0, kSameIndent));
         });
         if (!shares_edge) continue;
-        p.alignment = align::left;
+        p.alignment = p.lines.size() > 1 && !ragged_by_spaces(p) ? align::justified : align::left;
         p.left_indent = std::max(0.0f, l.box.x0 - col.x0);
         p.first_indent = 0;
-        p.right_indent = std::max(0.0f, col.x1 - l.box.x1);
+        p.right_indent = std::max(0.0f, col.x1 - p.box.x1);
     }
 }
 

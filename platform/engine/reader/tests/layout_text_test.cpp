@@ -2392,7 +2392,8 @@ TEST(BuildParagraphs, ListingLinesStandApartFromProse) {
 // A lone line that happens to stand on the column's axis, or to end at
 // its edge, is set from the left where it starts where other text of the
 // column starts (a description under its option); with no such edge it
-// stays centred.
+// stays centred. Full lines that all start at such an edge are justified
+// from it (a description running on to the next page), not flush right.
 TEST(BuildParagraphs, ALoneLineOnTheAxisByChanceIsSetFromItsEdge) {
     const rect col{72, 0, 540, 800};
     auto line = [](const std::u32string& text, float x, float y) {
@@ -2408,11 +2409,14 @@ TEST(BuildParagraphs, ALoneLineOnTheAxisByChanceIsSetFromItsEdge) {
         const char* name;
         std::u32string text;
         bool edge;  // a description at 144 over it
+        size_t lines;
         align alignment;
     } cases[] = {
-        {"on the axis under a description's edge", centred, true, align::left},
-        {"at the column's end under a description's edge", right, true, align::left},
-        {"on the axis with no edge to share", centred, false, align::centre},
+        {"on the axis under a description's edge", centred, true, 1, align::left},
+        {"at the column's end under a description's edge", right, true, 1, align::left},
+        {"on the axis with no edge to share", centred, false, 1, align::centre},
+        {"two full lines under a description's edge", right, true, 2, align::justified},
+        {"two full lines with no edge to share", right, false, 2, align::right},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -2423,13 +2427,16 @@ TEST(BuildParagraphs, ALoneLineOnTheAxisByChanceIsSetFromItsEdge) {
             lines.push_back(line(U"the SIZE units", 144, 124));
         }
         lines.push_back(line(U"--color", 108, 140.8f));
-        lines.push_back(line(c.text, 144, 152.8f));
+        for (size_t i = 0; i < c.lines; i++) lines.push_back(line(c.text, 144, 152.8f + 12 * float(i)));
         const std::vector<paragraph> paras = build_paragraphs(lines, col);
         ASSERT_FALSE(paras.empty());
         const paragraph& lone = paras.back();
-        ASSERT_EQ(lone.lines.size(), 1u);
+        ASSERT_EQ(lone.lines.size(), c.lines);
         EXPECT_EQ(lone.alignment, c.alignment);
-        if (c.alignment == align::left) EXPECT_NEAR(lone.left_indent, 72, 0.01);
+        if (c.alignment == align::left || c.alignment == align::justified) {
+            EXPECT_NEAR(lone.left_indent, 72, 0.01);
+            EXPECT_NEAR(lone.first_indent, 0, 0.01);
+        }
     }
 }
 
