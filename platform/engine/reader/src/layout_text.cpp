@@ -3259,6 +3259,14 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const 
                 start = true;  // lead over the run's own line step, in the white between the lines
                                // (not a taller line), under a line not broken in a word: the space
                                // a word processor keeps between paragraphs
+            else if (!in_cell && cur.lines.size() == 1 && d > 0 &&
+                     l.box.x0 < prev.box.x0 - kIndentEm * size && !prev.glyphs.empty() &&
+                     prev.glyphs.back().c != U'-' &&
+                     prev.box.x1 + (kCentredBreakGap + 1) * size + first_word_width(l) < measure - kFitSlack)
+                start = true;  // set out under a lone line that had room for its first word: that
+                               // line was no indented first line wrapped here, but a paragraph of
+                               // its own (the end of one run on from the page before, over a
+                               // heading at the margin)
             else if (!in_cell && cur.lines.size() == 1 && i + 1 < lines.size() &&
                      near(l.box.x0, prev.box.x0, kSameIndent) && prev.box.x1 < col.x1 - size &&
                      bullet_text_x(l) < 0 && bullet_text_x(prev) < 0 &&

@@ -1537,6 +1537,42 @@ TEST(BuildParagraphs, LineAsIndentedAsTheFirstStartsAParagraph) {
     EXPECT_NEAR(paras[1].first_indent, 12, 0.01);
 }
 
+// A line set in, then one set out at the margin under it: an indented
+// first line wrapped there, where the line had no room for the next
+// one's first word; else a paragraph of one line over the next (the end
+// of a paragraph run on from the page before, over a heading).
+TEST(BuildParagraphs, ALoneLineWithRoomForTheNextWordIsNoIndentedFirstLine) {
+    const rect col{72, 0, 540, 800};
+    // `n` characters of words, five points a character.
+    auto text = [](size_t n) {
+        std::u32string t;
+        while (t.size() < n) t += U"failure during backup ";
+        t.resize(n);
+        if (t.back() == U' ') t.back() = U'x';
+        return t;
+    };
+    const struct {
+        const char* name;
+        size_t first_chars;  // the line set in, from 108
+        std::u32string next;
+        size_t first_lines;  // lines of its paragraph
+    } cases[] = {
+        {"room for the next word", 75, U"SEE ALSO", 1},
+        {"the line reaches the measure", 86, U"SEE ALSO", 2},
+        {"a word too long for the room", 75, U"compressors", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<text_line> lines = {
+            proportional(make_line(text(c.first_chars), 108, 100)), proportional(make_line(c.next, 72, 112)),
+            proportional(make_line(text(86), 108, 124)),  // reaches the measure, 538
+        };
+        const std::vector<paragraph> paras = build_paragraphs(lines, col);
+        ASSERT_FALSE(paras.empty());
+        EXPECT_EQ(paras[0].lines.size(), c.first_lines);
+    }
+}
+
 // A page's foot centred close under a note that ends short is no line the
 // note's text wrapped to; a line set in as far that is not centred stays.
 TEST(BuildParagraphs, CentredLineFarInUnderAShortLineStartsAParagraph) {
