@@ -1350,6 +1350,7 @@ static int curve_shows(rect_set* const* sets, int n_sets, const line_list* ll, i
 static int cut_stroke(fz_context* ctx, capture_device* dev, walk_arg* w, const fz_path* path, fz_matrix ctm,
                       fz_rect* box) {
     rect_set* sets[4];
+    rect_set page_clip;
     int n_sets, cut = 0, any = 0, k, i, n;
     line_list lines;
     fz_rect bounds = fz_empty_rect;
@@ -1357,6 +1358,16 @@ static int cut_stroke(fz_context* ctx, capture_device* dev, walk_arg* w, const f
     char shows[1 + 2 * 4 * kMaxClipRects];
 
     n_sets = clip_rect_sets(ctx, dev, sets);
+    if (n_sets == 0 && dev->n_clips > 0 && rect_clips_only(dev) && !fz_contains_rect(clip_top(dev), *box)) {
+        /* Under rectangles alone, their meet: a browser's frame round a box
+         * split across pages runs past the page's content to the box's top,
+         * over the head line it prints above. */
+        memset(&page_clip, 0, sizeof page_clip);
+        page_clip.r[0] = clip_top(dev);
+        page_clip.sign[0] = 1;
+        page_clip.n = page_clip.ok = 1;
+        sets[n_sets++] = &page_clip;
+    }
     if (n_sets == 0) return 0;
     memset(&lines, 0, sizeof lines);
     lines.ok = 1;

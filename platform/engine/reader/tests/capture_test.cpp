@@ -275,6 +275,33 @@ TEST(CaptureTest, StrokesKeepOnlyWhatTheirClipsShow) {
     }
 }
 
+// Under a clip of a rectangle alone too: a browser prints a box split
+// across pages with its frame running up past the page's body, over the
+// head line it sets above it. The frame is what shows, from the body's
+// top edge down (page y 30); a frame inside the clip stays whole.
+TEST(CaptureTest, StrokesKeepOnlyWhatARectangleClipShows) {
+    const struct {
+        const char* name;
+        const char* frame;
+        bool cut;
+        float y0, y1;
+    } cases[] = {
+        {"a frame run up past the body", "30 100 140 100 re S", true, 30, 100},
+        {"a frame inside the body", "30 100 140 50 re S", false, 50, 100},
+    };
+    for (const auto& c : cases) {
+        const std::vector<reader::shape> strokes =
+            drawn(std::string("q 20 20 160 150 re W n 0.5 G 1 w ") + c.frame + " Q", true);
+        ASSERT_EQ(strokes.size(), 1u) << c.name;
+        EXPECT_EQ(strokes[0].cut, c.cut) << c.name;
+        EXPECT_NEAR(strokes[0].box.y0, c.y0, 1) << c.name;
+        EXPECT_NEAR(strokes[0].box.y1, c.y1, 1) << c.name;
+        bool top_edge = false;  // a rule along the frame's top (page y 0)
+        for (const reader::segment& r : reader::rules_from_shapes(strokes))
+            top_edge = top_edge || (r.horizontal() && r.y0 < c.y0 - 1);
+        EXPECT_FALSE(top_edge) << c.name;
+    }
+}
 // So does a fill of rectangles: a browser draws a dashed frame's edge as
 // its dashes filled; those over the legend's box go, the edge's extent
 // stays.
