@@ -1784,7 +1784,8 @@ std::vector<std::pair<size_t, size_t>> table_runs(const std::vector<row>& rows,
 // or centre where one of that row's does, starts a stretch. Stretches of
 // too few rows of several cells are left out; none come where nothing
 // parts the rows.
-std::vector<std::pair<size_t, size_t>> column_stretches(const std::vector<row>& rows, size_t a, size_t b) {
+std::vector<std::pair<size_t, size_t>> column_stretches(const std::vector<row>& rows, size_t a, size_t b,
+                                                        const std::vector<const text_line*>& lines) {
     auto cells_of = [](const row& r) {
         std::vector<rect> cells;
         for (size_t k = 0; k < r.words.size(); k++) {
@@ -1802,6 +1803,33 @@ std::vector<std::pair<size_t, size_t>> column_stretches(const std::vector<row>& 
             });
         return 2 * kept > std::min(p.size(), q.size());
     };
+    // A stretch is read only where it is set in from the run's other rows
+    // (a table under an option's tag, not entries of a list or an index
+    // flush with the rest), and most of its rows of several cells hold a
+    // word (a formula's pieces, a figure's labels are no table's rows).
+    auto letters = [&](const word& w) {
+        const std::vector<glyph>& g = lines[size_t(w.line)]->glyphs;
+        int run = 0;
+        for (int k = w.first; k < w.last; k++) {
+            const char32_t c = g[size_t(k)].c;
+            run = (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') ? run + 1 : 0;
+            if (run >= 3) return true;
+        }
+        return false;
+    };
+    float left = rows[a].box.x0;
+    for (size_t r = a; r < b; r++) left = std::min(left, rows[r].box.x0);
+    auto readable = [&](size_t c, size_t d) {
+        size_t several = 0, worded = 0;
+        float x0 = rows[c].box.x0;
+        for (size_t r = c; r < d; r++) {
+            x0 = std::min(x0, rows[r].box.x0);
+            if (rows[r].cells < 2) continue;
+            several++;
+            worded += std::any_of(rows[r].words.begin(), rows[r].words.end(), letters);
+        }
+        return several >= k_min_rows && 2 * worded > several && x0 > left + k_edge_tol;
+    };
     std::vector<std::pair<size_t, size_t>> out;
     size_t from = a, last = b;  // the stretch's first row, its last row of several cells
     bool parted = false;
@@ -1810,7 +1838,7 @@ std::vector<std::pair<size_t, size_t>> column_stretches(const std::vector<row>& 
         if (rows[r].cells < 2) continue;
         std::vector<rect> cells = cells_of(rows[r]);
         if (last < b && !shares(before, cells)) {
-            if (multi_cell_rows(rows, from, last + 1) >= k_min_rows) out.push_back({from, last + 1});
+            if (readable(from, last + 1)) out.push_back({from, last + 1});
             from = r;
             parted = true;
         }
@@ -1818,7 +1846,7 @@ std::vector<std::pair<size_t, size_t>> column_stretches(const std::vector<row>& 
         before = std::move(cells);
     }
     if (!parted) return {};
-    if (last < b && multi_cell_rows(rows, from, last + 1) >= k_min_rows) out.push_back({from, last + 1});
+    if (last < b && readable(from, last + 1)) out.push_back({from, last + 1});
     return out;
 }
 
@@ -1963,7 +1991,7 @@ std::vector<table> tables_from_alignment(std::vector<text_line>& lines, std::vec
                 // (Blocks side by side, a page's two columns, hold no
                 // table in parts either.)
                 if (!apart.beside)
-                    for (auto [c, d] : column_stretches(rows, a, b))
+                    for (auto [c, d] : column_stretches(rows, a, b, free))
                         if (table_of_run(rows, c, d, free, t)) take(rows, free, c, d, std::move(t));
                 continue;
             }

@@ -1298,6 +1298,31 @@ TEST(TablesFromAlignment, ATableBetweenAManualsTaggedParagraphsIsATableOfItsOwn)
     }
 }
 
+// A stretch of such a run set flush with the run's other rows, not in
+// from them, is no table of its own: a symbol list's entries, a part of
+// which keeps one set of columns, read on as the list they are part of.
+TEST(TablesFromAlignment, AStretchFlushWithTheRestOfItsRunIsNoTableOfItsOwn) {
+    std::vector<std::vector<cell_at>> rows = {
+        {{U"-o", 40},
+         {U"When creating, same as --old-archive. When extracting, same as --no-same-owner.", 76}},
+        {{U"Size suffixes", 40}},
+        {{U"Suffix", 40}, {U"Units", 90}, {U"Byte Equivalent", 210}},
+    };
+    for (const char32_t* unit : {U"Blocks", U"Kilobytes", U"Bytes", U"Gigabytes", U"Megabytes", U"Words"})
+        rows.push_back({{std::u32string(1, unit[0]), 40}, {unit, 90}, {U"SIZE x 1024", 210}});
+    const std::vector<std::vector<cell_at>> after = {
+        {{U"RETURN VALUE", 40}},
+        {{U"Tar exit code tells whether it was able to perform the requested operation, and if not, why.",
+          40}},
+        {{U"0", 40}, {U"Successful termination.", 76}},
+        {{U"1", 40}, {U"Some files differ. If tar was invoked with the compare option, this means", 76}},
+        {{U"2", 40}, {U"Fatal error. This means that some fatal, unrecoverable error occurred.", 76}},
+    };
+    rows.insert(rows.end(), after.begin(), after.end());
+    std::vector<text_line> lines = rows_of_cells(rows);
+    EXPECT_TRUE(tables_from_alignment(lines, {}, 612).empty());
+}
+
 TEST(AlignCellParagraphs, EntriesStartingAtOneEdgeAreLeftAligned) {
     auto column_of = [](const std::vector<std::u32string>& texts, bool centred) {
         std::vector<std::pair<std::u32string, float>> entries;
