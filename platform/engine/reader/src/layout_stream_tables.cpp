@@ -4,6 +4,7 @@
 // prose, lists with hanging indents, contents pages and code listings are
 // aligned too and are told apart by what their columns hold.
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "reader/layout.h"
@@ -42,6 +43,8 @@ constexpr float k_stagger_size = 1.25f;    // rows of sizes this near may stand 
 constexpr float k_tall = 1.5f;             // text this many times taller than its row's reaches over others
 constexpr float k_break_white =
     1.5f;  // white this many times the widest between a table's rows parts blocks over it
+constexpr float k_divider_reach = 0.75f;  // a rule down this share of the text's height may part its sides
+constexpr float k_same_base = 0.1f;       // sizes between baselines a line shares with one across the rule
 constexpr float k_group_centring =
     0.2f;  // a group's heading stands this share of its width off its centre at most
 
@@ -1091,6 +1094,25 @@ void join_wrapped_rows(table& t, const std::vector<row>& rows, size_t a,
                        (down_cols == 1 && fill[r].words[down_only] && fill[r + 1].lower_start[down_only]);
         joins[r] = goes_on && (body == nrows || r >= body);
     }
+    // A label set in the middle of the row beside its text's two lines (a
+    // web page's cell centred down its row) stands on a baseline of its
+    // own between them: the three are one row.
+    auto alone_in = [&](size_t r, size_t& col) {
+        size_t n = 0;
+        for (size_t c = 0; c < ncols; c++)
+            if (fill[r].words[c]) n++, col = c;
+        return n == 1;
+    };
+    for (size_t r = 0; r + 2 < nrows; r++) {
+        const row &up = rows[a + r], &mid = rows[a + r + 1], &down = rows[a + r + 2];
+        size_t c = 0, d = 0;
+        if (shape[r] != shape[r + 1] || shape[r] != shape[r + 2] || !alone_in(r, c) || !alone_in(r + 2, d) ||
+            c != d || !fill[r + 2].lower_start[c] || fill[r + 1].words[c] ||
+            down.box.y0 - up.box.y1 > k_wrap_gap * up.size || mid.box.y0 < up.box.y0 ||
+            mid.box.y1 > down.box.y1 || (body < nrows && r < body))
+            continue;
+        joins[r] = joins[r + 1] = 1;
+    }
     const size_t head = headed ? 0 : stacked_heading_rows(t, rows, a, shape, joins);
     for (size_t r = 0; r + 1 < head; r++) joins[r] = 1;
     std::vector<float> row_y{t.row_y[0]};
@@ -1850,6 +1872,59 @@ std::vector<std::pair<size_t, size_t>> column_stretches(const std::vector<row>& 
     return out;
 }
 
+// The free lines parted at the rules drawn down a page between its columns
+// (a browser's print of a site: its navigation list left of the rule, the
+// article right of it): a rule down most of the text that no line crosses
+// puts the lines beside it on either side apart, and those over or under it
+// apart again. Each side's rows are searched on their own, so that the
+// other side's lines, set at their own pitch, neither join a table's rows
+// nor part them.
+std::vector<std::vector<const text_line*>> apart_at_rules(const std::vector<const text_line*>& free,
+                                                          const std::vector<segment>& rules) {
+    std::vector<std::vector<const text_line*>> groups{free};
+    if (free.empty()) return groups;
+    float top = free.front()->box.y0, foot = free.front()->box.y1;
+    for (const text_line* l : free) {
+        top = std::min(top, l->box.y0);
+        foot = std::max(foot, l->box.y1);
+    }
+    for (const segment& s : rules) {
+        if (s.horizontal() || s.y1 - s.y0 < k_divider_reach * (foot - top)) continue;
+        auto beside = [&](const text_line* l) { return l->box.y1 > s.y0 && l->box.y0 < s.y1; };
+        // Rows that run across it on shared baselines make it a table's
+        // rule, not the page's.
+        std::vector<const text_line*> left, right;
+        bool crossed = false;
+        for (const text_line* l : free)
+            if (beside(l)) {
+                crossed = crossed || (l->box.x0 < s.x0 && l->box.x1 > s.x0);
+                (l->box.cx() < s.x0 ? left : right).push_back(l);
+            }
+        if (crossed || left.empty() || right.empty()) continue;
+        if (left.size() > right.size()) std::swap(left, right);
+        const size_t shared = size_t(std::count_if(left.begin(), left.end(), [&](const text_line* l) {
+            return std::any_of(right.begin(), right.end(), [&](const text_line* o) {
+                return std::fabs(o->baseline - l->baseline) <= k_same_base * std::min(l->size(), o->size());
+            });
+        }));
+        if (2 * shared >= left.size()) continue;
+        std::vector<std::vector<const text_line*>> parted;
+        for (std::vector<const text_line*>& g : groups) {
+            std::vector<const text_line*> left, right, rest;
+            for (const text_line* l : g) (!beside(l) ? rest : l->box.cx() < s.x0 ? left : right).push_back(l);
+            if (left.empty() || right.empty()) {
+                parted.push_back(std::move(g));
+                continue;
+            }
+            parted.push_back(std::move(left));
+            parted.push_back(std::move(right));
+            if (!rest.empty()) parted.push_back(std::move(rest));
+        }
+        groups = std::move(parted);
+    }
+    return groups;
+}
+
 }  // namespace
 
 std::vector<table> tables_from_alignment(std::vector<text_line>& lines, std::vector<table> found,
@@ -1874,8 +1949,6 @@ std::vector<table> tables_from_alignment(std::vector<text_line>& lines, std::vec
         else
             split_drawn_columns(t, lines);
     }
-    std::vector<const text_line*> free = select_lines(lines, found, nullptr);
-    std::vector<row> rows = rows_of(free);
     // The table over rows [a, b) of `rows` (of the lines `free`), widened
     // to the lines right over and under it that belong to it, joins the
     // found ones.
@@ -1954,10 +2027,22 @@ std::vector<table> tables_from_alignment(std::vector<text_line>& lines, std::vec
     // searched on its own. Justified running text tells that before the
     // whole is tried; running text of other ends, only where the whole
     // makes no table.
-    for (const auto& run : table_runs(rows, free)) {
+    // Each side of a rule down the page between its columns is searched
+    // on its own.
+    const std::vector<std::vector<const text_line*>> sides =
+        apart_at_rules(select_lines(lines, found, nullptr), rules);
+    std::vector<std::vector<row>> side_rows;
+    std::vector<std::array<size_t, 3>> runs;  // a side, its run's first row, one past its last
+    for (size_t k = 0; k < sides.size(); k++) {
+        side_rows.push_back(rows_of(sides[k]));
+        for (const auto& run : table_runs(side_rows[k], sides[k])) runs.push_back({k, run.first, run.second});
+    }
+    for (const auto& run : runs) {
+        const std::vector<const text_line*>& free = sides[run[0]];
+        const std::vector<row>& rows = side_rows[run[0]];
         // Named apart: a lambda below takes them, which clang allows of no
         // structured binding before C++20.
-        auto a = run.first, b = run.second;
+        auto a = run[1], b = run[2];
         rect box = rows[a].box;
         for (size_t r = a; r < b; r++) box.add(rows[r].box);
         float gutter_x = 0, gutter_w = 0;

@@ -1542,4 +1542,54 @@ TEST(TablesFromAlignment, PartRulesOverAnAlignedTableAreKept) {
     }
 }
 
+// A printed web page: its navigation list down the left at its own pitch,
+// a rule down between it and the article, and in the article links beside
+// their descriptions, the last but one set in the middle of its
+// description's two lines. The table is the article's two columns, each
+// link on one row with its description; no item of the list joins it.
+TEST(TablesFromAlignment, RowsBesideAListPartedByARuleDownThePage) {
+    // Set in a proportional face: letters of three widths.
+    auto line = [](const std::u32string& text, float x, float y) {
+        text_line l = make_line(text, x, y);
+        float at = x;
+        for (glyph& g : l.glyphs) {
+            g.box.x0 = at;
+            g.box.x1 = at += std::u32string(U"()ilt ").find(g.c) != std::u32string::npos ? 3.3f
+                             : g.c == U'm' || g.c == U'M'                                ? 7.8f
+                                                                                         : 5.0f;
+        }
+        l.box.x1 = at;
+        return l;
+    };
+    std::vector<text_line> lines;
+    for (int k = 0; k < 70; k++) lines.push_back(line(U"- item", 40, 30 + 10 * float(k)));
+    const struct {
+        std::u32string link, text;
+        float y;
+    } rows[] = {{U"ESM (Development)", U"65.9 KB, Uncompressed with Comments", 300},
+                {U"ESM (Production)", U"8.59 KB, Minified and Gzipped", 317},
+                {U"UMD (Development)", U"68.4 KB, Uncompressed with Comments", 334},
+                {U"UMD (Production)", U"7.48 KB, Minified and Gzipped", 351},
+                {U"Edge ESM", U"Unreleased, use by your own", 377.5f},
+                {U"Edge UMD", U"Unreleased, use if lucky", 406.5f}};
+    for (const auto& r : rows) {
+        lines.push_back(line(r.link, 200, r.link == U"Edge ESM" ? 384 : r.y));
+        lines.push_back(line(r.text, 300, r.y));
+    }
+    lines.push_back(line(U"judgement and risk", 300, 390.25f));
+    const std::vector<table> tables = tables_from_alignment(lines, {}, 612, {{150, 20, 150, 760}});
+    ASSERT_EQ(tables.size(), 1u);
+    const table& t = tables[0];
+    EXPECT_EQ(t.cols(), 2);
+    EXPECT_EQ(t.rows(), 6);
+    EXPECT_GT(t.box.x0, 150);
+    for (const auto& r : rows) {
+        const table_cell *link = cell_of(t, lines, r.link), *text = cell_of(t, lines, r.text);
+        ASSERT_NE(link, nullptr);
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(link->row, text->row) << "a link and its description on two rows";
+    }
+    EXPECT_EQ(cell_of(t, lines, U"judgement and risk"), cell_of(t, lines, U"Unreleased, use by your own"));
+}
+
 }  // namespace
