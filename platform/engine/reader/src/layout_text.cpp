@@ -2676,6 +2676,12 @@ void tab_to_hang(paragraph& p) {
     blanks_to_tab(first, end, text);
 }
 
+// The paragraph hangs from x, its first line `l` starting where it does.
+void hang_from(paragraph& p, const text_line& l, float x) {
+    p.left_indent = std::max(0.0f, x - p.column.x0);
+    p.first_indent = l.box.x0 - x;
+}
+
 // A term on a line of its own with its text beside it ("--json  Write
 // replies as JSON", a manual's option or command whose text fits after
 // it): white wider than the line's word spaces, then the text, starting
@@ -2708,8 +2714,7 @@ void tab_to_term_hang(std::vector<paragraph>& ps) {
             const auto at = std::lower_bound(starts.begin(), starts.end(), x - kItemTextTolerance);
             if (at != starts.end() && *at <= x + kItemTextTolerance) {
                 blanks_to_tab(l, end, text);
-                p.left_indent = std::max(0.0f, x - p.column.x0);
-                p.first_indent = l.box.x0 - x;
+                hang_from(p, l, x);
             }
             break;
         }
@@ -2790,8 +2795,7 @@ void hang_from_aligned_tab(std::vector<paragraph>& ps, const std::vector<std::pa
                 made.end())
             continue;
         const float x = l.glyphs[at + 1].box.x0;
-        p.left_indent = std::max(0.0f, x - p.column.x0);
-        p.first_indent = l.box.x0 - x;
+        hang_from(p, l, x);
     }
 }
 
@@ -2857,8 +2861,7 @@ void tab_to_entry_hang(std::vector<paragraph>& ps, const std::vector<text_line>&
         if (!tab(c, d)) blanks_to_tab(l, c, d);
         if (!tab(a, b)) blanks_to_tab(l, a, b);
         if (p.lines.size() == 1) {
-            p.left_indent = std::max(0.0f, x - p.column.x0);
-            p.first_indent = l.box.x0 - x;
+            hang_from(p, l, x);
         }
     }
 }

@@ -1262,26 +1262,32 @@ TEST(TablesFromAlignment, BlocksOverAnItemsTableKeepingNoneOfItsColumnsAreNoRows
 // over it and exit codes under it, each a row of two cells close enough
 // to read as rows of one run: the run as a whole is a list, and the
 // table's rows, which keep none of the list's columns, are a table of
-// their own.
+// their own where they are set in from the run's other rows. Set flush
+// with them (a symbol list's entries, a part of which keeps one set of
+// columns) they read on as the list they are part of.
 TEST(TablesFromAlignment, ATableBetweenAManualsTaggedParagraphsIsATableOfItsOwn) {
-    std::vector<std::vector<cell_at>> rows = {
-        {{U"-o", 40},
-         {U"When creating, same as --old-archive. When extracting, same as --no-same-owner.", 76}},
-        {{U"Size suffixes", 20}},
-        {{U"Suffix", 80}, {U"Units", 130}, {U"Byte Equivalent", 250}},
+    // The rows with the table's columns starting at `x` and its heading at `heading`.
+    auto manual = [](float heading, float x) {
+        std::vector<std::vector<cell_at>> rows = {
+            {{U"-o", 40},
+             {U"When creating, same as --old-archive. When extracting, same as --no-same-owner.", 76}},
+            {{U"Size suffixes", heading}},
+            {{U"Suffix", x}, {U"Units", x + 50}, {U"Byte Equivalent", x + 170}},
+        };
+        for (const char32_t* unit : {U"Blocks", U"Kilobytes", U"Bytes", U"Gigabytes", U"Megabytes", U"Words"})
+            rows.push_back({{std::u32string(1, unit[0]), x}, {unit, x + 50}, {U"SIZE x 1024", x + 170}});
+        const std::vector<std::vector<cell_at>> after = {
+            {{U"RETURN VALUE", heading < 40 ? 4 : 40}},
+            {{U"Tar exit code tells whether it was able to perform the requested operation, and if not, why.",
+              40}},
+            {{U"0", 40}, {U"Successful termination.", 76}},
+            {{U"1", 40}, {U"Some files differ. If tar was invoked with the compare option, this means", 76}},
+            {{U"2", 40}, {U"Fatal error. This means that some fatal, unrecoverable error occurred.", 76}},
+        };
+        rows.insert(rows.end(), after.begin(), after.end());
+        return rows_of_cells(rows);
     };
-    for (const char32_t* unit : {U"Blocks", U"Kilobytes", U"Bytes", U"Gigabytes", U"Megabytes", U"Words"})
-        rows.push_back({{std::u32string(1, unit[0]), 80}, {unit, 130}, {U"SIZE x 1024", 250}});
-    const std::vector<std::vector<cell_at>> after = {
-        {{U"RETURN VALUE", 4}},
-        {{U"Tar exit code tells whether it was able to perform the requested operation, and if not, why.",
-          40}},
-        {{U"0", 40}, {U"Successful termination.", 76}},
-        {{U"1", 40}, {U"Some files differ. If tar was invoked with the compare option, this means", 76}},
-        {{U"2", 40}, {U"Fatal error. This means that some fatal, unrecoverable error occurred.", 76}},
-    };
-    rows.insert(rows.end(), after.begin(), after.end());
-    std::vector<text_line> lines = rows_of_cells(rows);
+    std::vector<text_line> lines = manual(20, 80);
     std::vector<table> tables = tables_from_alignment(lines, {}, 612);
     ASSERT_EQ(tables.size(), 1u);
     const table& t = tables[0];
@@ -1296,30 +1302,7 @@ TEST(TablesFromAlignment, ATableBetweenAManualsTaggedParagraphsIsATableOfItsOwn)
         SCOPED_TRACE(std::u32string(outside).size());
         EXPECT_EQ(cell_of(t, lines, outside), nullptr);
     }
-}
-
-// A stretch of such a run set flush with the run's other rows, not in
-// from them, is no table of its own: a symbol list's entries, a part of
-// which keeps one set of columns, read on as the list they are part of.
-TEST(TablesFromAlignment, AStretchFlushWithTheRestOfItsRunIsNoTableOfItsOwn) {
-    std::vector<std::vector<cell_at>> rows = {
-        {{U"-o", 40},
-         {U"When creating, same as --old-archive. When extracting, same as --no-same-owner.", 76}},
-        {{U"Size suffixes", 40}},
-        {{U"Suffix", 40}, {U"Units", 90}, {U"Byte Equivalent", 210}},
-    };
-    for (const char32_t* unit : {U"Blocks", U"Kilobytes", U"Bytes", U"Gigabytes", U"Megabytes", U"Words"})
-        rows.push_back({{std::u32string(1, unit[0]), 40}, {unit, 90}, {U"SIZE x 1024", 210}});
-    const std::vector<std::vector<cell_at>> after = {
-        {{U"RETURN VALUE", 40}},
-        {{U"Tar exit code tells whether it was able to perform the requested operation, and if not, why.",
-          40}},
-        {{U"0", 40}, {U"Successful termination.", 76}},
-        {{U"1", 40}, {U"Some files differ. If tar was invoked with the compare option, this means", 76}},
-        {{U"2", 40}, {U"Fatal error. This means that some fatal, unrecoverable error occurred.", 76}},
-    };
-    rows.insert(rows.end(), after.begin(), after.end());
-    std::vector<text_line> lines = rows_of_cells(rows);
+    lines = manual(40, 40);
     EXPECT_TRUE(tables_from_alignment(lines, {}, 612).empty());
 }
 

@@ -19,6 +19,16 @@ using namespace reader::testing;
 
 namespace {
 
+// `n` characters of `phrase` said again and again after `first`, ending
+// on a letter (five points a character in the fixtures' lines).
+std::u32string words_of(size_t n, const std::u32string& phrase, const std::u32string& first = U"") {
+    std::u32string t = first.empty() ? first : first + U" ";
+    while (t.size() < n) t += phrase;
+    t.resize(n);
+    if (t.back() == U' ') t.back() = U'x';
+    return t;
+}
+
 // How many lines each paragraph holds.
 std::vector<size_t> line_counts(const std::vector<paragraph>& paras) {
     std::vector<size_t> counts;
@@ -1543,14 +1553,7 @@ TEST(BuildParagraphs, LineAsIndentedAsTheFirstStartsAParagraph) {
 // of a paragraph run on from the page before, over a heading).
 TEST(BuildParagraphs, ALoneLineWithRoomForTheNextWordIsNoIndentedFirstLine) {
     const rect col{72, 0, 540, 800};
-    // `n` characters of words, five points a character.
-    auto text = [](size_t n) {
-        std::u32string t;
-        while (t.size() < n) t += U"failure during backup ";
-        t.resize(n);
-        if (t.back() == U' ') t.back() = U'x';
-        return t;
-    };
+    auto text = [](size_t n) { return words_of(n, U"failure during backup "); };
     const struct {
         const char* name;
         size_t first_chars;  // the line set in, from 108
@@ -2126,13 +2129,9 @@ TEST(BuildParagraphs, BulletsStartParagraphsAndHangTheirText) {
 // on, and lines beside a float (the next line short too) keep theirs.
 TEST(BuildParagraphs, AVerseLineWithRoomForTheNextWordEndsItsParagraph) {
     const rect col{50, 0, 450, 800};
-    // `n` characters of words, five points a character, the first `first`.
+    // `n` characters of words, the first `first`.
     auto text = [](const std::u32string& first, size_t n) {
-        std::u32string t = first + U" ";
-        while (t.size() < n) t += U"little trail in the hills ";
-        t.resize(n);
-        if (t.back() == U' ') t.back() = U'x';
-        return t;
+        return words_of(n, U"little trail in the hills ", first);
     };
     const struct {
         const char* name;
@@ -2276,13 +2275,7 @@ TEST(BuildParagraphs, TextUnderAnItemThatEndedShortIsItsOwn) {
 // step, a line back under its bullet is the item's text wrapped there.
 TEST(BuildParagraphs, TextSetOutUnderALastItemOfOneLineIsItsOwn) {
     const rect col{108, 0, 540, 800};
-    auto words = [](size_t n) {
-        std::u32string t;
-        while (t.size() < n) t += U"word ";
-        t.resize(n);
-        if (t.back() == U' ') t.back() = U'x';
-        return t;
-    };
+    auto words = [](size_t n) { return words_of(n, U"word "); };
     for (const float lead : {16.8f, 12.0f}) {
         SCOPED_TRACE(lead);
         const std::vector<text_line> lines = {
