@@ -365,6 +365,88 @@ std::vector<table> tables_from_rules(const std::vector<segment>& rules) {
     return out;
 }
 
+bool boxes_with_connectors(const table& t, const std::vector<shape>& shapes,
+                           const std::vector<text_line>& lines) {
+    if (t.borders.empty() || t.col_x.size() < 2 || t.row_y.size() < 2) return false;
+    const float bx0 = t.col_x.front(), bx1 = t.col_x.back(), by0 = t.row_y.front(), by1 = t.row_y.back();
+    auto drawn = [&](bool horizontal, float pos, float a, float b) {
+        return coverage(t.borders, horizontal, pos, a, b) >= 0.5f;
+    };
+    auto holds_text = [&](const rect& b) {
+        return std::any_of(lines.begin(), lines.end(), [&](const text_line& l) {
+            return std::any_of(l.glyphs.begin(), l.glyphs.end(),
+                               [](const glyph& g) { return g.c != U' '; }) &&
+                   l.box.cx() > b.x0 && l.box.cx() < b.x1 && l.box.cy() > b.y0 && l.box.cy() < b.y1;
+        });
+    };
+    std::vector<const rect*> boxes;
+    for (const table_cell& c : t.cells) {
+        const rect& b = c.box;
+        const bool top = drawn(true, b.y0, b.x0, b.x1), foot = drawn(true, b.y1, b.x0, b.x1);
+        const bool left = drawn(false, b.x0, b.y0, b.y1), right = drawn(false, b.x1, b.y0, b.y1);
+        if (holds_text(b)) {
+            if (!(top && foot && left && right)) return false;
+            // Cells of a table share their sides; boxes of a drawing stand apart.
+            for (const rect* o : boxes)
+                if (o->x0 <= b.x1 + k_tol && b.x0 <= o->x1 + k_tol && o->y0 <= b.y1 + k_tol &&
+                    b.y0 <= o->y1 + k_tol)
+                    return false;
+            boxes.push_back(&b);
+            continue;
+        }
+        const bool open = (!top && b.y0 <= by0 + k_tol) || (!foot && b.y1 >= by1 - k_tol) ||
+                          (!left && b.x0 <= bx0 + k_tol) || (!right && b.x1 >= bx1 - k_tol);
+        if (!open) return false;
+    }
+    if (boxes.empty()) return false;
+    // A rule of the grid ends on slanted or curved ink: an arrowhead, a
+    // diagonal line going on, a rounded box's end.
+    const rect reach{bx0 - k_tol, by0 - k_tol, bx1 + k_tol, by1 + k_tol};
+    auto at = [&](const rect& piece, float x, float y) {
+        return x >= piece.x0 - k_tol && x <= piece.x1 + k_tol && y >= piece.y0 - k_tol &&
+               y <= piece.y1 + k_tol;
+    };
+    auto ends_on = [&](const rect& piece) {
+        return std::any_of(t.borders.begin(), t.borders.end(),
+                           [&](const segment& s) { return at(piece, s.x0, s.y0) || at(piece, s.x1, s.y1); });
+    };
+    auto grow = [](rect& r, float x, float y) {
+        r = {std::min(r.x0, x), std::min(r.y0, y), std::max(r.x1, x), std::max(r.y1, y)};
+    };
+    for (const shape& s : shapes) {
+        if (s.box.x1 < reach.x0 || s.box.x0 > reach.x1 || s.box.y1 < reach.y0 || s.box.y0 > reach.y1)
+            continue;
+        float sx = 0, sy = 0, cx = 0, cy = 0;
+        for (const path_cmd& c : s.cmds) {
+            rect piece{cx, cy, cx, cy};
+            bool slanted = false;
+            float nx = c.p[0], ny = c.p[1];
+            switch (c.op) {
+                case path_op::move:
+                    sx = nx;
+                    sy = ny;
+                    break;
+                case path_op::line:
+                case path_op::close:
+                    if (c.op == path_op::close) nx = sx, ny = sy;
+                    slanted = std::fabs(nx - cx) > 0.5f && std::fabs(ny - cy) > 0.5f;
+                    break;
+                case path_op::curve:
+                    for (int k = 0; k < 6; k += 2) grow(piece, c.p[k], c.p[k + 1]);
+                    nx = c.p[4];
+                    ny = c.p[5];
+                    slanted = true;
+                    break;
+            }
+            grow(piece, nx, ny);
+            if (slanted && ends_on(piece)) return true;
+            cx = nx;
+            cy = ny;
+        }
+    }
+    return false;
+}
+
 namespace {
 
 constexpr float k_row_merge = 4.0f;       // baselines this close (points) are one row

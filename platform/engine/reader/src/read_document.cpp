@@ -726,9 +726,11 @@ std::vector<table> find_tables(const std::vector<shape>& shapes, std::vector<tex
     std::vector<segment> rules = rules_from_shapes(shapes);
     std::vector<rect> charts;
     std::vector<table> tables = tables_from_rules(without_field_boxes(without_stubs(rules, lines, &charts)));
-    tables.erase(
-        std::remove_if(tables.begin(), tables.end(), [&](const table& t) { return lines_run_out(t, lines); }),
-        tables.end());
+    tables.erase(std::remove_if(tables.begin(), tables.end(),
+                                [&](const table& t) {
+                                    return lines_run_out(t, lines) || boxes_with_connectors(t, shapes, lines);
+                                }),
+                 tables.end());
     for (table& t : tables) take_head_row_over_grid(lines, shapes, t, tables);
     // A chart's bars and axis make a grid of rules, as a chip's pins do
     // its sides: the chart stays a drawing. Its grid is held until the tables are found, so that none

@@ -789,6 +789,38 @@ TEST(FindTables, ALineAcrossAFiguresBoxIsNoTableOfIt) {
     }
 }
 
+// A flow chart's box with a line out of its side: the box and the white
+// on each side of the line make a grid. Where the line runs on into an
+// arrowhead, a diagonal or a rounded box, the box and its line are a
+// figure and the word stays a line of its own; a bare line out of a box
+// still leaves a table.
+TEST(FindTables, ABoxAndItsConnectorIntoSlantedInkIsNoTable) {
+    struct {
+        const char* name;
+        const char* on;  // the ink at the line's free end, at x 190 y 100
+        bool table;
+    } cases[] = {
+        {"arrowhead", "190 97 m 197 100 l 190 103 l h f\n", false},
+        {"diagonal", "190 100 m 230 140 l S\n", false},
+        {"rounded box", "198 92 m 222 92 l 230 92 230 108 222 108 c 198 108 l 190 108 190 92 198 92 c S\n",
+         false},
+        {"bare line", "", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string ink = "1 w\n140 80 30 40 re S\n170 100 m 190 100 l S\n";
+        ink += c.on;
+        ink += "BT /F1 10 Tf 145 97 Td (H\\(w\\)) Tj ET\n";
+        document_model doc;
+        ASSERT_NO_FATAL_FAILURE(read_one_page(ink, "400 200", doc));
+        ASSERT_EQ(doc.pages.size(), 1u);
+        EXPECT_EQ(doc.pages[0].tables.size(), c.table ? 1u : 0u);
+        if (c.table) continue;
+        ASSERT_EQ(doc.pages[0].paragraphs.size(), 1u);
+        EXPECT_EQ(ascii(joined_glyphs(doc.pages[0].paragraphs[0])), "H(w)");
+    }
+}
+
 // A printed form: labels at the left, each beside its box, the boxes
 // touching one another and so making a ruled grid. The labels become the
 // grid's first column, each in its box's row (blanks set just before a

@@ -451,6 +451,15 @@ void scale_document(document_model& doc, float factor);
 // are drawn. Cells carry row/column spans; paragraphs are left empty.
 std::vector<table> tables_from_rules(const std::vector<segment>& rules);
 
+// Whether a ruled grid is a drawing's boxes and the lines between them
+// rather than a table: each cell with text is a box ruled on all four sides
+// standing apart from the others, each other cell is empty and open to the
+// outside, and a rule ends on slanted or curved ink of `shapes` (an
+// arrowhead, a diagonal line going on, a rounded box). A line or arrow out
+// of a box's side would make the box and the white beside the line cells.
+bool boxes_with_connectors(const table& t, const std::vector<shape>& shapes,
+                           const std::vector<text_line>& lines);
+
 // A row of column heads set right over a ruled grid on a band of colour
 // of its own (one of `shapes`, which bounds the row) or each on a shaded
 // paragraph within its cell's padding, unruled, one head inside each
