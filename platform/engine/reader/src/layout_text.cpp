@@ -1303,21 +1303,23 @@ void drop_one_row_beside(const std::vector<rect>& boxes, const std::vector<band>
 // of their code, where a line of the listing runs on across the white
 // right under or over the zone (a row whose comment stands nearer); a
 // closing brace and the end of the picture under a line indented past
-// them, where no row holds pieces either side of the white. It reads row
-// by row. (Typewritten columns share their rows and end at a white.)
+// them, where no row holds pieces either side of the white; a comment
+// beside one row alone. It reads row by row. (Typewritten columns share
+// their rows and end at a white.)
 void drop_listing_gutters(const std::vector<rect>& boxes, const std::vector<char>& fixed,
                           const std::vector<band>& bands, float line, std::vector<zone>& zones) {
     auto is_fixed = [&](int i) { return size_t(i) < fixed.size() && fixed[size_t(i)]; };
     for (zone& z : zones) {
         if (z.gut.empty()) continue;
-        bool listing = true, shared = false;
-        float lead = 0;  // the widest white between the zone's rows
+        bool listing = true;
+        size_t shared = 0;  // rows with pieces either side of a white
+        float lead = 0;     // the widest white between the zone's rows
         for (size_t b = z.from; b < z.to && listing; b++) {
             const band& bd = bands[b];
             listing = std::all_of(bd.items.begin(), bd.items.end(), is_fixed);
-            shared = shared || std::any_of(bd.items.begin(), bd.items.end(), [&](int i) {
-                         return zone_column(z, boxes, i) != zone_column(z, boxes, bd.items.front());
-                     });
+            shared += std::any_of(bd.items.begin(), bd.items.end(), [&](int i) {
+                return zone_column(z, boxes, i) != zone_column(z, boxes, bd.items.front());
+            });
             if (b > z.from) lead = std::max(lead, bd.y0 - bands[b - 1].y1);
         }
         if (!listing) continue;
@@ -1335,7 +1337,7 @@ void drop_listing_gutters(const std::vector<rect>& boxes, const std::vector<char
         };
         const bool across = (z.to < bands.size() && runs_across(z.to, bands[z.to].y0 - bands[z.to - 1].y1)) ||
                             (z.from > 0 && runs_across(z.from - 1, bands[z.from].y0 - bands[z.from - 1].y1));
-        if (across || !shared) z.gut.clear();
+        if (across || shared < 2) z.gut.clear();
     }
 }
 

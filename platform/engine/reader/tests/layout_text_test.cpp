@@ -1115,9 +1115,10 @@ TEST(OrderReading, AColumnReadsOnPastAPullQuoteAcrossItAndTheNext) {
 // A listing in a fixed-pitch face reads row by row, whatever white runs
 // down it: code with its comments set out to the right over a row whose
 // comment stands nearer (a manual's list of expressions), a closing brace
-// and the end of the picture under a line indented past them. The same
-// boxes in a proportional face part columns; two blocks side by side on
-// shared rows, with nothing across under them, stay columns.
+// and the end of the picture under a line indented past them, a comment
+// beside one row of code alone. The same boxes in a proportional face
+// part columns; two blocks side by side on shared rows, with nothing
+// across under them, stay columns.
 TEST(OrderReading, AFixedPitchListingReadsRowByRow) {
     struct test_case {
         const char* name;
@@ -1135,6 +1136,11 @@ TEST(OrderReading, AFixedPitchListingReadsRowByRow) {
                                      {108, 96.6f, 124.2f, 107.9f},     {512.8f, 426.3f, 513.2f, 430.2f},
                                      {512.8f, 419.8f, 513.2f, 423.7f}, {512.8f, 413.3f, 513.2f, 417.3f},
                                      {509.2f, 406.8f, 513.2f, 410.8f}};
+    // A comment beside one line of code, the code's wrapped tails and the
+    // heading under it left of the comment's white (a page's top).
+    const std::vector<rect> one_row = {{94, 59, 137, 73},   {94, 77, 283, 91},  {326, 77, 394, 91},
+                                       {412, 77, 492, 91},  {94, 95, 198, 109}, {94, 133, 273, 149},
+                                       {103, 167, 491, 181}};
     std::vector<rect> two_up;
     for (int i = 0; i < 5; i++) {
         const float y = 100 + 14 * float(i);
@@ -1145,6 +1151,7 @@ TEST(OrderReading, AFixedPitchListingReadsRowByRow) {
         {"comments beside code", comments, code, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
         {"comments in a proportional face", comments, {}, {0, 1, 3, 5, 7, 2, 4, 6, 8, 9, 10}},
         {"a brace under an indented line", brace, {1, 1, 1, 0, 0, 0, 0}, {0, 1, 2, 6, 5, 4, 3}},
+        {"a comment beside one row", one_row, {1, 1, 1, 1, 1, 1, 0}, {0, 1, 2, 3, 4, 5, 6}},
         {"two listings side by side", two_up, std::vector<char>(10, 1), {0, 2, 4, 6, 8, 1, 3, 5, 7, 9}},
     };
     for (const test_case& c : cases)
