@@ -1311,12 +1311,18 @@ void drop_listing_gutters(const std::vector<rect>& boxes, const std::vector<char
     auto is_fixed = [&](int i) { return size_t(i) < fixed.size() && fixed[size_t(i)]; };
     for (zone& z : zones) {
         if (z.gut.empty()) continue;
+        // (The text under the listing's last piece right of a white, left
+        // of them all, is a heading and what follows it, in any face.)
+        size_t last = z.from;
+        for (size_t b = z.from; b < z.to; b++)
+            for (int i : bands[b].items)
+                if (zone_column(z, boxes, i) > 0) last = b + 1;
         bool listing = true;
         size_t shared = 0;  // rows with pieces either side of a white
         float lead = 0;     // the widest white between the zone's rows
         for (size_t b = z.from; b < z.to && listing; b++) {
             const band& bd = bands[b];
-            listing = std::all_of(bd.items.begin(), bd.items.end(), is_fixed);
+            listing = b >= last || std::all_of(bd.items.begin(), bd.items.end(), is_fixed);
             shared += std::any_of(bd.items.begin(), bd.items.end(), [&](int i) {
                 return zone_column(z, boxes, i) != zone_column(z, boxes, bd.items.front());
             });
@@ -1504,6 +1510,9 @@ constexpr double kFixedPitchSpread = 0.08;
 
 void pitch_census::add(const glyph& g) {
     if (g.c == U' ' || g.c == U'\t' || g.c == 0xA0) return;  // blanks may be drawn at any width
+    // (A fixed-pitch face has no ideographs: they come from a face of
+    // their own, at a width of their own.)
+    if (is_cjk(g.c)) return;
     const double rel = g.box.width() / std::max(g.size, 1.0f);
     sum += rel;
     sum2 += rel * rel;
@@ -4391,7 +4400,7 @@ bool is_currency_sign(char32_t c) {
 // Han, kana and bopomofo, with the CJK punctuation and the fullwidth
 // forms: words follow one another without spaces, and a Latin word or a
 // figure among them mostly stands without one too.
-static bool is_cjk(char32_t c) {
+bool is_cjk(char32_t c) {
     return (c >= 0x2E80 && c <= 0x2FDF) || (c >= 0x2FF0 && c <= 0x312F) || (c >= 0x3190 && c <= 0x31FF) ||
            (c >= 0x3220 && c <= 0x325F) || (c >= 0x3280 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) ||
            (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE10 && c <= 0xFE1F) || (c >= 0xFE30 && c <= 0xFE4F) ||

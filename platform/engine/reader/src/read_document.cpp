@@ -261,6 +261,9 @@ std::vector<text_line> lines_of(const rd_page& p, font_table& fonts) {
         std::vector<float> origins;
         bool cut = false;
         bool fixed = true;  // every glyph in a fixed-pitch face
+        // Or every glyph but the ideographs, which a fixed-pitch face
+        // lacks (they come from a face of their own).
+        bool fixed_but_cjk = true, other = false;
         for (int k = 0; k < rl.n_chars; k++) {
             size_t ci = size_t(rl.first_char) + size_t(k);
             if (ci >= p.n_chars) break;
@@ -290,7 +293,12 @@ std::vector<text_line> lines_of(const rd_page& p, font_table& fonts) {
             if (g.c != U' ') {
                 base_sum += c.oy;
                 base_n++;
-                fixed = fixed && c.font >= 0 && size_t(c.font) < p.n_fonts && mono[size_t(c.font)];
+                const bool in_mono = c.font >= 0 && size_t(c.font) < p.n_fonts && mono[size_t(c.font)];
+                fixed = fixed && in_mono;
+                if (!is_cjk(g.c)) {
+                    fixed_but_cjk = fixed_but_cjk && in_mono;
+                    other = true;
+                }
             }
             l.glyphs.push_back(g);
             origins.push_back(c.oy);
@@ -307,7 +315,7 @@ std::vector<text_line> lines_of(const rd_page& p, font_table& fonts) {
         for (text_line& row : split_rows(std::move(l), origins)) {
             for (const text_line& part : split_hidden(row))
                 for (text_line& piece : split_at_gaps(part)) {
-                    piece.fixed_pitch = fixed && piece.horizontal;
+                    piece.fixed_pitch = (fixed || (fixed_but_cjk && other)) && piece.horizontal;
                     space_out_fixed_pitch(piece);
                     out.push_back(std::move(piece));
                 }

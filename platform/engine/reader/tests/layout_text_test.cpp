@@ -1116,7 +1116,8 @@ TEST(OrderReading, AColumnReadsOnPastAPullQuoteAcrossItAndTheNext) {
 // down it: code with its comments set out to the right over a row whose
 // comment stands nearer (a manual's list of expressions), a closing brace
 // and the end of the picture under a line indented past them, a comment
-// beside one row of code alone. The same boxes in a proportional face
+// beside one row of code alone, comments over a heading and text in
+// another face left of their white. The same boxes in a proportional face
 // part columns; two blocks side by side on shared rows, with nothing
 // across under them, stay columns.
 TEST(OrderReading, AFixedPitchListingReadsRowByRow) {
@@ -1141,6 +1142,13 @@ TEST(OrderReading, AFixedPitchListingReadsRowByRow) {
     const std::vector<rect> one_row = {{94, 59, 137, 73},   {94, 77, 283, 91},  {326, 77, 394, 91},
                                        {412, 77, 492, 91},  {94, 95, 198, 109}, {94, 133, 273, 149},
                                        {103, 167, 491, 181}};
+    // Code with its comments under a line across the white, then a
+    // heading and text in a proportional face left of the white.
+    const std::vector<rect> over_text = {{94, 305, 375, 319},  {94, 323, 320, 337},  {357, 323, 498, 337},
+                                         {94, 341, 302, 355},  {357, 341, 424, 355}, {94, 359, 149, 373},
+                                         {94, 395, 332, 409},  {357, 395, 492, 409}, {94, 413, 314, 427},
+                                         {357, 413, 449, 427}, {94, 451, 280, 467},  {103, 485, 328, 499},
+                                         {103, 503, 216, 517}, {124, 521, 467, 535}};
     std::vector<rect> two_up;
     for (int i = 0; i < 5; i++) {
         const float y = 100 + 14 * float(i);
@@ -1152,10 +1160,28 @@ TEST(OrderReading, AFixedPitchListingReadsRowByRow) {
         {"comments in a proportional face", comments, {}, {0, 1, 3, 5, 7, 2, 4, 6, 8, 9, 10}},
         {"a brace under an indented line", brace, {1, 1, 1, 0, 0, 0, 0}, {0, 1, 2, 6, 5, 4, 3}},
         {"a comment beside one row", one_row, {1, 1, 1, 1, 1, 1, 0}, {0, 1, 2, 3, 4, 5, 6}},
+        {"comments over text in another face",
+         over_text,
+         {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0},
+         {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}},
         {"two listings side by side", two_up, std::vector<char>(10, 1), {0, 2, 4, 6, 8, 1, 3, 5, 7, 9}},
     };
     for (const test_case& c : cases)
         EXPECT_EQ(flat_order(order_reading(c.boxes, 4.0f, false, c.fixed)), c.expected) << c.name;
+}
+
+// Ideographs in a line of code come from a face of their own, at a width
+// of their own: the listing is fixed-pitch still. A letter as wide is not.
+TEST(PitchCensus, IdeographsLeaveAListingFixedPitch) {
+    for (const auto& [text, fixed] : {std::pair{U"url('file:///\u4F60\u597D.txt');", true},
+                                      std::pair{U"url('file:///WW.txt');", false}}) {
+        text_line l = make_line(text, 72, 100);
+        for (glyph& g : l.glyphs)
+            if (g.c == U'W' || g.c >= 0x4E00) g.box.x1 = g.box.x0 + g.size;
+        pitch_census census;
+        census.add(l);
+        EXPECT_EQ(census.fixed(), fixed) << (fixed ? "ideographs" : "a wide letter");
+    }
 }
 
 TEST(BuildParagraphs, SplitAtGapsIndentsAndSizeChanges) {

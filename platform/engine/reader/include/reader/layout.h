@@ -88,6 +88,10 @@ void mark_letter_spacing(text_line& line);
 // Whether a character is a currency sign ("$", "€", "£" and the others).
 bool is_currency_sign(char32_t c);
 
+// Whether a character is Han, kana or bopomofo, CJK punctuation or a
+// fullwidth form.
+bool is_cjk(char32_t c);
+
 // Whether a character is written right to left (Hebrew, Arabic and the
 // scripts after them, and their presentation forms; not the Arabic-Indic
 // digits, a number's, which read left to right).
