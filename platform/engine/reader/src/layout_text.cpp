@@ -1313,19 +1313,22 @@ void drop_listing_gutters(const std::vector<rect>& boxes, const std::vector<char
         if (z.gut.empty()) continue;
         // (The text under the listing's last piece right of a white, left
         // of them all, is a heading and what follows it, in any face.)
-        size_t last = z.from;
-        for (size_t b = z.from; b < z.to; b++)
-            for (int i : bands[b].items)
-                if (zone_column(z, boxes, i) > 0) last = b + 1;
-        bool listing = true;
-        size_t shared = 0;  // rows with pieces either side of a white
-        float lead = 0;     // the widest white between the zone's rows
+        size_t last = z.from, beyond = 0;  // rows with pieces right of a white
+        for (size_t b = z.from; b < z.to; b++) {
+            const std::vector<int>& items = bands[b].items;
+            if (std::none_of(items.begin(), items.end(), [&](int i) { return zone_column(z, boxes, i) > 0; }))
+                continue;
+            last = b + 1;
+            beyond++;
+        }
+        bool listing = true, shared = false;
+        float lead = 0;  // the widest white between the zone's rows
         for (size_t b = z.from; b < z.to && listing; b++) {
             const band& bd = bands[b];
             listing = b >= last || std::all_of(bd.items.begin(), bd.items.end(), is_fixed);
-            shared += std::any_of(bd.items.begin(), bd.items.end(), [&](int i) {
-                return zone_column(z, boxes, i) != zone_column(z, boxes, bd.items.front());
-            });
+            shared = shared || std::any_of(bd.items.begin(), bd.items.end(), [&](int i) {
+                         return zone_column(z, boxes, i) != zone_column(z, boxes, bd.items.front());
+                     });
             if (b > z.from) lead = std::max(lead, bd.y0 - bands[b - 1].y1);
         }
         if (!listing) continue;
@@ -1343,7 +1346,7 @@ void drop_listing_gutters(const std::vector<rect>& boxes, const std::vector<char
         };
         const bool across = (z.to < bands.size() && runs_across(z.to, bands[z.to].y0 - bands[z.to - 1].y1)) ||
                             (z.from > 0 && runs_across(z.from - 1, bands[z.from].y0 - bands[z.from - 1].y1));
-        if (across || shared < 2) z.gut.clear();
+        if (across || !shared || beyond < 2) z.gut.clear();
     }
 }
 
