@@ -929,6 +929,69 @@ TEST_F(WorkBookTest, AllPagesShareOneSheetWithGapRows) {
         << app;
 }
 
+// On one sheet for all pages, a table continued on the next page (standing
+// where the first page's stood, a sheet's page without its head row) whose
+// columns stand a few points off the first page's (set midway in the white
+// between its figures) takes the first page's columns, a row holding only
+// its last cell too, and its cells stay without rules as printed (a cell
+// whose sides find no border of its table is ruled thin). A column edge
+// farther off than half a column, or a table lower on its page (a table of
+// its own under the page's text), keeps columns of its own.
+struct SharedColumnsCase {
+    const char* name;
+    std::vector<short> second;  // the later table's column edges
+    short top;                  // and its top
+    const char* cells;
+    const char* middle;  // the later table's middle cell of its first row
+};
+
+void PrintTo(const SharedColumnsCase& c, std::ostream* os) { *os << c.name; }
+
+class SharedColumnsTest : public WorkBookTest, public ::testing::WithParamInterface<SharedColumnsCase> {};
+
+TEST_P(SharedColumnsTest, ATableContinuedOnTheNextPageKeepsTheFirstPagesColumns) {
+    const SharedColumnsCase& c = GetParam();
+    constexpr unsigned char kNoLine = 6;
+    const cofif_build::RunStyle style{font_, 10};
+    const std::vector<std::vector<short>> edges = {{36, 116, 196, 276}, c.second};
+    const short tops[2] = {36, c.top};
+    const char* texts[2][3] = {{"a", "b", "c"}, {"d", "e", "f"}};
+    for (size_t p = 0; p < edges.size(); ++p) {
+        const std::vector<short>& x = edges[p];
+        const short y = tops[p];
+        cofif_build::Table& table = builder_.add_page().add_paragraph().add_table(x[0], y);
+        for (size_t k = 0; k < 3; ++k)
+            table.add_cell(y, x[k], y + 20, x[k + 1]).add_paragraph().add_text(texts[p][k], style);
+        if (p == 1) table.add_cell(y + 20, x[2], y + 40, x[3]).add_paragraph().add_text("g", style);
+        table.add_cell_borders(kNoLine, 0);
+    }
+    ASSERT_EQ(Write(kSpreadsheetReading, xlsx_style_option::kBordersAndShading), 0);
+    EXPECT_EQ(ReadCells(), c.cells);
+    const std::string cell = std::string("ws['") + c.middle + "']";
+    EXPECT_EQ(
+        ReadActiveSheet("print(" + cell + ".border.left.style, " + cell + ".border.right.style)").output,
+        "None None\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, SharedColumnsTest,
+    ::testing::Values(SharedColumnsCase{"AFewPointsOff",
+                                        {33, 124, 187, 276},
+                                        36,
+                                        "sheet1: A1=a; B1=b; C1=c; A6=d; B6=e; C6=f; C7=g\n",
+                                        "B6"},
+                      SharedColumnsCase{"AnEdgeHalfAColumnOff",
+                                        {36, 160, 196, 276},
+                                        36,
+                                        "sheet1: A1=a; B1=b; D1=c; A6=d; C6=e; D6=f; D7=g\n",
+                                        "C6"},
+                      SharedColumnsCase{"LowerOnItsPage",
+                                        {33, 124, 187, 276},
+                                        200,
+                                        "sheet1: B1=a; C1=b; F1=c; A6=d; D6=e; E6=f; E7=g\n",
+                                        "D6"}),
+    [](const ::testing::TestParamInfo<SharedColumnsCase>& info) { return info.param.name; });
+
 // On one sheet for all pages, the frames of a later page's drawings and the
 // places of its form controls count the rows of the pages above it.
 TEST_F(WorkBookTest, LaterPagesDrawingsStandBelowTheEarlierPagesRows) {

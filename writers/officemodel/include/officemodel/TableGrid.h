@@ -1,5 +1,7 @@
 // The common column grid of all tables of a document: every distinct cell
-// left edge and table right edge, ascending.
+// left edge and table right edge, ascending. A table continued on the next
+// page with its columns a few points off is moved onto the columns of the
+// table before it.
 #pragma once
 
 #include "officemodel/CWrapper.h"
