@@ -876,6 +876,136 @@ bool same_columns(const table& a, const table& b) {
     return true;
 }
 
+// Whether rules a and b are of one extent.
+bool same_extent(const segment& a, const segment& b) {
+    return std::fabs(a.x0 - b.x0) <= 4 && std::fabs(a.x1 - b.x1) <= 4;
+}
+
+// A head row ruled over (h[i]) and under (h[j]), over rows that the page
+// parts by white space alone (a browser's print of a web page's table: the
+// rule under its body stands on a later page, or too far down for a table
+// between rules). The lines under the head that keep its columns are the
+// body, one row to each band of lines that a white gap across every
+// column, wider than the gap between two lines of one cell, parts from the
+// next: a short cell set in the middle of its row stays with the tallest
+// cell's lines. The body ends at a rule of the head's extent (its index in
+// `foot`, else j), at white wider than a line, at a band the columns do not
+// hold, or at the page's foot. False where the head is no single band or
+// fewer than two rows stand under it.
+bool body_under_head(const std::vector<segment>& h, size_t i, size_t j, const std::vector<text_line>& lines,
+                     const std::vector<table>& taken, table& t, size_t& foot) {
+    foot = j;
+    const size_t ncols = t.col_x.size() - 1;
+    if (ncols < 2) return false;
+    const float x0 = t.box.x0, x1 = t.box.x1, under = h[j].y0;
+    std::vector<const text_line*> head = lines_inside(lines, t.box), body;
+    auto blank = [](const text_line& l) {
+        return std::all_of(l.glyphs.begin(), l.glyphs.end(), [](const glyph& g) { return g.c == U' '; });
+    };
+    std::vector<const text_line*> below;
+    for (const text_line& l : lines)
+        if (l.horizontal && !blank(l) && l.box.y0 >= under - k_tol && l.box.x1 > x0 && l.box.x0 < x1)
+            below.push_back(&l);
+    std::sort(below.begin(), below.end(),
+              [](const text_line* a, const text_line* b) { return a->box.y0 < b->box.y0; });
+    size_t next_foot = h.size();
+    for (size_t m = j + 1; m < h.size() && next_foot == h.size(); m++)
+        if (same_extent(h[m], h[i])) next_foot = m;
+    float bottom = under;
+    for (const text_line* l : below) {
+        if (next_foot < h.size() && l->box.cy() > h[next_foot].y0) break;
+        if (l->box.x0 < x0 - k_tol || l->box.x1 > x1 + k_tol || l->box.y0 - bottom > l->box.height() ||
+            std::any_of(taken.begin(), taken.end(), [&](const table& o) {
+                return l->box.cx() > o.box.x0 && l->box.cx() < o.box.x1 && l->box.cy() > o.box.y0 &&
+                       l->box.cy() < o.box.y1;
+            }))
+            break;
+        body.push_back(l);
+        bottom = std::max(bottom, l->box.y1);
+    }
+    if (head.empty() || body.empty()) return false;
+    // The gap between two lines of one cell: the least between a line and
+    // the one right over it in its column, of lines of the usual height (a
+    // note's raised mark makes its line taller).
+    std::vector<const text_line*> all = head;
+    all.insert(all.end(), body.begin(), body.end());
+    std::vector<float> heights;
+    for (const text_line* l : all) heights.push_back(l->box.height());
+    std::nth_element(heights.begin(), heights.begin() + long(heights.size() / 2), heights.end());
+    const float usual = heights[heights.size() / 2];
+    float leading = 1e9f;
+    for (const text_line* l : all)
+        for (const text_line* m : all)
+            if (m != l && l->box.height() <= usual + k_tol && m->box.height() <= usual + k_tol &&
+                m->box.y1 <= l->box.y0 + k_tol && m->box.x0 < l->box.x1 && m->box.x1 > l->box.x0)
+                leading = std::min(leading, std::max(0.0f, l->box.y0 - m->box.y1));
+    if (leading > usual) return false;
+    // Bands of lines parted by white wider than that, top to bottom.
+    auto bands_of = [&](std::vector<const text_line*> ls) {
+        std::sort(ls.begin(), ls.end(),
+                  [](const text_line* a, const text_line* b) { return a->box.y0 < b->box.y0; });
+        std::vector<std::vector<const text_line*>> out;
+        float y1 = -1e9f;
+        for (const text_line* l : ls) {
+            if (out.empty() || l->box.y0 > y1 + leading + k_tol) out.emplace_back();
+            out.back().push_back(l);
+            y1 = std::max(y1, l->box.y1);
+        }
+        return out;
+    };
+    if (bands_of(head).size() != 1) return false;
+    const std::vector<std::vector<const text_line*>> bands = bands_of(body);
+    // Each row, taken in turn, keeps the head's columns and fills two of them.
+    std::vector<rect> words = word_boxes(head);
+    std::vector<float> seps = column_gaps(words, x0, x1, 0);
+    size_t rows = 0;
+    for (const auto& band : bands) {
+        std::vector<rect> with = words;
+        const std::vector<rect> own = word_boxes(band);
+        with.insert(with.end(), own.begin(), own.end());
+        std::vector<float> s = column_gaps(with, x0, x1, 0);
+        if (s.size() + 1 != ncols) break;
+        std::vector<char> filled(ncols, 0);
+        for (const rect& w : own) {
+            size_t c = 0;
+            while (c < s.size() && w.cx() > s[c]) c++;
+            filled[c] = 1;
+        }
+        if (std::count(filled.begin(), filled.end(), 1) < 2) break;
+        words.swap(with);
+        seps.swap(s);
+        rows++;
+    }
+    if (rows < 2) return false;
+    t.col_x = {x0};
+    t.col_x.insert(t.col_x.end(), seps.begin(), seps.end());
+    t.col_x.push_back(x1);
+    t.row_y = {t.row_y.front(), under};
+    for (size_t r = 1; r < rows; r++) {
+        float top = 1e9f, foot_y = -1e9f;
+        for (const text_line* l : bands[r]) top = std::min(top, l->box.y0);
+        for (const text_line* l : bands[r - 1]) foot_y = std::max(foot_y, l->box.y1);
+        t.row_y.push_back((top + foot_y) / 2);
+    }
+    float last = -1e9f;
+    for (const text_line* l : bands[rows - 1]) last = std::max(last, l->box.y1);
+    if (rows == bands.size() && next_foot < h.size() && h[next_foot].y0 - last <= usual) {
+        foot = next_foot;
+        t.borders.push_back(h[foot]);
+        last = h[foot].y0;
+    } else {
+        last += k_head_pad;
+    }
+    t.row_y.push_back(last);
+    t.box.y1 = last;
+    t.cells.clear();
+    span_cells(t, lines_inside(lines, t.box));
+    // Its rows are the page's own, as drawn ones are: each cell's text
+    // stands in its row where the page sets it.
+    t.drawn_rows = true;
+    return true;
+}
+
 }  // namespace
 
 std::vector<table> tables_from_hrules(const std::vector<segment>& rules, const std::vector<text_line>& lines,
@@ -974,6 +1104,8 @@ std::vector<table> tables_from_hrules(const std::vector<segment>& rules, const s
                     under.col_x.size() > t.col_x.size())
                     break;
             }
+            size_t foot = j;
+            if (body_under_head(h, i, j, lines, taken, t, foot)) j = foot;
             // The rules across it are its own; rules beside it, at the
             // same heights, may make a table of their own (two tables
             // side by side).

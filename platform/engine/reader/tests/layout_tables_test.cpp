@@ -346,6 +346,48 @@ TEST(TablesFromHrules, TablesSideBySideOnRulesAtOneHeight) {
     EXPECT_LT(tables[0].box.x1, tables[1].box.x0);
 }
 
+// A web page's table printed by a browser: its head row ruled over and
+// under, its rows parted by white space alone, each of several lines with
+// its short cells set in the middle of the row beside the tallest cell's
+// lines, and the rule under it too far down for a table between rules, or
+// on a later page. Each band of lines is one row, ending at that rule; a
+// paragraph under the head is no row of it.
+TEST(TablesFromHrules, RowsPartedByWhiteUnderARuledHead) {
+    struct {
+        const char* name;
+        bool rows_under, foot;
+        int rows;
+        float y1;
+    } cases[] = {
+        {"rows and a rule under them", true, true, 4, 275},
+        {"rows running to the page's foot", true, false, 4, 267},
+        {"a paragraph under the head", false, false, 3, 130},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<segment> rules = {{50, 100, 350, 100, 0.5f, 0}, {50, 130, 350, 130, 0.5f, 0}};
+        if (c.foot) rules.push_back({50, 275, 350, 275, 0.5f, 0});
+        std::vector<text_line> lines = {make_line(U"Operating", 55, 112), make_line(U"System", 55, 126),
+                                        make_line(U"Versions", 150, 119), make_line(U"Support", 250, 112),
+                                        make_line(U"Type", 250, 126)};
+        for (float top : {134.0f, 181.0f, 228.0f}) {
+            if (!c.rows_under) {
+                lines.push_back(make_line(U"The table below lists every platform we build on.", 55, top + 8));
+                continue;
+            }
+            for (float down : {8.0f, 22.0f, 36.0f}) lines.push_back(make_line(U"kernel", 150, top + down));
+            lines.push_back(make_line(U"Linux", 55, top + 22));
+            lines.push_back(make_line(U"Tier 1", 250, top + 15));
+            lines.push_back(make_line(U"Tier 2", 250, top + 29));
+        }
+        const std::vector<table> tables = tables_from_hrules(rules, lines, {}, 250);
+        ASSERT_EQ(tables.size(), 1u);
+        EXPECT_EQ(tables[0].rows(), c.rows);
+        EXPECT_EQ(tables[0].cols(), 3);
+        EXPECT_NEAR(tables[0].box.y1, c.y1, 1);
+    }
+}
+
 // A form's section framed round rows of labels over field boxes: the
 // boxes' tops and bottoms are the boxes' own, no borders of the table the
 // frame makes (they would run on across its cells, through the boxes);
