@@ -802,6 +802,18 @@ TEST(FindTables, BoxesAroundTitlesOfRunningLinesAreNoTable) {
     }
 }
 
+// A one-page figure of ink and one word: either its grid is a table, or
+// there is no table and the word reads whole as the page's one paragraph.
+static void expect_figure_word(const std::string& ink, const std::string& word, bool table) {
+    document_model doc;
+    ASSERT_NO_FATAL_FAILURE(read_one_page(ink, "400 200", doc));
+    ASSERT_EQ(doc.pages.size(), 1u);
+    EXPECT_EQ(doc.pages[0].tables.size(), table ? 1u : 0u);
+    if (table) return;
+    ASSERT_EQ(doc.pages[0].paragraphs.size(), 1u);
+    EXPECT_EQ(ascii(joined_glyphs(doc.pages[0].paragraphs[0])), word);
+}
+
 // A figure's box with an arrow into it and one out of it: the box and
 // arrows make a grid. A line set across the whole figure, running out past
 // both its sides, is no cell's text: the grid is no table and the line
@@ -821,13 +833,7 @@ TEST(FindTables, ALineAcrossAFiguresBoxIsNoTableOfIt) {
         // to 190 at y 100.
         std::string ink = "1 w\n140 80 30 40 re S\n120 100 m 140 100 l S\n170 100 m 190 100 l S\n";
         ink += "BT /F1 10 Tf " + std::to_string(c.x) + " 97 Td (" + c.text + ") Tj ET\n";
-        document_model doc;
-        ASSERT_NO_FATAL_FAILURE(read_one_page(ink, "400 200", doc));
-        ASSERT_EQ(doc.pages.size(), 1u);
-        EXPECT_EQ(doc.pages[0].tables.size(), c.table ? 1u : 0u);
-        if (c.table) continue;
-        ASSERT_EQ(doc.pages[0].paragraphs.size(), 1u);
-        EXPECT_EQ(ascii(joined_glyphs(doc.pages[0].paragraphs[0])), c.text);
+        expect_figure_word(ink, c.text, c.table);
     }
 }
 
@@ -853,13 +859,7 @@ TEST(FindTables, ABoxAndItsConnectorIntoSlantedInkIsNoTable) {
         std::string ink = "1 w\n140 80 30 40 re S\n170 100 m 190 100 l S\n";
         ink += c.on;
         ink += "BT /F1 10 Tf 145 97 Td (H\\(w\\)) Tj ET\n";
-        document_model doc;
-        ASSERT_NO_FATAL_FAILURE(read_one_page(ink, "400 200", doc));
-        ASSERT_EQ(doc.pages.size(), 1u);
-        EXPECT_EQ(doc.pages[0].tables.size(), c.table ? 1u : 0u);
-        if (c.table) continue;
-        ASSERT_EQ(doc.pages[0].paragraphs.size(), 1u);
-        EXPECT_EQ(ascii(joined_glyphs(doc.pages[0].paragraphs[0])), "H(w)");
+        expect_figure_word(ink, "H(w)", c.table);
     }
 }
 
