@@ -214,6 +214,7 @@ class feeder {
     RunStyle style_of(const glyph& g);
 
     static bool same(const RunStyle& a, const RunStyle& b);
+    bool opens_next_run(const std::vector<glyph>& glyphs, size_t i);
 
     void place(Paragraph& para, const event& e, const RunStyle& style);
 

@@ -121,6 +121,14 @@ void feeder::place(Paragraph& para, const event& e, const RunStyle& style) {
     }
 }
 
+// Whether the spaces from `i` are in the style of the glyph after them.
+bool feeder::opens_next_run(const std::vector<glyph>& glyphs, size_t i) {
+    const RunStyle st = style_of(glyphs[i]);
+    size_t k = i;
+    while (k < glyphs.size() && glyphs[k].c == U' ' && same(style_of(glyphs[k]), st)) k++;
+    return k < glyphs.size() && glyphs[k].c != U' ' && same(style_of(glyphs[k]), st);
+}
+
 void feeder::runs(Paragraph& para, const std::vector<glyph>& glyphs, const std::vector<event>& events) {
     size_t i = 0, next = 0;
     pending_face_ = 0;
@@ -163,7 +171,13 @@ void feeder::runs(Paragraph& para, const std::vector<glyph>& glyphs, const std::
         size_t start = i;
         for (; i < glyphs.size(); i++) {
             if (i > start && due()) break;
-            if (i > start && !same(style_of(glyphs[i]), st) && glyphs[i].c != U' ') break;
+            // A space of another style stays in the run, unless it is in the
+            // style of the word after it: it is that word's, and its width the
+            // page's gap (a body text's space after a code span in a wider
+            // fixed-pitch face).
+            if (i > start && !same(style_of(glyphs[i]), st) &&
+                (glyphs[i].c != U' ' || opens_next_run(glyphs, i)))
+                break;
             char32_t c = glyphs[i].c;
             // In a running head, and in the text boxes of a reading that
             // keeps the layout (a slide's foot), where the page number was.

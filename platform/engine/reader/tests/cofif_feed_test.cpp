@@ -553,8 +553,36 @@ TEST(BuildCofif, SymbolFaceTextGoesAsUnicodeAndItsBulletsInTheItemsFace) {
     EXPECT_NE(dump.find(": \"\\xA5\\x09item"), std::string::npos) << dump;
     EXPECT_NE(dump.find("label @"), std::string::npos) << dump;
     // The labels stand in the items' face.
-    EXPECT_NE(dump.find("run 6 @14 font 0 "), std::string::npos) << dump;
-    EXPECT_NE(dump.find("run 8 @21 font 0 "), std::string::npos) << dump;
+    EXPECT_NE(dump.find("run 5 @14 font 0 "), std::string::npos) << dump;
+    EXPECT_NE(dump.find("run 7 @21 font 0 "), std::string::npos) << dump;
+}
+
+// A space between words of two faces goes in the run of the face it is
+// set in where the word after it is in that face too: a body text's space
+// after a code span in a wider fixed-pitch face came in the code's run, and
+// so as wide as the code's space, where the page leaves the body's.
+TEST(BuildCofif, ASpaceBetweenFacesGoesWithTheWordItsFaceSets) {
+    struct {
+        const char* fonts;  // each glyph's font of "run ls now"
+        const char* code;   // where the code's run starts, as the dump shows it
+        const char* after;  // where the body's run after it starts
+    } cases[] = {
+        {"0000110000", "run 1 @4 font 1 ", "run 2 @6 font 0 "},  // the body's space after the code
+        {"0001110000", "run 1 @3 font 1 ", "run 2 @6 font 0 "},  // the code's space before it
+        {"0000111000", "run 1 @4 font 1 ", "run 2 @7 font 0 "},  // the code's space after it
+        {"0000112000", "run 1 @4 font 1 ", "run 2 @7 font 0 "},  // a third face's: stays in the run
+    };
+    font_info body, code, other;
+    body.name = "Times-Roman";
+    code.name = "Courier";
+    other.name = "Helvetica";
+    for (const auto& c : cases) {
+        paragraph p = para(U"run ls now", 0, 72, 100);
+        for (size_t i = 0; i < p.lines[0].glyphs.size(); i++) p.lines[0].glyphs[i].font = c.fonts[i] - '0';
+        const std::string dump = dump_of(one_page({body, code, other}, {p}));
+        EXPECT_NE(dump.find(c.code), std::string::npos) << c.fonts << "\n" << dump;
+        EXPECT_NE(dump.find(c.after), std::string::npos) << c.fonts << "\n" << dump;
+    }
 }
 
 TEST(BuildCofif, ListsGoOnAcrossPagesAndStandInCells) {
