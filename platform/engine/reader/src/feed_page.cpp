@@ -414,10 +414,17 @@ void feeder::flow_step(page_state& st, const std::vector<page_columns>& zones, s
                 if (untagged.shapes.empty()) break;
                 d = &untagged;
             }
+            // (It rises with the text around it where the spaces over it
+            // gave way.)
+            floating_graphic g = floating_of(*d);
+            if (!opt_.positioned && k < st.places.size()) {
+                g.box.y0 -= st.places[k].rise;
+                g.box.y1 -= st.places[k].rise;
+            }
             if (st.anchor)
-                graphic(*st.anchor, *d);
+                place(*st.anchor, std::move(g));
             else
-                st.floating.push_back(floating_of(*d));
+                st.floating.push_back(std::move(g));
             break;
         }
     }

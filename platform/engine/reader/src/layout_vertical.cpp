@@ -200,9 +200,20 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
     // they may grow by besides; the pitch of the page's last line of text
     // (none when a table or a picture ends the page).
     float sure_growth = 0, growth = 0, last_pitch = 0;
+    // The items whose space holds a drawing that floats in it (a rule
+    // between two paragraphs, a figure over the text under it), and each
+    // drawing's item.
+    std::vector<bool> holds_drawing(page.flow.size(), false);
+    // (Only the drawings the flow sets: a note's rule goes with its note.)
+    std::vector<size_t> holder(page.drawings.size(), page.flow.size());
+    std::vector<bool> flowing(page.drawings.size(), false);
+    for (const flow_item& f : page.flow)
+        if (f.kind == flow_kind::drawing && f.index >= 0 && size_t(f.index) < flowing.size())
+            flowing[size_t(f.index)] = true;
     for (size_t k = 0; k < page.flow.size(); k++) {
         const flow_item& f = page.flow[k];
         placement& at = out[k];
+        const float foot_before = cursor;
         const page_columns* here = zone_holding(zones, k);
         bool columned = here != nullptr;
         if (here != zone) set_in_zone = false;
@@ -345,6 +356,17 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
             case flow_kind::drawing:
                 break;
         }
+        if (!spaced.empty() && spaced.back() == k) {
+            const rect box = flow_item_box(page, f);
+            for (size_t i = 0; i < page.drawings.size(); i++) {
+                const drawing& d = page.drawings[i];
+                if (flowing[i] && !d.behind && !d.highlight && !d.box.empty() && d.box.y0 >= foot_before &&
+                    d.box.y1 <= box.y0 && d.box.x1 > box.x0 && d.box.x0 < box.x1) {
+                    holds_drawing[k] = true;
+                    holder[i] = k;
+                }
+            }
+        }
         const bool takes_room =
             f.kind == flow_kind::table ||
             (f.kind == flow_kind::paragraph && !page.paragraphs[size_t(f.index)].lines.empty()) ||
@@ -383,11 +405,21 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
     const float sure_held = std::min(sure_growth, std::max(0.0f, lent));
     const float held = sure_held + std::min(growth, std::max(0.0f, lent - sure_held - last_pitch));
     float over = cursor - held - limit;
-    if (over > 0) {
+    std::vector<float> measured(out.size());
+    for (size_t k : spaced) measured[k] = out[k].space_before;
+    // A drawing in a space floats at its place: that space gives way last,
+    // as the text around the drawing would close up on it, and the drawing
+    // rises with its text by what the spaces over it give.
+    float rest = over;
+    for (const bool holding : {false, true}) {
+        if (rest <= 0) break;
         float spaces = 0;
-        for (size_t k : spaced) spaces += out[k].space_before;
-        float keep = spaces > 0 ? std::max(0.0f, 1 - over / spaces) : 0;
-        for (size_t k : spaced) out[k].space_before *= keep;
+        for (size_t k : spaced)
+            if (holds_drawing[k] == holding) spaces += out[k].space_before;
+        const float keep = spaces > 0 ? std::max(0.0f, 1 - rest / spaces) : 0;
+        for (size_t k : spaced)
+            if (holds_drawing[k] == holding) out[k].space_before *= keep;
+        rest -= spaces * (1 - keep);
     }
     // A page that fits only if no paragraph wraps a line more in the output
     // keeps a line's room per paragraph that may: the spaces under the last
@@ -400,6 +432,7 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
     if (!growing.empty() && std::min(cursor - held, limit) + reserve > limit) {
         float need = std::min(cursor - held, limit) + reserve - limit;
         for (size_t i = spaced.size(); i-- > 0 && need > 0 && spaced[i] > growing.back();) {
+            if (holds_drawing[spaced[i]]) break;
             const float take = std::min(need, out[spaced[i]].space_before);
             out[spaced[i]].space_before -= take;
             cursor -= take;
@@ -415,6 +448,16 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
         out[k].space_before = std::max(0.0f, std::round(exact) - given);
         given += out[k].space_before;
     }
+    std::vector<float> given_through(out.size(), 0);
+    float gave = 0;
+    for (size_t k : spaced) {
+        gave += measured[k] - out[k].space_before;
+        given_through[k] = gave;
+    }
+    for (size_t k = 0; k < page.flow.size(); k++)
+        if (page.flow[k].kind == flow_kind::drawing && size_t(page.flow[k].index) < holder.size() &&
+            holder[size_t(page.flow[k].index)] < page.flow.size())
+            out[k].rise = given_through[holder[size_t(page.flow[k].index)]];
     // A paragraph that a table or a picture follows holds the gap under it
     // as its space after, the way a word processor's paragraph does, and
     // what follows takes none: the gap is counted once.

@@ -397,6 +397,7 @@ struct placement {
     float space_before = 0;
     float space_after = 0;
     float line_pitch = 0;  // 0: the item has no lines (tables, pictures)
+    float rise = 0;        // a drawing: how much higher than on the page the output sets it
 };
 constexpr float kSingleLinePitch = 1.17f;
 std::vector<placement> place_flow(const page_model& page, const page_columns& columns, float top,
