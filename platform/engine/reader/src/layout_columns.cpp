@@ -18,6 +18,9 @@ constexpr float kItemInColumn = 0.9f;
 // Points a sidebar's fill may fall short of its text, or reach into a
 // column beside it.
 constexpr float kFillSlack = 2.0f;
+// Share of a sidebar's height its lines may run on past its white panel's
+// foot onto the bare page, at most.
+constexpr float kPastPanel = 0.1f;
 // Columns of running text (paragraphs of this many lines, at least) that
 // span this share of the page's text make a zone however short they are.
 constexpr size_t kRunningLines = 3;
@@ -90,11 +93,25 @@ std::vector<column_part> column_parts(const paragraph& p) {
 // behind all of it that reaches into no other span.
 bool on_own_fill(const page_model& page, const std::vector<rect>& spans, size_t i) {
     const rect& s = spans[i];
+    // A white panel's last lines that run on past its foot onto the bare
+    // page (a printed web page's navigation list, cut at the page's foot
+    // below the panel the page's grey ground leaves it) still stand on
+    // white of their own.
+    auto bare_under = [&](const shape& panel) {
+        if (!near_white(panel.fill_rgb) || s.y1 - panel.box.y1 > kPastPanel * s.height()) return false;
+        const rect past = {s.x0, panel.box.y1 + kFillSlack, s.x1, s.y1};
+        for (const drawing& d : page.drawings)
+            for (const shape& sh : d.shapes)
+                if (sh.fill && &sh != &panel && std::min(sh.box.x1, past.x1) > std::max(sh.box.x0, past.x0) &&
+                    std::min(sh.box.y1, past.y1) > std::max(sh.box.y0, past.y0))
+                    return false;
+        return true;
+    };
     for (const drawing& d : page.drawings)
         for (const shape& sh : d.shapes) {
             const rect& f = sh.box;
             if (!sh.fill || f.x0 > s.x0 + kFillSlack || f.x1 < s.x1 - kFillSlack ||
-                f.y0 > s.y0 + kFillSlack || f.y1 < s.y1 - kFillSlack)
+                f.y0 > s.y0 + kFillSlack || (f.y1 < s.y1 - kFillSlack && !bare_under(sh)))
                 continue;
             bool own = true;
             for (size_t o = 0; o < spans.size() && own; o++)

@@ -41,6 +41,8 @@ constexpr size_t kMaxPairedRuns = 2000;        // more runs skip the look for ru
 constexpr size_t kMaxStackLook = 2000;         // more pictures and drawings skip the look for stacks
 // A drawing of this many parts at least may be a chart (bars, axes, a frame).
 constexpr size_t kChartParts = 8;
+// A page's ground spans this share of its width and its height, at least.
+constexpr float kPageGroundSpan = 0.75f;
 constexpr float kSpaceEm = 0.25f;               // a word space, in sizes
 constexpr size_t kMaxJoinedLines = 4000;        // a paragraph joined across columns stays below
 constexpr float kBackgroundShare = 0.9f;        // of the page's width and height: a background
@@ -997,7 +999,12 @@ flow_boxes boxes_of(page_model& page, const std::vector<text_line>& free_lines) 
     for (const picture& pic : page.pictures) holders.push_back(pic.box);
     for (const drawing& d : page.drawings) {
         holders.push_back(d.box);
-        if (d.shapes.size() >= kChartParts && !d.highlight) charts.push_back(d.box);
+        // The ground of a printed web page's body, behind most of the page,
+        // is no chart, though its navigation list's many short lines look
+        // like a chart's labels.
+        const bool page_ground = d.box.width() >= kPageGroundSpan * page.width &&
+                                 d.box.height() >= kPageGroundSpan * page.height && ground(d);
+        if (d.shapes.size() >= kChartParts && !d.highlight && !page_ground) charts.push_back(d.box);
     }
     const std::vector<rect> line_boxes = reading_boxes(free_lines, figures, holders, charts);
     for (size_t i = 0; i < free_lines.size(); i++) add(line_boxes[i], flow_kind::paragraph, i);

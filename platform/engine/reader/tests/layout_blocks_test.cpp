@@ -1387,6 +1387,45 @@ TEST(ColumnZones, SideBlocksOpeningLevelAreColumns) {
     }
 }
 
+// A printed web page's navigation list on its white panel over the page's
+// grey ground, beside the article: its last lines run on past the panel's
+// foot onto the bare page, and it is still a sidebar of its own column.
+// Lines running far past the panel, or on over another fill, are not.
+TEST(ColumnZones, ANavigationListPastItsPanelsFootIsASidebar) {
+    struct case_t {
+        const char* name;
+        float panel_foot;  // where the white panel and the grey ground end
+        float ground_foot;
+        bool sidebar;
+    };
+    const case_t cases[] = {
+        {"its last lines on the bare page", 785, 785, true},
+        {"running far past its panel", 500, 785, false},
+        {"running on over the ground", 785, 842, false},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::pair<paragraph, int>> paras;
+        for (int i = 0; i < 59; i++) paras.push_back({para_at(79, 180, 82 + 13.0f * float(i), 1), 0});
+        paras.push_back({para_at(272, 595, 72, 50), 1});
+        page_model page = page_of_runs(paras);
+        page.width = 595;
+        page.height = 842;
+        drawing d;
+        d.shapes = {filled_rect(56, 56, 539, c.ground_foot, 0xF4F4F4),
+                    filled_rect(56, 56, 244, c.panel_foot, 0xFFFFFF)};
+        d.box = {56, 56, 539, c.ground_foot};
+        page.drawings.push_back(d);
+        page.flow.insert(page.flow.begin(), {flow_kind::drawing, 0, 0});
+        const page_columns z = columns_of(page);
+        EXPECT_EQ(z.n, c.sidebar ? 2 : 1);
+        if (!c.sidebar) continue;
+        EXPECT_EQ(z.apart, 0);
+        ASSERT_EQ(z.lefts.size(), 2u);
+        EXPECT_FLOAT_EQ(z.lefts[1], 272);
+    }
+}
+
 // An index's title centred over its two columns of one-line entries: it
 // reaches over the gutter and heads both, though the first column does
 // not start under it. A title over one column only, or one the columns
@@ -1530,6 +1569,45 @@ TEST(PanelsGround, EachPanelsTextReadsWhole) {
         "0.9 0.9 0.8 rg 0 0 281 595 re f 0.2 0.3 0.4 rg 281 0 281 595 re f "
         "0.1 0.4 0.4 rg 562 0 280 595 re f 0.8 0.4 0.3 rg 30 420 12 12 re f ";
     EXPECT_EQ(three_panels_read(ink, 30, 281, 500, "panel, a running line of text"), "aaaabbbbgggg");
+}
+
+// A printed web page: a grey ground behind most of the page, a white panel
+// on it down the left under the navigation list's many short lines, and
+// code blocks' bars in the article beside it, all one drawing. The ground
+// is no chart whose labels reach to its left edge: the list reads whole and
+// the article after it, where the article's short lines, reaching over the
+// gutter, were read in among the list's.
+TEST(PanelsGround, APrintedWebPagesGroundIsNoChart) {
+    std::string ink = "0.96 g 56 57 483 729 re f 1 g 56 57 188 729 re f 0.87 g ";
+    for (int k = 0; k < 6; k++) ink += "272 " + std::to_string(700 - 100 * k) + " 3 40 re f ";
+    ink += "0 g BT /F1 10.5 Tf ";
+    for (int k = 0; k < 25; k++)
+        ink +=
+            "1 0 0 1 272 " + std::to_string(759 - 24 * k) + " Tm (" +
+            (k % 3 ? "Short item" : "For functions with multiple aliases, the file name of the module is") +
+            ") Tj ";
+    ink += "/F1 8.25 Tf ";
+    for (int k = 0; k < 54; k++)
+        ink += "1 0 0 1 79 " + std::to_string(752 - 12.75f * float(k)) + " Tm (" +
+               (k < 9 ? "Annotated Source (single read)" : "- item") + ") Tj ";
+    ink += "ET";
+    document_model doc;
+    ASSERT_NO_FATAL_FAILURE(read_one_page(ink, "595 842", doc));
+    ASSERT_EQ(doc.pages.size(), 1u);
+    // How often the reading goes from one side of the gutter to the other,
+    // and the lines run across it.
+    int turns = 0, side = -1, across = 0;
+    for (const flow_item& f : doc.pages[0].flow) {
+        if (f.kind != flow_kind::paragraph) continue;
+        for (const text_line& l : doc.pages[0].paragraphs[size_t(f.index)].lines) {
+            const int here = l.box.x0 < 250 ? 0 : 1;
+            across += l.box.x0 < 250 && l.box.x1 > 260;
+            turns += side >= 0 && here != side;
+            side = here;
+        }
+    }
+    EXPECT_EQ(across, 0);
+    EXPECT_EQ(turns, 1);
 }
 
 // A poster's three sections side by side, each framed by a rectangle drawn
