@@ -4475,11 +4475,18 @@ static hyphen_evidence hyphen_evidence_of(const paragraph& p) {
 // Whether the hyphen ending `out` is a compound's own, the compound broken
 // at it over the line's end: the part before it holds a hyphen of its own
 // ("day-to-" over "day"), the paragraph sets the compound whole on a line
-// ("open-air"), or it hyphenates its words to fit with another mark. Only
-// a word hyphenated to fit loses its hyphen.
+// ("open-air"), or it hyphenates its words to fit with another mark; a
+// name, number or date with a digit on either side of it ("linux-" over
+// "arm64") is never a word hyphenated to fit. Only a word hyphenated to fit
+// loses its hyphen.
 static bool compound_hyphen(const std::vector<glyph>& out, const std::vector<glyph>& next,
                             std::optional<hyphen_evidence>& evidence, const paragraph& p) {
     if (!word_hyphen(out.back().c)) return false;
+    auto digit = [](const glyph& g) { return g.c >= U'0' && g.c <= U'9' && g.shift == 0; };
+    for (size_t k = out.size() - 1; k > 0 && (is_letter(out[k - 1].c) || digit(out[k - 1])); k--)
+        if (digit(out[k - 1])) return true;
+    for (size_t k = 0; k < next.size() && (is_letter(next[k].c) || digit(next[k])); k++)
+        if (digit(next[k])) return true;
     std::u32string word;
     size_t start = out.size() - 1;
     while (start > 0 && (is_letter(out[start - 1].c) || word_hyphen(out[start - 1].c))) start--;

@@ -2840,9 +2840,17 @@ TEST(JoinedGlyphs, KeepsACompoundsOwnHyphenAtTheLineEnd) {
         {{U"open-", U"air"}, "openair"},                // nothing tells: a word hyphenated to fit
         {{U"(-", U"con-", U"tinued"}, "(- continued"},  // a hyphen without letters before
         {{U"--con-", U"tinued"}, "--continued"},
+        {{U"linux-", U"arm64"}, "linux-arm64"},  // a name with a digit after the hyphen
+        {{U"test-", U"stream2-transform.js"}, "test-stream2-transform.js"},
+        {{U"the s390x-", U"only build"}, "the s390x-only build"},  // or before it
+        {{U"docu-", U"ment 2020"}, "document 2020"},               // a figure in the next word tells nothing
     };
     for (const auto& c : cases)
         EXPECT_EQ(ascii(joined_glyphs(paragraph_of(c.lines))), c.expected) << ascii(c.lines.back());
+    // A note's raised mark is no digit of the word it follows.
+    paragraph noted = paragraph_of({U"hyphen-", U"ation2 follows"});
+    noted.lines[1].glyphs[5].shift = 1;
+    EXPECT_EQ(ascii(joined_glyphs(noted)), "hyphenation2 follows");
 }
 
 TEST(JoinedGlyphs, NoSpaceWhereTheScriptSetsNone) {
