@@ -68,6 +68,7 @@ constexpr float kUnderLeadLines = 0.5f;    // median line heights of white over 
 constexpr float kLevelEndLines = 1.5f;     // median line heights within which columns end level
 constexpr float kPastEdgeLines = 0.5f;     // median line heights a line reaching past its column stands out
 constexpr float kLeadStandsOut = 0.25f;    // median line heights that white is wider than the others near it
+constexpr float kListingNames = 0.67f;     // share of a listing's widest line its row names are wide, at most
 constexpr float kRunsOnLines = 1.0f;       // median line heights of white, at most, over text running on
 constexpr float kQuoteLines = 8.0f;        // median line heights a pull quote across columns is high, at most
 constexpr float kQuoteInset = 1.0f;        // median line heights its text stands in from both edges, at least
@@ -1346,7 +1347,23 @@ void drop_listing_gutters(const std::vector<rect>& boxes, const std::vector<char
         };
         const bool across = (z.to < bands.size() && runs_across(z.to, bands[z.to].y0 - bands[z.to - 1].y1)) ||
                             (z.from > 0 && runs_across(z.from - 1, bands[z.from].y0 - bands[z.from - 1].y1));
-        if (across || !shared || beyond < 2) z.gut.clear();
+        // Names left of the white, each level with a row of the text right
+        // of it and all well narrower than that text's widest line, label
+        // its rows (a setting's name before its value): typewritten columns
+        // run to one measure.
+        bool labels = z.gut.size() == 1;
+        float names = 0, text = 0;  // the widest piece on each side
+        for (size_t b = z.from; b < z.to && labels; b++) {
+            bool left = false, right = false;
+            for (int i : bands[b].items) {
+                const bool l = zone_column(z, boxes, i) == 0;
+                (l ? left : right) = true;
+                (l ? names : text) = std::max(l ? names : text, boxes[i].width());
+            }
+            labels = !left || right;
+        }
+        labels = labels && names <= kListingNames * text;
+        if (across || !shared || beyond < 2 || labels) z.gut.clear();
     }
 }
 
@@ -3897,6 +3914,13 @@ std::vector<text_line> take_page_heads(std::vector<text_line>& lines, const std:
         if (band.empty() || (top ? box.cy() > zone : box.cy() < page_height - zone)) continue;
         std::sort(band.begin(), band.end(),
                   [&](size_t a, size_t b) { return lines[a].box.x0 < lines[b].box.x0; });
+        // A line inside a drawn box is the box's (a ruled table's first
+        // row); a ground under the whole page boxes nothing.
+        auto box_round = [&](const shape& s, const rect& r) {
+            return (s.fill || s.stroke) && s.box.x0 <= r.cx() && s.box.x1 >= r.cx() && s.box.y0 <= r.cy() &&
+                   s.box.y1 >= r.cy() &&
+                   (s.box.width() < kPageGround * page_width || s.box.height() < kPageGround * page_height);
+        };
         // A blank line's white at least parts it from the body. Pieces of
         // one head stand over a body that runs across the white between
         // them; the first lines of columns side by side do not.
@@ -3906,17 +3930,20 @@ std::vector<text_line> take_page_heads(std::vector<text_line>& lines, const std:
         for (size_t i = 0; i < lines.size(); i++) {
             if (in[i] || lines[i].glyphs.empty()) continue;
             const rect& l = lines[i].box;
-            white = std::min(white, top ? l.y0 - box.y1 : box.y0 - l.y1);
+            // A box's top edge between the band and a line of the box
+            // parts them as white would: a box a browser carries on from
+            // the page before starts at the body's top, its text within a
+            // line of the head.
+            const bool parted =
+                top && l.y0 >= box.y1 && std::any_of(shapes.begin(), shapes.end(), [&](const shape& s) {
+                    return box_round(s, l) && s.box.y0 >= box.y1;
+                });
+            if (!parted) white = std::min(white, top ? l.y0 - box.y1 : box.y0 - l.y1);
             for (size_t k = 1; k < band.size(); k++)
                 bridged[k] = bridged[k] || (l.x0 < lines[band[k]].box.x0 && l.x1 > lines[band[k - 1]].box.x1);
         }
-        // A line inside a drawn box is the box's (a ruled table's first
-        // row); a ground under the whole page boxes nothing.
-        const bool boxed = std::any_of(shapes.begin(), shapes.end(), [&](const shape& s) {
-            return (s.fill || s.stroke) && s.box.x0 <= box.cx() && s.box.x1 >= box.cx() &&
-                   s.box.y0 <= box.cy() && s.box.y1 >= box.cy() &&
-                   (s.box.width() < kPageGround * page_width || s.box.height() < kPageGround * page_height);
-        });
+        const bool boxed =
+            std::any_of(shapes.begin(), shapes.end(), [&](const shape& s) { return box_round(s, box); });
         if (white < box.height() * kHeadApartLines || boxed ||
             std::find(bridged.begin(), bridged.end(), 0) != bridged.end())
             continue;

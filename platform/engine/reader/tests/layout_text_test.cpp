@@ -1155,6 +1155,10 @@ TEST(OrderReading, AFixedPitchListingReadsRowByRow) {
         two_up.push_back({60, y, 290, y + 10});
         two_up.push_back({320, y, 540, y + 10});
     }
+    // Settings' names, each beside its value, one value going on under itself.
+    const std::vector<rect> settings = {{60, 100, 130, 110},  {175, 100, 233, 110}, {188, 114, 380, 124},
+                                        {60, 128, 105, 138},  {175, 128, 233, 138}, {60, 142, 118, 152},
+                                        {175, 142, 233, 152}, {60, 156, 150, 166},  {175, 156, 271, 166}};
     const test_case cases[] = {
         {"comments beside code", comments, code, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
         {"comments in a proportional face", comments, {}, {0, 1, 3, 5, 7, 2, 4, 6, 8, 9, 10}},
@@ -1165,6 +1169,8 @@ TEST(OrderReading, AFixedPitchListingReadsRowByRow) {
          {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0},
          {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}},
         {"two listings side by side", two_up, std::vector<char>(10, 1), {0, 2, 4, 6, 8, 1, 3, 5, 7, 9}},
+        {"names beside their values", settings, std::vector<char>(9, 1), {0, 1, 2, 3, 4, 5, 6, 7, 8}},
+        {"names beside text in a proportional face", settings, {}, {0, 3, 5, 7, 1, 2, 4, 6, 8}},
     };
     for (const test_case& c : cases)
         EXPECT_EQ(flat_order(order_reading(c.boxes, 4.0f, false, c.fixed)), c.expected) << c.name;
@@ -3371,6 +3377,16 @@ TEST(TakePageHeads, WhichEdgeLinesAreTaken) {
     shape page_ground;
     page_ground.fill = true;
     page_ground.box = {0, 0, 612, 792};
+    // A box whose top the page cuts just under the head, its text within a
+    // line of it.
+    shape box;
+    box.fill = true;
+    box.box = {60, 48, 560, 110};
+    auto carried = [&](std::vector<text_line> edge, float first) {
+        for (int k = 0; k < 4; k++)
+            edge.push_back(make_line(U"a line of the box that runs across the page", 72, first + 12.0f * k));
+        return edge;
+    };
     struct case_t {
         const char* name;
         std::vector<text_line> lines;
@@ -3387,6 +3403,14 @@ TEST(TakePageHeads, WhichEdgeLinesAreTaken) {
         {"a page's number at its foot", with({make_line(U"22", 300, 770)}), {}, {"22"}},
         {"a line close over the body", with({make_line(U"Name", 72, 80)}), {}, {}},
         {"a line in a drawn box", with({make_line(U"Name", 72, 45)}), {frame}, {}},
+        {"over a box carried on from the page before",
+         carried({make_line(U"Chapter 4", 72, 45)}, 57),
+         {box},
+         {"Chapter 4"}},
+        {"over a box's line that rises into the head's row",
+         carried({make_line(U"Chapter 4", 72, 45)}, 54),
+         {box},
+         {}},
         {"a first line under the head zone",
          {make_line(U"Title", 72, 120), make_line(U"text", 72, 160)},
          {},
