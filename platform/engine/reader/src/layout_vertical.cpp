@@ -210,10 +210,12 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
     for (const flow_item& f : page.flow)
         if (f.kind == flow_kind::drawing && f.index >= 0 && size_t(f.index) < flowing.size())
             flowing[size_t(f.index)] = true;
+    std::vector<float> foot_over(page.flow.size(), top);  // the foot of what stands over each item
     for (size_t k = 0; k < page.flow.size(); k++) {
         const flow_item& f = page.flow[k];
         placement& at = out[k];
         const float foot_before = cursor;
+        foot_over[k] = foot_before;
         const page_columns* here = zone_holding(zones, k);
         bool columned = here != nullptr;
         if (here != zone) set_in_zone = false;
@@ -358,10 +360,22 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
         }
         if (!spaced.empty() && spaced.back() == k) {
             const rect box = flow_item_box(page, f);
+            // A figure's ground with its caption set over its foot (a
+            // framed table and its title) reaches from the gap over the
+            // caption into the gap under it: that gap holds it too.
+            const size_t caption = spaced.size() > 1 ? spaced[spaced.size() - 2] : k;
+            const bool captioned = caption != k && page.flow[caption].kind == flow_kind::paragraph;
+            const rect over = captioned ? flow_item_box(page, page.flow[caption]) : rect{};
             for (size_t i = 0; i < page.drawings.size(); i++) {
                 const drawing& d = page.drawings[i];
-                if (flowing[i] && !d.behind && !d.highlight && !d.box.empty() && d.box.y0 >= foot_before &&
-                    d.box.y1 <= box.y0 && d.box.x1 > box.x0 && d.box.x0 < box.x1) {
+                if (!flowing[i] || d.highlight || d.box.empty() || d.box.y1 > box.y0 || d.box.x1 <= box.x0 ||
+                    d.box.x0 >= box.x1)
+                    continue;
+                const bool framed = d.behind && captioned && d.box.y1 >= foot_before &&
+                                    d.box.y0 >= foot_over[caption] &&
+                                    over.y0 - d.box.y0 >= kFigureLines * out[caption].line_pitch &&
+                                    d.box.x0 <= over.x0 && d.box.x1 >= over.x1;
+                if ((!d.behind && d.box.y0 >= foot_before) || framed) {
                     holds_drawing[k] = true;
                     holder[i] = k;
                 }

@@ -638,23 +638,33 @@ TEST(PlaceFlow, AFullParagraphKeepsALineOfRoomUnderIt) {
 // under a rule or a figure drawn in the gap over it stands as far under the
 // drawing as on the page, though the spaces give way and the body over it
 // may wrap a line more (the drawing rises with its text by what the spaces
-// over it gave).
+// over it gave). So it does under a figure's ground with its caption set
+// over its foot, the ground reaching from the gap over the caption.
 TEST(PlaceFlow, TextUnderADrawingKeepsItsGapToIt) {
-    for (const rect& drawn : {rect{72, 380, 400, 387}, rect{72, 380, 400, 660}}) {
-        SCOPED_TRACE(drawn.y1);
-        // A title, a body of full lines, the drawing, three lines down to
-        // the body's foot.
+    struct Case {
+        rect drawn;
+        bool captioned;  // a ground behind a caption in it
+    };
+    for (const Case& c : {Case{{72, 380, 400, 387}, false}, Case{{72, 380, 400, 660}, false},
+                          Case{{60, 390, 400, 665}, true}}) {
+        SCOPED_TRACE(c.drawn.y1);
+        // A title, a body of full lines, the drawing (and its caption),
+        // three lines down to the body's foot.
         const float closing = 720 - 2 * 14 - 2.2f;
-        page_model page =
-            page_of({lines_at(100, 1, 0), lines_at(300, 6, 14), ending_short(lines_at(closing, 3, 14))});
+        std::vector<paragraph> paras = {lines_at(100, 1, 0), lines_at(300, 6, 14)};
+        if (c.captioned) paras.push_back(lines_at(655, 1, 0));
+        paras.push_back(ending_short(lines_at(closing, 3, 14)));
+        page_model page = page_of(paras);
         page.drawings.emplace_back();
-        page.drawings[0].box = drawn;
+        page.drawings[0].box = c.drawn;
+        page.drawings[0].behind = c.captioned;
         page.flow.insert(page.flow.begin() + 2, flow_item{flow_kind::drawing, 0, 0});
         const std::vector<placement> at = place_flow(page, page_columns{}, 72, 720);
-        ASSERT_EQ(at.size(), 4u);
+        ASSERT_EQ(at.size(), paras.size() + 1);
         const float body_foot = 72 + at[0].space_before + at[0].line_pitch + at[1].space_before + 6 * 14;
-        const float line_top = body_foot + at[3].space_before;
-        EXPECT_NEAR(line_top - (drawn.y1 - at[2].rise), closing - 14 + 2.2f - drawn.y1, 0.5f);
+        const float caption = c.captioned ? at[3].space_before + at[3].line_pitch : 0;
+        const float line_top = body_foot + caption + at.back().space_before;
+        EXPECT_NEAR(line_top - (c.drawn.y1 - at[2].rise), closing - 14 + 2.2f - c.drawn.y1, 0.5f);
         EXPECT_LE(line_top + 3 * 14, 720 - 0.01f * (720 - 72) + 0.5f);  // the page still fits
     }
 }
