@@ -773,6 +773,27 @@ bool index_columns(const run_view& v) {
     return index_order(columns);
 }
 
+bool is_tick(const std::u32string& s) {
+    return s.size() == 1 && (s[0] == 0x2713 || s[0] == 0x2714 || s[0] == 0x2717 || s[0] == 0x2718);
+}
+
+// A grid of ticks (which of its columns' features each row's item has):
+// under its heading rows, every filled cell right of the first used column
+// holds a tick, in three rows at least.
+bool tick_grid(const run_view& v) {
+    size_t ticked = 0;
+    for (size_t r = v.a; r < v.b; r++) {
+        size_t ticks = 0, others = 0;
+        for (size_t c = v.first + 1; c < v.last; c++) {
+            const std::u32string s = v.text(r, c);
+            if (!s.empty()) (is_tick(s) ? ticks : others)++;
+        }
+        if (others && (ticks || ticked)) return false;
+        ticked += ticks ? 1 : 0;
+    }
+    return ticked >= k_min_rows;
+}
+
 // What is aligned but no table: two columns or more of running text; a
 // list (labels beside text); scattered text that fills little of its grid;
 // a contents page; a code listing.
@@ -804,8 +825,9 @@ bool aligned_but_no_table(const table& t, const std::vector<row>& rows, size_t a
     if (all_marks && marked > 0 && marked < b - a) return true;
     size_t cells = 0;
     if (running_text(v) || list_like(v, cells)) return true;
-    // Scattered text: a table fills most of its grid.
-    if (cells * 10 < (b - a) * v.used * k_min_fill_tenths) return true;
+    // Scattered text: a table fills most of its grid. A grid of ticks
+    // leaves most of its cells empty by nature.
+    if (cells * 10 < (b - a) * v.used * k_min_fill_tenths && !tick_grid(v)) return true;
     return contents_page(v) || code_listing(v) || index_columns(v);
 }
 

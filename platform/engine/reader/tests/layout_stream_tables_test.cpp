@@ -343,6 +343,38 @@ TEST(TablesFromAlignment, AlignedTextThatIsNoTable) {
     }
 }
 
+// A grid of ticks leaves most of its cells empty, yet is a table: each
+// tick keeps to its heading's column. A word among the ticks makes the
+// grid scattered text again.
+TEST(TablesFromAlignment, AGridOfTicksIsATable) {
+    const std::u32string tick = U"\u2714";
+    for (bool word_among : {false, true}) {
+        std::vector<std::vector<cell_at>> rows = {{{U"Name", 40}}};
+        for (int c = 0; c < 6; c++)
+            rows[0].push_back({std::u32string(U"use") + char32_t(U'a' + c), 200 + 40 * float(c)});
+        for (int r = 0; r < 8; r++) {
+            rows.push_back({{std::u32string(U"Item ") + char32_t(U'A' + r), 40}});
+            for (int c : {r % 6, (r + 3) % 6})
+                rows.back().push_back(
+                    {word_among && r == 5 && c == r % 6 ? U"yes" : tick, 200 + 40 * float(c)});
+        }
+        std::vector<text_line> lines = rows_of_cells(rows);
+        std::vector<table> found = tables_from_alignment(lines, {}, 612);
+        if (word_among) {
+            EXPECT_TRUE(found.empty());
+            continue;
+        }
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_EQ(found[0].cols(), 7);
+        const table_cell* head = cell_of(found[0], lines, U"used");
+        const table_cell* ticked = cell_of_line(found[0], lines[7 + 3 * 3 + 1]);  // Item D's first tick
+        ASSERT_NE(head, nullptr);
+        ASSERT_NE(ticked, nullptr);
+        EXPECT_EQ(head->col, ticked->col);
+        EXPECT_EQ(head->row, 0);
+    }
+}
+
 // Rows in a fixed-pitch face keep their lines (a listing, a dump) unless
 // the page rules them as a table: a rule under the head row and one down
 // between the column groups (a character table set in a typewriter face).
