@@ -620,18 +620,32 @@ void order_rec(const std::vector<rect>& boxes, const std::vector<char>& fixed, c
 // the row whose first item it overlaps by a good part of the smaller
 // height; overlapping the row's last item is not enough, so lines set
 // stepwise (a label a little above and right of the next line) are rows
-// of their own rather than one row read across.
+// of their own rather than one row read across. Nor does an item join a
+// row whose first item holds both it and another of its size standing over
+// or under it (a drawn box's two lines of label): those are two rows, else
+// read left to right the lower line could come first.
 std::vector<std::vector<int>> rows_of(const std::vector<rect>& boxes, std::vector<int> items) {
     std::stable_sort(items.begin(), items.end(), [&](int a, int b) { return boxes[a].y0 < boxes[b].y0; });
+    auto row_overlap = [&](const rect& a, const rect& b) {
+        const float overlap = std::min(a.y1, b.y1) - std::max(a.y0, b.y0);
+        return overlap >= kRowOverlap * std::max(kLeastHeight, std::min(a.height(), b.height()));
+    };
+    auto holds = [](const rect& f, const rect& a) {
+        return a.x0 >= f.x0 && a.x1 <= f.x1 && a.y0 >= f.y0 && a.y1 <= f.y1;
+    };
     std::vector<std::vector<int>> rows;
     for (int i : items) {
         const rect& r = boxes[i];
         bool joined = false;
         for (size_t k = rows.size(); k-- > 0 && !joined;) {
             const rect& f = boxes[rows[k].front()];
-            float overlap = std::min(f.y1, r.y1) - std::max(f.y0, r.y0);
-            float h = std::max(kLeastHeight, std::min(r.height(), f.height()));
-            if (overlap >= kRowOverlap * h) {
+            auto stacked = [&](int j) {
+                const rect& o = boxes[j];
+                return std::min(o.x1, r.x1) > std::max(o.x0, r.x0) && !row_overlap(o, r) &&
+                       std::min(o.height(), r.height()) >= kSameRowSize * std::max(o.height(), r.height()) &&
+                       holds(f, o) && holds(f, r);
+            };
+            if (row_overlap(f, r) && std::none_of(rows[k].begin(), rows[k].end(), stacked)) {
                 rows[k].push_back(i);
                 joined = true;
             }

@@ -949,6 +949,33 @@ TEST(OrderReading, StepwiseLinesReadTopDown) {
     EXPECT_EQ(flat_order(order_reading(boxes)), expected);
 }
 
+// Lines of one size stacked inside a drawn box, the lower one starting
+// left of the one over it, read top line first: a figure's box and ellipse
+// with two lines of label each (the lower ones drawn first), a page head's
+// date over its time beside the file's name.
+TEST(OrderReading, StackedLinesInsideABoxReadTopFirst) {
+    struct {
+        const char* name;
+        std::vector<rect> boxes;
+        std::vector<int> expected;
+    } cases[] = {
+        {"two labels",
+         {{212.8f, 423.7f, 237.2f, 437.0f},   // 0: "object", under 1
+          {217.2f, 411.7f, 232.8f, 425.0f},   // 1: "first"
+          {301.1f, 411.7f, 328.9f, 425.0f},   // 2: "second"
+          {302.8f, 423.7f, 327.2f, 437.0f},   // 3: "object", under 2
+          {197.8f, 407.8f, 342.2f, 444.2f}},  // 4: the drawing
+         {4, 1, 2, 0, 3}},
+        {"date over time",
+         {{32.7f, 43.7f, 75.3f, 52.2f},    // 0: the date
+          {32.0f, 56.5f, 76.0f, 65.0f},    // 1: the time
+          {191.1f, 57.9f, 403.9f, 70.6f},  // 2: the file's name
+          {14.0f, 40.0f, 580.0f, 72.0f}},  // 3: the head's box
+         {3, 0, 1, 2}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(flat_order(order_reading(c.boxes)), c.expected) << c.name;
+}
+
 // A wide word space on one or two rows is no gutter.
 TEST(OrderReading, ShortGapsDoNotMakeColumns) {
     std::vector<rect> boxes = {
