@@ -668,6 +668,21 @@ void lift_column_heads(page_model& page) {
                     box.y0 >= head.box.y1 - kFillSlack && box.y0 - head.box.y1 <= reach) {
                     if (b > h + 1) {
                         flow[h].column = f.column;
+                        // A head read against the page's whole text (its
+                        // run had nothing beside it, standing above the
+                        // column beside) is set in its column: else it
+                        // reads as a line across the page before the
+                        // columns it heads, and ends their run.
+                        paragraph& lifted = page.paragraphs[size_t(flow[h].index)];
+                        if (lifted.column.x0 < col.x0 - kFillSlack ||
+                            lifted.column.x1 > col.x1 + kFillSlack) {
+                            std::vector<paragraph> in_col = build_paragraphs(lifted.lines, col);
+                            if (in_col.size() == 1) {
+                                in_col[0].space_before = lifted.space_before;
+                                in_col[0].in_column = true;
+                                lifted = std::move(in_col[0]);
+                            }
+                        }
                         std::rotate(flow.begin() + long(h), flow.begin() + long(h) + 1,
                                     flow.begin() + long(b));
                     }

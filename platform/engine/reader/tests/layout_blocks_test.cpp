@@ -1610,6 +1610,46 @@ TEST(PanelsGround, APrintedWebPagesGroundIsNoChart) {
     EXPECT_EQ(turns, 1);
 }
 
+// The same page, the article's first line (a code line carried over from
+// the page before, or its title) standing above the list's top, wholly
+// right of it: it heads the article's column, which stands beside the
+// list, where it read as a line across the page between the list and the
+// article, and neither was a column.
+TEST(PanelsGround, AnArticlesLineAboveTheListHeadsItsColumn) {
+    for (const int head_x : {287, 272}) {
+        SCOPED_TRACE(head_x);
+        std::string ink = "0.96 g 56 57 483 729 re f 1 g 56 57 188 729 re f 0 g BT /F1 10.5 Tf ";
+        ink += "1 0 0 1 " + std::to_string(head_x) + " 769 Tm (function(list, predicate)) Tj ";
+        for (int k = 0; k < 25; k++)
+            ink += "1 0 0 1 272 " + std::to_string(749 - 24 * k) + " Tm (" +
+                   (k % 3 ? "Short item"
+                          : "For functions with multiple aliases, the file name of the module is") +
+                   ") Tj ";
+        ink += "/F1 8.25 Tf ";
+        for (int k = 0; k < 54; k++)
+            ink += "1 0 0 1 79 " + std::to_string(752 - 12.75f * float(k)) + " Tm (" +
+                   (k < 9 ? "Annotated Source (single read)" : "- item") + ") Tj ";
+        ink += "ET";
+        document_model doc;
+        ASSERT_NO_FATAL_FAILURE(read_one_page(ink, "595 842", doc));
+        ASSERT_EQ(doc.pages.size(), 1u);
+        const page_model& page = doc.pages[0];
+        const page_columns z = columns_of(page);
+        ASSERT_EQ(z.n, 2);
+        // The line reads first in the article's column, at its own place.
+        ASSERT_LT(z.first, page.flow.size());
+        size_t k = z.first;
+        while (k < page.flow.size() && !(page.flow[k].kind == flow_kind::paragraph &&
+                                         page.paragraphs[size_t(page.flow[k].index)].box.x0 > 250))
+            k++;
+        ASSERT_LT(k, page.flow.size());
+        const paragraph& head = page.paragraphs[size_t(page.flow[k].index)];
+        EXPECT_NEAR(head.box.x0, float(head_x), 1);
+        EXPECT_NEAR(head.column.x0, 272, 1);
+        EXPECT_NEAR(head.column.x0 + head.left_indent + head.first_indent, float(head_x), 1);
+    }
+}
+
 // A poster's three sections side by side, each framed by a rectangle drawn
 // round it with its heading on a band inside, the frames of unequal
 // heights. Each frame stands behind its text as a ground: each section
