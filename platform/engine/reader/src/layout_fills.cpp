@@ -162,6 +162,42 @@ bool plain_rectangle(const shape& s) {
     return filled_box(s) && std::min(s.box.width(), s.box.height()) > kFillThin;
 }
 
+bool cell_outline(const shape& s, segment* pen) {
+    if (s.gradient != 0 || s.alpha < 0.99f || std::min(s.box.width(), s.box.height()) <= kFillThin)
+        return false;
+    if (s.stroke && !s.fill && !near_white(s.stroke_rgb) && s.line_width < kFillThin && box_path(s)) {
+        if (pen) *pen = {0, 0, 0, 0, s.line_width, s.stroke_rgb};
+        return true;
+    }
+    // An even-odd fill of two rectangles, the one a pen's width inside the
+    // other, paints the ring between them.
+    if (!s.fill || s.stroke || !s.even_odd || near_white(s.fill_rgb) || s.cmds.size() != 10) return false;
+    rect ring[2];
+    for (int k = 0; k < 2; k++) {
+        const path_cmd* c = &s.cmds[size_t(5 * k)];
+        if (c[0].op != path_op::move || c[4].op != path_op::close) return false;
+        ring[k] = {c[0].p[0], c[0].p[1], c[0].p[0], c[0].p[1]};
+        for (int i = 1; i < 4; i++) {
+            if (c[i].op != path_op::line) return false;
+            ring[k].add({c[i].p[0], c[i].p[1], c[i].p[0], c[i].p[1]});
+        }
+        for (int i = 0; i < 4; i++) {
+            const float x = c[i].p[0], y = c[i].p[1];
+            if ((std::fabs(x - ring[k].x0) > kCornerSlack && std::fabs(x - ring[k].x1) > kCornerSlack) ||
+                (std::fabs(y - ring[k].y0) > kCornerSlack && std::fabs(y - ring[k].y1) > kCornerSlack))
+                return false;
+        }
+    }
+    const rect& outer = ring[0].width() >= ring[1].width() ? ring[0] : ring[1];
+    const rect& inner = ring[0].width() >= ring[1].width() ? ring[1] : ring[0];
+    const float sides[4] = {inner.x0 - outer.x0, inner.y0 - outer.y0, outer.x1 - inner.x1,
+                            outer.y1 - inner.y1};
+    for (float w : sides)
+        if (w <= 0 || w >= kFillThin) return false;
+    if (pen) *pen = {0, 0, 0, 0, *std::max_element(sides, sides + 4), s.fill_rgb};
+    return true;
+}
+
 bool panel_fill(const shape& s) {
     return plain_paint(s, false) && std::min(s.box.width(), s.box.height()) > kFillThin &&
            (box_path(s) || rounded_path(s, kPanelRoundMax));

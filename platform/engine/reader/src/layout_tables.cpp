@@ -1670,6 +1670,21 @@ bool grid_of_fills(const std::vector<rect>& fills, const std::vector<text_line>&
     return true;
 }
 
+// Whether a letter of `lines` inside `box` stands in none of `cells`.
+bool text_between(const std::vector<rect>& cells, const rect& box, const std::vector<text_line>& lines) {
+    for (const text_line& l : lines) {
+        if (l.box.x1 <= box.x0 || l.box.x0 >= box.x1 || l.box.y1 <= box.y0 || l.box.y0 >= box.y1) continue;
+        for (const glyph& g : l.glyphs) {
+            const float x = g.box.cx(), y = g.box.cy();
+            if (g.c == U' ' || x <= box.x0 || x >= box.x1 || y <= box.y0 || y >= box.y1) continue;
+            if (std::none_of(cells.begin(), cells.end(),
+                             [&](const rect& c) { return x > c.x0 && x < c.x1 && y > c.y0 && y < c.y1; }))
+                return true;
+        }
+    }
+    return false;
+}
+
 // Tiles: a report's key figures or cards, each on a fill of its own,
 // side by side in a row a white gap apart. At least two, of one height,
 // standing no further apart than this share of the narrower one's width;
@@ -1778,21 +1793,46 @@ void add_tile_rows(const std::vector<rect>& fills, const std::vector<text_line>&
 
 void add_tables_from_fills(const std::vector<shape>& shapes, const std::vector<text_line>& lines,
                            std::vector<table>& tables) {
-    std::vector<rect> boxes;
-    for (const shape& s : shapes)
-        if (panel_fill(s)) boxes.push_back(s.box);
+    // Cells drawn as outlines a little apart (a web page's table whose
+    // cells keep their spacing) stand as fills do; they give the grid its
+    // borders.
+    std::vector<rect> boxes, plain;
+    std::vector<char> outline;
+    std::vector<segment> pens;  // an outline's width and colour
+    for (const shape& s : shapes) {
+        segment pen;
+        const bool fill = panel_fill(s), drawn = !fill && cell_outline(s, &pen);
+        if (fill) plain.push_back(s.box);
+        if (fill || drawn) {
+            boxes.push_back(s.box);
+            outline.push_back(drawn);
+            pens.push_back(pen);
+        }
+    }
     if (boxes.size() > k_max_fills) return;
     // A shading inside a fill not much larger (a paragraph's in its cell)
     // belongs to that fill; so does a fill painted twice.
-    std::vector<rect> fills;
-    for (size_t i = 0; i < boxes.size(); i++) {
-        bool inner = false;
-        for (size_t j = 0; j < boxes.size() && !inner; j++) {
-            if (i == j || !holds(boxes[j], boxes[i])) continue;
-            bool same = holds(boxes[i], boxes[j]);
-            inner = same ? j < i : rect_area(boxes[j]) <= k_fill_nested * rect_area(boxes[i]);
+    auto outermost = [](const std::vector<rect>& all) {
+        std::vector<size_t> out;
+        for (size_t i = 0; i < all.size(); i++) {
+            bool inner = false;
+            for (size_t j = 0; j < all.size() && !inner; j++) {
+                if (i == j || !holds(all[j], all[i])) continue;
+                bool same = holds(all[i], all[j]);
+                inner = same ? j < i : rect_area(all[j]) <= k_fill_nested * rect_area(all[i]);
+            }
+            if (!inner) out.push_back(i);
         }
-        if (!inner) fills.push_back(boxes[i]);
+        return out;
+    };
+    std::vector<rect> fills;
+    std::vector<const segment*> outlined;  // the pen it is drawn round with, if any
+    for (size_t i : outermost(boxes)) {
+        fills.push_back(boxes[i]);
+        const segment* pen = outline[i] ? &pens[i] : nullptr;
+        for (size_t j = 0; j < boxes.size() && !pen; j++)
+            if (outline[j] && holds(boxes[i], boxes[j]) && holds(boxes[j], boxes[i])) pen = &pens[j];
+        outlined.push_back(pen);
     }
     // Fills side by side in one band of rows, or under one another in one
     // band of columns, a narrow white gap apart, are cells of one grid;
@@ -1816,8 +1856,16 @@ void add_tables_from_fills(const std::vector<shape>& shapes, const std::vector<t
             pairs.push_back({i, (row ? gap_x : gap_y) >= k_fill_min_gap ? 1u : 0u});
         }
     std::vector<std::vector<rect>> groups(fills.size());
-    std::vector<size_t> n_pairs(fills.size(), 0), n_gapped(fills.size(), 0);
-    for (size_t i = 0; i < fills.size(); i++) groups[size_t(find(parent, int(i)))].push_back(fills[i]);
+    std::vector<size_t> n_pairs(fills.size(), 0), n_gapped(fills.size(), 0), n_drawn(fills.size(), 0);
+    std::vector<const segment*> pen_of(fills.size(), nullptr);
+    for (size_t i = 0; i < fills.size(); i++) {
+        const size_t root = size_t(find(parent, int(i)));
+        groups[root].push_back(fills[i]);
+        if (outlined[i]) {
+            n_drawn[root]++;
+            pen_of[root] = outlined[i];
+        }
+    }
     for (auto [i, gapped] : pairs) {
         n_pairs[size_t(find(parent, int(i)))]++;
         n_gapped[size_t(find(parent, int(i)))] += gapped;
@@ -1827,6 +1875,10 @@ void add_tables_from_fills(const std::vector<shape>& shapes, const std::vector<t
         table t;
         if (g.size() < k_min_fill_cells || n_gapped[gi] * 2 < n_pairs[gi] || !grid_of_fills(g, lines, t))
             continue;
+        // Words between outlined boxes (code words boxed in running text,
+        // the commas between them) make no table: a table's text stands in
+        // its cells.
+        if (n_drawn[gi] && text_between(g, t.box, lines)) continue;
         // The grid's own thin fills and rules made tables of parts of it.
         tables.erase(std::remove_if(tables.begin(), tables.end(),
                                     [&](const table& o) {
@@ -1834,9 +1886,24 @@ void add_tables_from_fills(const std::vector<shape>& shapes, const std::vector<t
                                                o.box.cy() > t.box.y0 && o.box.cy() < t.box.y1;
                                     }),
                      tables.end());
+        // Cells each drawn round are ruled along every side.
+        if (n_drawn[gi] == g.size()) {
+            std::vector<segment> h, v;
+            for (const table_cell& c : t.cells) {
+                const segment& pen = *pen_of[gi];
+                h.push_back({c.box.x0, c.box.y0, c.box.x1, c.box.y0, pen.width, pen.rgb});
+                h.push_back({c.box.x0, c.box.y1, c.box.x1, c.box.y1, pen.width, pen.rgb});
+                v.push_back({c.box.x0, c.box.y0, c.box.x0, c.box.y1, pen.width, pen.rgb});
+                v.push_back({c.box.x1, c.box.y0, c.box.x1, c.box.y1, pen.width, pen.rgb});
+            }
+            t.borders = merge(std::move(h), true);
+            for (segment& s : merge(std::move(v), false)) t.borders.push_back(s);
+        }
         tables.push_back(std::move(t));
     }
-    add_tile_rows(fills, lines, tables);
+    std::vector<rect> tiles;
+    for (size_t i : outermost(plain)) tiles.push_back(plain[i]);
+    add_tile_rows(tiles, lines, tables);
     std::sort(tables.begin(), tables.end(),
               [](const table& a, const table& b) { return a.box.y0 < b.box.y0; });
 }

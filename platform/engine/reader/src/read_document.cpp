@@ -445,16 +445,17 @@ std::vector<drawing> drawings_of(std::vector<shape> shapes, const std::vector<ta
         if (background) continue;
         bool rule_of_table = false;
         const bool thin = s.box.width() <= kTableRuleWidth || s.box.height() <= kTableRuleWidth;
-        // A box stroked round a cell is the table's; one in a cell that
-        // no border runs along (a form's field) is a drawing of its own.
+        // A box stroked (or filled as a ring) round a cell is the table's;
+        // one in a cell that no border runs along (a form's field) is a
+        // drawing of its own.
         auto sides_on_borders = [&](const table& t) {
             const rect& b = s.box;
             return border_of(t, {b.x0, b.y0, b.x1, b.y0}) && border_of(t, {b.x0, b.y1, b.x1, b.y1}) &&
                    border_of(t, {b.x0, b.y0, b.x0, b.y1}) && border_of(t, {b.x1, b.y0, b.x1, b.y1});
         };
         for (const table& t : tables)
-            if (inside(s.box, t.box, thin ? kRuleReach : kTableSlack) && (thin || s.stroke) &&
-                (thin ? border_of(t, s.box) : sides_on_borders(t))) {
+            if (inside(s.box, t.box, thin ? kRuleReach : kTableSlack) &&
+                (thin || s.stroke || cell_outline(s)) && (thin ? border_of(t, s.box) : sides_on_borders(t))) {
                 rule_of_table = true;
                 break;
             }

@@ -1573,6 +1573,71 @@ TEST(TablesFromFills, ColouredCellsApartByWhiteGapsAreAGrid) {
     }
 }
 
+// A web page's table whose cells keep their spacing draws each cell round
+// on its own, a narrow white gap from the next: as a thin stroke or as an
+// even-odd fill of the ring inside the box. The boxes make a grid ruled
+// along every side, a row's text parted at the rules into its cells.
+// Code words boxed in running text, words and commas between the boxes,
+// make none.
+TEST(TablesFromFills, CellsDrawnRoundApartAreARuledGrid) {
+    auto outline = [](float x0, float y0, float x1, float y1, bool ring) {
+        shape s = painted_rect(x0, y0, x1, y1, 0x888888);
+        if (!ring) {
+            s.fill = false;
+            s.stroke = true;
+            s.stroke_rgb = 0x888888;
+            s.line_width = 0.75f;
+            return s;
+        }
+        s.even_odd = true;
+        const shape inner = painted_rect(x0 + 0.75f, y0 + 0.75f, x1 - 0.75f, y1 - 0.75f, 0);
+        s.cmds.insert(s.cmds.end(), inner.cmds.begin(), inner.cmds.end());
+        return s;
+    };
+    struct {
+        const char* name;
+        bool ring;
+        bool between;  // words stand between the boxes
+        bool table;
+    } cases[] = {
+        {"stroked", false, false, true}, {"ring", true, false, true}, {"words between", false, true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<shape> shapes;
+        for (int r = 0; r < 2; r++)
+            for (int k = 0; k < 3; k++) {
+                const float x = 60 + 52.25f * float(k), y = 160 + 22.25f * float(r);
+                shapes.push_back(outline(x, y, x + 50, y + 20, c.ring));
+            }
+        // Each row's text in one line, no space between the cells' texts.
+        auto row = [](std::u32string a, std::u32string b, std::u32string c, float y) {
+            text_line l = make_line(a, 64, y);
+            for (const text_line& p : {make_line(b, 120, y), make_line(c, 170, y)}) {
+                l.glyphs.insert(l.glyphs.end(), p.glyphs.begin(), p.glyphs.end());
+                l.box.add(p.box);
+            }
+            return l;
+        };
+        std::vector<text_line> lines = {row(U"+8%", U"12,500", U"North", 175),
+                                        row(U"-3%", U"9,300", U"South", 197)};
+        if (c.between) lines.push_back(make_line(U",", 108.6f, 175));  // in the gap
+        std::vector<table> tables;
+        add_tables_from_fills(shapes, lines, tables);
+        ASSERT_EQ(tables.size(), c.table ? 1u : 0u);
+        if (!c.table) continue;
+        const table& t = tables[0];
+        EXPECT_EQ(t.rows(), 2);
+        EXPECT_EQ(t.cols(), 3);
+        ASSERT_FALSE(t.borders.empty());
+        EXPECT_EQ(t.borders[0].rgb, 0x888888u);
+        EXPECT_NEAR(t.col_x[1], 111.125f, 0.01f);  // in the gap
+        EXPECT_NE(rule_along(t, false, t.col_x[1], t.row_y[0], t.row_y[2]), nullptr);
+        std::vector<std::vector<text_line>> per_cell;
+        distribute_line(lines[0], t, per_cell);
+        for (size_t k = 0; k < 3; k++) EXPECT_EQ(per_cell[k].size(), 1u) << k;
+    }
+}
+
 // A report's key figures, each a big number over its caption on a tile of
 // its own, the tiles side by side a white gap apart, square or rounded:
 // one row of a table, a cell for each tile and each gap, so the figures

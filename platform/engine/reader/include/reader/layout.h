@@ -623,6 +623,11 @@ bool plain_rectangle(const shape& s);
 // table's cell.
 bool panel_fill(const shape& s);
 
+// A rectangle drawn as its outline alone, a thin stroke round it or an
+// even-odd fill of the ring a pen's width inside it (a cell a web page
+// draws apart from its neighbours); `pen` takes its width and colour.
+bool cell_outline(const shape& s, segment* pen = nullptr);
+
 // A fill that may stand behind a run as its background: a plain opaque
 // one, in any colour but white (a pale grey too), shaped as its bounding
 // rectangle or as that rectangle with slightly rounded corners.
