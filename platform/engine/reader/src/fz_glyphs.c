@@ -540,6 +540,7 @@ static int named_char_of(const rd_glyph_names* names, const fz_font* font, int g
 typedef struct {
     fz_font* font;  /* kept */
     int32_t* chars; /* per glyph: its character, 0 unknown */
+    int32_t* coded; /* per glyph: its character by the font's map alone */
     int n;
 } glyph_table;
 
@@ -611,6 +612,7 @@ static void ft_unlock(fz_context* ctx) { ctx->locks.unlock(ctx->locks.user, FZ_L
 static void drop_table(fz_context* ctx, glyph_table* t) {
     fz_drop_font(ctx, t->font);
     free(t->chars);
+    free(t->coded);
     memset(t, 0, sizeof *t);
 }
 
@@ -663,6 +665,8 @@ static glyph_table* table_of(fz_context* ctx, recover_device* dev, fz_font* font
                     !(code >= 0xE000 && code < 0xF900))
                     t->chars[gid] = (int32_t)code;
         }
+        t->coded = malloc((size_t)t->n * sizeof *t->coded);
+        if (t->coded) memcpy(t->coded, t->chars, (size_t)t->n * sizeof *t->coded);
         /* Names win over the map: a subset's map is often made up. */
         if (FT_HAS_GLYPH_NAMES(face)) {
             const int wingdings = is_wingdings_name(fz_font_name(ctx, font));
@@ -1025,6 +1029,55 @@ static fz_text* recovered(fz_context* ctx, recover_device* dev, const fz_text* t
     return fixed;
 }
 
+/* The Arabic form of a form Arabic shares with Persian (yeh's initial and
+ * medial, heh's forms), and the Arabic letter it is; 0 for others. */
+static int shared_arabic_form(int c, int* letter) {
+    if (c == 0xFBFE || c == 0xFBFF) {
+        *letter = 0x064A;
+        return c - 0xFBFE + 0xFEF3;
+    }
+    if (c >= 0xFBAA && c <= 0xFBAD) {
+        *letter = 0x0647;
+        return c - 0xFBAA + 0xFEE9;
+    }
+    return 0;
+}
+
+/* Whether the document's text for a span holds the character c. */
+static int span_holds(const fz_text_span* span, int c) {
+    int i;
+    for (i = 0; i < span->len; i++)
+        if (span->items[i].ucs == c) return 1;
+    return 0;
+}
+
+/* Whether a span's characters are scrambled: the document sets a cluster's
+ * text on one glyph and leaves another inked glyph bare, and the font's own
+ * character map knows every inked glyph (a web page printer's Arabic, whole
+ * phrases on one glyph, other letters on none). Each glyph then reads
+ * through the map, which gives a letter's form, as drawn (its glyph's
+ * name may give a letter of another language that shares the shape); `t`
+ * takes the font's table. */
+static int scrambled(fz_context* ctx, recover_device* dev, const fz_text_span* span, glyph_table** t) {
+    int i, many = 0, bare = 0;
+    if (!span->font->ft_face || span->font->flags.ft_substitute || span->font->t3procs) return 0;
+    for (i = 0; i < span->len; i++) {
+        const fz_text_item* it = &span->items[i];
+        if (it->gid < 0)
+            many = 1;
+        else if (it->ucs == 0xFFFD && !blank_glyph(ctx, span->font, it->gid))
+            bare = 1;
+    }
+    if (!many || !bare) return 0;
+    *t = table_of(ctx, dev, span->font);
+    for (i = 0; i < span->len; i++) {
+        const fz_text_item* it = &span->items[i];
+        if (it->gid < 0 || blank_glyph(ctx, span->font, it->gid)) continue;
+        if (it->gid >= (*t)->n || !(*t)->coded || !(*t)->coded[it->gid]) return 0;
+    }
+    return 1;
+}
+
 static fz_text* recovered_chars(fz_context* ctx, recover_device* dev, const fz_text* text) {
     const fz_text_span* span;
     fz_text* out = NULL;
@@ -1050,12 +1103,29 @@ static fz_text* recovered_chars(fz_context* ctx, recover_device* dev, const fz_t
             glyph_table* t = NULL;
             const int whole_words = maps_whole_words(span);
             const symbol_kind kind = symbol_font_kind(ctx, span->font);
+            const int own_map = scrambled(ctx, dev, span, &t);
             int i, inked = -1;
             for (i = 0; i < span->len; i++) {
                 const fz_text_item* it = &span->items[i];
                 fz_matrix trm = span->trm;
                 int ucs = it->ucs;
                 int tex[3], n_tex = 0, k;
+                if (own_map) {
+                    if (it->gid < 0) continue;
+                    trm.e = it->x;
+                    trm.f = it->y;
+                    ucs = blank_glyph(ctx, span->font, it->gid) ? ' ' : t->coded[it->gid];
+                    /* A glyph Arabic shares with Persian reads as Arabic
+                     * where the document's letters are Arabic's. */
+                    {
+                        int letter = 0;
+                        const int arabic = shared_arabic_form(ucs, &letter);
+                        if (arabic && span_holds(span, letter)) ucs = arabic;
+                    }
+                    fz_show_glyph(ctx, out, span->font, trm, it->gid, ucs, span->wmode, span->bidi_level,
+                                  (fz_bidi_direction)span->markup_dir, (fz_text_language)span->language);
+                    continue;
+                }
                 if (ucs < 0x20 && it->gid >= 0) n_tex = tex_code_chars(span->font, it->gid, tex);
                 if (n_tex) ucs = tex[0];
                 if (ucs == 0xFFFD && named_char_of(dev->names, span->font, it->gid))

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -298,4 +300,46 @@ TEST(SymbolFonts, WingdingsNamesGiveTheirCharacters) {
     EXPECT_EQ(rd_unicode_of_wingdings_name("windowslogo"), 0x229E);
     EXPECT_EQ(rd_unicode_of_wingdings_name("onesans.alt"), 0);
     EXPECT_EQ(rd_unicode_of_wingdings_name(nullptr), 0);
+}
+
+// A web page printer's map that sets a cluster's text on one glyph and
+// leaves the cluster's other inked glyphs bare ("Wor" on the "W", nothing
+// on the "o" and the "r"; an Arabic word on its last glyph drawn): each
+// glyph reads by the embedded font's own map, in the order drawn, where
+// the letters came twice or stacked on one glyph.
+TEST(ScrambledMaps, EachGlyphReadsByTheFontsOwnMap) {
+    const char* face = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    std::ifstream in(face, std::ios::binary);
+    if (!in) GTEST_SKIP() << "no DejaVu font to embed";
+    const std::string ttf((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // DejaVu Sans's glyphs: W o r d, and teh final, yeh medial, beh initial.
+    const std::string cmap =
+        "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Test def /CMapType 2 def\n"
+        "1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
+        "7 beginbfchar <003a> <0057006f0072> <0052> <> <0055> <> <0047> <0064>\n"
+        "<1490> <0628064a062a> <14ee> <> <148b> <> endbfchar\n"
+        "endcmap CMapName currentdict /CMap defineresource pop end end";
+    const std::vector<std::string> objects = {
+        "<</Type/Catalog/Pages 2 0 R>>",
+        "<</Type/Pages/Kids[3 0 R]/Count 1>>",
+        "<</Type/Page/Parent 2 0 R/MediaBox[0 0 300 200]/Contents 4 0 R/Resources<</Font<</F 5 0 R>>>>>>",
+        hostile::stream("",
+                        "BT /F 20 Tf 20 150 Td <003a005200550047> Tj ET\n"
+                        "BT /F 20 Tf 20 80 Td <149014ee148b> Tj ET\n"),
+        "<</Type/Font/Subtype/Type0/BaseFont/ABCDEF+DejaVuSans/Encoding/Identity-H"
+        "/DescendantFonts[6 0 R]/ToUnicode 7 0 R>>",
+        "<</Type/Font/Subtype/CIDFontType2/BaseFont/ABCDEF+DejaVuSans"
+        "/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>/FontDescriptor 8 0 R"
+        "/CIDToGIDMap/Identity/W[58[989] 71[635] 82[612] 85[411] 5259[278] 5264[982] 5358[302]]>>",
+        hostile::stream("", cmap),
+        "<</Type/FontDescriptor/FontName/ABCDEF+DejaVuSans/Flags 32/FontBBox[-1021 -463 1793 1232]"
+        "/ItalicAngle 0/Ascent 928/Descent -236/CapHeight 700/StemV 80/FontFile2 9 0 R>>",
+        hostile::stream("/Length1 " + std::to_string(ttf.size()), ttf)};
+    testkit::TempDir tmp("tvscrambled");
+    const std::string path = tmp.write("scrambled.pdf", hostile::pdf(objects)).string();
+    reader::document_model doc;
+    ASSERT_EQ(reader::read_document(path, {}, doc), 0);
+    ASSERT_EQ(doc.pages.size(), 1u);
+    EXPECT_EQ(utf8_text(doc.pages[0], 0), "Word");
+    EXPECT_EQ(utf8_text(doc.pages[0], 1), "<1576><1610><1578>");  // beh, yeh, teh
 }
