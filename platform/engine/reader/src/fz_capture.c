@@ -1269,16 +1269,41 @@ static int shows_in_all(rect_set* const* sets, int n_sets, fz_point p) {
  * page's commands, as rectangles, and their bounds into box. Answers 0,
  * having written nothing, when the fill shows whole or cannot be cut so. */
 static int cut_fill(fz_context* ctx, capture_device* dev, walk_arg* w, const fz_path* path, fz_matrix ctm,
-                    fz_rect* box) {
+                    int even_odd, fz_rect* box) {
     rect_set* sets[4];
+    rect_set own, page_clip;
     fz_rect rects[kMaxFillRects];
     int n_rects, n_sets, cut = 0, any = 0, k, i, j, nx, ny, pass;
     float xs[2 + 2 * 4 * kMaxClipRects], ys[2 + 2 * 4 * kMaxClipRects];
     fz_rect bounds = fz_empty_rect;
 
     n_sets = clip_rect_sets(ctx, dev, sets);
-    if (n_sets == 0) return 0;
-    n_rects = read_rects(ctx, path, ctm, rects, NULL, kMaxFillRects);
+    if (n_sets == 0 && dev->n_clips > 0 && rect_clips_only(dev) &&
+        !fz_contains_rect(clip_top(dev), fz_intersect_rect(*box, dev->page_box))) {
+        /* A few rectangles under rectangles alone that cut them: a browser
+         * draws a box's border as the box less its inside, filled even-odd
+         * and clipped to one edge's strip. What shows is the fill's own
+         * shape within the clip, read over the part the clip holds. One
+         * only the page's edge cuts stays whole: a table's rules run off
+         * the page still span its cells. */
+        memset(&own, 0, sizeof own);
+        own.n = read_rects(ctx, path, ctm, own.r, own.sign, kMaxClipRects);
+        if (own.n <= 0) return 0;
+        own.even_odd = even_odd;
+        memset(&page_clip, 0, sizeof page_clip);
+        page_clip.r[0] = clip_top(dev);
+        page_clip.sign[0] = 1;
+        page_clip.n = 1;
+        sets[0] = &own;
+        sets[1] = &page_clip;
+        n_sets = 2;
+        rects[0] = fz_intersect_rect(*box, clip_top(dev));
+        n_rects = fz_is_empty_rect(rects[0]) ? 0 : 1;
+        cut = 1;
+    } else {
+        if (n_sets == 0 || even_odd) return 0;
+        n_rects = read_rects(ctx, path, ctm, rects, NULL, kMaxFillRects);
+    }
     /* First whether any part is hidden, then the parts that show. */
     for (pass = 0; pass < 2 && n_rects > 0; pass++) {
         if (pass == 1 && !cut) break;
@@ -1470,7 +1495,7 @@ static void capture_path(fz_context* ctx, capture_device* dev, const fz_path* pa
         if (p->n_cmds == first) return; /* no piece shows */
         cut = 1;
         box = fz_expand_rect(box, 0.5f * (stroke ? stroke->linewidth : 1.0f) * fz_matrix_expansion(ctm));
-    } else if (fill && !even_odd && cut_fill(ctx, dev, &w, path, ctm, &box)) {
+    } else if (fill && cut_fill(ctx, dev, &w, path, ctm, even_odd, &box)) {
         if (p->n_cmds == first) return; /* no part shows */
         cut = 1;
     } else

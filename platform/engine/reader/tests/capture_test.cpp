@@ -221,6 +221,39 @@ TEST(CaptureTest, FilledRectanglesKeepOnlyWhatTheirClipsShow) {
     }
 }
 
+// So does a fill of a few rectangles under a clip of a rectangle: a
+// browser draws a code block's left bar as the block's box less its inside,
+// filled even-odd and clipped to the bar. Taken whole it framed the block
+// and ran off the page; what shows comes as rectangles. A ring only the
+// page's edge cuts (a table's rule past it) stays as it is.
+TEST(CaptureTest, RingsKeepOnlyWhatARectangleClipShows) {
+    const struct {
+        const char* name;
+        const char* content;
+        float x0, x1, height;
+        size_t parts;
+    } cases[] = {
+        {"a bar", "q 20 20 5 100 re W n 0.7 g 20 20 160 100 re 25 20 155 100 re f* Q", 20, 25, 100, 1},
+        {"a bar, wound",
+         "q 20 20 5 100 re W n 0.7 g 20 20 160 100 re 180 20 m 25 20 l 25 120 l 180 120 l h f Q", 20, 25, 100,
+         1},
+        {"a frame's left half", "q 20 20 80 100 re W n 0.7 g 20 20 160 100 re 25 25 150 90 re f* Q", 20, 100,
+         100, 3},
+        {"a rule past the page", "q 150 50 100 1 re W n 0 g 150 50 100 0 re 150 50 100 1 re f* Q", 150, 250,
+         1, 2},
+    };
+    for (const auto& c : cases) {
+        const std::vector<reader::shape> fills = drawn(c.content, false);
+        ASSERT_EQ(fills.size(), 1u) << c.name;
+        EXPECT_NEAR(fills[0].box.x0, c.x0, 0.5) << c.name;
+        EXPECT_NEAR(fills[0].box.x1, c.x1, 0.5) << c.name;
+        EXPECT_NEAR(fills[0].box.height(), c.height, 0.5) << c.name;
+        size_t parts = 0;
+        for (const reader::path_cmd& k : fills[0].cmds) parts += k.op == reader::path_op::move;
+        EXPECT_EQ(parts, c.parts) << c.name;
+    }
+}
+
 // A stroke shows only where its clips let it: a browser sets a fieldset's
 // legend into its frame by clipping the frame's stroke to the page less
 // the legend's box. The frame keeps a gap there (its rounded corners as
