@@ -562,6 +562,9 @@ static void collect_text(fz_context* ctx, fz_stext_page* text, rd_page* p) {
                 rc->size = ch->size;
                 rc->hscale = 1;
                 rc->spacing = 0;
+                rc->lean = fabsf(ch->quad.ur.y - ch->quad.ul.y) < 0.01f * ch->size
+                               ? ch->quad.ul.x - ch->quad.ll.x
+                               : 0;
                 rc->hidden = 0;
                 rc->rgb = (uint32_t)ch->color & 0xFFFFFFu;
                 rc->font = font_index(ctx, p, ch->font, seen, &n_seen);

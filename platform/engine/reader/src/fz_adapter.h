@@ -45,6 +45,10 @@ typedef struct {
     /* room after it to the next character's start (a comb field's letters
      * one to a cell), points; its box then runs to that start */
     float spacing;
+    /* how far its box's top edge stands right of its foot: a face slanted
+     * by its text matrix (a browser's oblique code comments) widens the box
+     * by that much beyond the glyph's advance; 0 upright */
+    float lean;
     /* 1 when it is hidden: set invisible over a picture, or painted
      * under an opaque one (a scan's words for search) or under an opaque
      * fill; 2 when it shows nowhere: wholly outside its clip */

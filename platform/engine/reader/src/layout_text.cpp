@@ -1547,7 +1547,8 @@ void pitch_census::add(const glyph& g) {
     // (A fixed-pitch face has no ideographs: they come from a face of
     // their own, at a width of their own.)
     if (is_cjk(g.c)) return;
-    const double rel = g.box.width() / std::max(g.size, 1.0f);
+    // (A slanted face's box is wider than its advance by its lean.)
+    const double rel = (g.box.width() - std::fabs(g.lean)) / std::max(g.size, 1.0f);
     sum += rel;
     sum2 += rel * rel;
     n++;

@@ -285,6 +285,7 @@ std::vector<text_line> lines_of(const rd_page& p, font_table& fonts) {
             g.size = c.size;
             if (c.hscale > 0) g.scale = c.hscale;
             if (std::isfinite(c.spacing)) g.spacing = c.spacing;
+            if (std::isfinite(c.lean)) g.lean = c.lean;
             g.font = c.font >= 0 && size_t(c.font) < font_ids.size() ? font_ids[size_t(c.font)] : 0;
             g.rgb = c.rgb;
             g.hidden = c.hidden != 0;

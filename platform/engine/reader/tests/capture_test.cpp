@@ -523,6 +523,33 @@ TEST(CaptureTest, HorizontallyScaledTextKeepsItsSizeAndCarriesItsScaling) {
         if (*c.run) EXPECT_NE(dump.find(c.run), std::string::npos) << c.run << "\n" << dump;
 }
 
+// A fixed-pitch face slanted by its text matrix (a browser's oblique code
+// comments) widens each glyph's box by its lean, not its pitch: the line
+// and an upright one together are of one pitch still.
+TEST(CaptureTest, TextSlantedByItsMatrixKeepsItsPitch) {
+    const std::string content =
+        "BT /F1 12 Tf 1 0 0 1 10 170 Tm (let x = f(y);) Tj 1 0 0.25 1 10 150 Tm (// slanted) Tj ET\n";
+    testkit::TempDir tmp("tvcapture");
+    const std::string path =
+        tmp.write("slanted.pdf", hostile::one_page("/Contents 4 0 R/Resources<</Font<</F1 5 0 R>>>>",
+                                                   {hostile::stream("", content),
+                                                    "<</Type/Font/Subtype/Type1/BaseFont/Courier>>"}))
+            .string();
+    reader::document_model doc;
+    ASSERT_EQ(reader::read_document(path, {}, doc), 0);
+    ASSERT_EQ(doc.pages.size(), 1u);
+    reader::pitch_census census;
+    size_t leaning = 0, upright = 0;
+    for (const reader::paragraph& p : doc.pages[0].paragraphs)
+        for (const reader::text_line& l : p.lines) {
+            census.add(l);
+            for (const reader::glyph& g : l.glyphs) (g.lean > 1 ? leaning : upright) += g.c != U' ' ? 1 : 0;
+        }
+    EXPECT_EQ(leaning, 9u);
+    EXPECT_EQ(upright, 10u);
+    EXPECT_TRUE(census.fixed());
+}
+
 // A page whose crop box stands inside its media box, shown as is and turned
 // a quarter: its words and its drawing are both placed from the crop box's
 // corner, the same way, on a page of the crop box's size.

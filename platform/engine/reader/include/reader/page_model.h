@@ -40,6 +40,7 @@ struct glyph {
     uint32_t background = 0xFFFFFFFF;  // 0xRRGGBB painted behind it; 0xFFFFFFFF: none
     float spacing = 0;                 // room added after it (letter spacing), points
     float scale = 1;                   // horizontal scaling of its font, 1 as designed
+    float lean = 0;                    // its box's top stands this far right of its foot (a slanted face)
 };
 
 // One visual line (or a piece of one, where a wide gap splits it).
