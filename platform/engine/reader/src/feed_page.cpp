@@ -28,6 +28,11 @@ constexpr float kAcross = 0.75f;
 // within this many lines of the zone's head.
 constexpr float kFigureReach = 2;
 
+// A rule at most this high (points), shorter than this share of the
+// page's text across, is a short rule.
+constexpr float kShortRuleHeight = 3;
+constexpr float kShortRule = 0.5f;
+
 // The room the page's footnotes take under the body in the output, each
 // run on across `width`.
 float notes_room(const page_model& page, float width) {
@@ -62,6 +67,18 @@ bool figure_heads_column(const page_model& page, const page_columns& zone, int c
     const drawing* figure = figure_over(page, box, pitch);
     return figure && column_at(zone, figure->box.cx()) == column &&
            figure->box.y0 <= zone_top + kFigureReach * pitch;
+}
+
+// Moves a drawing `by` points up the page, its shapes and their paths.
+void raise_drawing(drawing& d, float by) {
+    d.box.y0 -= by;
+    d.box.y1 -= by;
+    for (shape& s : d.shapes) {
+        s.box.y0 -= by;
+        s.box.y1 -= by;
+        for (path_cmd& c : s.cmds)
+            for (size_t i = 1; i < 6; i += 2) c.p[i] -= by;
+    }
 }
 
 // Whether flow item k stands in one of the zone's columns and takes room
@@ -414,12 +431,23 @@ void feeder::flow_step(page_state& st, const std::vector<page_columns>& zones, s
                 if (untagged.shapes.empty()) break;
                 d = &untagged;
             }
-            // (It rises with the text around it where the spaces over it
-            // gave way.)
+            // It rises with the text around it where the spaces over it
+            // gave way; a short rule (the one over a page's footnotes) in
+            // its shapes too, which place it in every writer.
+            const float rise = !opt_.positioned && k < st.places.size() ? st.places[k].rise : 0.0f;
+            const float across = st.page.text_box.empty() ? st.page.width : st.page.text_box.width();
+            drawing risen;
+            if (rise != 0 && d->box.height() <= kShortRuleHeight && d->box.width() < kShortRule * across) {
+                risen = *d;
+                risen.container.clear();
+                risen.container_size = 0;
+                raise_drawing(risen, rise);
+                d = &risen;
+            }
             floating_graphic g = floating_of(*d);
-            if (!opt_.positioned && k < st.places.size()) {
-                g.box.y0 -= st.places[k].rise;
-                g.box.y1 -= st.places[k].rise;
+            if (d != &risen) {
+                g.box.y0 -= rise;
+                g.box.y1 -= rise;
             }
             if (st.anchor)
                 place(*st.anchor, std::move(g));
