@@ -46,6 +46,15 @@ void feeder::flow_picture(page_state& st, size_t k) {
     ps.left = std::max(0.0f, pic.box.x0 - st.column_left);
     ps.indent = ps.left;  // the picture starts the first line
     ps.space_before = std::round(st.places[k].space_before * 2) / 2;
+    // A picture well lower than the paragraph's text (a bar under a
+    // heading) would leave the line its text's height: the line is held
+    // to the picture's, so the text under it stands where the page has it.
+    // (It is set in whole points.)
+    const float line = std::floor(pic.box.height()) + kPictureLineRoom;
+    if (line < float(RunStyle{}.size)) {
+        ps.line_spacing = line;
+        ps.exact_line_spacing = true;
+    }
     Paragraph& para = st.area.add_paragraph(ps);
     open_section(para);
     // A picture as tall as the page's body (a scanned page)

@@ -1729,6 +1729,37 @@ TEST(BuildCofif, PageSizedPictureFitsItsPage) {
     EXPECT_NEAR(float(w) / float(h), 243.0f / 337.5f, 0.01f);
 }
 
+// A picture in the flow well lower than a line of text (a bar under a
+// heading) holds its line to its own height, where the output left it a
+// line of text's height and the text under it stood lower than on the
+// page; a taller picture keeps the line its height gives.
+TEST(BuildCofif, LowPictureHoldsItsLineToItsHeight) {
+    testkit::TempDir tmp("tvfeed");
+    const struct {
+        float height;
+        const char* line;  // what the picture's paragraph says of its line
+    } cases[] = {{3.75f, " exact line 5"}, {10, ""}, {40, ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.height);
+        document_model doc = one_page({}, {});
+        picture pic;
+        pic.box = {90, 93, 521, 93 + c.height};
+        pic.format = image_format::png;
+        pic.bytes = {0x89, 'P', 'N', 'G'};
+        doc.pages[0].flow.push_back({flow_kind::picture, 0, 0});
+        doc.pages[0].pictures.push_back(pic);
+        char** built = nullptr;
+        feed_options opt;
+        opt.picture_folder = tmp.path().string();
+        ASSERT_EQ(build_cofif(doc, opt, &built), 0);
+        const std::string s = cofif_dump_document(built);
+        cofif_dispose_document(built);
+        const size_t at = s.find("\\r\"", s.find("paragraph 0 "));
+        ASSERT_NE(at, std::string::npos) << s;
+        EXPECT_EQ(s.substr(at + 3, s.find('\n', at) - at - 3), c.line) << s;
+    }
+}
+
 // A card's drawing with a tag's ground in it: where the text flows, the
 // tag's run carries its colour and the card is drawn without the ground,
 // which would stay at its page place over the text moved there; a placed
