@@ -449,4 +449,13 @@ void logical_order(text_line& line, bool right_to_left_page) {
     line.glyphs = std::move(out);
 }
 
+void cell_in_page_order(text_line& piece) {
+    std::vector<glyph>& g = piece.glyphs;
+    if (std::any_of(g.begin(), g.end(),
+                    [](const glyph& x) { return is_right_to_left(x.c) || mirrored(x.c) != x.c; }))
+        return;
+    std::stable_sort(g.begin(), g.end(),
+                     [](const glyph& a, const glyph& b) { return a.box.cx() < b.box.cx(); });
+}
+
 }  // namespace reader

@@ -1929,11 +1929,15 @@ const segment* rule_along(const table& t, bool horizontal, float pos, float a, f
 
 void distribute_line(const text_line& line, const table& t, std::vector<std::vector<text_line>>& per_cell) {
     per_cell.resize(t.cells.size());
+    const bool right_to_left = line.horizontal && line.rotation == 0 &&
+                               std::any_of(line.glyphs.begin(), line.glyphs.end(),
+                                           [](const glyph& g) { return is_right_to_left(g.c); });
     int current = -1;
     text_line piece;
     auto flush = [&]() {
         while (!piece.glyphs.empty() && piece.glyphs.back().c == U' ') piece.glyphs.pop_back();
         if (current >= 0 && !piece.glyphs.empty()) {
+            if (right_to_left) cell_in_page_order(piece);
             piece.box = piece.glyphs[0].box;
             for (const glyph& g : piece.glyphs) piece.box.add(g.box);
             per_cell[size_t(current)].push_back(piece);

@@ -705,6 +705,32 @@ TEST(DistributeLine, LinesAreCutIntoCells) {
     EXPECT_EQ(tail, "cccc dd");
 }
 
+// A right-to-left row drawn as one line is put in reading order as a
+// whole; each cell then reads on its own: a cell of figures, signs or
+// Latin text as the page sets it, the Arabic name as read.
+TEST(DistributeLine, RightToLeftRowsCellsReadOnTheirOwn) {
+    std::vector<table> tables = tables_from_rules(grid_rules({0, 60, 120, 180}, {0, 20}));
+    ASSERT_EQ(tables.size(), 1u);
+    const std::u32string name = U"\u0634\u0645\u0633", drawn = U"\u0633\u0645\u0634";  // as read, as drawn
+    for (const std::u32string& first : {U"+8%", U"8%+", U"-3%", U"(5)"}) {
+        SCOPED_TRACE(ascii(first));
+        text_line row = make_line(first, 10, 15);
+        for (const text_line& p : {make_line(U"12,500", 70, 15), make_line(drawn, 130, 15)}) {
+            row.glyphs.insert(row.glyphs.end(), p.glyphs.begin(), p.glyphs.end());
+            row.box.add(p.box);
+        }
+        logical_order(row, true);
+        std::vector<std::vector<text_line>> per_cell;
+        distribute_line(row, tables[0], per_cell);
+        ASSERT_EQ(per_cell.size(), 3u);
+        const std::u32string want[] = {first, U"12,500", name};
+        for (size_t k = 0; k < 3; k++) {
+            ASSERT_EQ(per_cell[k].size(), 1u) << k;
+            EXPECT_TRUE(per_cell[k][0].text() == want[k]) << k << ": " << ascii(per_cell[k][0].text());
+        }
+    }
+}
+
 // A ruled form whose middle column is one empty cell from the top row
 // down (its left rule stops under the top row), beside a label cell over
 // the other rows: a label that runs on past the label column, where no

@@ -118,6 +118,14 @@ bool right_to_left_page(const std::vector<text_line>& lines);
 // a line mostly of Latin letters may be of a right-to-left paragraph too.
 void logical_order(text_line& line, bool right_to_left_page = false);
 
+// A table cell's piece of a line that holds right-to-left letters: a row
+// drawn as one line is put in reading order as a whole, so a cell of
+// figures or Latin text takes its signs from the row's direction ("%8+"
+// for "+8%"). A piece with no right-to-left letter comes back in the
+// page's order, left to right; one with a bracket, which the row's order
+// may have mirrored, stays.
+void cell_in_page_order(text_line& piece);
+
 // Thai text of a line as written: a font's private-use positional forms
 // (shifted tone marks and vowels, letters without their descender) become
 // their characters, and sara am, drawn as nikhahit and sara aa, is one
