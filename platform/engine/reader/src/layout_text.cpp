@@ -2439,29 +2439,36 @@ void keep_centred(paragraph& piece, const paragraph& whole) {
 // second line under its first). It is set from that edge. So are lines
 // that all start at that edge and all end at the right one: they fill the
 // measure from the body's indent, justified (a paragraph that runs on to
-// the next page, its last line full too).
+// the next page, its last line full too), or set from the left where its
+// spaces show it ragged. Centred lines that all start there are as wide
+// as one another: no centring shows in them, and they take the alignment
+// of the running text set from that edge.
 void settle_chance_alignment(std::vector<paragraph>& set, const rect& col) {
     for (paragraph& p : set) {
         if (p.lines.empty() || (p.alignment != align::centre && p.alignment != align::right)) continue;
         const text_line& l = p.lines[0];
-        const bool full = p.alignment == align::right &&
-                          std::all_of(p.lines.begin(), p.lines.end(), [&](const text_line& t) {
-                              return near(t.box.x0, l.box.x0, kSameIndent);
-                          });
+        const bool full = std::all_of(p.lines.begin(), p.lines.end(), [&](const text_line& t) {
+            return near(t.box.x0, l.box.x0, kSameIndent);
+        });
         if (p.lines.size() > 1 && !full) continue;
         const float size = std::max(kMinLineSize, l.size());
-        const bool shares_edge = std::any_of(set.begin(), set.end(), [&](const paragraph& q) {
+        bool shares_edge = false;
+        int justified_runs = 0;  // the edge's running text: justified ones less ragged ones
+        for (const paragraph& q : set) {
             if (&q == &p || q.lines.empty() ||
                 (q.alignment != align::left && q.alignment != align::justified))
-                return false;
-            if (std::fabs(std::max(kMinLineSize, q.lines[0].size()) - size) > kSizeChange * size)
-                return false;
+                continue;
+            if (std::fabs(std::max(kMinLineSize, q.lines[0].size()) - size) > kSizeChange * size) continue;
             const float text_x0 = q.lines.size() > 1 ? q.lines[1].box.x0 : q.lines[0].box.x0;
-            return near(text_x0, l.box.x0, kSameIndent) ||
-                   (p.lines.size() > 1 && near(col.x0 + q.left_indent, l.box.x0, kSameIndent));
-        });
+            if (!near(text_x0, l.box.x0, kSameIndent) &&
+                !(p.lines.size() > 1 && near(col.x0 + q.left_indent, l.box.x0, kSameIndent)))
+                continue;
+            shares_edge = true;
+            if (q.lines.size() > 1) justified_runs += q.alignment == align::justified ? 1 : -1;
+        }
         if (!shares_edge) continue;
-        p.alignment = p.lines.size() > 1 && !ragged_by_spaces(p) ? align::justified : align::left;
+        const bool even = p.alignment == align::right || justified_runs > 0;
+        p.alignment = p.lines.size() > 1 && even && !ragged_by_spaces(p) ? align::justified : align::left;
         p.left_indent = std::max(0.0f, l.box.x0 - col.x0);
         p.first_indent = 0;
         p.right_indent = std::max(0.0f, col.x1 - p.box.x1);

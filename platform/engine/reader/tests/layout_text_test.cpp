@@ -2535,6 +2535,63 @@ TEST(BuildParagraphs, ALoneLineOnTheAxisByChanceIsSetFromItsEdge) {
     }
 }
 
+// Two lines of one width starting where the column's text starts stand
+// on the column's axis only because they fill the text's measure (a
+// paragraph set from the left that runs on to the next page): they take
+// the running text's alignment, or are set from the left where their
+// spaces show them ragged. Lines of other widths about the axis are
+// centred.
+TEST(BuildParagraphs, FullLinesOnTheAxisByChanceTakeTheRunningTextsAlignment) {
+    const rect col{72, 0, 540, 800};
+    // Letters 5 points wide: from 80, 90 of them stand on the column's axis,
+    // as do a letter fewer or more; 92 reach its edge.
+    const std::u32string first =
+        U"Mom uses the leading of running text that is in effect at the start of running text on all";
+    const std::u32string shorter =
+        U"each page to establish the grid and space document elements such as heads and blockquotes";
+    const std::u32string longer =
+        U"each page to establish the grid and to space document elements such as heads or blockquotes";
+    const std::vector<std::u32string> justified_text = {
+        U"Mom offers two modes of operation for ensuring flush bottom margins: shimming and flex-spaces",
+        U"Shimming means that mom nudges the next line after a significant break in running text back",
+        U"onto the baseline grid (after the insertion of a graphic). Flex-spacing means that all of the",
+        U"white remaining is distributed equally."};
+    const std::vector<std::u32string> ragged_text = {
+        U"Mom offers two modes of operation for ensuring flush bottom margins: shimming and",
+        U"flex-spacing. Shimming means that mom nudges the next line after a significant break in"};
+    struct {
+        const char* name;
+        std::vector<std::u32string> over;  // a paragraph from 80 over them
+        std::u32string second;
+        float second_x;
+        align alignment;
+    } cases[] = {
+        {"ending a letter short, under justified text", justified_text, shorter, 80, align::left},
+        {"running a letter past, under justified text", justified_text, longer, 80, align::justified},
+        {"running a letter past, under ragged text", ragged_text, longer, 80, align::left},
+        {"with no edge to share", {}, shorter, 80, align::centre},
+        {"a short second line about the axis", justified_text, U"so that they fall on it", 248.5f,
+         align::centre},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<text_line> lines;
+        for (size_t i = 0; i < c.over.size(); i++)
+            lines.push_back(make_line(c.over[i], 80, 100 + 12 * float(i)));
+        lines.push_back(make_line(first, 80, 160));
+        lines.push_back(make_line(c.second, c.second_x, 172));
+        const std::vector<paragraph> paras = build_paragraphs(lines, col);
+        ASSERT_FALSE(paras.empty());
+        const paragraph& last = paras.back();
+        ASSERT_EQ(last.lines.size(), 2u);
+        EXPECT_EQ(last.alignment, c.alignment);
+        if (c.alignment != align::centre) {
+            EXPECT_NEAR(last.left_indent, 8, 0.01);
+            EXPECT_NEAR(last.first_indent, 0, 0.01);
+        }
+    }
+}
+
 // A browser or a word processor sets a line holding a note's raised mark
 // lower by as much as the mark reaches over its text: that lead parts no
 // paragraphs. A note's own number opening a line leaves its lead to count.
