@@ -1707,12 +1707,9 @@ TEST(BuildCofif, PageSizedPictureFitsItsPage) {
     pic.bytes = {0x89, 'P', 'N', 'G'};
     page.flow.push_back({flow_kind::picture, 0, 0});
     page.pictures.push_back(pic);
-    char** built = nullptr;
     feed_options opt;
     opt.picture_folder = tmp.path().string();
-    ASSERT_EQ(build_cofif(doc, opt, &built), 0);
-    std::string s = cofif_dump_document(built);
-    cofif_dispose_document(built);
+    std::string s = dump_of(doc, opt);
     int top = -1, left = -1, bottom = -1;
     ASSERT_EQ(std::sscanf(s.c_str() + s.find("margins:"), "margins: top %d left %d bottom %d", &top, &left,
                           &bottom),
@@ -1748,12 +1745,9 @@ TEST(BuildCofif, LowPictureHoldsItsLineToItsHeight) {
         pic.bytes = {0x89, 'P', 'N', 'G'};
         doc.pages[0].flow.push_back({flow_kind::picture, 0, 0});
         doc.pages[0].pictures.push_back(pic);
-        char** built = nullptr;
         feed_options opt;
         opt.picture_folder = tmp.path().string();
-        ASSERT_EQ(build_cofif(doc, opt, &built), 0);
-        const std::string s = cofif_dump_document(built);
-        cofif_dispose_document(built);
+        const std::string s = dump_of(doc, opt);
         const size_t at = s.find("\\r\"", s.find("paragraph 0 "));
         ASSERT_NE(at, std::string::npos) << s;
         EXPECT_EQ(s.substr(at + 3, s.find('\n', at) - at - 3), c.line) << s;
@@ -1778,13 +1772,10 @@ TEST(BuildCofif, FlowingTextDrawsACardWithoutItsTagsGround) {
         ground.highlight = ground.tag = true;
         page.drawings.push_back({frame.box, {frame, ground}});
         page.flow.insert(page.flow.begin(), flow_item{flow_kind::drawing, 0, 0});
-        char** built = nullptr;
         feed_options opt;
         opt.picture_folder = tmp.path().string();
         opt.positioned = positioned;
-        ASSERT_EQ(build_cofif(doc, opt, &built), 0);
-        const std::string s = cofif_dump_document(built);
-        cofif_dispose_document(built);
+        const std::string s = dump_of(doc, opt);
         EXPECT_NE(s.find(positioned ? "members 2" : "members 1"), std::string::npos) << s;
         EXPECT_EQ(s.find(positioned ? "members 1" : "members 2"), std::string::npos) << s;
     }
@@ -1858,12 +1849,9 @@ TEST(BuildCofif, WhatFloatsLastHangsFromThePagesFirstParagraph) {
         pic.behind = true;
         page.pictures.push_back(pic);
         page.flow.push_back({flow_kind::picture, 0, 0});
-        char** built = nullptr;
         feed_options opt;
         opt.picture_folder = tmp.path().string();
-        ASSERT_EQ(build_cofif(doc, opt, &built), 0);
-        const std::string s = cofif_dump_document(built);
-        cofif_dispose_document(built);
+        const std::string s = dump_of(doc, opt);
         // "Title.\r" is [0,7): both float from it, before the body; the
         // table's paragraph holds the table's mark before them.
         const std::string first = head == opens::title   ? "paragraph 0 [0,9) "
@@ -1894,12 +1882,9 @@ TEST(BuildCofif, LineNumbersStandInABoxOrGo) {
         numbers.column = numbers.box;
         numbers.line_numbers = true;
         document_model doc = one_page({f}, {numbers, para(U"Body text of the page", 0, 108, 100)});
-        char** built = nullptr;
         feed_options opt;
         opt.apart_boxes = boxes;
-        ASSERT_EQ(build_cofif(doc, opt, &built), 0);
-        const std::string dump = cofif_dump_document(built);
-        cofif_dispose_document(built);
+        const std::string dump = dump_of(doc, opt);
         EXPECT_EQ(dump.find("\"1\\x0A2\\r\"") != std::string::npos, boxes) << dump;
         EXPECT_EQ(dump.find("\"1 2") != std::string::npos || dump.find("\"1\\r") != std::string::npos, false)
             << dump;

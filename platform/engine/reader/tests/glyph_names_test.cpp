@@ -2,8 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -309,9 +307,8 @@ TEST(SymbolFonts, WingdingsNamesGiveTheirCharacters) {
 // the letters came twice or stacked on one glyph.
 TEST(ScrambledMaps, EachGlyphReadsByTheFontsOwnMap) {
     const char* face = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-    std::ifstream in(face, std::ios::binary);
-    if (!in) GTEST_SKIP() << "no DejaVu font to embed";
-    const std::string ttf((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string ttf = testkit::read_file(face);
+    if (ttf.empty()) GTEST_SKIP() << "no DejaVu font to embed";
     // DejaVu Sans's glyphs: W o r d, and teh final, yeh medial, beh initial.
     const std::string cmap =
         "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Test def /CMapType 2 def\n"

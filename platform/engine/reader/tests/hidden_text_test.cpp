@@ -4,8 +4,6 @@
 // read as the page shows them.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -133,9 +131,8 @@ TEST(HiddenTextTest, TextThatShowsNowhereLeavesTheFlow) {
 // keeps its characters.
 TEST(HiddenTextTest, ABlankGlyphMappedToAVisibleCharacterReadsAsASpace) {
     const char* face = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-    std::ifstream in(face, std::ios::binary);
-    if (!in) GTEST_SKIP() << "no DejaVu font to embed";
-    const std::string ttf((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string ttf = testkit::read_file(face);
+    if (ttf.empty()) GTEST_SKIP() << "no DejaVu font to embed";
     const std::string cmap =
         "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Test def /CMapType 2 def\n"
         "1 begincodespacerange <00> <FF> endcodespacerange\n"

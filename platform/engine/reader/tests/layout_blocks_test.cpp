@@ -1577,20 +1577,28 @@ TEST(PanelsGround, EachPanelsTextReadsWhole) {
 // is no chart whose labels reach to its left edge: the list reads whole and
 // the article after it, where the article's short lines, reaching over the
 // gutter, were read in among the list's.
-TEST(PanelsGround, APrintedWebPagesGroundIsNoChart) {
-    std::string ink = "0.96 g 56 57 483 729 re f 1 g 56 57 188 729 re f 0.87 g ";
-    for (int k = 0; k < 6; k++) ink += "272 " + std::to_string(700 - 100 * k) + " 3 40 re f ";
-    ink += "0 g BT /F1 10.5 Tf ";
+// A printed web page: a grey ground, a white panel down its left holding
+// a navigation list, and the article right of it from `top` down; `ink`
+// goes under the text and `head` opens the article's text.
+static std::string printed_web_page(const std::string& ink, const std::string& head, int top) {
+    std::string page =
+        "0.96 g 56 57 483 729 re f 1 g 56 57 188 729 re f " + ink + "0 g BT /F1 10.5 Tf " + head;
     for (int k = 0; k < 25; k++)
-        ink +=
-            "1 0 0 1 272 " + std::to_string(759 - 24 * k) + " Tm (" +
+        page +=
+            "1 0 0 1 272 " + std::to_string(top - 24 * k) + " Tm (" +
             (k % 3 ? "Short item" : "For functions with multiple aliases, the file name of the module is") +
             ") Tj ";
-    ink += "/F1 8.25 Tf ";
+    page += "/F1 8.25 Tf ";
     for (int k = 0; k < 54; k++)
-        ink += "1 0 0 1 79 " + std::to_string(752 - 12.75f * float(k)) + " Tm (" +
-               (k < 9 ? "Annotated Source (single read)" : "- item") + ") Tj ";
-    ink += "ET";
+        page += "1 0 0 1 79 " + std::to_string(752 - 12.75f * float(k)) + " Tm (" +
+                (k < 9 ? "Annotated Source (single read)" : "- item") + ") Tj ";
+    return page + "ET";
+}
+
+TEST(PanelsGround, APrintedWebPagesGroundIsNoChart) {
+    std::string bars = "0.87 g ";
+    for (int k = 0; k < 6; k++) bars += "272 " + std::to_string(700 - 100 * k) + " 3 40 re f ";
+    const std::string ink = printed_web_page(bars, "", 759);
     document_model doc;
     ASSERT_NO_FATAL_FAILURE(read_one_page(ink, "595 842", doc));
     ASSERT_EQ(doc.pages.size(), 1u);
@@ -1618,18 +1626,8 @@ TEST(PanelsGround, APrintedWebPagesGroundIsNoChart) {
 TEST(PanelsGround, AnArticlesLineAboveTheListHeadsItsColumn) {
     for (const int head_x : {287, 272}) {
         SCOPED_TRACE(head_x);
-        std::string ink = "0.96 g 56 57 483 729 re f 1 g 56 57 188 729 re f 0 g BT /F1 10.5 Tf ";
-        ink += "1 0 0 1 " + std::to_string(head_x) + " 769 Tm (function(list, predicate)) Tj ";
-        for (int k = 0; k < 25; k++)
-            ink += "1 0 0 1 272 " + std::to_string(749 - 24 * k) + " Tm (" +
-                   (k % 3 ? "Short item"
-                          : "For functions with multiple aliases, the file name of the module is") +
-                   ") Tj ";
-        ink += "/F1 8.25 Tf ";
-        for (int k = 0; k < 54; k++)
-            ink += "1 0 0 1 79 " + std::to_string(752 - 12.75f * float(k)) + " Tm (" +
-                   (k < 9 ? "Annotated Source (single read)" : "- item") + ") Tj ";
-        ink += "ET";
+        const std::string ink = printed_web_page(
+            "", "1 0 0 1 " + std::to_string(head_x) + " 769 Tm (function(list, predicate)) Tj ", 749);
         document_model doc;
         ASSERT_NO_FATAL_FAILURE(read_one_page(ink, "595 842", doc));
         ASSERT_EQ(doc.pages.size(), 1u);
