@@ -863,6 +863,17 @@ std::vector<table> tables_from_blocks(std::vector<text_line>& lines, const std::
         // up or down the page keeps its own place instead.
         if (!holds_table && aligned > 0 && float(aligned) < kSharedRows * float(all_rows)) continue;
         if (aligned == 0) {
+            // A ruled table with text wholly under it, or over it, beside
+            // neither (a heading and a list set flush right under a table
+            // at the left): the two stand one under the other in the flow,
+            // no cells of one row.
+            bool stacked = holds_table;
+            for (size_t a = 0; a < n && stacked; a++)
+                for (size_t b = 0; b < n && stacked; b++)
+                    stacked =
+                        held[a] < 0 || a == b ||
+                        std::min(extent[a].y1, extent[b].y1) - std::max(extent[a].y0, extent[b].y0) <= kSnap;
+            if (stacked) continue;
             bool level = true, tail = false;
             for (const std::vector<int>& b : g.blocks) {
                 for (int i : b) level = level && (size_t(i) >= n_lines || lines[size_t(i)].horizontal);

@@ -686,6 +686,39 @@ TEST(TablesFromBlocks, RuledTablesAFewPointsApartStaySideBySide) {
     }
 }
 
+// A small ruled table at the left of a right-to-left page, a heading and
+// a list set flush right wholly under it (or over it): they read one under
+// the other, no cells of one row with the table. Lines beside the table's
+// rows still stand beside it.
+TEST(TablesFromBlocks, TextWhollyUnderOrOverARuledTableStaysOutOfIt) {
+    struct Case {
+        const char* what;
+        float top;      // baseline of the text's first line
+        size_t tables;  // tables of blocks made
+    };
+    const Case cases[] = {
+        {"under the table", 278, 0},
+        {"over the table", 100, 0},
+        {"beside its last rows", 215, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<table> ruled = {ruled_grid({64, 102, 157, 210}, {162, 183, 205, 227, 248})};
+        std::vector<text_line> lines = {
+            make_line(U"in the south.", 490, std::min(140.0f, c.top - 25)),  // a paragraph's last line
+            make_line(U"Observations", 452, c.top, 14),
+            make_line(U"\u2022", 539, c.top + 25),
+            make_line(U"Prices rose in March in the north", 360, c.top + 25),
+            make_line(U"\u2022", 539, c.top + 38),
+            make_line(U"A new branch opened in the centre", 333, c.top + 38),
+            make_line(U"Figures are in dollars", 30, 700)};
+        std::vector<table> tables = tables_from_blocks(lines, {}, {}, &ruled);
+        EXPECT_EQ(tables.size(), c.tables);
+        EXPECT_EQ(ruled.size(), 1 - c.tables);
+        EXPECT_EQ(lines.size(), c.tables ? 2u : 7u);
+    }
+}
+
 // A form's foot: an address on the left, on the right a line or two over
 // a ruled table of amounts and a line under it. The halves share the
 // table without borders; the ruled table's cells join it with their rules
