@@ -33,14 +33,18 @@ cancel_watch::~cancel_watch() {
     thread_.join();
 }
 
+// The question is asked as the read starts, then at each poll: a read
+// cancelled before it began, and done within the first poll on a fast
+// machine, would otherwise run to its end.
 void cancel_watch::run() {
     std::unique_lock<std::mutex> lock(mutex_);
-    while (!wake_.wait_for(lock, kPollEvery, [this] { return done_; })) {
+    do {
+        if (done_) return;
         if (cancelled_()) {
             stop_();
             return;
         }
-    }
+    } while (!wake_.wait_for(lock, kPollEvery, [this] { return done_; }));
 }
 
 }  // namespace reader
