@@ -2475,12 +2475,23 @@ void settle_chance_alignment(std::vector<paragraph>& set, const rect& col) {
     }
 }
 
-std::vector<paragraph> split_centred_breaks(std::vector<paragraph>& in, const rect& col) {
+// A centred paragraph of several lines that stands within the body, `inset`
+// in from each side of the column, wrapped to the body's measure: it keeps
+// that measure, and its breaks are judged by it.
+std::vector<paragraph> split_centred_breaks(std::vector<paragraph>& in, const rect& col, float inset) {
     std::vector<paragraph> out;
     for (paragraph& p : in) {
         if (p.alignment != align::centre || p.lines.size() < 2) {
             out.push_back(std::move(p));
             continue;
+        }
+        const float tol =
+            std::max(kAlignTolerance, kAlignToleranceEm * std::max(kMinLineSize, p.lines[0].size()));
+        float width = col.width();
+        if (inset > 0 && p.left_indent == 0 && p.right_indent == 0 && p.box.x0 >= col.x0 + inset - tol &&
+            p.box.x1 <= col.x1 - inset + tol) {
+            p.left_indent = p.right_indent = inset;
+            width -= 2 * inset;
         }
         paragraph cur;
         cur.space_before = p.space_before;
@@ -2490,7 +2501,7 @@ std::vector<paragraph> split_centred_breaks(std::vector<paragraph>& in, const re
                 const text_line& prev = p.lines[i - 1];
                 const float size = std::max(kMinLineSize, prev.size());
                 const float room = prev.box.width() + kCentredBreakGap * size + first_word_width(p.lines[i]);
-                if (room < col.width() - size) {
+                if (room < width - size) {
                     finish(cur, col);
                     keep_centred(cur, p);
                     prev_bottom = cur.box.y1;
@@ -3108,7 +3119,7 @@ void tab_across_marks(std::vector<text_line>& lines, const std::vector<rect>& ma
 static bool is_lower(char32_t c);
 
 std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const rect& col, bool in_cell,
-                                        float free_x0, float free_x1) {
+                                        float free_x0, float free_x1, float body_inset) {
     std::vector<text_line> lines = join_rows(in);
     std::vector<std::pair<float, float>> aligned_tabs;
     tab_to_aligned_text(lines, in, aligned_tabs);
@@ -3395,7 +3406,7 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const 
         finish(cur, col);
         out.push_back(std::move(cur));
     }
-    std::vector<paragraph> centred = split_centred_breaks(out, col);
+    std::vector<paragraph> centred = split_centred_breaks(out, col, in_cell ? 0.0f : body_inset);
     std::vector<paragraph> right = split_right_breaks(centred, col, std::min(free_x0, col.x0));
     std::vector<paragraph> set = split_set_lines(right, col, free_x1);
     // Only a heading's line, alone: a tab in the first of several lines

@@ -1153,8 +1153,9 @@ float run_top(const std::vector<column_run>& runs, size_t r, bool has_neighbour)
 
 // One column run into the page's flow: its lines grouped into paragraphs
 // between the other items, which stand where they come.
+// `body`, where not empty, bounds what the page holds but its edge lines.
 void add_run(const column_run& run, bool has_neighbour, float above, int column, const flow_boxes& fb,
-             const std::vector<text_line>& free_lines, page_model& page) {
+             const rect& body, const std::vector<text_line>& free_lines, page_model& page) {
     std::vector<text_line> pending;
     // A small drawing or picture standing within the row just read (a
     // root sign, a fraction's bar, the bars of an absolute value) goes in
@@ -1171,9 +1172,13 @@ void add_run(const column_run& run, bool has_neighbour, float above, int column,
         // aligned against the page's text: its own box may be no wider
         // than its widest line.
         rect ref = run.box;
+        // (Where the page's edge lines reach past its body on both sides,
+        // its centred text was wrapped to the body's measure.)
+        float body_inset = 0;
         if (run.box.x0 < fb.all.cx() && run.box.x1 > fb.all.cx() && !has_neighbour) {
             ref.x0 = fb.all.x0;
             ref.x1 = fb.all.x1;
+            if (!body.empty()) body_inset = std::max(0.0f, std::min(body.x0 - ref.x0, ref.x1 - body.x1));
         }
         // Lines in a frame had room up to its inner edge, as far in from
         // its right as they stand from its left.
@@ -1215,7 +1220,7 @@ void add_run(const column_run& run, bool has_neighbour, float above, int column,
                 // lines had room up to where a next column would start.
                 free_x1 = std::min(page.width, 2 * ref.x0 - left_x0);
         }
-        for (paragraph& para : build_paragraphs(pending, ref, false, free_x0, free_x1)) {
+        for (paragraph& para : build_paragraphs(pending, ref, false, free_x0, free_x1, body_inset)) {
             para.in_column = side_by_side;
             above = para.box.y1;
             page.flow.push_back({flow_kind::paragraph, int(page.paragraphs.size()), column});
@@ -1345,9 +1350,17 @@ void order_page(const std::vector<text_line>& free_lines, page_model& page, cons
     flow_boxes fb = boxes_of(page, free_lines);
     std::vector<int> columns;
     std::vector<column_run> runs = order_with_edges(fb, free_lines, edges, page.height, columns);
+    // What the page holds but its edge lines, where those reach past it
+    // on both sides (a browser's running head and foot at the page's
+    // edges, the body set in from them).
+    rect body, heads;
+    for (size_t i = 0; i < fb.boxes.size() && !edges.empty(); i++)
+        (i < fb.n_lines && edge_line(free_lines[i], edges) ? heads : body).add(fb.boxes[i]);
+    if (heads.empty() || heads.x0 >= body.x0 || heads.x1 <= body.x1) body = rect();
     for (size_t r = 0; r < runs.size(); r++) {
         bool has_neighbour = run_beside(runs, r);
-        add_run(runs[r], has_neighbour, run_top(runs, r, has_neighbour), columns[r], fb, free_lines, page);
+        add_run(runs[r], has_neighbour, run_top(runs, r, has_neighbour), columns[r], fb, body, free_lines,
+                page);
     }
     // Each backdrop goes in before the first item that starts below its
     // top.

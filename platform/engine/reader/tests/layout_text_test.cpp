@@ -4856,3 +4856,68 @@ TEST(BuildParagraphs, ColumnParagraphsPartedByALittleLeadOrAnIndent) {
         EXPECT_EQ(line_counts(build_paragraphs(lines, col)), c.sizes);
     }
 }
+
+// A browser's print: its running head and foot at the page's edges, 24
+// points in, the body 33.75 points in on both sides, and in it a centred
+// paragraph wrapped to the body's measure, its first line shorter than the
+// next (that line's first word did not fit after it). It stays one
+// paragraph, as wide as the body. In the column the head and foot widen,
+// that word would have fit: the first line stood apart, and the rest
+// wrapped wider than on the page. A first line broken where the next word
+// would have fit in the body still stands apart.
+TEST(ReadPage, ACentredParagraphWrapsToTheBodyNotToTheRunningHeads) {
+    // Helvetica's letters of one width (0.556 em): 6.672 points at 12.
+    auto words = [](int n, int first = 5) {
+        std::string s;
+        for (int k = 0; k < n; k++)
+            s += (k ? " " : "") + std::string(size_t(k ? 5 : first), "bonedaughp"[k % 10]);
+        return s;
+    };
+    auto width = [](const std::string& s) {
+        float w = 0;
+        for (char c : s) w += c == ' ' ? 3.336f : 6.672f;
+        return w;
+    };
+    auto line = [](const std::string& s, float x, float top, int size = 12) {
+        return "BT /F1 " + std::to_string(size) + " Tf 1 0 0 1 " + std::to_string(x) + " " +
+               std::to_string(792 - top) + " Tm (" + s + ") Tj ET ";
+    };
+    auto centred = [&](const std::string& s, float top) { return line(s, 306 - width(s) / 2, top); };
+    const std::string edges = line("12/19/26, 2:53 PM", 24, 22, 8) + line("file:///doc.html", 24, 775, 8) +
+                              line("1/4", 588 - 11.12f, 775, 8);
+    const std::string body = line("Questions", 33.75f, 60, 18) + line(words(14), 33.75f, 90) +
+                             line(words(14), 33.75f, 103.5f) + line(words(6), 33.75f, 117) +
+                             "0.5 g 33.75 660 544.5 1 re f 0 g " + "0.5 g 33.75 585 544.5 1 re f 0 g " +
+                             line(words(14), 33.75f, 225) + line(words(3), 33.75f, 238.5f);
+    auto intro = [&](int first_words) {
+        return centred(words(first_words), 150) + centred(words(13, 10), 163.5f) + centred(words(11), 177) +
+               centred(words(1, 20), 190.5f);
+    };
+    struct test_case {
+        const char* name;
+        std::string ink;
+        std::vector<size_t> lines;  // of each centred paragraph
+        float inset;                // each side, from the column's edge
+    };
+    const test_case cases[] = {
+        {"head and foot", edges + body + intro(13), {4}, 9.75f},
+        {"no head nor foot", body + intro(13), {4}, 0},
+        {"head and foot, the first line broken short", edges + body + intro(12), {1, 3}, 9.75f},
+    };
+    for (const test_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        document_model doc;
+        ASSERT_NO_FATAL_FAILURE(read_one_page(c.ink, "612 792", doc));
+        ASSERT_EQ(doc.pages.size(), 1u);
+        std::vector<paragraph> intros;
+        for (const paragraph& p : doc.pages[0].paragraphs)
+            if (p.box.y0 > 130 && p.box.y1 < 200) intros.push_back(p);
+        EXPECT_EQ(line_counts(intros), c.lines);
+        for (const paragraph& p : intros) {
+            EXPECT_EQ(p.alignment, align::centre);
+            EXPECT_NEAR(p.left_indent, c.inset, 0.5f);
+            EXPECT_NEAR(p.right_indent, c.inset, 0.5f);
+            EXPECT_EQ(p.first_indent, 0);
+        }
+    }
+}

@@ -213,11 +213,15 @@ void tab_across_marks(std::vector<text_line>& lines, const std::vector<rect>& ma
 // ends, the nearest item on its rows (a block beside): lines of a narrow
 // column that end short of it and break with room there for the next word
 // and a gutter are the page's own lines too. By default the column's own
-// right edge.
+// right edge. `body_inset` is how far in from each side of the column the
+// page's body stands, where lines at the page's edges (a browser's running
+// head and foot) widen the column past it: centred text of several lines
+// wrapped to the body's measure, not the column's.
 std::vector<paragraph> build_paragraphs(const std::vector<text_line>& lines, const rect& column,
                                         bool in_cell = false,
                                         float free_x0 = std::numeric_limits<float>::infinity(),
-                                        float free_x1 = -std::numeric_limits<float>::infinity());
+                                        float free_x1 = -std::numeric_limits<float>::infinity(),
+                                        float body_inset = 0);
 
 // The widths of a run of glyphs, to tell text set in a fixed-pitch face
 // (a code listing) from text in a proportional one: every glyph of such a
