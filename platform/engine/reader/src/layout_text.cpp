@@ -1067,6 +1067,51 @@ void detach_heads(const std::vector<rect>& boxes, const std::vector<band>& bands
     }
 }
 
+// Whether band b reads across the gutters `gut` as one row: a row of
+// pieces spread out on both sides of a gutter no less than across it (a
+// form's choices, each after its box, the gutter one of the spaces
+// between them). A column's line would not stand apart within itself
+// wider than from the column beside it.
+bool row_across(const std::vector<rect>& boxes, const band& b, const std::vector<interval>& gut) {
+    std::vector<rect> row;
+    for (int i : b.items) row.push_back(boxes[size_t(i)]);
+    std::sort(row.begin(), row.end(), [](const rect& x, const rect& y) { return x.x0 < y.x0; });
+    for (const interval& g : gut) {
+        float left = -1, right = -1, across = -1, reach = -1e9f;
+        for (size_t k = 0; k < row.size(); k++) {
+            if (k > 0) {
+                const float gap = row[k].x0 - reach;
+                if (row[k].x1 <= g.a)
+                    left = std::max(left, gap);
+                else if (reach <= g.a && row[k].x0 >= g.b)
+                    across = gap;
+                else if (reach >= g.b)
+                    right = std::max(right, gap);
+            }
+            reach = std::max(reach, row[k].x1);
+        }
+        if (across <= 0 || left < across || right < across) return false;
+    }
+    return true;
+}
+
+// A zone's first row that reads across its gutters (row_across) is no
+// head of its columns: read down them, its pieces right of a gutter would
+// follow the text under the row's left part (a form's last choices came
+// after the signature line under them). It leaves the zone, which keeps
+// the gutters of the rows under it.
+void detach_rows_across(const std::vector<rect>& boxes, const std::vector<band>& bands, float lo, float hi,
+                        float min_gutter, std::vector<zone>& zones) {
+    for (size_t zi = 0; zi < zones.size(); zi++) {
+        zone& z = zones[zi];
+        if (z.gut.empty() || z.to - z.from < 2 || !row_across(boxes, bands[z.from], z.gut)) continue;
+        zone rest{z.from + 1, z.to, zone_gutters(boxes, bands, z.from + 1, z.to, lo, hi, min_gutter)};
+        z.to = z.from + 1;
+        z.gut.clear();
+        zones.insert(zones.begin() + long(zi) + 1, rest);
+    }
+}
+
 float median_height(const std::vector<rect>& boxes, const std::vector<int>& items) {
     std::vector<float> heights;
     for (int i : items) heights.push_back(boxes[i].height());
@@ -1384,10 +1429,20 @@ void drop_listing_gutters(const std::vector<rect>& boxes, const std::vector<char
 // A gutter that lasts fewer than three rows is a wide word space or a
 // short tabulation, not a column break: such zones read as one column
 // together with their single-column neighbours.
-std::vector<zone> merge_short_gutters(std::vector<zone>& zones) {
+// (A row of rules alone, a signature's line over its label, is no row of
+// its own.)
+std::vector<zone> merge_short_gutters(const std::vector<rect>& boxes, const std::vector<band>& bands,
+                                      float line, std::vector<zone>& zones) {
+    auto text_rows = [&](const zone& z) {
+        size_t n = 0;
+        for (size_t b = z.from; b < z.to; b++)
+            n += std::any_of(bands[b].items.begin(), bands[b].items.end(),
+                             [&](int i) { return boxes[size_t(i)].height() > kRuleHeight * line; });
+        return n;
+    };
     std::vector<zone> merged;
     for (zone& z : zones) {
-        if (!z.gut.empty() && z.to - z.from < kGutterMinRows) z.gut.clear();
+        if (!z.gut.empty() && text_rows(z) < kGutterMinRows) z.gut.clear();
         if (!merged.empty() && merged.back().gut.empty() && z.gut.empty()) {
             merged.back().to = z.to;
             merged.back().x0 = std::min(merged.back().x0, z.x0);
@@ -1502,13 +1557,14 @@ void order_rec(const std::vector<rect>& boxes, const std::vector<char>& fixed, c
     detach_tails(boxes, bands, lo, hi, min_gutter, zones);
     detach_run_on(boxes, bands, lo, hi, min_gutter, line, zones);
     detach_heads(boxes, bands, lo, hi, min_gutter, line, zones);
+    detach_rows_across(boxes, bands, lo, hi, min_gutter, zones);
     drop_narrow_strips(boxes, bands, items, zones);
     drop_row_ends(boxes, bands, zones);
     drop_row_labels(boxes, bands, line, zones);
     drop_one_row_beside(boxes, bands, zones);
     detach_under_columns(boxes, bands, line, zones);
     drop_listing_gutters(boxes, fixed, bands, line, zones);
-    std::vector<zone> merged = merge_short_gutters(zones);
+    std::vector<zone> merged = merge_short_gutters(boxes, bands, line, zones);
     join_column_heads(boxes, bands, line, merged);
     for (size_t zi = 0; zi < merged.size(); zi++) {
         const zone& z = merged[zi];

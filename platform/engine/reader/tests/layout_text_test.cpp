@@ -2131,6 +2131,66 @@ TEST(TabAcrossMarks, AnswersAfterBoxesStandAtTabsNotInColumns) {
         EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
 }
 
+// A form's foot as a report generator draws it: a row of choices, each
+// after its box, then a heading and two signature lines side by side,
+// each with its label under it. The row's pieces stand apart across the
+// white over the gap between the signature lines no wider than they do
+// beside it, so it reads as one row: read as the head of two columns, its
+// last choices came after the signature's label. The labels under their
+// lines read as one row too: the lines are no rows of their own. Columns
+// under such a row still read one after the other.
+TEST(OrderReading, AFormsRowOfChoicesAndItsSignatureLinesReadAcross) {
+    auto text_at = [](float x, float top, float size, const std::string& text) {
+        return "BT /F1 " + std::to_string(size) + " Tf 1 0 0 1 " + std::to_string(x) + " " +
+               std::to_string(842 - top) + " Tm (" + text + ") Tj ET ";
+    };
+    std::string choices = "0.6 w ";
+    choices += text_at(50, 300, 9, "Send post to the new address from:");
+    const char* labels[] = {"the moving date", "now", "a later date"};
+    for (int i = 0; i < 3; i++) {
+        const float x = 230 + 110 * float(i);
+        choices += std::to_string(x) + " 540 10 10 re S " + text_at(x + 14, 300, 9, labels[i]);
+    }
+    std::string signature = "0.6 w " + text_at(54, 350, 10, "D  Signature");
+    signature += "50 452 m 280 452 l S 320 452 m 545 452 l S ";
+    signature += text_at(50, 400, 7.5f, "Signature") + text_at(320, 400, 7.5f, "Date");
+    std::string columns;
+    for (int i = 0; i < 4; i++) {
+        const float top = 350 + 12 * float(i);
+        const std::string n = std::to_string(i + 1);
+        columns += text_at(50, top, 10, "Left column line " + n + " runs on across its measure to");
+        columns += text_at(320, top, 10, "Right column line " + n + " runs on across its measure to");
+    }
+    struct {
+        const char* name;
+        std::string ink;
+        std::vector<const char*> lines;  // in reading order
+    } cases[] = {
+        {"choices over the signature lines",
+         choices + signature,
+         {"Send post to the new address from:\tthe moving date\tnow\ta later date", "D  Signature",
+          "Signature\tDate"}},
+        {"the signature lines alone", signature, {"D  Signature", "Signature\tDate"}},
+        {"choices over two columns",
+         choices + columns,
+         {"Send post to the new address from:\tthe moving date\tnow\ta later date", "Left column line 4",
+          "Right column line 1"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        document_model doc;
+        ASSERT_NO_FATAL_FAILURE(read_one_page(c.ink, "595 842", doc));
+        ASSERT_EQ(doc.pages.size(), 1u);
+        const std::string text = page_text(doc.pages[0]);
+        size_t from = 0;
+        for (const char* line : c.lines) {
+            const size_t at = text.find(line, from);
+            EXPECT_NE(at, std::string::npos) << line << "\n" << text;
+            if (at != std::string::npos) from = at;
+        }
+    }
+}
+
 // The same address in a wide cell: "To:" hangs before lines that start
 // where its next word does. The first line, stopped short, ends its
 // paragraph, and no line is centred on an axis of its own, however near
