@@ -28,10 +28,8 @@ constexpr float kAcross = 0.75f;
 // within this many lines of the zone's head.
 constexpr float kFigureReach = 2;
 
-// A rule at most this high (points), shorter than this share of the
-// page's text across, is a short rule.
-constexpr float kShortRuleHeight = 3;
-constexpr float kShortRule = 0.5f;
+// A drawing at most this high (points) is a rule.
+constexpr float kRuleHeight = 3;
 
 // The room the page's footnotes take under the body in the output, each
 // run on across `width`.
@@ -432,12 +430,12 @@ void feeder::flow_step(page_state& st, const std::vector<page_columns>& zones, s
                 d = &untagged;
             }
             // It rises with the text around it where the spaces over it
-            // gave way; a short rule (the one over a page's footnotes) in
-            // its shapes too, which place it in every writer.
+            // gave way; a rule (the one over a page's footnotes, a
+            // footer's top border across the measure) in its shapes too,
+            // which place it in every writer.
             const float rise = !opt_.positioned && k < st.places.size() ? st.places[k].rise : 0.0f;
-            const float across = st.page.text_box.empty() ? st.page.width : st.page.text_box.width();
             drawing risen;
-            if (rise != 0 && d->box.height() <= kShortRuleHeight && d->box.width() < kShortRule * across) {
+            if (rise != 0 && d->box.height() <= kRuleHeight) {
                 risen = *d;
                 risen.container.clear();
                 risen.container_size = 0;

@@ -1806,6 +1806,35 @@ TEST(BuildCofif, ARuleRisesWithTheTextUnderIt) {
     EXPECT_NEAR(shape_top, top, 1) << s;
 }
 
+// So does a rule across the measure (a letter's footer under its top
+// border, the last lines of a page whose text runs to the body's foot):
+// only its frame rose, and the output, which places it by its shapes,
+// drew it through the footer's line. The short rule rises as before.
+TEST(BuildCofif, ARuleOfAnyLengthRisesWithTheTextUnderIt) {
+    for (const float width : {144.0f, 312.0f}) {
+        SCOPED_TRACE(width);
+        document_model doc = one_page({font_info{}}, {});
+        page_model& page = doc.pages[0];
+        for (int i = 0; i < 30; i++) {
+            reader::testing::add_to_flow(page, para(U"A line of text that runs across most of the measure.",
+                                                    0, 72, 90 + 22 * float(i)));
+            page.text_box.add(page.paragraphs.back().box);
+        }
+        const float rule = 90 + 22 * 29 - 14;
+        const shape line = reader::testing::cornered_box({72, rule, 72 + width, rule + 0.5f}, 0);
+        page.drawings.push_back({line.box, {line}});
+        page.flow.insert(page.flow.end() - 1, flow_item{flow_kind::drawing, 0, 0});
+        const std::string s = dump_of(doc);
+        float top = 0, shape_top = 0;
+        const size_t object = s.find("floating 1 size " + std::to_string(int(width)) + "x");
+        ASSERT_NE(object, std::string::npos) << s;
+        ASSERT_EQ(std::sscanf(s.c_str() + s.find(" at ", object), " at %f", &top), 1) << s;
+        ASSERT_EQ(std::sscanf(s.c_str() + s.find(" group [", object), " group [%f", &shape_top), 1) << s;
+        EXPECT_LT(top, rule - 1) << s;
+        EXPECT_NEAR(shape_top, top, 1) << s;
+    }
+}
+
 // What floats after the page's last paragraph (a ground drawn last, a
 // picture stacked over it) hangs from the page's first paragraph: from a
 // paragraph added after the last it fell on the next page wherever the
