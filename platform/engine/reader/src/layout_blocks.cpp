@@ -47,13 +47,21 @@ constexpr float kCardLevel = 0.1f;     // share of its height a card's top and f
 constexpr size_t kMarginTagGlyphs =
     20;                                // glyphs a note in the right margin (a question's marks) has, at most
 constexpr size_t kMarginTagWords = 3;  // words it has, at most
+constexpr size_t kCellWords = 2;       // words a cell of a table set with spaces holds, at most
+constexpr float kSliver = 0.25f;       // share of their height listing lines overlap by, under: rows apart
 
 struct band {
     std::vector<int> items;
     float x0 = 1e9f, x1 = -1e9f, y0 = 1e9f, y1 = -1e9f;
+    bool fixed = true;  // every item a line in a fixed-pitch face
 };
 
-std::vector<band> bands_of(const std::vector<rect>& boxes) {
+// Bands where white runs across between boxes. Lines of a fixed-pitch
+// face whose boxes overlap by less than a quarter of their height are rows
+// of their own: a listing set tighter than its face's ascent and descent
+// (a manual's table set with spaces) would else chain into one band, and
+// no block of it be found, so its columns read one after another.
+std::vector<band> bands_of(const std::vector<rect>& boxes, const std::vector<char>& fixed) {
     std::vector<int> order(boxes.size());
     for (size_t i = 0; i < boxes.size(); i++) order[i] = int(i);
     std::sort(order.begin(), order.end(),
@@ -61,9 +69,13 @@ std::vector<band> bands_of(const std::vector<rect>& boxes) {
     std::vector<band> out;
     for (int i : order) {
         const rect& r = boxes[size_t(i)];
-        if (out.empty() || r.y0 >= out.back().y1) out.emplace_back();
+        const bool mono = size_t(i) < fixed.size() && fixed[size_t(i)];
+        if (out.empty() || r.y0 >= out.back().y1 ||
+            (mono && out.back().fixed && out.back().y1 - r.y0 < kSliver * r.height()))
+            out.emplace_back();
         band& b = out.back();
         b.items.push_back(i);
+        b.fixed = b.fixed && mono;
         b.x0 = std::min(b.x0, r.x0);
         b.x1 = std::max(b.x1, r.x1);
         b.y0 = std::min(b.y0, r.y0);
@@ -219,13 +231,42 @@ bool fixed_pitch(const block_group& g, const std::vector<text_line>& lines) {
     return n >= kCodeGlyphs;
 }
 
+// Whether rows of `g` overlap the row over them: lines set tighter than
+// their face's ascent and descent, which only a fixed-pitch face's lines
+// stand in bands apart as (see bands_of).
+bool tight_rows(const block_group& g, const std::vector<rect>& boxes) {
+    for (size_t r = 0; r + 1 < g.rows.size(); r++) {
+        float foot = -1e9f, head = 1e9f;
+        for (int i : g.rows[r]) foot = std::max(foot, boxes[size_t(i)].y1);
+        for (int i : g.rows[r + 1]) head = std::min(head, boxes[size_t(i)].y0);
+        if (head < foot) return true;
+    }
+    return false;
+}
+
+// Whether every line of the blocks of `g` is a word or two: the cells of
+// a table set with spaces, not running text.
+bool short_cells(const block_group& g, const std::vector<text_line>& lines) {
+    for (const std::vector<int>& b : g.blocks)
+        for (int i : b) {
+            if (size_t(i) >= lines.size()) continue;
+            const std::vector<glyph>& gl = lines[size_t(i)].glyphs;
+            size_t words = 0;
+            for (size_t k = 0; k < gl.size(); k++)
+                words += gl[k].c != U' ' && (k == 0 || gl[k - 1].c == U' ') ? 1 : 0;
+            if (words > kCellWords) return false;
+        }
+    return true;
+}
+
 }  // namespace
 
 std::vector<block_group> find_blocks(const std::vector<rect>& boxes, float min_gap, size_t min_rows,
-                                     float max_lead, size_t pieces_from, size_t pieces_to) {
+                                     float max_lead, size_t pieces_from, size_t pieces_to,
+                                     const std::vector<char>& fixed) {
     std::vector<block_group> out;
     if (boxes.empty()) return out;
-    std::vector<band> bands = bands_of(boxes);
+    std::vector<band> bands = bands_of(boxes, fixed);
     if (boxes.size() > kMaxCutBoxes) {
         add_group(boxes, bands, 0, bands.size(), {}, out);
         return out;
@@ -967,6 +1008,43 @@ std::vector<table> tables_from_blocks(std::vector<text_line>& lines, const std::
         }
         align_cell_paragraphs(t);
         out.push_back(std::move(t));
+    }
+    // A table set with spaces in a fixed-pitch face, its rows set tighter
+    // than the face's ascent and descent, chains into one band above and
+    // stands in no block: sought once more among the lines left, its rows
+    // apart, it keeps its rows as a listing does, each one line with its
+    // white as spaces. Only cells of a word or two are so joined: running
+    // text set so in blocks side by side is typewritten columns, which the
+    // page's flow reads one after another.
+    {
+        std::vector<int> left;
+        std::vector<rect> sub;
+        std::vector<char> fixed;
+        for (size_t i = 0; i < boxes.size(); i++)
+            if (i >= n_lines || !taken[i]) {
+                left.push_back(int(i));
+                sub.push_back(boxes[i]);
+                fixed.push_back(i < n_lines && lines[i].fixed_pitch && lines[i].horizontal);
+            }
+        for (const table& t : out) sub.push_back(t.box);
+        for (block_group& s : find_blocks(sub, min_gap, kMinRows, kLeadLines * line_height, 0, 0, fixed)) {
+            if (s.blocks.size() < 2) continue;
+            bool ours = true;  // no box a table found above
+            for (auto* list : {&s.blocks, &s.rows})
+                for (std::vector<int>& items : *list)
+                    for (int& i : items) {
+                        ours = ours && size_t(i) < left.size();
+                        i = ours ? left[size_t(i)] : -1;
+                    }
+            if (!ours || !fixed_pitch(s, lines) || !tight_rows(s, boxes) || !short_cells(s, lines)) continue;
+            size_t aligned = 0;
+            for (const std::vector<int>& row : s.rows) {
+                std::vector<char> has(s.blocks.size(), 0);
+                for (int i : row) has[block_of(s, boxes[size_t(i)])] = 1;
+                aligned += std::all_of(has.begin(), has.end(), [](char h) { return h != 0; }) ? 1 : 0;
+            }
+            if (float(aligned) >= kSharedRows * float(s.rows.size())) join_rows(s, false);
+        }
     }
     // Signature lines over their labels with nothing under them side by
     // side are a stretch of two bands, too short for blocks: they are

@@ -107,6 +107,38 @@ TEST(FindBlocks, AWideWhiteStretchAcrossEndsTheBlocks) {
     EXPECT_EQ(parted[0].rows.size(), 4u);
 }
 
+// Lines whose boxes overlap the line over them by a sliver (set tighter
+// than their face's ascent and descent) chain into one band, which parts
+// no blocks; lines of a fixed-pitch face (a listing's table) are rows
+// apart still. Overlapping by much, they stay one band (pieces of one row
+// set a little off each other).
+TEST(FindBlocks, FixedPitchLinesOverlappingBySliverAreRowsApart) {
+    struct case_t {
+        const char* name;
+        float pitch;  // the boxes are 10 high
+        bool fixed;
+        size_t blocks, rows;
+    };
+    const std::vector<case_t> cases = {
+        {"fixed-pitch, overlapping by a twentieth", 9.5f, true, 2, 5},
+        {"proportional, overlapping by a twentieth", 9.5f, false, 1, 1},
+        {"fixed-pitch, overlapping by two fifths", 6.0f, true, 1, 1},
+        {"fixed-pitch, apart", 12.0f, true, 2, 5},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<rect> boxes;
+        for (int r = 0; r < 5; r++)
+            for (const auto& [x0, x1] : {std::pair{0.0f, 100.0f}, std::pair{150.0f, 250.0f}})
+                boxes.push_back({x0, c.pitch * float(r), x1, c.pitch * float(r) + 10});
+        const std::vector<char> fixed(boxes.size(), c.fixed ? 1 : 0);
+        const std::vector<block_group> groups = find_blocks(boxes, 8.0f, 3, 0, 0, 0, fixed);
+        ASSERT_EQ(groups.size(), 1u);
+        EXPECT_EQ(groups[0].blocks.size(), c.blocks);
+        EXPECT_EQ(groups[0].rows.size(), c.rows);
+    }
+}
+
 TEST(FindBlocks, BlocksLeftToRight) {
     std::vector<block_group> groups = find_blocks(rows_of(0, 3, {{150, 250}, {0, 100}}), 8.0f);
     ASSERT_EQ(groups.size(), 1u);
@@ -349,6 +381,35 @@ TEST(TablesFromBlocks, FixedPitchRowsAreLinesWithTheirSpaces) {
     EXPECT_TRUE(tables_from_blocks(lines, {}).empty());
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(ascii(lines[0].glyphs), "00000020    00 05 64 69 66 66 09 0a       |..diff..|");
+}
+
+// Rows in a fixed-pitch face set tighter than their boxes are high (each
+// overlaps the one over it): cells of a word or two (a table set with
+// spaces) make one line a row, their white kept as spaces; running text in
+// blocks side by side (typewritten columns) is left for the page's flow.
+TEST(TablesFromBlocks, TightFixedPitchRowsOfCellsAreLinesWithTheirSpaces) {
+    struct case_t {
+        const char* name;
+        std::u32string left, right;
+        bool joined;
+    };
+    const std::vector<case_t> cases = {
+        {"cells", U"-1", U"1200k", true},
+        {"running text", U"left column words", U"right side of the page", false},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<text_line> lines;
+        for (int r = 0; r < 4; r++)
+            for (text_line l : {make_line(c.left, 40, 100 + 9.6f * float(r)),
+                                make_line(c.right, 200, 100 + 9.6f * float(r))}) {
+                l.fixed_pitch = true;
+                lines.push_back(l);
+            }
+        EXPECT_TRUE(tables_from_blocks(lines, {}).empty());
+        ASSERT_EQ(lines.size(), c.joined ? 4u : 8u);
+        if (c.joined) EXPECT_EQ(ascii(lines[0].glyphs), "-1                              1200k");
+    }
 }
 
 // Two columns of two lines under their heading at the foot of a page's
@@ -1747,4 +1808,50 @@ TEST(ReadManPage, ItsHeadIsTheRunningHeadAndItsTagListsNoTables) {
     ASSERT_EQ(read.size(), 3u);
     EXPECT_EQ(read[0].substr(0, 4), "2\tif");
     EXPECT_EQ(read[1], "AUTHOR");
+}
+
+// A manual's table set with spaces in a fixed-pitch face, its rows set a
+// little tighter than the face's ascent and descent (a printed web page's
+// preformatted block): a two-line head with its words centred over the
+// columns, a blank line, then rows of figures. Each row reads as one line
+// that keeps its columns as spaces, the rows in their order; the columns
+// are not read one after another.
+TEST(ReadFixedPitchTable, RowsSetTighterThanTheFaceKeepTheirColumns) {
+    const std::vector<std::string> rows = {
+        "        Compress   Decompress   Corpus",
+        "Flag      usage       usage      Size",
+        "",
+        " -1      1200k        500k     914704",
+        " -2      2000k        900k     877703",
+        " -3      2800k       1300k     860338",
+        " -4      3600k       1700k     846899",
+    };
+    for (const float pitch : {12.0f, 11.0f}) {
+        SCOPED_TRACE(pitch);
+        std::string content = "BT /F1 10 Tf";
+        for (size_t r = 0; r < rows.size(); r++)
+            if (!rows[r].empty())
+                content +=
+                    " 1 0 0 1 72 " + std::to_string(700 - pitch * float(r)) + " Tm (" + rows[r] + ") Tj";
+        content += " ET";
+        const std::string pdf = testkit::pdf_of_pages({content}, "Courier");
+        document_model doc;
+        std::string msg;
+        ASSERT_EQ(read_document_memory(reinterpret_cast<const unsigned char*>(pdf.data()), pdf.size(), "pdf",
+                                       {}, doc, &msg),
+                  0)
+            << msg;
+        ASSERT_EQ(doc.pages.size(), 1u);
+        const page_model& p = doc.pages[0];
+        EXPECT_TRUE(p.tables.empty());
+        std::vector<std::string> read;
+        for (const flow_item& f : p.flow)
+            if (f.kind == flow_kind::paragraph)
+                for (const text_line& l : p.paragraphs[size_t(f.index)].lines)
+                    read.push_back(ascii(l.glyphs));
+        std::vector<std::string> want;
+        for (const std::string& r : rows)
+            if (!r.empty()) want.push_back(r.substr(r.find_first_not_of(' ')));
+        EXPECT_EQ(read, want);
+    }
 }

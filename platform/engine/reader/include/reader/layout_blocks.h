@@ -28,9 +28,12 @@ struct block_group {
 // than `max_lead` (when above 0) ends a run. Groups are in page order, top
 // to bottom. Boxes in [pieces_from, pieces_to) are the rows of tables:
 // lines beside them chain with them into few bands, so a run that holds
-// them lasts when each of its blocks holds `min_rows` boxes.
+// them lasts when each of its blocks holds `min_rows` boxes. `fixed` tells
+// the boxes that are lines set in a fixed-pitch face (by index; past its
+// end, none): such lines overlapping by a sliver still stand in bands apart.
 std::vector<block_group> find_blocks(const std::vector<rect>& boxes, float min_gap, size_t min_rows = 3,
-                                     float max_lead = 0, size_t pieces_from = 0, size_t pieces_to = 0);
+                                     float max_lead = 0, size_t pieces_from = 0, size_t pieces_to = 0,
+                                     const std::vector<char>& fixed = {});
 
 // Blocks side by side that are not the page's columns (a sidebar beside
 // its text, an index in narrow columns, a form's halves, a grid of
