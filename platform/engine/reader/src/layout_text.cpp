@@ -1028,11 +1028,35 @@ void detach_under_columns(const std::vector<rect>& boxes, const std::vector<band
     }
 }
 
+// Whether zone z's first row has pieces wholly left and wholly right of
+// all that stands under it, and between them pieces set in from both
+// edges of that: labels across a form's row of boxes over small print
+// centred under the middle one. A paragraph's first line, with a note in
+// each margin, is flush with the lines under it at one edge at least.
+bool flanked_row(const std::vector<rect>& boxes, const std::vector<band>& bands, const zone& z) {
+    float ux0 = 1e9f, ux1 = -1e9f;
+    for (size_t b = z.from + 1; b < z.to; b++) band_extent(boxes, bands[b], ux0, ux1);
+    bool left = false, right = false, inside = false;
+    for (int i : bands[z.from].items) {
+        const rect& r = boxes[i];
+        if (r.x1 <= ux0)
+            left = true;
+        else if (r.x0 >= ux1)
+            right = true;
+        else if (r.x0 > ux0 + kAlignTolerance && r.x1 < ux1 - kAlignTolerance)
+            inside = true;
+        else
+            return false;
+    }
+    return left && right && inside;
+}
+
 // A zone's first row holding all that its right-hand columns hold (a
 // running head's title on the left, its address on the right, over a list
 // that keeps to the left) is a row read across, not the top of a column
 // read after the other: it leaves the zone, which starts again under it.
-// A tall first band (text beside a figure) is no such row.
+// So does a row that flanks what stands under it (flanked_row). A tall
+// first band (text beside a figure) is no such row.
 void detach_heads(const std::vector<rect>& boxes, const std::vector<band>& bands, float lo, float hi,
                   float min_gutter, float line, std::vector<zone>& zones) {
     for (size_t zi = 0; zi < zones.size(); zi++) {
@@ -1058,8 +1082,10 @@ void detach_heads(const std::vector<rect>& boxes, const std::vector<band>& bands
             if (in_head[c] && !below[c] && first_lone == below.size()) first_lone = c;
             if (below[c]) last_on = c;
         }
-        if (first_lone == below.size() || last_on == below.size() || last_on > first_lone) continue;
-        if (bands[z.from + 1].y0 - head.y1 < kHeadGapLines * line) continue;
+        if (!flanked_row(boxes, bands, z) &&
+            (first_lone == below.size() || last_on == below.size() || last_on > first_lone ||
+             bands[z.from + 1].y0 - head.y1 < kHeadGapLines * line))
+            continue;
         zone rest{z.from + 1, z.to, zone_gutters(boxes, bands, z.from + 1, z.to, lo, hi, min_gutter)};
         z.to = z.from + 1;
         z.gut.clear();

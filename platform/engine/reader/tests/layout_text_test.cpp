@@ -4981,3 +4981,59 @@ TEST(ReadPage, ACentredParagraphWrapsToTheBodyNotToTheRunningHeads) {
         }
     }
 }
+
+// Labels under a form's three boxes, on one row, the first left and the
+// last right of two centred lines of small print under the middle one:
+// the labels read across their row, each under its box, before the print
+// (not the first label, the print, then the last).
+TEST(OrderReading, LabelsUnderBoxesReadAcrossBeforeTheLinesUnderThem) {
+    std::string ink = "0.5 w 36 386 216 37 re 252 386 216 37 re 468 386 108 37 re S ";
+    auto text = [&](float x, float y, const char* s) {
+        ink += "BT /F1 8 Tf 1 0 0 1 " + std::to_string(x) + " " + std::to_string(792 - y) + " Tm (" + s +
+               ") Tj ET ";
+    };
+    text(36, 360, "Before redeeming this voucher, please write in the requested information below.");
+    text(36, 414.6f, "Please write your name here");
+    text(252, 414.6f, "Full Address as listed on your ID");
+    text(468, 414.6f, "State listed on your ID");
+    text(252, 425.4f, "Thank you for using our shop!");
+    text(151.5f, 434.1f, "If you need any assistance, you can reach us at help@example.com or 555-0100");
+    text(67.3f, 442.8f,
+         "After this expiration date, you may still be able to redeem this voucher for the price "
+         "originally paid for it, if the law asks so.");
+    document_model doc;
+    ASSERT_NO_FATAL_FAILURE(read_one_page(ink, "612 792", doc));
+    ASSERT_EQ(doc.pages.size(), 1u);
+    const std::string page = page_text(doc.pages[0]);
+    size_t at = 0;
+    for (const char* piece : {"Please write your name here", "Full Address as listed on your ID",
+                              "State listed on your ID", "Thank you"}) {
+        const size_t found = page.find(piece);
+        ASSERT_NE(found, std::string::npos) << piece << "\n" << page;
+        EXPECT_GE(found, at) << piece << "\n" << page;
+        at = found;
+    }
+}
+
+// A first row with a piece wholly left and one wholly right of all that
+// stands under it, and one set in from both edges of that between them
+// (labels over print centred under the middle one), reads across before
+// what stands under it. A paragraph's first line with a note in each
+// margin is flush with its lines: the notes keep their columns.
+TEST(OrderReading, ARowFlankingWhatStandsUnderItReadsAcross) {
+    struct test_case {
+        const char* name;
+        rect middle;  // the row's middle piece
+        std::vector<int> expected;
+    };
+    const test_case cases[] = {
+        {"labels over centred print", {200, 20, 300, 30}, {0, 1, 2, 3, 4, 5}},
+        {"notes beside a first line flush left", {150, 20, 350, 30}, {0, 1, 3, 4, 5, 2}},
+        {"notes beside an indented first line flush right", {170, 20, 350, 30}, {0, 1, 3, 4, 5, 2}},
+    };
+    for (const test_case& c : cases) {
+        const std::vector<rect> boxes = {{36, 20, 120, 30},  c.middle,           {420, 20, 520, 30},
+                                         {150, 34, 350, 44}, {150, 48, 350, 58}, {150, 62, 350, 72}};
+        EXPECT_EQ(flat_order(order_reading(boxes)), c.expected) << c.name;
+    }
+}
