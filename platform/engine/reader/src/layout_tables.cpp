@@ -1169,10 +1169,36 @@ namespace {
 constexpr float k_same_base = 2.0f;  // baselines this close (points) are one line
 constexpr int k_min_label_rows = 3;  // a cell over fewer rows may be a wrapped heading
 
+// Whether the lines of cell c are the numbers of the rows it spans (a
+// form's line numbers down a column it draws no rules across): each a
+// whole number, one more than the one over it, at least three and no
+// more than the rows.
+bool row_numbers(const table_cell& c, const table& t, const std::vector<text_line>& lines) {
+    std::vector<std::pair<float, long>> numbers;
+    for (const text_line& l : lines) {
+        if (!l.horizontal || l.box.cy() < c.box.y0 || l.box.cy() > c.box.y1) continue;
+        // (A row's line may run on into the cells beside: its glyphs in this one.)
+        long n = 0;
+        size_t digits = 0;
+        for (const glyph& g : l.glyphs) {
+            if (g.c == U' ' || g.box.cx() < c.box.x0 || g.box.cx() > c.box.x1) continue;
+            if (g.c < U'0' || g.c > U'9' || ++digits > 4) return false;
+            n = n * 10 + long(g.c - U'0');
+        }
+        if (digits > 0) numbers.push_back({l.box.cy(), n});
+    }
+    std::sort(numbers.begin(), numbers.end());
+    for (size_t k = 1; k < numbers.size(); k++)
+        if (numbers[k].second != numbers[k - 1].second + 1) return false;
+    return numbers.size() >= size_t(k_min_label_rows) && numbers.size() <= size_t(c.row_span);
+}
+
 // Cells over three drawn rows or more on a side the rules leave open
 // (labels beside ruled figures) whose text stands one line to a row, each
 // on the baseline of figures in its row: one cell per row. A heading
-// wrapped over the lines of the headings beside it stays whole.
+// wrapped over the lines of the headings beside it stays whole. So do the
+// numbers of such rows, one to a row (by their middles), beside any
+// text; a row may go without.
 bool split_row_labels(table& t, const std::vector<text_line>& lines) {
     bool any = false;
     std::vector<table_cell> cells;
@@ -1196,29 +1222,40 @@ bool split_row_labels(table& t, const std::vector<text_line>& lines) {
                     others[size_t(r)].push_back(l.baseline);
             }
         }
+        const bool numbered = split && row_numbers(c, t, lines);
         for (size_t r = 0; r < own.size() && split; r++) {
             if (own[r].empty()) {
-                split = false;
-                break;
+                split = numbered;
+                continue;
             }
             const auto span = std::minmax_element(own[r].begin(), own[r].end());
             const float lo = *span.first, hi = *span.second;
             bool beside = std::any_of(others[r].begin(), others[r].end(),
                                       [&](float b) { return std::fabs(b - lo) <= k_same_base; });
-            split = hi - lo <= k_same_base && beside;
+            split = hi - lo <= k_same_base && (beside || numbered);
         }
         if (!split) {
             cells.push_back(c);
             continue;
         }
-        for (int r = c.row; r < c.row + c.row_span; r++) {
+        // A row without a number of its own goes with the number over it
+        // (the first rows with the first number): a cell of its own would
+        // be an empty one, which the output grows to a line.
+        const int last = c.row + c.row_span;
+        auto numbered_row = [&](int r) { return !own[size_t(r - c.row)].empty(); };
+        for (int r = c.row; r < last;) {
+            int end = r;
+            while (end < last - 1 && !numbered_row(end)) end++;
+            end++;
+            while (end < last && !numbered_row(end)) end++;
             table_cell n = c;
             n.row = r;
-            n.row_span = 1;
+            n.row_span = end - r;
             n.box.y0 = t.row_y[size_t(r)];
-            n.box.y1 = t.row_y[size_t(r) + 1];
+            n.box.y1 = t.row_y[size_t(end)];
             n.paragraphs.clear();
             cells.push_back(std::move(n));
+            r = end;
         }
         any = true;
     }

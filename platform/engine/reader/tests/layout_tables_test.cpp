@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <string>
 #include <tuple>
 
@@ -1861,3 +1862,63 @@ TEST(FindTables, BoxesInCellsOffTheBordersStayDrawings) {
 }
 
 }  // namespace
+
+// A form's line numbers down a column of their own, framed but with no
+// rules across it, beside ruled rows: each number takes a cell in its
+// row, beside that row's label (a row without a number goes with the one
+// over it), so that the rows read number and label together. Figures
+// that do not count on by one down the column (a total's parts) stay one
+// cell.
+TEST(FindTables, LineNumbersDownAnUnruledColumnTakeTheirRows) {
+    struct case_t {
+        const char* name;
+        std::vector<const char*> numbers;  // down the column, one to each ruled row but the short one
+        bool own_rows;
+    };
+    const case_t cases[] = {
+        {"line numbers", {"1", "2", "3", "4"}, true},
+        {"figures", {"12", "7", "30", "5"}, false},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string ink = "0.5 w 0 0 0 RG\n60 610 340 90 re S\n80 610 m 80 700 l S\n250 610 m 250 700 l S\n";
+        for (int y : {680, 660, 650, 630})
+            ink += "80 " + std::to_string(y) + " m 400 " + std::to_string(y) + " l S\n";
+        auto text = [&](float x, float base, const std::string& s) {
+            ink +=
+                "BT /F1 9 Tf " + std::to_string(x) + " " + std::to_string(base) + " Td (" + s + ") Tj ET\n";
+        };
+        const char* labels[] = {"First label", "Second label", "Third label", "Fourth label"};
+        const float bases[] = {686, 666, 636, 616};  // the short row 650 to 660 holds none
+        for (size_t k = 0; k < 4; k++) {
+            text(64, bases[k], c.numbers[k]);
+            text(86, bases[k], labels[k]);
+        }
+        document_model doc;
+        ASSERT_NO_FATAL_FAILURE(read_page_of_one_table(ink, doc));
+        const table& t = doc.pages[0].tables[0];
+        std::map<int, std::string> number_of, label_of;  // by row
+        size_t number_cells = 0;
+        for (const table_cell& cell : t.cells) {
+            std::string s;
+            for (const paragraph& p : cell.paragraphs) s += ascii(joined_glyphs(p)) + "|";
+            if (cell.col == 0) {
+                number_cells++;
+                number_of[cell.row] = s;
+            } else if (cell.col == 1)
+                label_of[cell.row] = s;
+        }
+        if (!c.own_rows) {
+            EXPECT_EQ(number_cells, 1u);
+            continue;
+        }
+        EXPECT_EQ(number_cells, 4u);
+        for (size_t k = 0; k < 4; k++) {
+            int row = -1;
+            for (const auto& [r, s] : label_of)
+                if (s == std::string(labels[k]) + "|") row = r;
+            ASSERT_GE(row, 0) << labels[k];
+            EXPECT_EQ(number_of[row], std::string(c.numbers[k]) + "|") << labels[k];
+        }
+    }
+}
