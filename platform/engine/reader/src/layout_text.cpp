@@ -157,6 +157,9 @@ constexpr float kHeadDrift = 3.0f;
 constexpr float kHeadBandShare = 0.5f;
 constexpr float kHeadApartLines = 1.0f;
 constexpr float kPageGround = 0.9f;  // share of the page's width and height a page's ground covers
+// The last lines of columns side by side over a foot end within this many
+// of the foot's heights over it.
+constexpr float kFootReachLines = 3.0f;
 // A head stands on this many pages at least (of its side, for a head of
 // the odd or the even pages only), and on this share of them at least.
 constexpr size_t kHeadMinPages = 2;
@@ -4045,21 +4048,52 @@ std::vector<text_line> take_page_heads(std::vector<text_line>& lines, const std:
         for (size_t i = 0; i < lines.size(); i++) {
             if (in[i] || lines[i].glyphs.empty()) continue;
             const rect& l = lines[i].box;
-            // A box's top edge between the band and a line of the box
-            // parts them as white would: a box a browser carries on from
-            // the page before starts at the body's top, its text within a
-            // line of the head.
-            const bool parted =
-                top && l.y0 >= box.y1 && std::any_of(shapes.begin(), shapes.end(), [&](const shape& s) {
-                    return box_round(s, l) && s.box.y0 >= box.y1;
-                });
+            // A box's edge between the band and a line of the box parts
+            // them as white would: a box a browser carries on from the
+            // page before starts at the body's top, its text within a line
+            // of the head, and one it carries on to the next ends at the
+            // body's foot, over the foot. So does the ground it paints
+            // under the body alone, short of the head and the foot.
+            const bool parted = (top ? l.y0 >= box.y1 : l.y1 <= box.y0) &&
+                                std::any_of(shapes.begin(), shapes.end(), [&](const shape& s) {
+                                    return (s.fill || s.stroke) && s.box.x0 <= l.cx() && s.box.x1 >= l.cx() &&
+                                           s.box.y0 <= l.cy() && s.box.y1 >= l.cy() &&
+                                           (top ? s.box.y0 >= box.y1 : s.box.y1 <= box.y0);
+                                });
             if (!parted) white = std::min(white, top ? l.y0 - box.y1 : box.y0 - l.y1);
             for (size_t k = 1; k < band.size(); k++)
                 bridged[k] = bridged[k] || (l.x0 < lines[band[k]].box.x0 && l.x1 > lines[band[k - 1]].box.x1);
         }
         const bool boxed =
             std::any_of(shapes.begin(), shapes.end(), [&](const shape& s) { return box_round(s, box); });
-        if (white < box.height() * kHeadApartLines || boxed ||
+        // A foot under columns side by side (a browser's address and page
+        // number under its navigation list and its article) is a line of
+        // neither, however close they end over it: it reaches across the
+        // gutter between two lines side by side that end near it, and no
+        // piece of it starts where a line over it starts, as the columns'
+        // own last lines at one height would, each at its column's edge.
+        bool under_columns = !top && white > 0;
+        if (under_columns) {
+            std::vector<rect> ends;
+            for (size_t i = 0; i < lines.size(); i++) {
+                if (in[i] || head[i] || lines[i].glyphs.empty()) continue;
+                const rect& l = lines[i].box;
+                if (l.y1 >= box.y0 - kFootReachLines * box.height()) ends.push_back(l);
+                for (size_t k : band) {
+                    const rect& piece = lines[k].box;
+                    if (std::fabs(l.x0 - piece.x0) <= kHeadDrift) under_columns = false;
+                }
+            }
+            bool gutter = false;
+            for (const rect& a : ends)
+                for (const rect& b : ends)
+                    gutter = gutter || (a.x1 < b.x0 && box.x0 < a.x1 && box.x1 > b.x0 &&
+                                        std::none_of(ends.begin(), ends.end(), [&](const rect& c) {
+                                            return c.x0 < b.x0 && c.x1 > a.x1;
+                                        }));
+            under_columns = under_columns && gutter;
+        }
+        if ((white < box.height() * kHeadApartLines && !under_columns) || boxed ||
             std::find(bridged.begin(), bridged.end(), 0) != bridged.end())
             continue;
         for (size_t i : band) head[i] = 1;

@@ -3531,6 +3531,26 @@ TEST(TakePageHeads, WhichEdgeLinesAreTaken) {
             edge.push_back(make_line(U"a line of the box that runs across the page", 72, first + 12.0f * k));
         return edge;
     };
+    // Two columns down to the foot zone, their last lines at baseline
+    // `last`, under a title across them.
+    auto columns = [&](std::vector<text_line> foot, float last) {
+        foot.push_back(make_line(U"a title across both of the columns under it", 72, 100));
+        for (float y = last; y >= last - 36; y -= 12) {
+            foot.push_back(make_line(U"left column text", 72, y));
+            foot.push_back(make_line(U"right column text", 320, y));
+        }
+        return foot;
+    };
+    // The ground a browser paints under the body alone, the page's size
+    // but for its margins, cut by the page just under the head (just over
+    // the foot).
+    const shape ground_under_head = filled_rect(28, 48, 584, 764);
+    const shape body_ground = filled_rect(28, 30, 584, 752);
+    std::vector<text_line> grounded;
+    for (int k = 0; k < 4; k++)
+        grounded.push_back(make_line(U"a body line on the ground the page cuts", 72, 714 + 12.0f * k));
+    grounded.push_back(make_line(U"page.html", 40, 760));
+    grounded.push_back(make_line(U"3/9", 560, 760));
     struct case_t {
         const char* name;
         std::vector<text_line> lines;
@@ -3551,6 +3571,10 @@ TEST(TakePageHeads, WhichEdgeLinesAreTaken) {
          carried({make_line(U"Chapter 4", 72, 45)}, 57),
          {box},
          {"Chapter 4"}},
+        {"over the body's ground, close over its first line",
+         carried({make_line(U"Chapter 4", 72, 45)}, 57),
+         {ground_under_head},
+         {"Chapter 4"}},
         {"over a box's line that rises into the head's row",
          carried({make_line(U"Chapter 4", 72, 45)}, 54),
          {box},
@@ -3564,6 +3588,24 @@ TEST(TakePageHeads, WhichEdgeLinesAreTaken) {
           make_line(U"left text", 72, 80), make_line(U"right text", 320, 80)},
          {},
          {}},
+        {"a foot under the body's ground, close to its last line",
+         grounded,
+         {body_ground},
+         {"page.html", "3/9"}},
+        {"a foot close under the ground's last line, the ground reaching under it",
+         grounded,
+         {filled_rect(60, 30, 560, 770)},
+         {}},
+        {"a foot close under two columns",
+         columns({make_line(U"page.html", 40, 750), make_line(U"3/9", 560, 750)}, 736),
+         {},
+         {"page.html", "3/9"}},
+        {"a foot close under one column",
+         {make_line(U"a line of the column", 72, 724), make_line(U"a line of the column", 72, 736),
+          make_line(U"page.html", 40, 750), make_line(U"3/9", 560, 750)},
+         {},
+         {}},
+        {"the last lines of two columns, close under the lines over them", columns({}, 748), {}, {}},
     };
     for (const case_t& c : cases) {
         SCOPED_TRACE(c.name);
@@ -3573,6 +3615,79 @@ TEST(TakePageHeads, WhichEdgeLinesAreTaken) {
         for (const text_line& l : heads) taken.push_back(ascii(l.text()));
         EXPECT_EQ(taken, c.taken);
         EXPECT_EQ(lines.size() + heads.size(), c.lines.size());
+    }
+}
+
+// A browser's print of a reference page, three pages: its date and title
+// over each page, 5 points over the body, and the page's address and
+// number under each, closer under the body than a line's height. The
+// first page holds a navigation list down the left, the article on its
+// panel beside it and a contents list at the right, each ending at its
+// own height; the others the article alone, from the body's top. The
+// browser paints the body's ground short of the head and the foot, and
+// the list's box; a print may come without them. The head is each page's
+// running head, one line of two pieces; the foot reads whole after the
+// columns, where the address under the list read as its last line and the
+// number as the contents list's.
+TEST(ReadBrowserPrint, ItsHeadRunsOverEveryPageAndItsFootReadsUnderTheColumns) {
+    auto text = [](float x, float y, const std::string& s) {
+        return "1 0 0 1 " + std::to_string(x) + " " + std::to_string(y) + " Tm (" + s + ") Tj ";
+    };
+    struct paint_t {
+        const char* name;
+        bool ground, box;
+    };
+    for (const paint_t& c : {paint_t{"the body's ground and the list's box", true, true},
+                             paint_t{"the list's box, no ground", false, true},
+                             paint_t{"neither: the list's lines on the bare page", false, false}}) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> pages;
+        for (int n = 1; n <= 3; n++) {
+            std::string page = c.ground ? "1 g 28 28.5 556 736 re f " : "";
+            if (c.box && n == 1) page += "0.85 g 28 28.5 214 736 re f ";
+            page += "0.97 g 244 28.5 270 736 re f ";
+            page += "BT 0 g /F1 8 Tf " + text(24, 770, "12/19/26, 3:08 PM") + text(334, 770, "Secret.Item") +
+                    text(24, 18, "file:///usr/share/doc/secret/class.Item.html") +
+                    text(575, 18, std::to_string(n) + "/3");
+            if (n == 1) {
+                page += "0 g /F1 9 Tf ";
+                for (int k = 0; k < 35; k++)
+                    page += text(57, 719.5f - 20.25f * float(k), "nav_entry_" + std::to_string(k));
+                page += "0 g " + text(526, 740, "CONTENT");
+                for (int k = 0; k < 6; k++)
+                    page += text(526, 722 - 17.5f * float(k), "Section " + std::to_string(k));
+            }
+            page += "0 g /F1 10.5 Tf ";
+            const float first = n == 1 ? 700 : 755;
+            for (int k = 0; first - 13.5f * float(k) >= 32; k++)
+                page += text(295, first - 13.5f * float(k),
+                             "page " + std::to_string(n) + ", the article line " + std::to_string(k));
+            pages.push_back(page + "ET");
+        }
+        const std::string pdf = testkit::pdf_of_pages(pages);
+        document_model doc;
+        std::string msg;
+        ASSERT_EQ(read_document_memory(reinterpret_cast<const unsigned char*>(pdf.data()), pdf.size(), "pdf",
+                                       {}, doc, &msg),
+                  0)
+            << msg;
+        ASSERT_EQ(doc.pages.size(), 3u);
+        ASSERT_EQ(doc.header.size(), 1u);
+        EXPECT_EQ(ascii(joined_glyphs(doc.header[0])), "12/19/26, 3:08 PM\tSecret.Item");
+        for (const page_model& page : doc.pages) EXPECT_TRUE(page.header);
+        // The first page's last paragraph is its whole foot, after the
+        // article and the contents list; no list's line is any of it.
+        const page_model& first = doc.pages[0];
+        std::vector<std::string> read;
+        for (const flow_item& f : first.flow)
+            if (f.kind == flow_kind::paragraph)
+                read.push_back(ascii(joined_glyphs(first.paragraphs[size_t(f.index)])));
+        ASSERT_FALSE(read.empty());
+        EXPECT_EQ(read.back(), "file:///usr/share/doc/secret/class.Item.html\t1/3");
+        for (size_t k = 0; k + 1 < read.size(); k++) {
+            EXPECT_EQ(read[k].find("file:"), std::string::npos) << read[k];
+            EXPECT_EQ(read[k].find("1/3"), std::string::npos) << read[k];
+        }
     }
 }
 
