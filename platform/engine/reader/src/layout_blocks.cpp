@@ -49,6 +49,9 @@ constexpr size_t kMarginTagGlyphs =
 constexpr size_t kMarginTagWords = 3;  // words it has, at most
 constexpr size_t kCellWords = 2;       // words a cell of a table set with spaces holds, at most
 constexpr float kSliver = 0.25f;       // share of their height listing lines overlap by, under: rows apart
+constexpr float kFillSlack = 2.0f;  // points a sidebar's fill may fall short of its block, or reach past it
+constexpr float kSidebarTall =
+    0.6f;  // share of the text's height a sidebar and its neighbours run down, at least
 
 struct band {
     std::vector<int> items;
@@ -463,7 +466,7 @@ std::vector<rect> card_frames(const std::vector<rect>& frames, const std::vector
 
 std::vector<table> tables_from_blocks(std::vector<text_line>& lines, const std::vector<rect>& others,
                                       const std::vector<rect>& rules, std::vector<table>* ruled,
-                                      const std::vector<rect>& cards) {
+                                      const std::vector<rect>& cards, const std::vector<rect>& fills) {
     std::vector<table> out;
     std::vector<rect> boxes;
     std::vector<float> heights;
@@ -810,7 +813,27 @@ std::vector<table> tables_from_blocks(std::vector<text_line>& lines, const std::
                             (narrow >= kColumnLines * line_height || (!holds_table && index())) &&
                             g.box.width() >= kColumnsAcross * text.width() &&
                             (running || (!holds_table && g.box.height() >= kTallColumns * text.height()));
-        if (page_columns) {
+        // A block on a fill of its own, at the group's side (a printed web
+        // page's navigation list on its panel, the article on the page's
+        // ground beside it, a table in it), the blocks running down most
+        // of the text: the page's sidebar, which the column layout sets
+        // apart; as a table's cell beside the article it would hold the
+        // article's pages of text in one row.
+        auto on_own_fill = [&](size_t c) {
+            const rect& s = extent[c];
+            return std::any_of(fills.begin(), fills.end(), [&](const rect& f) {
+                if (f.x0 > s.x0 + kFillSlack || f.x1 < s.x1 - kFillSlack || f.y0 > s.y0 + kFillSlack ||
+                    f.y1 < s.y1 - kFillSlack)
+                    return false;
+                for (size_t o = 0; o < n; o++)
+                    if (o != c && std::min(f.x1, extent[o].x1) - std::max(f.x0, extent[o].x0) > kFillSlack)
+                        return false;
+                return true;
+            });
+        };
+        const bool sidebar = !inner && !in_cards && g.box.height() >= kSidebarTall * text.height() &&
+                             (on_own_fill(0) || on_own_fill(n - 1));
+        if (page_columns || sidebar) {
             cut_inside(g);
             continue;
         }

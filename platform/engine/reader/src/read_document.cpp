@@ -1569,7 +1569,11 @@ void build_page(const rd_page& p, int number, font_table& fonts, page_model& pag
     std::vector<text_line> edge_lines(std::make_move_iterator(body_end),
                                       std::make_move_iterator(free_lines.end()));
     free_lines.erase(body_end, free_lines.end());
-    for (table& t : tables_from_blocks(free_lines, others, thin, &page.tables, cards)) {
+    std::vector<rect> fills;
+    for (const drawing& d : page.drawings)
+        for (const shape& sh : d.shapes)
+            if (sh.fill) fills.push_back(sh.box);
+    for (table& t : tables_from_blocks(free_lines, others, thin, &page.tables, cards, fills)) {
         take_heading_rules(t, page.drawings);
         page.tables.push_back(std::move(t));
     }

@@ -1742,6 +1742,45 @@ TEST(PanelsGround, AnArticlesLineAboveTheListHeadsItsColumn) {
     }
 }
 
+// The same page with a table of downloads in the article under its text
+// (a grid of rules, or rows set apart by white alone) and a rule across
+// the article that runs on past the paper's edge, so that the page's one
+// drawing reaches over all the text: the list on its white panel is the
+// page's sidebar, a column of its own, the article its running text beside
+// it and the table its own, where the list and the article were one
+// table's cells, the article's text held in one row beside the list.
+TEST(PanelsGround, AnArticleWithATableBesideTheListIsNoTable) {
+    for (const bool grid : {true, false}) {
+        SCOPED_TRACE(grid ? "a ruled table" : "a table set apart by white");
+        std::string ink = "0.8 G 1 w 272 412 m 640 412 l S ", cells;
+        if (grid) {
+            ink += "0 G 0.5 w ";
+            for (int r = 0; r < 5; r++)
+                ink += "272 " + std::to_string(170 - 20 * r) + " m 540 " + std::to_string(170 - 20 * r) +
+                       " l S ";
+            for (const int x : {272, 380, 540})
+                ink += std::to_string(x) + " 90 m " + std::to_string(x) + " 170 l S ";
+        }
+        for (int r = 0; r < 4; r++) {
+            const std::string y = std::to_string(156 - 20 * r);
+            cells += "1 0 0 1 276 " + y + " Tm (ESM \\(Production\\)) Tj 1 0 0 1 384 " + y + " Tm (" +
+                     std::to_string(8 + r) + ".59 KB, Minified) Tj ";
+        }
+        document_model doc;
+        ASSERT_NO_FATAL_FAILURE(read_one_page(printed_web_page(ink, cells, 759), "595 842", doc));
+        ASSERT_EQ(doc.pages.size(), 1u);
+        const page_model& page = doc.pages[0];
+        ASSERT_EQ(page.tables.size(), 1u);
+        EXPECT_GE(page.tables[0].box.x0, 272);  // in the article, right of the gutter
+        EXPECT_EQ(page.tables[0].cells.size(), 8u);
+        const page_columns z = columns_of(page);
+        EXPECT_EQ(z.n, 2);
+        EXPECT_EQ(z.apart, 0);
+        ASSERT_EQ(z.lefts.size(), 2u);
+        EXPECT_NEAR(z.lefts[1], 272, 1);
+    }
+}
+
 // A poster's three sections side by side, each framed by a rectangle drawn
 // round it with its heading on a band inside, the frames of unequal
 // heights. Each frame stands behind its text as a ground: each section

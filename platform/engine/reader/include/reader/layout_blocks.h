@@ -59,10 +59,16 @@ std::vector<block_group> find_blocks(const std::vector<rect>& boxes, float min_g
 // another (a flyer's grid of boxed notes): they stand in no block's way,
 // and blocks whose text stands in them are no page columns but blocks
 // side by side, whatever their text.
+// `fills` are the page's filled shapes: an outer block on a fill of its
+// own, beside blocks that run down most of the text with it (a printed web
+// page's navigation list on its panel, the article on the page's ground
+// beside it), is the page's sidebar, a column of the page whatever its
+// width: the column layout sets it apart.
 std::vector<table> tables_from_blocks(std::vector<text_line>& lines, const std::vector<rect>& others,
                                       const std::vector<rect>& rules = {},
                                       std::vector<table>* ruled = nullptr,
-                                      const std::vector<rect>& cards = {});
+                                      const std::vector<rect>& cards = {},
+                                      const std::vector<rect>& fills = {});
 
 // Of `frames` (boxes of drawings that are only a rectangle's outline), the
 // cards: each holds some of `lines`, and stands level with another card
