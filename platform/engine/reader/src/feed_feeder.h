@@ -453,6 +453,7 @@ class feeder {
     // when it is in a zone; each side drawn in to the paragraph's own
     // column where no picture or drawing stands between them.
     float zone_x0_ = 0, zone_x1_ = 0;
+    int zone_column_ = -1;                     // that column's number in the zone, or -1
     float body_top_ = 72, body_bottom_ = 720;  // page y of the body's head and foot
     float foot_room_ = 0;                      // room the bottom margin lends under the body's foot
     bool last_page_ = false;                   // the page being fed is the document's last

@@ -372,6 +372,7 @@ void feeder::flow_step(page_state& st, const std::vector<page_columns>& zones, s
     st.column_left = zone ? column_left(*zone, flow_item_box(st.page, f).cx()) : margin_left_;
     in_zone_ = zone != nullptr;
     zone_x0_ = zone_x1_ = 0;
+    zone_column_ = -1;
     if (zone && f.kind == flow_kind::paragraph) {
         const paragraph& p = st.page.paragraphs[size_t(f.index)];
         const rect own = p.column.empty() ? p.box : p.column;
@@ -379,6 +380,7 @@ void feeder::flow_step(page_state& st, const std::vector<page_columns>& zones, s
             if (c == 0 || zone->lefts[c] <= own.cx()) {
                 zone_x0_ = zone->lefts[c];
                 zone_x1_ = zone->rights[c];
+                zone_column_ = zone->n == int(layout_.size()) ? int(c) : -1;
             }
         // Only a picture or a drawing beside the paragraph, between its
         // own column and the zone column's side, narrows it there: text
@@ -456,6 +458,7 @@ void feeder::flow_step(page_state& st, const std::vector<page_columns>& zones, s
     }
     column_break_due_ = false;  // an item that set nothing leaves it to none
     in_zone_ = true;
+    zone_column_ = -1;
 }
 
 bool feeder::column_ends(page_state& st, const page_columns* zone, size_t k) {

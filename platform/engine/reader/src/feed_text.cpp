@@ -21,6 +21,11 @@ constexpr float kTurnedRoom = 2.0f;
 constexpr float kFlushTolerance = 2;
 // Room past a left-aligned paragraph's longest line, in its glyph size.
 constexpr float kLineEndRoom = 0.5f;
+// Points past its longest line a paragraph the paper's edge cut off runs
+// to: room for the output's rounding, no more, as what each line lost past
+// the edge is not in the text, and the next line's first word must not
+// take its place.
+constexpr float kCutLineRoom = 1.0f;
 // Line heights a paragraph's own column stands in from its zone column's
 // side, at least, for the paragraph to keep that indent there.
 constexpr float kNarrowColumn = 3.0f;
@@ -287,6 +292,24 @@ ParagraphStyle feeder::para_style(const paragraph& p, bool in_cell, const placem
             const float step = kNarrowColumn * std::max(1.0f, p.lines.empty() ? 10.0f : p.lines[0].size());
             if (p.column.x0 - zone_x0_ > step) ps.left += p.column.x0 - zone_x0_;
             if (zone_x1_ - p.column.x1 > step) ps.right += zone_x1_ - p.column.x1;
+        }
+        // Lines the page cut off at the paper's edge, past the column's
+        // edge as written (a printed web page's text and code, its last
+        // column cut off there), run on as far: each would else lose its
+        // last word to the next line, and a code line wrap in its middle.
+        // (Lines that only reach past a column's edge keep to it.)
+        if (zone_column_ >= 0 && size_t(zone_column_) < layout_.size() && !p.lines.empty()) {
+            float edge = margin_left_;
+            for (size_t c = 0; c < size_t(zone_column_); c++)
+                edge += float(layout_[c].width + layout_[c].gap_after);
+            edge += float(layout_[size_t(zone_column_)].width);
+            // (A paragraph joined across columns goes on in the next one:
+            // its lines there start past this one's edge.)
+            float reach = 0;
+            for (const text_line& l : p.lines)
+                if (l.box.x0 < edge) reach = std::max(reach, l.box.x1);
+            if (reach > width_ && reach > edge + kFlushTolerance)
+                ps.right = std::min(ps.right, double(edge - (reach + kCutLineRoom)));
         }
     } else {
         ps.left = std::max(0.0f, p.column.x0 + p.left_indent - margin_left_);

@@ -1781,6 +1781,48 @@ TEST(PanelsGround, AnArticleWithATableBesideTheListIsNoTable) {
     }
 }
 
+// The same page, a line of the article (a code line's link) running past
+// the paper's edge, cut off there: its paragraph runs on past the edge of
+// the article's column, out to where the page cut the line, where the line
+// lost its last word (a code line its last letters) to a line of its own in
+// the output, and each such line pushed the column's foot further down the
+// page, the last lines onto the next page. A line that ends short of the
+// edge keeps to the column.
+TEST(PanelsGround, ALineCutOffAtThePapersEdgeRunsOnPastIt) {
+    struct case_t {
+        const char* name;
+        const char* code;
+        bool past;
+    };
+    const case_t cases[] = {
+        {"cut off at the edge", "https://cdn.jsdelivr.net/npm/underscore@1.13.4/underscore-umd-min.js", true},
+        {"ending short of it", "https://unpkg.com/underscore@1.13.4/x.js", false},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        document_model doc;
+        ASSERT_NO_FATAL_FAILURE(
+            read_one_page(printed_web_page("", "1 0 0 1 287 675 Tm (" + std::string(c.code) + ") Tj ", 759),
+                          "595 842", doc));
+        ASSERT_EQ(doc.pages.size(), 1u);
+        // The right indent of the paragraph that holds the line.
+        const std::string dump = dump_of(doc);
+        const size_t at = dump.find(std::string(c.code).substr(0, 40));
+        ASSERT_NE(at, std::string::npos) << dump;
+        const size_t right = dump.rfind(" right ", at);
+        ASSERT_NE(right, std::string::npos);
+        const float indent = std::stof(dump.substr(right + 7));
+        if (c.past) {
+            // The line ends 3.5 points past the edge, its paragraph's lines
+            // a point further.
+            EXPECT_LE(indent, -4);
+            EXPECT_GE(indent, -6);
+        } else {
+            EXPECT_GE(indent, 0);
+        }
+    }
+}
+
 // A poster's three sections side by side, each framed by a rectangle drawn
 // round it with its heading on a band inside, the frames of unequal
 // heights. Each frame stands behind its text as a ground: each section
