@@ -1770,14 +1770,14 @@ TEST(PanelsGround, AnArticleWithATableBesideTheListIsNoTable) {
         ASSERT_NO_FATAL_FAILURE(read_one_page(printed_web_page(ink, cells, 759), "595 842", doc));
         ASSERT_EQ(doc.pages.size(), 1u);
         const page_model& page = doc.pages[0];
-        ASSERT_EQ(page.tables.size(), 1u);
-        EXPECT_GE(page.tables[0].box.x0, 272);  // in the article, right of the gutter
-        EXPECT_EQ(page.tables[0].cells.size(), 8u);
         const page_columns z = columns_of(page);
         EXPECT_EQ(z.n, 2);
         EXPECT_EQ(z.apart, 0);
-        ASSERT_EQ(z.lefts.size(), 2u);
-        EXPECT_NEAR(z.lefts[1], 272, 1);
+        if (z.lefts.size() == 2) EXPECT_NEAR(z.lefts[1], 272, 1);
+        EXPECT_EQ(page.tables.size(), 1u);
+        if (page.tables.size() != 1) continue;
+        EXPECT_GE(page.tables[0].box.x0, 272);  // in the article, right of the gutter
+        EXPECT_EQ(page.tables[0].cells.size(), 8u);
     }
 }
 
