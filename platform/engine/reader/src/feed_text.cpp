@@ -308,7 +308,7 @@ ParagraphStyle feeder::para_style(const paragraph& p, bool in_cell, const placem
             float reach = 0;
             for (const text_line& l : p.lines)
                 if (l.box.x0 < edge) reach = std::max(reach, l.box.x1);
-            if (reach > width_ && reach > edge + kFlushTolerance)
+            if (reach > width_ && reach > edge)
                 ps.right = std::min(ps.right, double(edge - (reach + kCutLineRoom)));
         }
     } else {

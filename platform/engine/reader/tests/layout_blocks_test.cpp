@@ -1792,11 +1792,15 @@ TEST(PanelsGround, ALineCutOffAtThePapersEdgeRunsOnPastIt) {
     struct case_t {
         const char* name;
         const char* code;
-        bool past;
+        float least, most;  // the paragraph's right indent
     };
     const case_t cases[] = {
-        {"cut off at the edge", "https://cdn.jsdelivr.net/npm/underscore@1.13.4/underscore-umd-min.js", true},
-        {"ending short of it", "https://unpkg.com/underscore@1.13.4/x.js", false},
+        // 3.5 points past the edge, the paragraph's lines a point further
+        {"cut off at the edge", "https://cdn.jsdelivr.net/npm/underscore@1.13.4/underscore-umd-min.js", -6,
+         -4},
+        {"a fraction of a point past it", "https://cdn.jsdelivr.net/npm/underscore@1.13.4/underscore-umd-a",
+         -3, -1},
+        {"ending short of it", "https://unpkg.com/underscore@1.13.4/x.js", 0, 1e9f},
     };
     for (const case_t& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1812,14 +1816,8 @@ TEST(PanelsGround, ALineCutOffAtThePapersEdgeRunsOnPastIt) {
         const size_t right = dump.rfind(" right ", at);
         ASSERT_NE(right, std::string::npos);
         const float indent = std::stof(dump.substr(right + 7));
-        if (c.past) {
-            // The line ends 3.5 points past the edge, its paragraph's lines
-            // a point further.
-            EXPECT_LE(indent, -4);
-            EXPECT_GE(indent, -6);
-        } else {
-            EXPECT_GE(indent, 0);
-        }
+        EXPECT_GE(indent, c.least);
+        EXPECT_LE(indent, c.most);
     }
 }
 
