@@ -542,7 +542,7 @@ void space_out_fixed_pitch(text_line& line) {
     line.glyphs = std::move(out);
 }
 
-void apply_decorations(std::vector<text_line>& lines, std::vector<shape>& shapes) {
+void apply_decorations(std::vector<text_line>& lines, std::vector<shape>& shapes, float page_width) {
     std::vector<char> used(shapes.size(), 0);
     std::vector<float> sizes(lines.size(), -1.0f);  // each line's, once asked
     for (size_t i = 0; i < shapes.size(); i++) {
@@ -558,7 +558,10 @@ void apply_decorations(std::vector<text_line>& lines, std::vector<shape>& shapes
         for (size_t k = 0; k < lines.size(); k++) {
             text_line& l = lines[k];
             if (!l.horizontal || l.glyphs.empty()) continue;
-            if (x0 < l.box.x0 - kRuleOverrun || x1 > l.box.x1 + kRuleOverrun)
+            // (A link's underline under a line the paper's edge cut off
+            // runs on past the edge under the words that were cut.)
+            const bool cut = page_width > 0 && l.box.x1 > page_width && x1 > page_width;
+            if (x0 < l.box.x0 - kRuleOverrun || (x1 > l.box.x1 + kRuleOverrun && !cut))
                 continue;  // runs past the text: a rule of its own
             if (sizes[k] < 0) sizes[k] = std::max(kMinLineSize, l.size());
             const float size = sizes[k];

@@ -783,7 +783,7 @@ std::vector<table> find_tables(const std::vector<shape>& shapes, std::vector<tex
 // Underlines and strikes among the rules no table claims (a rule under a
 // table's heading is the table's); the shapes they took leave `shapes`.
 void decorate_loose_text(std::vector<text_line>& lines, std::vector<shape>& shapes,
-                         const std::vector<table>& tables) {
+                         const std::vector<table>& tables, float page_width) {
     if (shapes.size() > kMaxDecoratedShapes) return;
     std::vector<shape> loose, in_tables;
     loose.reserve(shapes.size());
@@ -793,7 +793,7 @@ void decorate_loose_text(std::vector<text_line>& lines, std::vector<shape>& shap
             if (inside(s.box, t.box, kTableSlack)) in_table = true;
         (in_table ? in_tables : loose).push_back(std::move(s));
     }
-    apply_decorations(lines, loose);
+    apply_decorations(lines, loose, page_width);
     shapes = std::move(in_tables);
     shapes.reserve(shapes.size() + loose.size());
     for (shape& s : loose) shapes.push_back(std::move(s));
@@ -1509,7 +1509,7 @@ void build_page(const rd_page& p, int number, font_table& fonts, page_model& pag
     }
     restore_field_frames(shapes, frames);
     take_drawn_bullets(lines, shapes);
-    decorate_loose_text(lines, shapes, page.tables);
+    decorate_loose_text(lines, shapes, page.tables, p.width);
     // Ruled columns over unruled rows: cut the rows at the text's baselines.
     for (table& t : page.tables) split_unruled_rows(t, lines);
     // Rows the page draws (rules, borders, row grounds) are rows whole.

@@ -316,23 +316,29 @@ TEST(RowCuts, GlyphsOnOtherRowsOfAFormula) {
 }
 
 TEST(ApplyDecorations, UnderlinesAndStrikesMarkTheirGlyphs) {
-    // "link text" from x = 0 (5 points a character) on baseline 100.
+    // "link text" from x = 0 (5 points a character) on baseline 100, on a
+    // page `page` wide (0: not told).
     struct {
         const char* name;
         float y, x0, x1;
         uint8_t decoration;  // of glyph 0 ('l') and glyph 5 ('t')
         uint8_t second;
         bool kept;  // the rule stays a shape
+        float page = 0;
     } cases[] = {
         {"underline of the first word", 101.5f, 0, 20, 1, 0, false},
         {"strike through all", 97.0f, 0, 45, 2, 2, false},
         {"rule past the text", 101.5f, -30, 80, 0, 0, true},
         {"rule far below", 112.0f, 0, 45, 0, 0, true},
+        // A link's underline under the last word, which the paper's edge
+        // cut off: it runs on past the edge with the letters cut.
+        {"underline past the paper's edge", 101.5f, 25, 80, 0, 1, false, 44},
+        {"rule past the text, short of the edge", 101.5f, 25, 80, 0, 0, true, 60},
     };
     for (const auto& c : cases) {
         std::vector<text_line> lines = {make_line(U"link text", 0, 100)};
         std::vector<shape> shapes = {stroke_line(c.x0, c.y, c.x1, c.y)};
-        apply_decorations(lines, shapes);
+        apply_decorations(lines, shapes, c.page);
         EXPECT_EQ(lines[0].glyphs[0].decoration, c.decoration) << c.name;
         EXPECT_EQ(lines[0].glyphs[5].decoration, c.second) << c.name;
         ASSERT_EQ(shapes.size(), c.kept ? 1u : 0u) << c.name;
