@@ -4651,11 +4651,47 @@ static hyphen_evidence hyphen_evidence_of(const paragraph& p) {
     return out;
 }
 
+// Words whose compounds keep their hyphen, however the paragraph sets
+// them: a number of tens before its units ("twenty-" over "two", never
+// "twentytwo"), and first words that English joins to a whole word with a
+// hyphen ("well-known", "long-term", "self-made"). Those first words also
+// close up before an ending ("wellness", "longing", "selfish"): a word
+// hyphenated to fit there still joins.
+static bool tens_word(const std::u32string& w) {
+    static const std::set<std::u32string> tens = {U"twenty", U"thirty",  U"forty",  U"fifty",
+                                                  U"sixty",  U"seventy", U"eighty", U"ninety"};
+    return tens.count(w) > 0;
+}
+
+static bool units_word(const std::u32string& w) {
+    static const std::set<std::u32string> units = {
+        U"one",   U"two",    U"three", U"four",   U"five",  U"six",   U"seven",   U"eight",  U"nine",
+        U"first", U"second", U"third", U"fourth", U"fifth", U"sixth", U"seventh", U"eighth", U"ninth"};
+    return units.count(w) > 0;
+}
+
+static bool compounding_word(const std::u32string& w) { return w == U"well" || w == U"long" || w == U"self"; }
+
+static bool word_ending(const std::u32string& w) {
+    static const std::set<std::u32string> endings = {
+        U"s",   U"y",    U"ie",   U"ies",   U"er",     U"ers",      U"est",  U"ed",  U"ly",
+        U"ing", U"ings", U"ish",  U"ness",  U"less",   U"ful",      U"hood", U"ist", U"ists",
+        U"ism", U"wise", U"ways", U"itude", U"itudes", U"itudinal", U"evity"};
+    return endings.count(w) > 0;
+}
+
+static bool keeps_hyphen(const std::u32string& before, const std::u32string& after) {
+    if (after.empty()) return false;
+    if (tens_word(before)) return units_word(after);
+    return compounding_word(before) && !word_ending(after);
+}
+
 // Whether the hyphen ending `out` is a compound's own, the compound broken
 // at it over the line's end: the part before it holds a hyphen of its own
 // ("day-to-" over "day"), the paragraph sets the compound whole on a line
-// ("open-air"), or it hyphenates its words to fit with another mark; a
-// name, number or date with a digit on either side of it ("linux-" over
+// ("open-air"), its parts are words set with a hyphen ("twenty-" over
+// "two", see keeps_hyphen), or it hyphenates its words to fit with another
+// mark; a name, number or date with a digit on either side of it ("linux-" over
 // "arm64") is never a word hyphenated to fit. Only a word hyphenated to fit
 // loses its hyphen.
 static bool compound_hyphen(const std::vector<glyph>& out, const std::vector<glyph>& next,
@@ -4668,17 +4704,20 @@ static bool compound_hyphen(const std::vector<glyph>& out, const std::vector<gly
         if (digit(next[k])) return true;
     std::u32string word;
     size_t start = out.size() - 1;
-    while (start > 0 && (is_letter(out[start - 1].c) || word_hyphen(out[start - 1].c))) start--;
+    while (start > 0 &&
+           (is_letter(out[start - 1].c) || digit(out[start - 1]) || word_hyphen(out[start - 1].c)))
+        start--;  // a figure's compound too ("4-year-" over "old")
     while (start + 1 < out.size() && word_hyphen(out[start].c)) start++;
     for (size_t k = start; k + 1 < out.size(); k++) {
         if (word_hyphen(out[k].c)) return true;
         word.push_back(folded(out[k].c));
     }
+    std::u32string after;
+    for (size_t k = 0; k < next.size() && is_letter(next[k].c); k++) after.push_back(folded(next[k].c));
+    if (keeps_hyphen(word, after)) return true;
     if (!evidence) evidence = hyphen_evidence_of(p);
     if (out.back().c == U'-' && evidence->fitting_mark) return true;
-    word.push_back(U'-');
-    for (size_t k = 0; k < next.size() && is_letter(next[k].c); k++) word.push_back(folded(next[k].c));
-    return evidence->compounds.count(word) > 0;
+    return evidence->compounds.count(word + U'-' + after) > 0;
 }
 
 std::vector<glyph> joined_glyphs(const paragraph& p) {

@@ -3009,6 +3009,34 @@ TEST(JoinedGlyphs, KeepsACompoundsOwnHyphenAtTheLineEnd) {
     EXPECT_EQ(ascii(joined_glyphs(noted)), "hyphenation2 follows");
 }
 
+// Compounds whose first word English sets with a hyphen keep it at a
+// line's end with nothing else in the paragraph to tell: a number's tens
+// before its units, "well-", "long-", "self-" before a word. Before an
+// ending those words close up, and other words broken to fit still join.
+TEST(JoinedGlyphs, KeepsTheHyphenOfWordsSetWithOne) {
+    struct {
+        std::vector<std::u32string> lines;
+        const char* expected;
+    } cases[] = {
+        {{U"the first and twenty-", U"two to the second"}, "the first and twenty-two to the second"},
+        {{U"its Forty-", U"first year"}, "its Forty-first year"},
+        {{U"a ninety-", U"nine year lease"}, "a ninety-nine year lease"},
+        {{U"a well-", U"known name"}, "a well-known name"},
+        {{U"long-", U"term plans"}, "long-term plans"},
+        {{U"child self-", U"reports"}, "child self-reports"},
+        {{U"the 4-year-", U"old cohort"}, "the 4-year-old cohort"},  // a hyphen before, after a figure
+        {{U"twenty-", U"ish"}, "twentyish"},                         // no units after the tens
+        {{U"well-", U"ness"}, "wellness"},                           // an ending: one word
+        {{U"long-", U"ing"}, "longing"},
+        {{U"self-", U"ish"}, "selfish"},
+        {{U"infor-", U"mation"}, "information"},
+        {{U"swell-", U"ing"}, "swelling"},  // the whole word before, not its end
+        {{U"some-", U"thing"}, "something"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ascii(joined_glyphs(paragraph_of(c.lines))), c.expected) << ascii(c.lines.front());
+}
+
 TEST(JoinedGlyphs, NoSpaceWhereTheScriptSetsNone) {
     struct {
         std::u32string a, b, expected;
