@@ -133,6 +133,16 @@ bool dash_label(const text_line& l) {
     return gap > kDashLabelOverSpace * widest;
 }
 
+float spaced_dash_text_x(const text_line& l) {
+    const std::vector<glyph>& g = l.glyphs;
+    if (g.size() < 3 || !l.horizontal || (g[0].c != U'\u2013' && g[0].c != U'-') || g[1].c != U' ') return -1;
+    size_t text = 2;
+    while (text < g.size() && g[text].c == U' ') text++;
+    // A figure after a hyphen is a negative number's.
+    if (text >= g.size() || digit(g[text].c) || g[text].box.x0 <= g[0].box.x1) return -1;
+    return g[text].box.x0;
+}
+
 bool list_label(const text_line& l, list_item& out) {
     const std::vector<glyph>& g = l.glyphs;
     if (g.size() < 2 || !l.horizontal) return false;
@@ -373,7 +383,18 @@ std::vector<list_item> find_lists(const std::vector<paragraph>& paragraphs) {
         list_item item;
         // A row of choices keeps its labels as its text: they count the
         // row's choices, not the list's items.
-        if (p.lines.empty() || !list_label(p.lines[0], item) || choice_row(p.lines[0], item)) {
+        bool labelled = !p.lines.empty() && list_label(p.lines[0], item) && !choice_row(p.lines[0], item);
+        if (!labelled && !p.lines.empty() && !run.open.empty() &&
+            start_x(p, p.lines[0].box) > run.open[0].x + kLevelStep && spaced_dash_text_x(p.lines[0]) >= 0) {
+            // A dash set in under a list's item: an item nested in it.
+            const std::vector<glyph>& g = p.lines[0].glyphs;
+            item = list_item{};
+            item.label = std::u32string(1, g[0].c);
+            item.label_glyphs = 1;
+            while (item.label_glyphs < g.size() && g[item.label_glyphs].c == U' ') item.label_glyphs++;
+            labelled = true;
+        }
+        if (!labelled) {
             if (!run.open.empty()) ended = std::move(run);
             run = list_run{};
             unbroken = false;

@@ -2427,6 +2427,31 @@ float bullet_text_x(const text_line& l) {
     return -1;
 }
 
+// Whether `l`, led by a spaced dash under `prev`, the last line of a
+// paragraph that opens with `first`, is an item of a level nested in a
+// list: `first` is the list's item and `l` stands deeper, or `first` is a
+// dash item at `l`'s indent; and the dash and its first word would have
+// fit after `prev` within `measure`. Text wrapped to a dash at a line's
+// head had no room for it on the line before.
+bool nested_dash(const text_line& first, const text_line& prev, const text_line& l, float measure,
+                 float size) {
+    const float text = spaced_dash_text_x(l);
+    if (text < 0) return false;
+    list_item item;
+    const bool sibling = near(l.box.x0, first.box.x0, kSameIndent) && spaced_dash_text_x(first) >= 0;
+    const bool under =
+        l.box.x0 > first.box.x0 + kIndentEm * size &&
+        (bullet_text_x(first) >= 0 || list_label(first, item) || spaced_dash_text_x(first) >= 0);
+    if (!sibling && !under) return false;
+    float word_end = text;
+    for (const glyph& g : l.glyphs) {
+        if (g.box.x0 < text) continue;
+        if (g.c == U' ') break;
+        word_end = g.box.x1;
+    }
+    return prev.box.x1 + kCentredBreakGap * size + (word_end - l.box.x0) < measure - kFitSlack;
+}
+
 // Whether line `b` stands on a row of its own under `a`, so close that
 // their heights overlap, and shares no width with it: labels set
 // stepwise, not the lines of one text. Pieces of one row are one line;
@@ -3349,6 +3374,8 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const 
                                // indented that far
             else if (bullet_text_x(l) >= 0)
                 start = true;  // the next item of a list
+            else if (d > 0 && nested_dash(cur.lines[0], prev, l, measure, size))
+                start = true;  // a dash item set in under a list's item, or the next one of them
             else if (reading_side(l) > 0 && list_label(l, item) &&
                      (prev.box.x0 > col.x0 + size || l.box.x1 < prev.box.x1 - size))
                 start = true;  // a right-to-left item under a line that stopped short of the left

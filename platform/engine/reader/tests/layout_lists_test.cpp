@@ -305,6 +305,111 @@ TEST(FindLists, DashesUnderBulletsAreTheNextLevel) {
     }
 }
 
+// A dash and a plain space before the text, as a slide sets its second
+// level, label an item only right under a list's item and set in deeper
+// than its first level: at that level, after plain text, or before a
+// figure (a negative number), the dash is text.
+TEST(FindLists, SpacedDashesSetInUnderItemsAreItems) {
+    struct {
+        const char* name;
+        std::vector<paragraph> ps;
+        std::vector<int> levels;  // -1: no item
+    } cases[] = {
+        {"under a bullet",
+         {para(U"\u25CF Replace the vans", 40, 100), para(U"\u2013 Twenty electric", 75, 120),
+          para(U"\u2013 Chargers first", 75, 140), para(U"\u25CF Review the rota", 40, 160)},
+         {0, 1, 1, 0}},
+        {"under a number",
+         {para(U"1. Replace the vans", 40, 100), para(U"\u2013 Twenty electric", 75, 120)},
+         {0, 1}},
+        {"at the first level",
+         {para(U"\u25CF Replace the vans", 40, 100), para(U"\u2013 as planned", 40, 120)},
+         {0, -1}},
+        {"after plain text",
+         {para(U"Replace the vans", 40, 100), para(U"\u2013 Twenty electric", 75, 120)},
+         {-1, -1}},
+        {"before a figure",
+         {para(U"\u25CF Replace the vans", 40, 100), para(U"\u2013 20 electric", 75, 120)},
+         {0, -1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<list_item> items = find_lists(c.ps);
+        ASSERT_EQ(items.size(), c.levels.size());
+        for (size_t i = 0; i < items.size(); i++) {
+            EXPECT_EQ(items[i].list >= 0 ? items[i].level : -1, c.levels[i]) << i;
+            if (items[i].list >= 0 && c.ps[i].lines[0].glyphs[0].c == U'\u2013') {
+                EXPECT_EQ(items[i].kind, list_kind::bullet);
+                EXPECT_TRUE(items[i].label == U"\u2013");
+                EXPECT_EQ(items[i].label_glyphs, 2u);
+            }
+        }
+    }
+}
+
+// A slide's bullets with dashes set in under them, a plain space after
+// each dash: the first dash's item is a paragraph of its own, not run on
+// from the bullet's short line, and the dashes are the list's second
+// level. A bullet's text wrapped to a dash at the head of its next line
+// (no room for it before) runs on.
+TEST(FindLists, ASlidesDashesUnderItsBulletsAreItemsOfTheirOwn) {
+    // As a presentation program sets them: the bullet in a smaller font,
+    // each label apart from its text.
+    auto text_at = [](float x, float baseline, float size, const std::string& text) {
+        return "BT /F1 " + std::to_string(size) + " Tf 1 0 0 1 " + std::to_string(x) + " " +
+               std::to_string(baseline) + " Tm (" + text + ") Tj ET ";
+    };
+    auto bullet = [&](float baseline, const std::string& text) {
+        return text_at(51, baseline + 4.4f, 19, "\267") + text_at(76.5f, baseline, 32, text);
+    };
+    auto dash = [&](float baseline, const std::string& text) {
+        return text_at(88, baseline, 28, "\261") + text_at(110.6f, baseline, 28, text);
+    };
+    // The slide's title and its number at the foot, out to the page's edges.
+    const std::string page = text_at(311, 376.5f, 34, "Next steps") + text_at(703, 19, 11, "Slide 3 of 3");
+    struct {
+        const char* name;
+        std::string ink;
+        std::vector<std::pair<std::string, int>> items;  // text and level, -1 for none
+    } cases[] = {
+        {"dashes under a bullet",
+         bullet(304, "Open the Marrick Bay depot in May") + bullet(254, "Replace the oldest forty vans") +
+             dash(210.4f, "Twenty electric, twenty hybrid") + dash(168, "Chargers at three depots first") +
+             bullet(119, "Review the Saturday rota with the union"),
+         {{"Next steps", -1},
+          {"? Open the Marrick Bay depot in May", 0},
+          {"? Replace the oldest forty vans", 0},
+          {"? Twenty electric, twenty hybrid", 1},
+          {"? Chargers at three depots first", 1},
+          {"? Review the Saturday rota with the union", 0},
+          {"Slide 3 of 3", -1}}},
+        {"a dash wrapped to the next line",
+         bullet(304, "Replace the oldest forty vans, the diesel") +
+             text_at(76.5f, 266, 32, "\261 and petrol ones") + bullet(216, "Review the rota"),
+         {{"Next steps", -1},
+          {"? Replace the oldest forty vans, the diesel ? and petrol ones", 0},
+          {"? Review the rota", 0},
+          {"Slide 3 of 3", -1}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        document_model doc;
+        ASSERT_NO_FATAL_FAILURE(read_one_page(page + c.ink, "794 446", doc));
+        ASSERT_EQ(doc.pages.size(), 1u);
+        std::vector<paragraph> ps;
+        for (const flow_item& f : doc.pages[0].flow)
+            if (f.kind == flow_kind::paragraph) ps.push_back(doc.pages[0].paragraphs[size_t(f.index)]);
+        ASSERT_EQ(ps.size(), c.items.size());
+        const std::vector<list_item> items = find_lists(ps);
+        for (size_t i = 0; i < ps.size(); i++) {
+            std::string text;
+            for (const glyph& g : joined_glyphs(ps[i])) text.push_back(g.c < 128 ? char(g.c) : '?');
+            EXPECT_EQ(text, c.items[i].first) << i;
+            EXPECT_EQ(items[i].list >= 0 ? items[i].level : -1, c.items[i].second) << i;
+        }
+    }
+}
+
 // A row of choices is no list item: its labels stay its text, and the
 // question numbered after it goes on with the questions' list.
 TEST(FindLists, ChoiceRowsAreNoItems) {

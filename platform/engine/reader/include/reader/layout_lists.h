@@ -45,6 +45,13 @@ bool bullet_sign(char32_t c);
 // sets its dash a label's distance before the text.
 bool dash_label(const text_line& l);
 
+// Where the text starts on a line led by an en dash or a hyphen and a
+// plain space before a word ("\u2013 Twenty electric"); negative for any
+// other line. Such a dash is a label only where the lines around it tell:
+// set in deeper under a list's item, as a slide sets its second level
+// (see find_lists), it is; at a line's head in running text it is a dash.
+float spaced_dash_text_x(const text_line& l);
+
 // The value of a roman number written in one case ("iv", "XII"), 0 when
 // its letters are none or misspelt ("iiii", "il"); up to 100.
 long roman_value(const std::u32string& s);
@@ -69,6 +76,8 @@ long label_value(const list_item& item);
 // numbered item at one of its levels' indents that counts on from it goes
 // on with it, unless text set out left of its labels came between; so does
 // any item back at its indent after a list of another kind nested in it.
+// A line led by a spaced dash (spaced_dash_text_x) set in deeper than the
+// list's first level, right under its items, is an item of the list.
 std::vector<list_item> find_lists(const std::vector<paragraph>& paragraphs);
 
 // Bullets drawn as shapes (a browser draws a list's discs, circles and
