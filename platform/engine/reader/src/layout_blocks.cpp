@@ -247,11 +247,15 @@ bool tight_rows(const block_group& g, const std::vector<rect>& boxes) {
     return false;
 }
 
-// Whether every line of the blocks of `g` is a word or two: the cells of
-// a table set with spaces, not running text.
+// Whether every line of the rows of `g` that hold more than one is a
+// word or two: the cells of a table set with spaces, not running text. A
+// line alone in its row is no cell beside another (a comment over the
+// table, a row the page set whole), whatever it holds.
 bool short_cells(const block_group& g, const std::vector<text_line>& lines) {
-    for (const std::vector<int>& b : g.blocks)
-        for (int i : b) {
+    for (const std::vector<int>& row : g.rows) {
+        if (std::count_if(row.begin(), row.end(), [&](int i) { return size_t(i) < lines.size(); }) < 2)
+            continue;
+        for (int i : row) {
             if (size_t(i) >= lines.size()) continue;
             const std::vector<glyph>& gl = lines[size_t(i)].glyphs;
             size_t words = 0;
@@ -259,6 +263,7 @@ bool short_cells(const block_group& g, const std::vector<text_line>& lines) {
                 words += gl[k].c != U' ' && (k == 0 || gl[k - 1].c == U' ') ? 1 : 0;
             if (words > kCellWords) return false;
         }
+    }
     return true;
 }
 

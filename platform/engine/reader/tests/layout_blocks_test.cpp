@@ -1934,3 +1934,74 @@ TEST(ReadFixedPitchTable, RowsSetTighterThanTheFaceKeepTheirColumns) {
         EXPECT_EQ(read, want);
     }
 }
+
+// The same table as a printed web page sets it, each column's cells
+// drawn one column after another ("~" marks white inside a run of text
+// the page set whole): a comment of three words over the rows, and a row
+// whose first two cells are one run, which bridges the white between
+// those columns, so that the comment falls in one block with them. A line
+// alone in its row is no cell beside another: the rows still read as one
+// line each that keeps its columns as spaces, in order, under the comment.
+TEST(ReadFixedPitchTable, ACommentOverTheRowsKeepsTheirColumns) {
+    const std::vector<std::string> rows = {
+        "#~Media~definitions:",
+        "#       name            width   height  llx     lly",
+        "Media:  A3              839     1190    18      17",
+        "Media:  A4              595     839     18      17",
+        "Media:~~Letter          612     792     18      17",
+        "Media:  Legal           612     1008    18      17",
+    };
+    const float pitch = 11.0f;  // the face's boxes are taller: the rows overlap
+    const std::vector<std::string> text = {
+        "You have to define a new output media which has better margins. This is quite easy,",
+        "just define the new media in the configuration file. For example, below is a new",
+        "media with bigger margins, and under it the way to select it:",
+    };
+    // The page's text in a proportional face over and under the table.
+    std::string content = "BT /F2 12 Tf";
+    for (size_t k = 0; k < text.size(); k++)
+        content += " 1 0 0 1 72 " + std::to_string(740 - 14 * int(k)) + " Tm (" + text[k] + ") Tj";
+    for (size_t k = 0; k < text.size(); k++)
+        content += " 1 0 0 1 72 " + std::to_string(680 - pitch * float(rows.size()) - 14 * float(k)) +
+                   " Tm (" + text[k] + ") Tj";
+    // Every run of the table's text where its row sets it, a column at a time.
+    content += " /F1 10 Tf";
+    size_t width = 0;
+    for (const std::string& r : rows) width = std::max(width, r.size());
+    for (size_t col = 0; col < width; col++)
+        for (size_t r = 0; r < rows.size(); r++) {
+            const std::string& row = rows[r];
+            if (col >= row.size() || row[col] == ' ' || (col > 0 && row[col - 1] != ' ')) continue;
+            std::string run = row.substr(col, row.find(' ', col) - col);
+            std::replace(run.begin(), run.end(), '~', ' ');
+            content += " 1 0 0 1 " + std::to_string(72 + 6 * int(col)) + " " +
+                       std::to_string(690 - pitch * float(r)) + " Tm (" + run + ") Tj";
+        }
+    content += " ET";
+    const std::string pdf = testkit::pdf_from_objects(
+        {"", "<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Kids[6 0 R]/Count 1>>",
+         "<</Type/Font/Subtype/Type1/BaseFont/Courier>>", "<</Type/Font/Subtype/Type1/BaseFont/Times-Roman>>",
+         testkit::pdf_stream("", content),
+         "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Resources<</Font<</F1 3 0 R/F2 4 0 R>>>>"
+         "/Contents 5 0 R>>"});
+    document_model doc;
+    std::string msg;
+    ASSERT_EQ(read_document_memory(reinterpret_cast<const unsigned char*>(pdf.data()), pdf.size(), "pdf", {},
+                                   doc, &msg),
+              0)
+        << msg;
+    ASSERT_EQ(doc.pages.size(), 1u);
+    const page_model& p = doc.pages[0];
+    EXPECT_TRUE(p.tables.empty());
+    std::vector<std::string> read;
+    for (const flow_item& f : p.flow)
+        if (f.kind == flow_kind::paragraph)
+            for (const text_line& l : p.paragraphs[size_t(f.index)].lines) read.push_back(ascii(l.glyphs));
+    std::vector<std::string> want(text.begin(), text.end());
+    for (std::string r : rows) {
+        std::replace(r.begin(), r.end(), '~', ' ');
+        want.push_back(r);
+    }
+    want.insert(want.end(), text.begin(), text.end());
+    EXPECT_EQ(read, want);
+}
