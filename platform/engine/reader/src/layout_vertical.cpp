@@ -414,10 +414,17 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
     // comes. It takes all that empty cells surely add to their rows, and of
     // what the tables may grow by besides, what leaves a line for the
     // page's last line of text, whose room it is.
-    const float limit = bottom - kFootSlack * std::max(0.0f, bottom - top) - notes -
-                        (notes > 0 || column_notes ? kNoteSeparator : 0.0f);
+    // The room kept free at the foot comes out of what the bottom margin
+    // still lends once the tables took theirs: running text set line by
+    // line at its heights needs no more, and spaces shrunk for it moved
+    // the text under the page's head ever higher off its drawings. A page
+    // with columns keeps it in full: their lines may wrap more in the
+    // output's fonts, which nothing else here counts.
     const float sure_held = std::min(sure_growth, std::max(0.0f, lent));
     const float held = sure_held + std::min(growth, std::max(0.0f, lent - sure_held - last_pitch));
+    const float slack = kFootSlack * std::max(0.0f, bottom - top);
+    const float kept = zones.empty() ? std::max(0.0f, slack - std::max(0.0f, lent - held)) : slack;
+    const float limit = bottom - kept - notes - (notes > 0 || column_notes ? kNoteSeparator : 0.0f);
     float over = cursor - held - limit;
     std::vector<float> measured(out.size());
     for (size_t k : spaced) measured[k] = out[k].space_before;

@@ -1790,7 +1790,8 @@ TEST(BuildCofif, ARuleRisesWithTheTextUnderIt) {
     for (int i = 0; i < 30; i++) {
         reader::testing::add_to_flow(
             page, para(U"A line of text that runs across most of the measure.", 0, 72, 90 + 22 * float(i)));
-        page.text_box.add(page.paragraphs.back().box);
+        // The last line stands under the text's box: past the body's foot.
+        if (i < 29) page.text_box.add(page.paragraphs.back().box);
     }
     const float rule = 90 + 22 * 29 - 14;
     const shape line = reader::testing::cornered_box({72, rule, 216, rule + 0.5f}, 0);
@@ -1807,7 +1808,7 @@ TEST(BuildCofif, ARuleRisesWithTheTextUnderIt) {
 }
 
 // So does a rule across the measure (a letter's footer under its top
-// border, the last lines of a page whose text runs to the body's foot):
+// border, the last lines of a page whose text runs past the body's foot):
 // only its frame rose, and the output, which places it by its shapes,
 // drew it through the footer's line. The short rule rises as before.
 TEST(BuildCofif, ARuleOfAnyLengthRisesWithTheTextUnderIt) {
@@ -1818,7 +1819,7 @@ TEST(BuildCofif, ARuleOfAnyLengthRisesWithTheTextUnderIt) {
         for (int i = 0; i < 30; i++) {
             reader::testing::add_to_flow(page, para(U"A line of text that runs across most of the measure.",
                                                     0, 72, 90 + 22 * float(i)));
-            page.text_box.add(page.paragraphs.back().box);
+            if (i < 29) page.text_box.add(page.paragraphs.back().box);  // the last past the foot
         }
         const float rule = 90 + 22 * 29 - 14;
         const shape line = reader::testing::cornered_box({72, rule, 72 + width, rule + 0.5f}, 0);

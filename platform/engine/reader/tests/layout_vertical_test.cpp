@@ -669,31 +669,35 @@ TEST(PlaceFlow, TextUnderADrawingKeepsItsGapToIt) {
     }
 }
 
-// Two tables stacked 40 points apart on a page that ends at its foot: the
-// output may set a table 2% taller, which the room the bottom margin lends
-// under the body takes first (less a line for a last line of text under
-// them, whose room it is), and the gap gives way only for the rest. The
-// gap counts from the first table's foot as the output may set it, 4.56
+// Two tables stacked 40 points apart on a page that ends at its foot (or
+// runs past it): the output may set a table 2% taller, which the room the
+// bottom margin lends under the body takes first (less a line for a last
+// line of text under them, whose room it is), and the gap gives way only
+// for the rest. What the room has left holds the foot's slack. The gap
+// counts from the first table's foot as the output may set it, 4.56
 // points lower.
 TEST(PlaceFlow, TablesGrowIntoTheRoomUnderTheBodyBeforeTheGapsGiveWay) {
     const struct {
         float lent;  // the room the margin lends under the body
         bool line;   // a line of text ends the page under the tables
+        float past;  // how far the second table (and the line) run past the page's foot
+        float kept;  // of the foot's slack, what the room left over does not hold
         float gap;   // the space the second table keeps
     } cases[] = {
-        {0, false, 21.4f},   // over the foot's slack by both tables' growth, 14.1
-        {18, false, 33.5f},  // the room holds the growth: over by 1.9
-        {0, true, 25.0f},    // the line stands under a shorter second table: over by 10.5
-        {18, true, 31.3f},   // the room less the line's pitch holds 6.3 of it
+        {0, false, 0, 6.5f, 21.4f},      // over the foot's slack by both tables' growth, 14.1
+        {12.2f, false, 0, 6.4f, 33.5f},  // the room just holds the growth: over by 1.9
+        {0, true, 0, 6.5f, 25.0f},       // the line stands under a shorter second table: over by 10.5
+        {18, true, 6.5f, 0,
+         31.3f},  // the room less the line's pitch holds 6.3 of the growth, the line's pitch the slack
     };
     const float single = kSingleLinePitch * 10;
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.lent << (c.line ? " line" : ""));
         page_model page =
-            page_of(c.line ? std::vector<paragraph>{lines_at(716, 1, 0)} : std::vector<paragraph>{});
+            page_of(c.line ? std::vector<paragraph>{lines_at(716 + c.past, 1, 0)} : std::vector<paragraph>{});
         table first, second;
         first.box = {72, 72, 540, 300};
-        second.box = {72, 340, 540, c.line ? 705.0f : 720.0f};
+        second.box = {72, 340, 540, (c.line ? 705.0f : 720.0f) + c.past};
         page.tables = {first, second};
         page.flow.insert(page.flow.begin(),
                          {flow_item{flow_kind::table, 0, 0}, flow_item{flow_kind::table, 1, 0}});
@@ -701,12 +705,38 @@ TEST(PlaceFlow, TablesGrowIntoTheRoomUnderTheBodyBeforeTheGapsGiveWay) {
         ASSERT_EQ(at.size(), c.line ? 3u : 2u);
         EXPECT_EQ(at[0].space_before, 0);
         EXPECT_NEAR(at[1].space_before, c.gap, 1.0f);
-        // What the page sets, its tables grown, stays within the body and
-        // the room it may take.
+        // What the page sets, its tables grown, stays within the body, less
+        // the slack it keeps, and the room it may take.
         float foot = 72 + at[0].space_before + 228 * 1.02f + at[1].space_before + second.box.height() * 1.02f;
         if (c.line) foot += at[2].space_before + single;
         const float room = std::max(0.0f, c.lent - (c.line ? single : 0.0f));
-        EXPECT_LE(foot, 720 - 0.01f * (720 - 72) + room + 0.5f);
+        EXPECT_LE(foot, 720 - c.kept + room + 0.5f);
+    }
+}
+
+// A page whose text ends at the body's foot: the room the bottom margin
+// lends under the body holds the foot's slack, so the text stays at its
+// heights (a letter's text under its address block crept up by the slack);
+// only what the room cannot hold takes the gaps, and with no room they
+// give way by it all.
+TEST(PlaceFlow, AFullPageKeepsItsGapsWhereTheRoomUnderTheBodyHoldsTheSlack) {
+    const struct {
+        float lent;    // the room the margin lends under the body
+        float shrunk;  // what the gaps give way by, of the slack's 6.5
+    } cases[] = {{18, 0}, {4, 2.5f}, {0, 6.5f}};
+    const float single = kSingleLinePitch * 10;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lent);
+        // A title, a body of ten lines whose last ends at the foot.
+        const page_model page =
+            page_of({lines_at(100, 1, 0), ending_short(lines_at(720 - 2.2f - 9 * 14, 10, 14))});
+        const std::vector<placement> at = place_flow(page, page_columns{}, 72, 720, c.lent);
+        ASSERT_EQ(at.size(), 2u);
+        const float title_foot = 72 + at[0].space_before + single;
+        EXPECT_NEAR(title_foot + at[1].space_before + 10 * 14, 720 - c.shrunk, 0.6f);
+        if (c.shrunk == 0) {
+            EXPECT_NEAR(at[0].space_before, 100 - single + 2.2f - 72, 0.5f);  // the title in place
+        }
     }
 }
 
