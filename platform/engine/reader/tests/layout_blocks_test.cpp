@@ -1889,6 +1889,28 @@ TEST(ReadManPage, ItsHeadIsTheRunningHeadAndItsTagListsNoTables) {
     EXPECT_EQ(read[1], "AUTHOR");
 }
 
+// The lines of a one-page document's flow, in order; the page must hold
+// no table.
+static std::vector<std::string> untabled_lines(const std::string& pdf) {
+    document_model doc;
+    std::string msg;
+    std::vector<std::string> read;
+    EXPECT_EQ(read_document_memory(reinterpret_cast<const unsigned char*>(pdf.data()), pdf.size(), "pdf", {},
+                                   doc, &msg),
+              0)
+        << msg;
+    if (doc.pages.size() != 1) {
+        ADD_FAILURE() << doc.pages.size() << " pages";
+        return read;
+    }
+    const page_model& p = doc.pages[0];
+    EXPECT_TRUE(p.tables.empty());
+    for (const flow_item& f : p.flow)
+        if (f.kind == flow_kind::paragraph)
+            for (const text_line& l : p.paragraphs[size_t(f.index)].lines) read.push_back(ascii(l.glyphs));
+    return read;
+}
+
 // A manual's table set with spaces in a fixed-pitch face, its rows set a
 // little tighter than the face's ascent and descent (a printed web page's
 // preformatted block): a two-line head with its words centred over the
@@ -1913,21 +1935,7 @@ TEST(ReadFixedPitchTable, RowsSetTighterThanTheFaceKeepTheirColumns) {
                 content +=
                     " 1 0 0 1 72 " + std::to_string(700 - pitch * float(r)) + " Tm (" + rows[r] + ") Tj";
         content += " ET";
-        const std::string pdf = testkit::pdf_of_pages({content}, "Courier");
-        document_model doc;
-        std::string msg;
-        ASSERT_EQ(read_document_memory(reinterpret_cast<const unsigned char*>(pdf.data()), pdf.size(), "pdf",
-                                       {}, doc, &msg),
-                  0)
-            << msg;
-        ASSERT_EQ(doc.pages.size(), 1u);
-        const page_model& p = doc.pages[0];
-        EXPECT_TRUE(p.tables.empty());
-        std::vector<std::string> read;
-        for (const flow_item& f : p.flow)
-            if (f.kind == flow_kind::paragraph)
-                for (const text_line& l : p.paragraphs[size_t(f.index)].lines)
-                    read.push_back(ascii(l.glyphs));
+        const std::vector<std::string> read = untabled_lines(testkit::pdf_of_pages({content}, "Courier"));
         std::vector<std::string> want;
         for (const std::string& r : rows)
             if (!r.empty()) want.push_back(r.substr(r.find_first_not_of(' ')));
@@ -1984,19 +1992,7 @@ TEST(ReadFixedPitchTable, ACommentOverTheRowsKeepsTheirColumns) {
          testkit::pdf_stream("", content),
          "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Resources<</Font<</F1 3 0 R/F2 4 0 R>>>>"
          "/Contents 5 0 R>>"});
-    document_model doc;
-    std::string msg;
-    ASSERT_EQ(read_document_memory(reinterpret_cast<const unsigned char*>(pdf.data()), pdf.size(), "pdf", {},
-                                   doc, &msg),
-              0)
-        << msg;
-    ASSERT_EQ(doc.pages.size(), 1u);
-    const page_model& p = doc.pages[0];
-    EXPECT_TRUE(p.tables.empty());
-    std::vector<std::string> read;
-    for (const flow_item& f : p.flow)
-        if (f.kind == flow_kind::paragraph)
-            for (const text_line& l : p.paragraphs[size_t(f.index)].lines) read.push_back(ascii(l.glyphs));
+    const std::vector<std::string> read = untabled_lines(pdf);
     std::vector<std::string> want(text.begin(), text.end());
     for (std::string r : rows) {
         std::replace(r.begin(), r.end(), '~', ' ');
