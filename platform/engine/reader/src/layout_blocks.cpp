@@ -143,6 +143,14 @@ bool equation_number(const text_line& l) {
     return letters <= 1;
 }
 
+// The words of a line: runs of glyphs between spaces.
+size_t words_in(const std::vector<glyph>& gl) {
+    size_t words = 0;
+    for (size_t k = 0; k < gl.size(); k++)
+        words += gl[k].c != U' ' && (k == 0 || gl[k - 1].c == U' ') ? 1 : 0;
+    return words;
+}
+
 // A list with hanging text (a manual's options, its exit codes): the
 // left block holds short tags, one word a line (or options' names, or
 // names in a fixed-pitch face, of any few words), each level with a line
@@ -156,9 +164,7 @@ bool hanging_tags(const block_group& g, const std::vector<text_line>& lines, con
     size_t words = 0;
     for (int i : g.blocks[1]) {
         if (size_t(i) >= lines.size()) return false;
-        const std::vector<glyph>& gl = lines[size_t(i)].glyphs;
-        for (size_t k = 0; k < gl.size(); k++)
-            words += gl[k].c != U' ' && (k == 0 || gl[k - 1].c == U' ') ? 1 : 0;
+        words += words_in(lines[size_t(i)].glyphs);
     }
     const size_t text_lines = g.blocks[1].size();
     if (float(words) < kTagTextWords * float(text_lines)) return false;
@@ -213,9 +219,7 @@ bool margin_tags(const block_group& g, const std::vector<text_line>& lines) {
     for (int i : g.blocks[last]) {
         if (size_t(i) >= lines.size()) return false;
         const std::vector<glyph>& gl = lines[size_t(i)].glyphs;
-        size_t words = 0;
-        for (size_t k = 0; k < gl.size(); k++)
-            words += gl[k].c != U' ' && (k == 0 || gl[k - 1].c == U' ') ? 1 : 0;
+        const size_t words = words_in(gl);
         if (gl.empty() || gl.size() > kMarginTagGlyphs || words > kMarginTagWords) return false;
     }
     return true;
@@ -257,11 +261,7 @@ bool short_cells(const block_group& g, const std::vector<text_line>& lines) {
             continue;
         for (int i : row) {
             if (size_t(i) >= lines.size()) continue;
-            const std::vector<glyph>& gl = lines[size_t(i)].glyphs;
-            size_t words = 0;
-            for (size_t k = 0; k < gl.size(); k++)
-                words += gl[k].c != U' ' && (k == 0 || gl[k - 1].c == U' ') ? 1 : 0;
-            if (words > kCellWords) return false;
+            if (words_in(lines[size_t(i)].glyphs) > kCellWords) return false;
         }
     }
     return true;
