@@ -24,6 +24,11 @@ import unicodedata
 # Files whose reading order is checked column by column.
 TWO_COLUMNS = {"026-latex-multicolumn_multicolumn.pdf"}
 PASSWORDS = {"005-libreoffice-writer-password_libreoffice-writer-password.pdf": "openpassword"}
+# Files whose map hangs a word on a glyph of another word as well as on its
+# own: pdftotext reads the word twice, the reader once; their words count
+# once each.
+TWICE_IN_REFERENCE = {"015-arabic_habibi.pdf", "015-arabic_habibi-oneline-cmap.pdf",
+                      "015-arabic_habibi-rotated.pdf"}
 
 
 # What each writer entry writes: byte-order mark, encoding, line end.
@@ -169,6 +174,8 @@ def measure(cli, writer, pdf, folder):
         theirs = words(f.read().decode("utf-8"))
     if plain:
         theirs = [w for w in theirs if roman(w)]
+    if name in TWICE_IN_REFERENCE:
+        theirs = list(dict.fromkeys(theirs))
     if not theirs:
         return "%s 1.0000 1.0000 0" % name
     have = collections.Counter(ours)

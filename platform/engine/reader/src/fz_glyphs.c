@@ -1078,10 +1078,69 @@ static int scrambled(fz_context* ctx, recover_device* dev, const fz_text_span* s
     return 1;
 }
 
+/* Whether the characters a spell stand, blanks aside, in the text outside
+ * the span's items [from, to). */
+static int spelled_elsewhere(fz_context* ctx, const fz_text* text, const fz_text_span* skip, int from, int to,
+                             const int* a, int n) {
+    const fz_text_span* span;
+    int *b, m = 0, i, k, found = 0;
+    for (span = text->head; span; span = span->next) m += span->len + 1;
+    b = malloc((size_t)m * sizeof *b);
+    if (!b) fz_throw(ctx, FZ_ERROR_MEMORY, "out of memory");
+    m = 0;
+    for (span = text->head; span; span = span->next) {
+        for (i = 0; i < span->len; i++) {
+            const int c = span->items[i].ucs;
+            if (span == skip && i >= from && i < to)
+                b[m++] = -1; /* the glyph's own text joins nothing around it */
+            else if (!is_blank_char(c))
+                b[m++] = c;
+        }
+        b[m++] = -1;
+    }
+    for (i = 0; i + n <= m && !found; i++) {
+        for (k = 0; k < n && b[i + k] == a[k]; k++) continue;
+        found = k == n;
+    }
+    free(b);
+    return found;
+}
+
+/* The count of characters, from the span's item i (a glyph) on, of the
+ * document's text for that glyph that belong to another glyph of the text:
+ * a web page printer hands a run's first glyph the line's text from the
+ * line's start (a right-to-left word and the space after it before a Latin
+ * "h"), and the glyph that word is on gives it again. The font's own map
+ * gives the glyph one character, the last of its text; what comes before
+ * it is read once, where the other glyph has it. 0 for a glyph whose text
+ * is its own: a cluster's text on its first glyph drawn (a vowel sign
+ * before its consonant) is found on no other glyph. */
+static int borrowed_chars(fz_context* ctx, recover_device* dev, const fz_text* text, const fz_text_span* span,
+                          int i, int* searches) {
+    enum { kLongestLigature = 3, kMostBorrowed = 64 };
+    const fz_text_item* it = &span->items[i];
+    int a[kMostBorrowed];
+    int n = 1, k, m = 0;
+    glyph_table* t;
+    if (it->gid <= 0 || !span->font->ft_face || span->font->flags.ft_substitute || span->font->t3procs)
+        return 0;
+    while (i + n < span->len && span->items[i + n].gid < 0) n++;
+    if (n <= kLongestLigature || n - 1 > kMostBorrowed) return 0;
+    t = table_of(ctx, dev, span->font);
+    if (it->gid >= t->n || !t->coded || !t->coded[it->gid] || t->coded[it->gid] != span->items[i + n - 1].ucs)
+        return 0;
+    if (*searches <= 0) return 0;
+    --*searches;
+    for (k = 0; k < n - 1; k++)
+        if (!is_blank_char(span->items[i + k].ucs)) a[m++] = span->items[i + k].ucs;
+    return m > 0 && spelled_elsewhere(ctx, text, span, i, i + n, a, m) ? n - 1 : 0;
+}
+
 static fz_text* recovered_chars(fz_context* ctx, recover_device* dev, const fz_text* text) {
+    enum { kMostSearches = 16 };
     const fz_text_span* span;
     fz_text* out = NULL;
-    int needed = 0;
+    int needed = 0, searches = kMostSearches;
 
     for (span = text->head; span && !needed; span = span->next) {
         const symbol_kind kind = symbol_font_kind(ctx, span->font);
@@ -1093,9 +1152,11 @@ static fz_text* recovered_chars(fz_context* ctx, recover_device* dev, const fz_t
                      (kind == kDingbatFont && span->items[i].ucs < 0x2000) ||
                      (kind != kPlainFont && symbol_char(kind, span->items[i].ucs) &&
                       span->items[i].ucs >= kPrivateSymbols) ||
-                     blank_misread(ctx, dev, span, i, &inked);
+                     blank_misread(ctx, dev, span, i, &inked) ||
+                     borrowed_chars(ctx, dev, text, span, i, &searches);
     }
     if (!needed) return NULL;
+    searches = kMostSearches;
     fz_var(out);
     fz_try(ctx) {
         out = fz_new_text(ctx);
@@ -1125,6 +1186,18 @@ static fz_text* recovered_chars(fz_context* ctx, recover_device* dev, const fz_t
                     fz_show_glyph(ctx, out, span->font, trm, it->gid, ucs, span->wmode, span->bidi_level,
                                   (fz_bidi_direction)span->markup_dir, (fz_text_language)span->language);
                     continue;
+                }
+                if (it->gid >= 0) {
+                    const int borrowed = borrowed_chars(ctx, dev, text, span, i, &searches);
+                    if (borrowed) {
+                        trm.e = it->x;
+                        trm.f = it->y;
+                        fz_show_glyph(ctx, out, span->font, trm, it->gid, span->items[i + borrowed].ucs,
+                                      span->wmode, span->bidi_level, (fz_bidi_direction)span->markup_dir,
+                                      (fz_text_language)span->language);
+                        i += borrowed;
+                        continue;
+                    }
                 }
                 if (ucs < 0x20 && it->gid >= 0) n_tex = tex_code_chars(span->font, it->gid, tex);
                 if (n_tex) ucs = tex[0];

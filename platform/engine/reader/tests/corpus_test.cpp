@@ -11,6 +11,7 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "reader/layout.h"
 #include "reader/reader.h"
@@ -35,6 +36,22 @@ std::string all_text(const reader::document_model& doc) {
     std::string s = reader::page_text(heads);
     for (const auto& p : doc.pages) s += reader::page_text(p);
     return s;
+}
+
+// Files whose map hangs a word on a glyph of another word as well as on its
+// own: pdftotext reads the word twice, the text holds each of the line's
+// words once a page.
+const std::string kHabibi = "\xd8\xad\xd9\x8e\xd8\xa8\xd9\x8a\xd8\xa8\xd9\x8a";  // in Arabic
+const std::map<std::string, std::vector<std::string>> kTwiceInReference = {
+    {"015-arabic_habibi.pdf", {"habibi", kHabibi}},
+    {"015-arabic_habibi-oneline-cmap.pdf", {"habibi", kHabibi}},
+    {"015-arabic_habibi-rotated.pdf", {"habibi", kHabibi}},
+};
+
+size_t count_of(const std::string& text, const std::string& word) {
+    size_t n = 0;
+    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + word.size())) n++;
+    return n;
 }
 
 TEST(CorpusTest, EveryDocumentReadsAndKeepsPdftotextWords) {
@@ -62,6 +79,12 @@ TEST(CorpusTest, EveryDocumentReadsAndKeepsPdftotextWords) {
             const double recall = measured.recall, n = measured.words;
             ref_words += n;
             found_words += n * recall;
+            if (auto twice = kTwiceInReference.find(e.path().filename().string());
+                twice != kTwiceInReference.end()) {
+                for (const std::string& word : twice->second)
+                    EXPECT_EQ(count_of(all_text(doc), word), doc.pages.size()) << word;
+                continue;
+            }
             // Single documents may lose a word or two (right-to-left text);
             // a large loss on one file is a fault of its own.
             EXPECT_GE(recall, n < 30 ? 0.5 : 0.95);

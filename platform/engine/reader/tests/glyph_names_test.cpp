@@ -340,3 +340,63 @@ TEST(ScrambledMaps, EachGlyphReadsByTheFontsOwnMap) {
     EXPECT_EQ(utf8_text(doc.pages[0], 0), "Word");
     EXPECT_EQ(utf8_text(doc.pages[0], 1), "<1576><1610><1578>");  // beh, yeh, teh
 }
+
+// A web page printer's maps that hand a Latin run's first glyph the line's
+// text from its start: the "h" of "hi" maps to the Arabic word before it
+// and the space, and the word's own glyph (its first letter, drawn last)
+// maps to the word again. The word reads once, where its glyphs are, and
+// the "h" as its font draws it. A glyph whose longer text is found on no
+// other glyph of its text keeps it: the cluster's text is its own.
+TEST(ScrambledMaps, TextRepeatedOnAnotherGlyphReadsOnce) {
+    const std::string ttf = testkit::read_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    if (ttf.empty()) GTEST_SKIP() << "no DejaVu font to embed";
+    auto cmap = [](const std::string& entries, int n) {
+        return hostile::stream(
+            "",
+            "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Test def /CMapType 2 "
+            "def\n"
+            "1 begincodespacerange <0000> <FFFF> endcodespacerange\n" +
+                std::to_string(n) + " beginbfchar " + entries +
+                " endbfchar\nendcmap CMapName currentdict /CMap defineresource pop end end");
+    };
+    // DejaVu Sans's glyphs: h i, space, and teh final, yeh medial, beh initial.
+    const std::string latin = "<004b> <0628064a062a00200068> <004c> <0069>";
+    auto font = [](int to_unicode) {
+        return "<</Type/Font/Subtype/Type0/BaseFont/ABCDEF+DejaVuSans/Encoding/Identity-H"
+               "/DescendantFonts[7 0 R]/ToUnicode " +
+               std::to_string(to_unicode) + " 0 R>>";
+    };
+    const std::vector<std::string> objects = {
+        "<</Type/Catalog/Pages 2 0 R>>",
+        "<</Type/Pages/Kids[3 0 R]/Count 1>>",
+        "<</Type/Page/Parent 2 0 R/MediaBox[0 0 300 200]/Contents 4 0 R"
+        "/Resources<</Font<</L 5 0 R/A 6 0 R/K 12 0 R>>>>>>",
+        hostile::stream("",
+                        "BT /L 20 Tf 20 150 Td <004b004c> Tj /A 20 Tf <0003149014ee148b> Tj ET\n"
+                        "BT /K 20 Tf 20 80 Td <004b004c> Tj ET\n"),
+        font(8),
+        font(9),
+        "<</Type/Font/Subtype/CIDFontType2/BaseFont/ABCDEF+DejaVuSans"
+        "/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>/FontDescriptor 10 0 R"
+        "/CIDToGIDMap/Identity/W[3[318] 75[634 278] 5259[278] 5264[982] 5358[302]]>>",
+        cmap(latin, 2),
+        cmap("<0003> <> <1490> <> <14ee> <> <148b> <0628064a062a0020>", 4),
+        "<</Type/FontDescriptor/FontName/ABCDEF+DejaVuSans/Flags 32/FontBBox[-1021 -463 1793 1232]"
+        "/ItalicAngle 0/Ascent 928/Descent -236/CapHeight 700/StemV 80/FontFile2 11 0 R>>",
+        hostile::stream("/Length1 " + std::to_string(ttf.size()), ttf),
+        font(13),
+        cmap(latin, 2)};
+    testkit::TempDir tmp("tvborrowed");
+    const std::string path = tmp.write("borrowed.pdf", hostile::pdf(objects)).string();
+    reader::document_model doc;
+    ASSERT_EQ(reader::read_document(path, {}, doc), 0);
+    ASSERT_EQ(doc.pages.size(), 1u);
+    // A right-to-left line (more Arabic letters than Latin) in reading order.
+    EXPECT_EQ(utf8_text(doc.pages[0], 0), "<1576><1610><1578> hi");  // beh, yeh, teh
+    const std::string kept = utf8_text(doc.pages[0], 1);
+    for (const std::string letter : {"<1576>", "<1610>", "<1578>", "h", "i"}) {
+        size_t n = 0;
+        for (size_t at = kept.find(letter); at != std::string::npos; at = kept.find(letter, at + 1)) n++;
+        EXPECT_EQ(n, 1u) << letter << " in " << kept;
+    }
+}

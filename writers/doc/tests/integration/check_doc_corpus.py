@@ -20,7 +20,7 @@ import olefile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "docx", "tests", "integration"))
-from check_docx import libreoffice_recall  # noqa: E402
+from check_docx import TWICE_IN_REFERENCE, libreoffice_recall  # noqa: E402
 
 MIN_RECALL = 0.95
 
@@ -85,7 +85,7 @@ def main():
                 print("FAIL %s: %s answers %d: %s" % (name, reader, run.returncode,
                                                       run.stderr.decode("utf-8", "replace")[:300]))
                 failed = True
-    known = dict(word6_gaps(pairs), **(PLACED_GAPS if through_pdf else {}))
+    known = dict(TWICE_IN_REFERENCE, **word6_gaps(pairs), **(PLACED_GAPS if through_pdf else {}))
     if libreoffice_recall(recall_tool, work, pairs, MIN_RECALL, known, through_pdf):
         failed = True
     return 1 if failed else 0

@@ -20,9 +20,15 @@ import xml.dom.minidom
 MIN_RECALL = 0.9
 # Below this many reference words the recall says nothing.
 MIN_WORDS = 5
+# Samples whose map hangs a word on a glyph of another word as well as on
+# its own: pdftotext reads the word twice, the reader once. Other writers'
+# checks import it.
+TWICE_IN_REFERENCE = dict.fromkeys(
+    ("015-arabic_habibi", "015-arabic_habibi-oneline-cmap", "015-arabic_habibi-rotated"),
+    "pdftotext reads the Arabic word twice (the map hangs it on the Latin word's first glyph too)")
 # Samples whose words the PDF reader itself does not deliver in full (the
 # plain-text writers lose the same words); reported, not failed.
-READER_GAPS = {}
+READER_GAPS = dict(TWICE_IN_REFERENCE)
 VALIDATED = re.compile(r"^word/(document|styles|settings|header\d+|footer\d+|footnotes|endnotes|comments)\.xml$")
 
 

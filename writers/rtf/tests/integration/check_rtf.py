@@ -29,9 +29,11 @@ READER_GAPS = {
     "real-issue19971": (0.916, "text drawn as glyphs without a character map"),
     "real-issue6127": (0.880, "text drawn as glyphs without a character map"),
     # Measured, not lost: its words stand in turned text boxes, which
-    # LibreOffice's text leaves out and its printed page gives in pieces.
-    "samples-015-arabic_habibi-rotated": (0.600,
-                                          "turned text in placed boxes comes out of the printed page in pieces"),
+    # LibreOffice's text leaves out and its printed page gives in pieces;
+    # and pdftotext reads its Arabic word twice, the reader once.
+    "samples-015-arabic_habibi-rotated": (0.400,
+                                          "turned text in placed boxes comes out of the printed page in pieces; "
+                                          "pdftotext reads the Arabic word twice"),
     "tables-us-001": (0.908, "words of rotated table headings run together"),
 }
 CONTROL = re.compile(rb"\\(?:[a-zA-Z]{1,32}(?:-?[0-9]{1,10})? ?|'[0-9a-f]{2}|[\\{}*~_|:-])")
