@@ -158,16 +158,20 @@ char32_t mirrored(char32_t c) {
     return c;
 }
 
-// Glyphs [from, to) turned round; a ligature's letters, which share its
-// box, keep their order.
+// Whether two glyphs are letters of one ligature: they share its box.
+// The whole box, not its width alone: the letters of a line turned on its
+// side all stand in one column.
+bool one_box(const glyph& a, const glyph& b) {
+    return a.box.x0 == b.box.x0 && a.box.x1 == b.box.x1 && a.box.y0 == b.box.y0 && a.box.y1 == b.box.y1;
+}
+
+// Glyphs [from, to) turned round; a ligature's letters keep their order.
 void turn_round(std::vector<glyph>& g, size_t from, size_t to) {
     std::vector<glyph> out;
     out.reserve(to - from);
     for (size_t end = to; end > from;) {
         size_t start = end - 1;
-        while (start > from && g[start - 1].box.x0 == g[start].box.x0 &&
-               g[start - 1].box.x1 == g[start].box.x1 && is_right_to_left(g[start].c))
-            start--;
+        while (start > from && one_box(g[start - 1], g[start]) && is_right_to_left(g[start].c)) start--;
         for (size_t k = start; k < end; k++) out.push_back(g[k]);
         end = start;
     }
@@ -432,9 +436,7 @@ void logical_order(text_line& line, bool right_to_left_page) {
             std::reverse(out.begin() + long(from), out.begin() + long(to));
             // A ligature's letters keep their order when turned round.
             for (size_t k = from; k + 1 < to; k++)
-                if (out[k + 1].c == kLam && out[k].box.x0 == out[k + 1].box.x0 &&
-                    out[k].box.x1 == out[k + 1].box.x1)
-                    std::swap(out[k], out[k + 1]);
+                if (out[k + 1].c == kLam && one_box(out[k], out[k + 1])) std::swap(out[k], out[k + 1]);
         }
         if (listed_forward(word_places)) {
             std::vector<glyph> turned;

@@ -366,14 +366,13 @@ TEST(ScrambledMaps, TextRepeatedOnAnotherGlyphReadsOnce) {
                "/DescendantFonts[7 0 R]/ToUnicode " +
                std::to_string(to_unicode) + " 0 R>>";
     };
-    const std::vector<std::string> objects = {
+    const std::string borrowing = "BT /L 20 Tf 20 150 Td <004b004c> Tj /A 20 Tf <0003149014ee148b> Tj ET\n";
+    std::vector<std::string> objects = {
         "<</Type/Catalog/Pages 2 0 R>>",
         "<</Type/Pages/Kids[3 0 R]/Count 1>>",
         "<</Type/Page/Parent 2 0 R/MediaBox[0 0 300 200]/Contents 4 0 R"
         "/Resources<</Font<</L 5 0 R/A 6 0 R/K 12 0 R>>>>>>",
-        hostile::stream("",
-                        "BT /L 20 Tf 20 150 Td <004b004c> Tj /A 20 Tf <0003149014ee148b> Tj ET\n"
-                        "BT /K 20 Tf 20 80 Td <004b004c> Tj ET\n"),
+        hostile::stream("", borrowing + "BT /K 20 Tf 20 80 Td <004b004c> Tj ET\n"),
         font(8),
         font(9),
         "<</Type/Font/Subtype/CIDFontType2/BaseFont/ABCDEF+DejaVuSans"
@@ -398,5 +397,24 @@ TEST(ScrambledMaps, TextRepeatedOnAnotherGlyphReadsOnce) {
         size_t n = 0;
         for (size_t at = kept.find(letter); at != std::string::npos; at = kept.find(letter, at + 1)) n++;
         EXPECT_EQ(n, 1u) << letter << " in " << kept;
+    }
+
+    // On a page turned by a quarter or a half turn the line stays one
+    // turned line, its words once each and in reading order: the letters
+    // of a line turned on its side all stand in one column, and are no
+    // ligature's that keeps its order.
+    for (int rotate : {90, 180, 270}) {
+        SCOPED_TRACE(rotate);
+        objects[2] = "<</Type/Page/Parent 2 0 R/MediaBox[0 0 300 200]/Rotate " + std::to_string(rotate) +
+                     "/Contents 4 0 R/Resources<</Font<</L 5 0 R/A 6 0 R>>>>>>";
+        objects[3] = hostile::stream("", borrowing);
+        const std::string turned = tmp.write("turned.pdf", hostile::pdf(objects)).string();
+        reader::document_model turned_doc;
+        ASSERT_EQ(reader::read_document(turned, {}, turned_doc), 0);
+        ASSERT_EQ(turned_doc.pages.size(), 1u);
+        size_t lines = 0;
+        for (const reader::paragraph& p : turned_doc.pages[0].paragraphs) lines += p.lines.size();
+        EXPECT_EQ(lines, 1u);
+        EXPECT_EQ(utf8_text(turned_doc.pages[0], 0), "<1576><1610><1578> hi");
     }
 }
