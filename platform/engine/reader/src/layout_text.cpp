@@ -3296,6 +3296,12 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const 
         std::nth_element(wrapped.begin(), wrapped.begin() + wrapped.size() / 2, wrapped.end());
         wrapped_step = wrapped[wrapped.size() / 2];
     }
+    // Where most steps in the run are gaps between paragraphs of a line or
+    // two (a list of terms, each over its one-line description), their
+    // median is that gap, not the step of a line to the next: the lines
+    // that wrap at the measure keep the text's own, and a gap that wide
+    // would run a term on into the description over it.
+    if (wrapped_step > 0 && step > wrapped_step + kParagraphLeadPt) step = wrapped_step;
     paragraph cur;
     float prev_bottom = col.y0;
     // Where the paragraph being read is a description under a term: the

@@ -2512,6 +2512,46 @@ TEST(BuildParagraphs, TermsOverTheirDescriptionsStandApart) {
     EXPECT_NEAR(terms[1].first_indent, 0, 0.01);
 }
 
+// A browser's print of a manual's list of values: a paragraph wrapped at
+// 13.5 points, then terms, each a row over its description of one line,
+// set in, with a blank row between. Most of the page's steps are those
+// rows' 24 points, which its lines wrapped at the measure do not keep:
+// a term under a description that nearly filled the line (no room for
+// the term's one long word) is no line of it, though it stands no further
+// under it than the term over it does.
+TEST(ReadPage, ATermUnderAOneLineDescriptionStandsApartWhereMostStepsAreRows) {
+    // Helvetica's letters of one width (0.556 em): 6.672 points at 12.
+    auto words = [](int n) {
+        std::string s;
+        for (int k = 0; k < n; k++) s += (k ? " " : "") + std::string(5, "bonedaughp"[k % 10]);
+        return s;
+    };
+    auto line = [](const std::string& s, float x, float top) {
+        return "BT /F1 12 Tf 1 0 0 1 " + std::to_string(x) + " " + std::to_string(792 - top) + " Tm (" + s +
+               ") Tj ET ";
+    };
+    std::string ink = line(words(14), 33.75f, 90) + line(words(14), 33.75f, 103.5f) +
+                      line(words(14), 33.75f, 117) + line(words(6), 33.75f, 130.5f);
+    const char* terms[] = {"bonedaughpbon", "daughpbonedau", "ghpbonedaughp", "onedaughpbone",
+                           "aughpbonedaug"};
+    float top = 154.5f;
+    for (const char* term : terms) {
+        ink += line(term, 33.75f, top) + line(words(13), 63.75f, top + 24);
+        top += 48;
+    }
+    document_model doc;
+    ASSERT_NO_FATAL_FAILURE(read_one_page(ink, "612 792", doc));
+    ASSERT_EQ(doc.pages.size(), 1u);
+    std::vector<std::string> texts;
+    for (const paragraph& p : doc.pages[0].paragraphs) texts.push_back(ascii(joined_glyphs(p)));
+    ASSERT_EQ(texts.size(), 11u) << page_text(doc.pages[0]);
+    EXPECT_EQ(doc.pages[0].paragraphs[0].lines.size(), 4u);
+    for (size_t k = 0; k < 5; k++) {
+        EXPECT_EQ(texts[1 + 2 * k], terms[k]);
+        EXPECT_EQ(texts[2 + 2 * k], words(13));
+    }
+}
+
 // A listing set right under prose: its first line stands apart where the
 // prose's last line had room for its first word, or where that line stops
 // short of the edge the justified lines over it reach; a listing's line
