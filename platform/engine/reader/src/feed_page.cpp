@@ -27,6 +27,9 @@ constexpr float kAcross = 0.75f;
 // A figure over a column's first text heads the column when it stands
 // within this many lines of the zone's head.
 constexpr float kFigureReach = 2;
+// Points text beside a label must reach under the label's top to stand at
+// its height (as a bookmark's paragraph reaches its mark's).
+constexpr float kMarkSlack = 4;
 
 // A drawing at most this high (points) is a rule.
 constexpr float kRuleHeight = 3;
@@ -228,10 +231,36 @@ std::vector<int> feeder::apart_of(const page_model& whole) {
         for (int i : beside)
             if (!std::count(apart.begin(), apart.end(), i)) apart.push_back(i);
     }
-    // A paragraph a bookmark names keeps its place in the flow.
+    // A bookmark on a label set apart beside the text (a sidebar's, at the
+    // height the mark names) goes to the text the flow keeps there: the
+    // mark names a height only, and the first paragraph in reading order
+    // to reach it may be the label. Held in the flow, it read among the
+    // text, away from its panel. With no such text beside it the paragraph
+    // named keeps its place in the flow.
     if (page_no_ < marks_.marks.size())
-        for (const auto& m : marks_.marks[page_no_])
-            apart.erase(std::remove(apart.begin(), apart.end(), m.first), apart.end());
+        for (auto& m : marks_.marks[page_no_]) {
+            if (!std::count(apart.begin(), apart.end(), m.first)) continue;
+            const rect& named = whole.paragraphs[size_t(m.first)].box;
+            int beside = -1;
+            bool past = false;
+            for (const flow_item& f : whole.flow) {
+                if (f.kind != flow_kind::paragraph || f.index < 0 ||
+                    size_t(f.index) >= whole.paragraphs.size())
+                    continue;
+                const paragraph& p = whole.paragraphs[size_t(f.index)];
+                if (f.index == m.first) {
+                    past = true;
+                } else if (past && !p.lines.empty() && !std::count(apart.begin(), apart.end(), f.index) &&
+                           p.box.y1 >= named.y0 + kMarkSlack && p.box.y0 <= named.y1) {
+                    beside = f.index;
+                    break;
+                }
+            }
+            if (beside >= 0)
+                m.first = beside;
+            else
+                apart.erase(std::remove(apart.begin(), apart.end(), m.first), apart.end());
+        }
     return apart;
 }
 

@@ -161,6 +161,60 @@ TEST(OutlineTest, BookmarksAndInternalLinksReachTheWordPackage) {
     EXPECT_EQ(xml.find("#page="), std::string::npos);
 }
 
+// A browser's print of a reference page: a dark sidebar of short labels
+// at the left, read first, the article beside it. A mark names only a
+// height, and the first paragraph in reading order to reach the article's
+// title there is a sidebar's label. The label stays in its box with the
+// others and the bookmark goes to the title beside it. A mark on a label
+// with no text of the flow at its height keeps the label in the flow.
+TEST(OutlineTest, AMarkAtASidebarsLabelGoesToTheTextBesideIt) {
+    auto text = [](const char* gray, int size, float x, float top, const char* s) {
+        return std::string(gray) + " g BT /F1 " + std::to_string(size) + " Tf " + std::to_string(x) + " " +
+               std::to_string(792 - top) + " Td (" + s + ") Tj ET\n";
+    };
+    std::string side = "0.1 g 28 28 222 736 re f\n";
+    const char* labels[] = {"SECRET",        "API Version: 1", "Library Version: 0.20.5",
+                            "Type",          "Item",           "Constructors",
+                            "new_for_path",  "Functions",      "create",
+                            "create_finish", "get_label",      "get_locked",
+                            "get_modified",  "get_secret",     "get_service",
+                            "load_secret",   "set_label",      "set_secret",
+                            "refresh",       "delete"};
+    float top = 96;
+    for (const char* l : labels) {
+        side += text("1", 10, 57, top, l);
+        top += 26;
+    }
+    std::string article = text("0", 14, 290, 100, "Class") + text("0", 21, 290, 130, "Secret Item");
+    for (int k = 0; k < 12; k++)
+        article += text("0", 11, 290, 170 + 15 * float(k), "Each item has a value which can be read");
+    for (const auto& [dest, named] : {std::pair<int, const char*>{792 - 115, "Secret Item"},
+                                      std::pair<int, const char*>{792 - 580, "delete"}}) {
+        SCOPED_TRACE(named);
+        const std::string pdf = hostile::pdf({
+            "<</Type/Catalog/Pages 2 0 R/Outlines 6 0 R>>",
+            "<</Type/Pages/Kids[3 0 R]/Count 1>>",
+            "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Resources<</Font<</F1 5 0 R>>>>/Contents 4 0 "
+            "R>>",
+            hostile::stream("", side + article),
+            "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>",
+            "<</Type/Outlines/First 7 0 R/Last 7 0 R/Count 1>>",
+            "<</Title(Description)/Parent 6 0 R/Dest[3 0 R/XYZ 0 " + std::to_string(dest) + " 0]>>",
+        });
+        const testkit::TempDir dir("sidebar");
+        const std::string xml = convert(dir.write("sidebar.pdf", pdf), dir / "sidebar.docx");
+        const std::map<std::string, std::string> marks = bookmarks(xml);
+        // (The text after the mark runs on into the boxes its paragraph anchors.)
+        EXPECT_EQ(marks.count("_R1") ? marks.at("_R1").substr(0, std::string(named).size()) : "", named)
+            << xml;
+        // The label in a box, as the rest of the sidebar: its text stands
+        // after a box's opening and no closing.
+        const size_t at = xml.find(">API Version: 1<");
+        ASSERT_NE(at, std::string::npos) << xml;
+        EXPECT_LT(xml.rfind("</w:txbxContent>", at) + 1, xml.rfind("<w:txbxContent>", at) + 1) << xml;
+    }
+}
+
 TEST(OutlineTest, EveryLinkOfARealOutlinedDocumentFindsItsBookmark) {
     const fs::path pdf = testkit::corpus("samples") / "006-pdflatex-outline_pdflatex-outline.pdf";
     if (!fs::exists(pdf)) GTEST_SKIP() << pdf;
