@@ -206,15 +206,21 @@ float feeder::heads_height(const std::vector<paragraph>& heads, const std::vecto
 void feeder::use_layout(const page_columns& pc, heads shown) {
     std::vector<Column> want;
     const float text = std::max(1.0f, width_ - margin_left_ - margin_right_);
-    if (pc.n > 1 && (pc.apart >= 0 || pc.unequal) && pc.lefts.size() == size_t(pc.n) &&
-        pc.rights.size() == size_t(pc.n)) {
-        // A sidebar beside the columns, or columns of other widths: each
-        // column at its own width and place, the outer ones out to the
-        // margins.
+    const bool edged = pc.lefts.size() == size_t(pc.n) && pc.rights.size() == size_t(pc.n);
+    // Each column at its own width and place, the outer ones out to the
+    // margins; a column before another reaches `slack` past its lines, as
+    // far as the next one leaves the least gap. None where a column would
+    // be too narrow for text.
+    auto own_places = [&](double slack) {
+        std::vector<Column> own;
         std::vector<double> edges;  // left, right of each column, page x
         for (int c = 0; c < pc.n; c++) {
             edges.push_back(c == 0 ? margin_left_ : pc.lefts[size_t(c)]);
-            edges.push_back(c + 1 == pc.n ? width_ - margin_right_ : pc.rights[size_t(c)]);
+            edges.push_back(c + 1 == pc.n
+                                ? width_ - margin_right_
+                                : std::max(double(pc.rights[size_t(c)]),
+                                           std::min(double(pc.rights[size_t(c)]) + slack,
+                                                    double(pc.lefts[size_t(c + 1)]) - kLeastColumnGap)));
         }
         double before = 0;
         for (int c = 0; c < pc.n; c++) {
@@ -225,10 +231,16 @@ void feeder::use_layout(const page_columns& pc, heads shown) {
                                           : std::floor(edges[size_t(2 * c + 1)] - edges[size_t(2 * c)]);
             const double after =
                 c + 1 < pc.n ? std::round(edges[size_t(2 * c + 2)] - edges[size_t(2 * c)] - w) : 0.0;
-            if (w < 36 || before < 0 || after < 0) return use_layout(page_columns{}, shown);
-            want.push_back(Column{w, before, after});
+            if (w < 36 || before < 0 || after < 0) return std::vector<Column>{};
+            own.push_back(Column{w, before, after});
             before = after;
         }
+        return own;
+    };
+    if (pc.n > 1 && (pc.apart >= 0 || pc.unequal) && edged) {
+        // A sidebar beside the columns, or columns of other widths.
+        want = own_places(0);
+        if (want.empty()) return use_layout(page_columns{}, shown);
     } else if (pc.n > 1) {
         double gap = std::max(0.0, std::round(double(pc.gap)));
         // Columns of short lines (an index's entries) leave more white
@@ -259,9 +271,28 @@ void feeder::use_layout(const page_columns& pc, heads shown) {
                 gap = rest;
             }
         }
-        if (each < 36)  // too narrow to hold text: stay in one column
+        // Columns of one width that the page does not spread evenly
+        // between its margins (the last wider by what the first leaves
+        // free before the gap): where a line would not fit its equal
+        // column with room, each column takes its own place and width,
+        // when that gives the tight ones more room and leaves every
+        // column room for its lines.
+        if (edged) {
+            const std::vector<Column> own = own_places(kLineSlack);
+            bool tight = false, roomier = !own.empty();
+            for (size_t c = 0; c < own.size() && roomier; c++) {
+                const double line = double(pc.rights[c]) - double(pc.lefts[c]);
+                if (line + kLineSlack <= each) continue;
+                tight = true;
+                roomier = own[c].width > each;
+            }
+            for (size_t c = 0; c < own.size() && roomier; c++)
+                roomier = own[c].width >= double(pc.rights[c]) - double(pc.lefts[c]);
+            if (tight && roomier) want = own;
+        }
+        if (want.empty() && each < 36)  // too narrow to hold text: stay in one column
             return use_layout(page_columns{}, shown);
-        for (int c = 0; c < pc.n; c++)
+        for (int c = 0; want.size() < size_t(pc.n); c++)
             want.push_back(Column{each, c > 0 ? gap : 0.0, c + 1 < pc.n ? gap : 0.0});
     } else {
         want.push_back(Column{text, 0, 0});

@@ -1113,9 +1113,11 @@ TEST(BuildCofif, ColumnedBodiesBecomeSectionsWithColumns) {
           "section 2: first page 1, columns [228 +0 +12] [228 +12 +0]",
           "section 3: first page 2, columns [468 +0 +0]"},
          2},
+        // (Each column at its place: the outer ones, 148 points, would
+        // not fit an even split's 146.)
         {"three columns from the top",
          {{{72, 220}, {234, 378}, {392, 540}}},
-         {"section 1: first page 1, columns [146 +0 +14] [146 +14 +14] [146 +14 +0]"},
+         {"section 1: first page 1, columns [150 +0 +12] [146 +12 +12] [148 +12 +0]"},
          0},
         {"a narrow side column is no column layout",
          {{{72, 180}, {192, 540}}},
@@ -1190,7 +1192,7 @@ TEST(BuildCofif, APhotoBetweenColumnsHasASectionOfItsOwn) {
         doc.pages.push_back(std::move(page));
         doc.info.page_count = 1;
         const std::string dump = dump_of(doc);
-        for (const char* s : {"section 1: first page 1, columns [146 +0 +14] [146 +14 +14] [146 +14 +0]",
+        for (const char* s : {"section 1: first page 1, columns [150 +0 +12] [146 +12 +12] [148 +12 +0]",
                               "section 2: first page 1, columns [468 +0 +0]",
                               "section 3: first page 1, columns [228 +0 +12] [228 +12 +0]"})
             EXPECT_NE(dump.find(s), std::string::npos) << s << "\n" << dump;
@@ -1544,6 +1546,63 @@ TEST(BuildCofif, TheSpaceOverAZoneOfASidebarIsALineAtItsHead) {
         if (sidebar_space.empty()) sidebar_space = space;
         EXPECT_EQ(space, sidebar_space) << dump;
     }
+}
+
+// A voucher's page, 612 by 492: a title whose line the paper's top edge
+// cuts, two columns of ten-point Helvetica lines at 36 and 306 (the page
+// spreads them unevenly: the left one ends 300 points in, the right one's
+// lines run to 573), a heading across the page under them, a row of boxes
+// to write in under the heading with their labels under them, and small
+// print down to the page's foot. Helvetica's x is half its size wide, its
+// space 0.278.
+std::string voucher_page() {
+    std::string ink = "0.5 w 36 86.4 180 36 re 216 86.4 180 36 re 396 86.4 180 36 re S BT ";
+    auto line = [&](float size, float x, float top_y, const std::string& text) {
+        ink += "/F1 " + std::to_string(size) + " Tf 1 0 0 1 " + std::to_string(x) + " " +
+               std::to_string(492 - top_y) + " Tm (" + text + ") Tj ";
+    };
+    auto words = [](int n, int last) {  // n words of five x and one of `last`
+        std::string s;
+        for (int i = 0; i < n; i++) s += "xxxxx ";
+        return s + std::string(size_t(last), 'x');
+    };
+    line(12, 36, 4, "Xxxxxxxxx xxxxxx");
+    line(10, 36, 24, "Xxxxxxxxxxxx");
+    line(10, 306, 24, "Xxxxxxx");
+    // Left: 262.24 points a line; right: 267.24, past an even split's 266.
+    for (int i = 0; i < 12; i++)
+        line(10, 36, 42.15f + 10.87f * float(i), i == 11 ? words(3, 4) : words(8, 8));
+    for (int i = 0; i < 20; i++)
+        line(10, 306, 42.15f + 10.87f * float(i), i % 4 == 3 ? words(2, 3) : words(8, 9));
+    // (Eight-point: an x 4 points, a space 2.22; the first line 36 to 576.)
+    line(8, 36, 353.8f, words(19, 2) + " xxxxxxxxxxxxxxx xx");
+    line(8, 36, 362.5f, words(6, 5));
+    line(8, 36, 415, "Xxxxx xxxxx xxxx");
+    line(8, 216, 415, "Xxxx xxxxxxx");
+    line(8, 396, 415, "Xxxxx xxxx");
+    for (int i = 0; i < 4; i++) line(8, 150, 425.8f + 8.7f * float(i), words(9, 3));
+    return ink + "ET";
+}
+
+// On that page the right column is as wide as its lines from where they
+// start: split evenly, each column 266 points wide from the margins', the
+// right one started two points right of its lines and wrapped every one
+// of them a word early.
+TEST(BuildCofif, UnevenColumnsHoldTheirLinesAtTheirPlaces) {
+    document_model doc;
+    ASSERT_NO_FATAL_FAILURE(reader::testing::read_one_page(voucher_page(), "612 492", doc));
+    const std::string dump = dump_of(doc);
+    float margin = 0, left = 0, gap = 0, right = 0;
+    ASSERT_EQ(std::sscanf(dump.c_str() + dump.find("margins:"), "margins: top %*f left %f", &margin), 1)
+        << dump;
+    const size_t columns = dump.find("section 2: first page 1, columns [");
+    ASSERT_NE(columns, std::string::npos) << dump;
+    ASSERT_EQ(std::sscanf(dump.c_str() + dump.find('[', columns), "[%f +%*f +%f] [%f", &left, &gap, &right),
+              3)
+        << dump;
+    EXPECT_GE(right, 267.24f + 2) << dump;  // its lines, with room for the output's measure
+    EXPECT_NEAR(margin + left + gap, 306, 1.5) << dump;
+    EXPECT_LE(margin + left + gap + right, 612 - margin) << dump;
 }
 
 }  // namespace
