@@ -274,6 +274,18 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
                                  opens_zone && !here->unequal ? rule_over(page, p.box, at.line_pitch) : -1;
                              rule >= 0)
                         at.space_before += std::max(0.0f, rule - cursor);
+                    // Under text set across the page it stands at its
+                    // height on the page under what the output set over
+                    // it, as the text across the page does: its own space,
+                    // measured between the glyphs' boxes, would carry all
+                    // the output set that text lower than the page (a
+                    // title cut at the paper's top edge) over to the
+                    // columns and to all under them.
+                    else if (opens_zone && last_line) {
+                        const float size = std::max(1.0f, p.lines[0].size());
+                        const float line_top = p.lines[0].baseline - at.line_pitch + kDescent * size;
+                        at.space_before = std::max(0.0f, line_top - cursor);
+                    }
                     // Under a table or a picture set just before in its
                     // column, the space counts from that item's foot.
                     if (k > 0 && prev_box.x0 < p.box.x1 && prev_box.x1 > p.box.x0 && prev_box.y1 <= p.box.y0)

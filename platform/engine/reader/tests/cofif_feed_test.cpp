@@ -1605,6 +1605,21 @@ TEST(BuildCofif, UnevenColumnsHoldTheirLinesAtTheirPlaces) {
     EXPECT_LE(margin + left + gap + right, 612 - margin) << dump;
 }
 
+// There the columns' text stands at its height under the title, whose
+// line the output cannot raise past the paper's edge: the space over the
+// columns, counted between the glyphs' boxes, carried those points down
+// the page.
+TEST(BuildCofif, ColumnsUnderATitleCutAtThePapersEdgeStandAtTheirHeight) {
+    document_model doc;
+    ASSERT_NO_FATAL_FAILURE(reader::testing::read_one_page(voucher_page(), "612 492", doc));
+    const std::string dump = dump_of(doc);
+    int space = -1;
+    const size_t heads = dump.find("\"\\x11Xxxxxxxxxxxx");
+    ASSERT_NE(heads, std::string::npos) << dump;
+    ASSERT_EQ(std::sscanf(dump.c_str() + dump.rfind(" before ", heads), " before %d", &space), 1) << dump;
+    EXPECT_LE(space, 1) << dump;  // the title's line reaches down to the columns' first lines
+}
+
 }  // namespace
 
 // Under a title, blocks side by side whose first opens lower than the

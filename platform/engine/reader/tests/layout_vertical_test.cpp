@@ -177,13 +177,23 @@ TEST(PlaceFlow, SpacesShrinkUntilThePageFits) {
     EXPECT_LE(72 + used, 720);
     EXPECT_NEAR(at[1].line_pitch, 14, 0.01f);  // the lines keep their pitch
 
-    // Items of a body set in columns keep their own spaces.
+    // Items of a body set in columns keep their own spaces (the first of
+    // a column after the zone's first, which the output starts at the
+    // zone's head).
     page.paragraphs[1].space_before = 5;
     page_columns two;
     two.n = 2;
-    two.first = 1;
+    two.first = 0;
+    page.flow[1].column = 1;
     at = place_flow(page, two, 72, 720);
     EXPECT_EQ(at[1].space_before, 5);
+    // The zone's first paragraph under text across the page stands at its
+    // height under what the output set over it, whatever its own space.
+    two.first = 1;
+    page.flow[1].column = 0;
+    at = place_flow(page, two, 72, 720);
+    const float foot = 72 + at[0].space_before + at[0].line_pitch + at[1].space_before + at[1].line_pitch;
+    EXPECT_NEAR(foot - 2.2f, 400, 0.5f);
 }
 
 // Footnotes under the body go to the output page's foot under a separator
