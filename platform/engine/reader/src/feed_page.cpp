@@ -31,9 +31,6 @@ constexpr float kFigureReach = 2;
 // its height (as a bookmark's paragraph reaches its mark's).
 constexpr float kMarkSlack = 4;
 
-// A drawing at most this high (points) is a rule.
-constexpr float kRuleHeight = 3;
-
 // The room the page's footnotes take under the body in the output, each
 // run on across `width`.
 float notes_room(const page_model& page, float width) {
@@ -461,12 +458,13 @@ void feeder::flow_step(page_state& st, const std::vector<page_columns>& zones, s
                 d = &untagged;
             }
             // It rises with the text around it where the spaces over it
-            // gave way; a rule (the one over a page's footnotes, a
-            // footer's top border across the measure) in its shapes too,
-            // which place it in every writer.
+            // gave way, in its shapes, which place it in every writer: a
+            // rule (the one over a page's footnotes, a footer's top
+            // border) and boxes alike (the fields of a form under their
+            // heading, which the text under them ran into).
             const float rise = !opt_.positioned && k < st.places.size() ? st.places[k].rise : 0.0f;
             drawing risen;
-            if (rise != 0 && d->box.height() <= kRuleHeight) {
+            if (rise != 0) {
                 risen = *d;
                 risen.container.clear();
                 risen.container_size = 0;
@@ -474,10 +472,6 @@ void feeder::flow_step(page_state& st, const std::vector<page_columns>& zones, s
                 d = &risen;
             }
             floating_graphic g = floating_of(*d);
-            if (d != &risen) {
-                g.box.y0 -= rise;
-                g.box.y1 -= rise;
-            }
             if (st.anchor)
                 place(*st.anchor, std::move(g));
             else

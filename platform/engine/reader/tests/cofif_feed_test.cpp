@@ -1620,6 +1620,22 @@ TEST(BuildCofif, ColumnsUnderATitleCutAtThePapersEdgeStandAtTheirHeight) {
     EXPECT_LE(space, 1) << dump;  // the title's line reaches down to the columns' first lines
 }
 
+// And its boxes, where the spaces over them give way on the full page,
+// rise in their shapes with the heading over them and the labels under
+// them: only their frame rose, and the labels ran into them.
+TEST(BuildCofif, BoxesRiseWithTheirHeadingInTheirShapes) {
+    document_model doc;
+    ASSERT_NO_FATAL_FAILURE(reader::testing::read_one_page(voucher_page(), "612 492", doc));
+    const std::string dump = dump_of(doc);
+    float top = 0, shape_top = 0;
+    const size_t boxes = dump.find("floating 1 size 541x");
+    ASSERT_NE(boxes, std::string::npos) << dump;
+    ASSERT_EQ(std::sscanf(dump.c_str() + dump.find(" at ", boxes), " at %f", &top), 1) << dump;
+    ASSERT_EQ(std::sscanf(dump.c_str() + dump.find(" group [", boxes), " group [%f", &shape_top), 1) << dump;
+    EXPECT_LT(top, 369.6f - 1) << dump;
+    EXPECT_NEAR(shape_top, top, 1) << dump;
+}
+
 }  // namespace
 
 // Under a title, blocks side by side whose first opens lower than the
