@@ -51,6 +51,49 @@ std::vector<segment> merge(std::vector<segment> segs, bool horizontal) {
     return out;
 }
 
+// Two rules of one extent a little apart, white between them (a total
+// row's double rule, a frame drawn twice), are one double rule midway: the
+// grid's bounds would take the two as one and draw it single.
+std::vector<segment> paired_doubles(std::vector<segment> rules) {
+    constexpr float most_apart = 4.0f;  // points between the lines' middles
+    // The white between them is at most this many points, or twice their
+    // width: wider, they are two boxes' sides a gutter apart.
+    constexpr float most_white = 1.5f;
+    auto pos = [](const segment& s) { return s.horizontal() ? s.y0 : s.x0; };
+    auto lo = [](const segment& s) { return s.horizontal() ? s.x0 : s.y0; };
+    auto hi = [](const segment& s) { return s.horizontal() ? s.x1 : s.y1; };
+    std::sort(rules.begin(), rules.end(), [&](const segment& a, const segment& b) {
+        if (a.horizontal() != b.horizontal()) return a.horizontal();
+        return pos(a) != pos(b) ? pos(a) < pos(b) : lo(a) < lo(b);
+    });
+    std::vector<char> gone(rules.size(), 0);
+    for (size_t i = 0; i < rules.size(); i++) {
+        if (gone[i]) continue;
+        segment& a = rules[i];
+        for (size_t j = i + 1; j < rules.size() && rules[j].horizontal() == a.horizontal(); j++) {
+            const segment& b = rules[j];
+            const float apart = pos(b) - pos(a);
+            if (apart > most_apart) break;
+            // Lines that touch are one heavier line; the inner line of a
+            // framed double may stop short by the gap at each corner.
+            const float white = apart - (a.width + b.width) / 2;
+            if (gone[j] || white <= 0 || white > std::max(most_white, 2 * std::max(a.width, b.width)) ||
+                a.rgb != b.rgb || std::fabs(lo(a) - lo(b)) > k_tol + apart ||
+                std::fabs(hi(a) - hi(b)) > k_tol + apart)
+                continue;
+            const float mid = pos(a) + apart / 2, from = std::min(lo(a), lo(b)), to = std::max(hi(a), hi(b));
+            a = a.horizontal() ? segment{from, mid, to, mid, std::max(a.width, b.width), a.rgb, true}
+                               : segment{mid, from, mid, to, std::max(a.width, b.width), a.rgb, true};
+            gone[j] = 1;
+            break;
+        }
+    }
+    std::vector<segment> out;
+    for (size_t i = 0; i < rules.size(); i++)
+        if (!gone[i]) out.push_back(rules[i]);
+    return out;
+}
+
 int find(std::vector<int>& parent, int i) {
     while (parent[size_t(i)] != i) i = parent[size_t(i)] = parent[size_t(parent[size_t(i)])];
     return i;
@@ -265,9 +308,10 @@ std::vector<segment> without_field_boxes(const std::vector<segment>& rules) {
     return out;
 }
 
-std::vector<table> tables_from_rules(const std::vector<segment>& rules) {
+std::vector<table> tables_from_rules(const std::vector<segment>& drawn) {
     // So many rules are a drawing (hatching, a chart), not a table.
-    if (rules.size() > 3000) return {};
+    if (drawn.size() > 3000) return {};
+    const std::vector<segment> rules = paired_doubles(drawn);
     // Connected groups of crossing or touching rules.
     std::vector<int> parent(rules.size());
     std::iota(parent.begin(), parent.end(), 0);

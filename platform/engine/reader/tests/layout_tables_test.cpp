@@ -929,6 +929,67 @@ TEST(FindTables, AFormsLabelsBesideItsBoxesJoinTheGrid) {
     }
 }
 
+// A ruled sheet of figures, the rule over its total row drawn as the case
+// has it: two thin lines a point and a half apart are one double rule on
+// the row bound, as are the two lines of a side drawn double, the inner
+// one ending at the rules across; a single rule, two lines touching (a
+// heavier rule), two rules a row or a gutter apart and two lines of two
+// colours stay single.
+TEST(FindTables, TwoLinesCloseTogetherAreOneDoubleRule) {
+    struct case_t {
+        const char* name;
+        std::string total;  // the rules over the total row, at y 640
+        std::string left;   // the table's left side
+        int rows;           // -1: not looked at
+        bool doubled_total, doubled_left;
+    };
+    const std::string single_left = "100 700 m 100 620 l S\n";
+    const std::vector<case_t> cases = {
+        {"single", "100 640 m 400 640 l S\n", single_left, 4, false, false},
+        {"double", "100 640.75 m 400 640.75 l S\n100 639.25 m 400 639.25 l S\n", single_left, 4, true, false},
+        {"touching", "1 w 100 640.4 m 400 640.4 l S\n100 639.6 m 400 639.6 l S\n0.5 w\n", single_left, 4,
+         false, false},
+        {"a row apart", "100 640 m 400 640 l S\n100 634 m 400 634 l S\n", single_left, 5, false, false},
+        {"a gutter apart", "100 640 m 400 640 l S\n100 637 m 400 637 l S\n", single_left, -1, false, false},
+        {"in two colours", "100 640.75 m 400 640.75 l S\n1 0 0 RG 100 639.25 m 400 639.25 l S\n0 0 0 RG\n",
+         single_left, 4, false, false},
+        {"a side drawn double", "100 640 m 400 640 l S\n",
+         "99.25 700.75 m 99.25 619.25 l S\n100.75 700 m 100.75 620 l S\n", 4, false, true},
+    };
+    const char* words[4][3] = {
+        {"Region", "Q1", "Q2"}, {"North", "412", "398"}, {"South", "520", "544"}, {"All", "932", "942"}};
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string ink = "0.5 w 0 0 0 RG\n";
+        for (int y : {700, 680, 660, 620})
+            ink += "100 " + std::to_string(y) + " m 400 " + std::to_string(y) + " l S\n";
+        for (int x : {200, 300, 400}) ink += std::to_string(x) + " 700 m " + std::to_string(x) + " 620 l S\n";
+        ink += c.total + c.left;
+        for (int r = 0; r < 4; r++)
+            for (int k = 0; k < 3; k++)
+                ink += "BT /F1 9 Tf " + std::to_string(105 + 100 * k) + " " + std::to_string(686 - 20 * r) +
+                       " Td (" + words[r][k] + ") Tj ET\n";
+        document_model doc;
+        ASSERT_NO_FATAL_FAILURE(read_page_of_one_table(ink, doc));
+        const table& t = doc.pages[0].tables[0];
+        if (c.rows > 0) EXPECT_EQ(t.rows(), c.rows);
+        EXPECT_EQ(t.cols(), 3);
+        EXPECT_EQ(first_column(t), "Region|North|South|All|");
+        const segment* total = rule_along(t, true, 792 - 640, t.box.x0, t.box.x1);
+        ASSERT_NE(total, nullptr);
+        EXPECT_EQ(total->doubled, c.doubled_total);
+        if (c.doubled_total) EXPECT_NEAR(total->y0, 792 - 640, 0.01f);  // midway
+        const segment* left = rule_along(t, false, t.box.x0, t.box.y0, t.box.y1);
+        ASSERT_NE(left, nullptr);
+        EXPECT_EQ(left->doubled, c.doubled_left);
+        EXPECT_NEAR(t.box.x0, 100, 0.5f);
+        // The rule over the heading's row stays single whatever the total's.
+        const segment* head = rule_along(t, true, 792 - 680, t.box.x0, t.box.x1);
+        ASSERT_NE(head, nullptr);
+        EXPECT_FALSE(head->doubled);
+    }
+}
+
 // One ruled row of boxes, a letter or two to each (a date or a number
 // written a letter to a box), is the field of the label beside it: the
 // label becomes the row's first cell. A ruled row of words beside a line
