@@ -59,6 +59,29 @@ constexpr float kFigureReach = 2;
 // A drawing at most this high (points) is a rule.
 constexpr float kRuleHeight = 3;
 
+// A floating picture or drawing whose foot is at most this far (points)
+// under the top of the first line of text beside it stands over that text.
+constexpr float kOverSlack = 1;
+
+// What the output keeps of a space: the feed gives half points and the
+// document's record whole ones, so a fraction of less than three quarters
+// is given up.
+float kept_space(float space) { return std::floor(space + 0.25f); }
+
+// Whether a picture or a drawing floats over the paragraph, its foot
+// between the line before at `foot` and the paragraph's first line (a
+// figure over its caption, a rule over a label).
+bool under_float(const page_model& page, const paragraph& p, float foot) {
+    const float top = p.lines[0].box.y0 + kOverSlack;
+    auto over = [&](const rect& b) {
+        return b.y1 > foot && b.y1 <= top && b.x0 < p.box.x1 && b.x1 > p.box.x0;
+    };
+    return std::any_of(page.pictures.begin(), page.pictures.end(),
+                       [&](const picture& c) { return over(c.box); }) ||
+           std::any_of(page.drawings.begin(), page.drawings.end(),
+                       [&](const drawing& d) { return !d.highlight && over(d.box); });
+}
+
 // The largest glyph size of a paragraph (the pitch must hold it).
 float largest_size(const paragraph& p) {
     float s = 0;
@@ -194,6 +217,9 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
     // The last line set in a column, and its column run.
     const text_line* column_line = nullptr;
     int line_column = -1;
+    // How much lower the output sets that line's foot than the page: the
+    // output holds spaces in whole points and pitches in quarters.
+    float column_lag = 0;
     bool set_any = false;      // whether anything that takes room was set
     bool set_in_zone = false;  // and in the zone of the item before
     // What the tables set so far surely grow by in the output, and what
@@ -240,6 +266,7 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
                 if (!columned && may_wrap_more(p)) growing.push_back(k);
                 at.line_pitch = pitch_of(p);
                 if (columned) {
+                    float lag = 0;  // how much lower the output sets its first line's top
                     at.space_before = p.space_before;
                     // Lines closing a zone of columns of other widths go on
                     // in its last column, whose text starts at its head and
@@ -274,17 +301,22 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
                                  opens_zone && !here->unequal ? rule_over(page, p.box, at.line_pitch) : -1;
                              rule >= 0)
                         at.space_before += std::max(0.0f, rule - cursor);
-                    // Under text set across the page it stands at its
-                    // height on the page under what the output set over
-                    // it, as the text across the page does: its own space,
-                    // measured between the glyphs' boxes, would carry all
-                    // the output set that text lower than the page (a
-                    // title cut at the paper's top edge) over to the
-                    // columns and to all under them.
-                    else if (opens_zone && last_line) {
+                    // Under a line set across the page, what opens the zone
+                    // stands as far under that line's foot in the output
+                    // as on the page: its own space, measured from what the
+                    // page draws between (a rule under a masthead, which
+                    // floats), would run the zone's columns higher, and
+                    // measured between the glyphs' boxes it would carry
+                    // all the output set that line lower than the page (a
+                    // title cut at the paper's top edge) on down the
+                    // columns.
+                    else if (opens_zone && last_line && !closes_zone(page, p)) {
                         const float size = std::max(1.0f, p.lines[0].size());
                         const float line_top = p.lines[0].baseline - at.line_pitch + kDescent * size;
-                        at.space_before = std::max(0.0f, line_top - cursor);
+                        if (line_top >= cursor - at.line_pitch) {
+                            at.space_before = kept_space(std::max(0.0f, line_top - cursor));
+                            lag = cursor + at.space_before - line_top;
+                        }
                     }
                     // Under a table or a picture set just before in its
                     // column, the space counts from that item's foot.
@@ -311,9 +343,26 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
                         const float line_top = p.lines[0].baseline - at.line_pitch + kDescent * size;
                         const float foot =
                             column_line->baseline + kDescent * std::max(1.0f, column_line->size());
-                        if (line_top >= foot - at.line_pitch)
-                            at.space_before = std::max(0.0f, line_top - foot);
+                        // Under what floats there the line stands within
+                        // half a point of its height on the page, whatever
+                        // the spaces and pitches over it in the column lost:
+                        // a caption many paragraphs down rose onto its
+                        // figure. Elsewhere the space is what the output
+                        // keeps of it: a column that runs a little short
+                        // leaves its lines room to wrap more in the
+                        // output's fonts.
+                        if (line_top >= foot - at.line_pitch) {
+                            const float exact = std::max(0.0f, line_top - foot);
+                            at.space_before = under_float(page, p, foot)
+                                                  ? std::round(std::max(0.0f, exact - column_lag))
+                                                  : kept_space(exact);
+                            lag = foot + column_lag + at.space_before - line_top;
+                        }
                     }
+                    // (The pitch the output sets is the placed one in
+                    // quarter points.)
+                    column_lag = lag + float(p.lines.size()) * std::round(at.line_pitch * 4) / 4 -
+                                 at.line_pitch - (p.lines.back().baseline - p.lines[0].baseline);
                     column_line = &p.lines.back();
                     line_column = f.column;
                     last_line = nullptr;

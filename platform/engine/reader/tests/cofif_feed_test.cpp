@@ -2045,3 +2045,81 @@ TEST(BuildCofif, ALetterheadsNameJoinsTheAddressLineItSitsOn) {
             << c.name << dump;
     }
 }
+
+// A newsletter's page: a masthead across the page with a rule under it,
+// then two columns of paragraphs set a little more than a point and a half
+// of their pitch apart, the left one with a picture and its caption set
+// just under it. What opens the columns stands as far under the masthead
+// as on the page, the rule between floating; each line of a column stands
+// within half a point of its height on the page however many spaces and
+// pitches over it the output rounds, so that the caption stays under its
+// picture.
+TEST(BuildCofif, ColumnLinesUnderAMastheadKeepTheirHeights) {
+    std::string ink = "0.5 w 72 733 m 540 733 l S\n0.6 g 72 322 200 210 re f\n0 g BT ";
+    auto line = [&](float x, float y, float size, const std::string& text) {
+        ink += "/F1 " + std::to_string(size) + " Tf 1 0 0 1 " + std::to_string(x) + " " + std::to_string(y) +
+               " Tm (" + text + ") Tj ";
+    };
+    line(200, 740, 14, "The Allotment Post, issue 41");
+    const std::string full = "xxxxx xxxxx xxxxx xxxxx xxxxx xxxxx xxxxx";
+    // Baselines: a heading, then paragraphs of three lines 11.55 apart,
+    // 17.25 from one paragraph's last line to the next one's first.
+    std::vector<float> caption_at;
+    for (const float x : {72.0f, 322.0f}) {
+        line(x, 700, 13, "A heading over the column");
+        float y = 683.6f;
+        for (int para = 0; para < 10; para++) {
+            if (x < 100 && para == 4) {  // the picture, the caption under it
+                line(100, 313, 8, "The view from plot twelve in February.");
+                y = 294;
+            }
+            for (int k = 0; k < 3; k++) line(x, y - 11.55f * float(k), 10, k < 2 ? full : "xxxxx xxxxx.");
+            y -= 2 * 11.55f + 17.25f;
+        }
+    }
+    ink += "ET";
+    document_model doc;
+    ASSERT_NO_FATAL_FAILURE(reader::testing::read_one_page(ink, "612 792", doc));
+    const std::string dump = dump_of(doc);
+    // The body's paragraphs as the dump lists them: their spaces, pitches
+    // and text.
+    struct listed {
+        float before, after, line;
+        std::string text;
+    };
+    std::vector<listed> paras;
+    for (size_t at = dump.find("\n  paragraph "); at != std::string::npos;
+         at = dump.find("\n  paragraph ", at + 1)) {
+        const std::string row = dump.substr(at + 1, dump.find('\n', at + 1) - at - 1);
+        listed l{};
+        const size_t before = row.find(" before "), line = row.find("exact line ");
+        ASSERT_NE(before, std::string::npos) << row;
+        ASSERT_NE(line, std::string::npos) << row;
+        ASSERT_EQ(std::sscanf(row.c_str() + before, " before %f after %f", &l.before, &l.after), 2) << row;
+        l.line = std::stof(row.substr(line + 11));
+        l.text = row.substr(row.find(": \"") + 3);
+        paras.push_back(l);
+    }
+    auto find = [&](const char* text) {
+        for (size_t i = 0; i < paras.size(); i++)
+            if (paras[i].text.find(text) != std::string::npos) return i;
+        return paras.size();
+    };
+    const size_t masthead = find("The Allotment Post"), heading = find("A heading"),
+                 caption = find("The view");
+    ASSERT_LT(caption, paras.size()) << dump;
+    ASSERT_LT(heading, caption) << dump;
+    ASSERT_EQ(masthead + 1, heading) << dump;
+    // A line's top as the output sets it at its pitch, from the page's
+    // baseline (PDF y) and size.
+    auto top = [](float pdf_y, float size, float pitch) { return 792 - pdf_y - pitch + 0.22f * size; };
+    // (Whole points: the output gives up less than three quarters.)
+    EXPECT_NEAR(paras[heading].before, top(700, 13, paras[heading].line) - (792 - 740 + 0.22f * 14), 0.75f)
+        << dump;
+    // From the heading's top to the caption's: the heading's line, three
+    // lines a paragraph, and the spaces between.
+    float down = 0;
+    for (size_t i = heading; i < caption; i++)
+        down += paras[i].line * (i == heading ? 1 : 3) + paras[i].after + paras[i + 1].before;
+    EXPECT_NEAR(down, top(313, 8, paras[caption].line) - top(700, 13, paras[heading].line), 0.5f) << dump;
+}

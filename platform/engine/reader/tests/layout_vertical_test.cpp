@@ -191,6 +191,7 @@ TEST(PlaceFlow, SpacesShrinkUntilThePageFits) {
     // height under what the output set over it, whatever its own space.
     two.first = 1;
     page.flow[1].column = 0;
+    page.paragraphs[1].in_column = true;
     at = place_flow(page, two, 72, 720);
     const float foot = 72 + at[0].space_before + at[0].line_pitch + at[1].space_before + at[1].line_pitch;
     EXPECT_NEAR(foot - 2.2f, 400, 0.5f);
@@ -471,7 +472,9 @@ TEST(PlaceFlow, LinesOfColumnsStandAtThePagesStep) {
         page_columns zone = two_columns(0, page.flow.size(), 72, 272, 320, 520, c.unequal);
         zone.apart = c.apart;
         const std::vector<placement> at = place_flow(page, std::vector<page_columns>{zone}, 72, 720);
-        EXPECT_NEAR(at.back().space_before, c.space, 0.01f);
+        // (In whole points, as the output keeps spaces.)
+        EXPECT_NEAR(at.back().space_before, c.space, 0.75f);
+        EXPECT_EQ(at.back().space_before, std::floor(at.back().space_before));
     }
 }
 
