@@ -299,17 +299,26 @@ ParagraphStyle feeder::para_style(const paragraph& p, bool in_cell, const placem
         // last word to the next line, and a code line wrap in its middle.
         // (Lines that only reach past a column's edge keep to it.)
         if (zone_column_ >= 0 && size_t(zone_column_) < layout_.size() && !p.lines.empty()) {
-            float edge = margin_left_;
+            float left = margin_left_;
             for (size_t c = 0; c < size_t(zone_column_); c++)
-                edge += float(layout_[c].width + layout_[c].gap_after);
-            edge += float(layout_[size_t(zone_column_)].width);
+                left += float(layout_[c].width + layout_[c].gap_after);
+            const float edge = left + float(layout_[size_t(zone_column_)].width);
+            // Where the output's column ends for these lines: a column
+            // set past the paper's margin is squeezed back to it, and one
+            // the layout's whole points start a fraction right of the
+            // lines' own start ends that much sooner for them.
+            const rect own = p.column.empty() ? p.box : p.column;
+            const float end = std::min(edge, width_ - margin_right_) - std::max(0.0f, left - own.x0);
             // (A paragraph joined across columns goes on in the next one:
             // its lines there start past this one's edge.)
             float reach = 0;
             for (const text_line& l : p.lines)
                 if (l.box.x0 < edge) reach = std::max(reach, l.box.x1);
-            if (reach > width_ && reach > edge)
-                ps.right = std::min(ps.right, double(edge - (reach + kCutLineRoom)));
+            // A line past that end, or one of a paragraph whose right
+            // indent counts from its own column's edge past it, in a
+            // column the paper cut off, takes the room it took on the page.
+            if ((reach > width_ || own.x1 > width_) && (reach > end || own.x1 > end))
+                ps.right = std::min(ps.right, double(end - (reach + kCutLineRoom)));
         }
     } else {
         ps.left = std::max(0.0f, p.column.x0 + p.left_indent - margin_left_);

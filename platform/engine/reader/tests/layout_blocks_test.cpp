@@ -1674,17 +1674,18 @@ TEST(PanelsGround, EachPanelsTextReadsWhole) {
 // A printed web page: a grey ground, a white panel down its left holding
 // a navigation list, and the article right of it from `top` down; `ink`
 // goes under the text and `head` opens the article's text.
-static std::string printed_web_page(const std::string& ink, const std::string& head, int top) {
+static std::string printed_web_page(const std::string& ink, const std::string& head, int top,
+                                    const std::string& article = "272", const std::string& list = "79") {
     std::string page =
         "0.96 g 56 57 483 729 re f 1 g 56 57 188 729 re f " + ink + "0 g BT /F1 10.5 Tf " + head;
     for (int k = 0; k < 25; k++)
         page +=
-            "1 0 0 1 272 " + std::to_string(top - 24 * k) + " Tm (" +
+            "1 0 0 1 " + article + " " + std::to_string(top - 24 * k) + " Tm (" +
             (k % 3 ? "Short item" : "For functions with multiple aliases, the file name of the module is") +
             ") Tj ";
     page += "/F1 8.25 Tf ";
     for (int k = 0; k < 54; k++)
-        page += "1 0 0 1 79 " + std::to_string(752 - 12.75f * float(k)) + " Tm (" +
+        page += "1 0 0 1 " + list + " " + std::to_string(752 - 12.75f * float(k)) + " Tm (" +
                 (k < 9 ? "Annotated Source (single read)" : "- item") + ") Tj ";
     return page + "ET";
 }
@@ -1812,6 +1813,64 @@ TEST(PanelsGround, ALineCutOffAtThePapersEdgeRunsOnPastIt) {
         // The right indent of the paragraph that holds the line.
         const std::string dump = dump_of(doc);
         const size_t at = dump.find(std::string(c.code).substr(0, 40));
+        ASSERT_NE(at, std::string::npos) << dump;
+        const size_t right = dump.rfind(" right ", at);
+        ASSERT_NE(right, std::string::npos);
+        const float indent = std::stof(dump.substr(right + 7));
+        EXPECT_GE(indent, c.least);
+        EXPECT_LE(indent, c.most);
+    }
+}
+
+// The same page at a browser's fractions of a point: A4 paper 595.28
+// wide, the list at 78.75 and the article at 272.25, a code line cut off at
+// the paper's edge. The output's columns stand at whole points, the
+// article's a half point right of its lines, and run past the paper, which
+// squeezes them back to it: the output's column ends a point short of the
+// paper's edge for the article's lines. A line that ended a fraction short
+// of the edge lost its last word to the next line there, and a justified
+// paragraph, its right indent measured from the page's column (as wide as
+// the cut line), broke each line a word early; each pushed the article's
+// foot down the page. Each now keeps its lines, and runs no further past
+// them than a point, so that the next line's first word stays down.
+TEST(PanelsGround, ALineAFractionShortOfThePapersEdgeKeepsItsWords) {
+    struct case_t {
+        const char* name;
+        const char* lines;
+        const char* first;  // the paragraph's first words
+        float least, most;  // its right indent
+    };
+    const case_t cases[] = {
+        // its last letter 0.3 points short of the paper's edge
+        {"a line a fraction short of the edge",
+         "1 0 0 1 272.25 159 Tm (Now runs on stock Rhino interpreters with the load of its underscore lib.) "
+         "Tj "
+         "1 0 0 1 272.25 142.5 Tm (as a utility function.) Tj ",
+         "Now runs on stock", -3, -1},
+        // lines to 592.5, 2.8 points short of the edge
+        {"justified lines a few points short of it",
+         "1 0 0 1 272.25 159 Tm 5.066 Tw (Chained Underscore objects now support the Array prototype) Tj "
+         "1 0 0 1 272.25 142.5 Tm 2.728 Tw (perform the full range of operations on a wrapped array without) "
+         "Tj "
+         "0 Tw 1 0 0 1 272.25 126 Tm (and objects.) Tj ",
+         "Chained Underscore", 0, 2},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string head =
+            "1 0 0 1 272.25 675 Tm (https://cdn.jsdelivr.net/npm/underscore@1.13.4/underscore-umd-min.js) "
+            "Tj " +
+            std::string(c.lines);
+        document_model doc;
+        ASSERT_NO_FATAL_FAILURE(
+            read_one_page(printed_web_page("", head, 759, "272.25", "78.75"), "595.28 842", doc));
+        ASSERT_EQ(doc.pages.size(), 1u);
+        const std::string dump = dump_of(doc);
+        // The article is a column beside the list's.
+        const size_t columns = dump.find("columns [");
+        ASSERT_NE(columns, std::string::npos) << dump;
+        ASSERT_LT(dump.find("] [", columns), dump.find('\n', columns)) << dump;
+        const size_t at = dump.find(c.first);
         ASSERT_NE(at, std::string::npos) << dump;
         const size_t right = dump.rfind(" right ", at);
         ASSERT_NE(right, std::string::npos);
