@@ -223,17 +223,22 @@ void feeder::use_layout(const page_columns& pc, heads shown) {
                                                     double(pc.lefts[size_t(c + 1)]) - kLeastColumnGap)));
         }
         double before = 0;
+        double at = margin_left_;  // where the output sets the column
         for (int c = 0; c < pc.n; c++) {
             // (A column before another is as wide as its lines, rounded
             // up, so that a line that fills it does not wrap; the gap
-            // after it gives the room.)
-            const double w = c + 1 < pc.n ? std::ceil(edges[size_t(2 * c + 1)] - edges[size_t(2 * c)])
-                                          : std::floor(edges[size_t(2 * c + 1)] - edges[size_t(2 * c)]);
-            const double after =
-                c + 1 < pc.n ? std::round(edges[size_t(2 * c + 2)] - edges[size_t(2 * c)] - w) : 0.0;
+            // after it gives the room. The gap is cut down to whole
+            // points, so that the next column starts where its lines do
+            // or a fraction before: one that starts right of them ends
+            // that much sooner for them, and the last one past the paper.)
+            const double w = c + 1 < pc.n ? std::ceil(edges[size_t(2 * c + 1)] - at)
+                                          : std::floor(edges[size_t(2 * c + 1)] - at);
+            const double gap = c + 1 < pc.n ? edges[size_t(2 * c + 2)] - (at + w) : 0.0;
+            const double after = gap < -0.5 ? -1.0 : std::max(0.0, std::floor(gap));
             if (w < 36 || before < 0 || after < 0) return std::vector<Column>{};
             own.push_back(Column{w, before, after});
             before = after;
+            at += w + after;
         }
         return own;
     };

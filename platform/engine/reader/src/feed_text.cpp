@@ -319,6 +319,10 @@ ParagraphStyle feeder::para_style(const paragraph& p, bool in_cell, const placem
             // column the paper cut off, takes the room it took on the page.
             if ((reach > width_ || own.x1 > width_) && (reach > end || own.x1 > end))
                 ps.right = std::min(ps.right, double(end - (reach + kCutLineRoom)));
+            // Lines the paper cut off end where it cut them, flush at its
+            // edge: that says nothing of their spaces, which the output
+            // would stretch to push their last letters off the paper.
+            if (reach > width_ && ps.justification == c_para::kJustified) ps.justification = c_para::kLeft;
         }
     } else {
         ps.left = std::max(0.0f, p.column.x0 + p.left_indent - margin_left_);

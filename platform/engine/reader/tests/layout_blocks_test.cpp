@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 #include "layout_fixtures.h"
@@ -1824,15 +1825,13 @@ TEST(PanelsGround, ALineCutOffAtThePapersEdgeRunsOnPastIt) {
 
 // The same page at a browser's fractions of a point: A4 paper 595.28
 // wide, the list at 78.75 and the article at 272.25, a code line cut off at
-// the paper's edge. The output's columns stand at whole points, the
-// article's a half point right of its lines, and run past the paper, which
-// squeezes them back to it: the output's column ends a point short of the
-// paper's edge for the article's lines. A line that ended a fraction short
-// of the edge lost its last word to the next line there, and a justified
-// paragraph, its right indent measured from the page's column (as wide as
-// the cut line), broke each line a word early; each pushed the article's
-// foot down the page. Each now keeps its lines, and runs no further past
-// them than a point, so that the next line's first word stays down.
+// the paper's edge. The output's columns stand at whole points, short of
+// the paper's edge. A line that ended a fraction short of the edge lost its
+// last word to the next line there, and a justified paragraph, its right
+// indent measured from the page's column (as wide as the cut line), broke
+// each line a word early; each pushed the article's foot down the page.
+// Each now keeps its lines, and runs no further past them than a point, so
+// that the next line's first word stays down.
 TEST(PanelsGround, ALineAFractionShortOfThePapersEdgeKeepsItsWords) {
     struct case_t {
         const char* name;
@@ -1878,6 +1877,54 @@ TEST(PanelsGround, ALineAFractionShortOfThePapersEdgeKeepsItsWords) {
         EXPECT_GE(indent, c.least);
         EXPECT_LE(indent, c.most);
     }
+}
+
+// The same page: the output's columns, at whole points, start where the
+// page's lines do or a fraction before, and end on the paper. The article's
+// column started half a point right of its lines (the gap rounded up) and
+// ran past the paper, which squeezed it back: it ended a point short of the
+// paper's edge for its lines, and a line that filled it wrapped.
+TEST(PanelsGround, TheColumnsAtWholePointsStandWhereTheirLinesStart) {
+    document_model doc;
+    ASSERT_NO_FATAL_FAILURE(read_one_page(
+        printed_web_page("",
+                         "1 0 0 1 272.25 675 Tm "
+                         "(https://cdn.jsdelivr.net/npm/underscore@1.13.4/underscore-umd-min.js) Tj ",
+                         759, "272.25", "78.75"),
+        "595.28 842", doc));
+    ASSERT_EQ(doc.pages.size(), 1u);
+    const std::string dump = dump_of(doc);
+    float list = 0, gap = 0, article = 0;
+    const size_t at = dump.find("columns [");
+    ASSERT_NE(at, std::string::npos) << dump;
+    ASSERT_EQ(std::sscanf(dump.c_str() + at, "columns [%f +0 +%f] [%f", &list, &gap, &article), 3) << dump;
+    const float start = 78.75f + list + gap;
+    EXPECT_LE(start, 272.25f);
+    EXPECT_GT(start, 271.0f);
+    EXPECT_LE(start + article, 595.28f);
+    EXPECT_GT(start + article, 594.0f);
+}
+
+// The same page, a paragraph of the article whose first line the paper's
+// edge cut off, set with its own spaces: the line ends at the paper's
+// edge, where it was cut, and read as filling the column, so the paragraph
+// as justified, and the output stretched its spaces out to the paragraph's
+// edge past the paper, so that the line's last letters, which showed on the
+// page, went off the paper. It is set flush left.
+TEST(PanelsGround, LinesThePaperCutOffAreNotJustified) {
+    const std::string lines =
+        "1 0 0 1 272.25 159 Tm (There is support code present for IE 8, which we shall retain in futures) Tj "
+        "1 0 0 1 272.25 142.5 Tm (updates.) Tj ";
+    document_model doc;
+    ASSERT_NO_FATAL_FAILURE(
+        read_one_page(printed_web_page("", lines, 759, "272.25", "78.75"), "595.28 842", doc));
+    ASSERT_EQ(doc.pages.size(), 1u);
+    const std::string dump = dump_of(doc);
+    const size_t at = dump.find("There is support");
+    ASSERT_NE(at, std::string::npos) << dump;
+    const size_t just = dump.rfind(" just ", at);
+    ASSERT_NE(just, std::string::npos);
+    EXPECT_EQ(std::stoi(dump.substr(just + 6)), 1) << dump.substr(just, at - just);
 }
 
 // A poster's three sections side by side, each framed by a rectangle drawn
