@@ -2261,13 +2261,30 @@ void take_rules_over_text(table& t, std::vector<segment> rules) {
     }
 }
 
+// Whether most of `s` runs along the sides of those `boxes` that `open`
+// holds for.
+template <class Open>
+bool along_boxes(const segment& s, const std::vector<rect>& boxes, Open open) {
+    const bool across = s.horizontal();
+    const float pos = across ? s.y0 : s.x0, a = across ? s.x0 : s.y0, b = across ? s.x1 : s.y1;
+    float covered = 0;
+    for (const rect& x : boxes) {
+        const float lo = across ? x.y0 : x.x0, hi = across ? x.y1 : x.x1;
+        if ((std::fabs(pos - lo) > k_edge_tol && std::fabs(pos - hi) > k_edge_tol) || !open(x)) continue;
+        covered += std::max(0.0f, std::min(b, across ? x.x1 : x.y1) - std::max(a, across ? x.x0 : x.y0));
+    }
+    return b > a && covered >= 0.5f * (b - a);
+}
+
 }  // namespace
 
-void take_rules_along_cells(std::vector<table>& tables, const std::vector<segment>& rules) {
+void take_rules_along_cells(std::vector<table>& tables, const std::vector<segment>& rules,
+                            const std::vector<rect>& boxes) {
     constexpr float slack = 3.0f;  // a rule this far out of a table is still over it
     for (table& t : tables) {
         if (t.cells.empty()) continue;
         const bool unruled = t.borders.empty();
+        const size_t had = t.borders.size();
         const rect near = {t.box.x0 - slack, t.box.y0 - slack, t.box.x1 + slack, t.box.y1 + slack};
         // The rules over the table, gathered once for all its cells' sides.
         table probe;
@@ -2308,7 +2325,27 @@ void take_rules_along_cells(std::vector<table>& tables, const std::vector<segmen
                 t.borders.push_back(*r);
             }
         }
-        if (!unruled) continue;
+        // A box the page draws round a cell's text (a form's field) stays a
+        // drawing unless all its sides become borders: a side or two of it
+        // as borders too would draw those lines twice, and on to the cells'
+        // ends where the box ends short of them.
+        auto keep_boxes_whole = [&] {
+            if (boxes.empty()) return;
+            auto open = [&](const rect& b) {
+                return !(rule_along(t, true, b.y0, b.x0, b.x1) && rule_along(t, true, b.y1, b.x0, b.x1) &&
+                         rule_along(t, false, b.x0, b.y0, b.y1) && rule_along(t, false, b.x1, b.y0, b.y1));
+            };
+            std::vector<char> drop(t.borders.size(), 0);
+            for (size_t i = had; i < t.borders.size(); i++) drop[i] = along_boxes(t.borders[i], boxes, open);
+            size_t kept = 0;
+            for (size_t i = 0; i < t.borders.size(); i++)
+                if (!drop[i]) t.borders[kept++] = t.borders[i];
+            t.borders.resize(kept);
+        };
+        if (!unruled) {
+            keep_boxes_whole();
+            continue;
+        }
         // (A rule on another table's edge is that table's.)
         auto on_other = [&](const segment& s) {
             return std::any_of(tables.begin(), tables.end(), [&](const table& o) {
@@ -2321,15 +2358,26 @@ void take_rules_along_cells(std::vector<table>& tables, const std::vector<segmen
         // may reach on by half that column, and its ends are the table's.
         const float reach_l = std::max(k_cell_margin, 0.5f * (t.col_x[1] - t.col_x[0]));
         const float reach_r = std::max(k_cell_margin, 0.5f * (t.col_x.back() - t.col_x[t.col_x.size() - 2]));
+        // The top or the foot of a box whose sides down the table are no
+        // borders stays the box's too: as a border it would also run on
+        // across the white between boxes set side by side.
+        auto box_side = [&](const segment& s) {
+            return along_boxes(s, boxes, [&](const rect& b) {
+                return !(rule_along(t, false, b.x0, b.y0, b.y1) && rule_along(t, false, b.x1, b.y0, b.y1));
+            });
+        };
         std::vector<segment> across;
         for (const segment& s : rules)
             if (s.horizontal() && s.x0 >= t.box.x0 - reach_l && s.x1 <= t.box.x1 + reach_r &&
                 s.y0 >= t.box.y0 - k_cell_margin && s.y0 <= t.box.y1 + k_cell_margin && !on_other(s) &&
-                std::none_of(taken.begin(), taken.end(), [&](const segment& k) {
-                    return k.x0 == s.x0 && k.y0 == s.y0 && k.x1 == s.x1 && k.y1 == s.y1;
-                }))
+                std::none_of(taken.begin(), taken.end(),
+                             [&](const segment& k) {
+                                 return k.x0 == s.x0 && k.y0 == s.y0 && k.x1 == s.x1 && k.y1 == s.y1;
+                             }) &&
+                !box_side(s))
                 across.push_back(s);
         take_rules_over_text(t, std::move(across));
+        keep_boxes_whole();
     }
 }
 

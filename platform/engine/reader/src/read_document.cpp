@@ -1524,7 +1524,12 @@ void build_page(const rd_page& p, int number, font_table& fonts, page_model& pag
     join_lone_labels(free_lines);
     join_margin_marks(free_lines);
     page.pictures = pictures_of(p);
-    if (!page.tables.empty()) take_rules_along_cells(page.tables, rules_from_shapes(shapes));
+    if (!page.tables.empty()) {
+        std::vector<rect> boxes;
+        for (const shape& s : shapes)
+            if (cell_outline(s)) boxes.push_back(s.box);
+        take_rules_along_cells(page.tables, rules_from_shapes(shapes), boxes);
+    }
     page.drawings = drawings_of(std::move(shapes), page.tables, p.width, p.height);
     for (drawing& d : page.drawings)
         d.highlight = !d.shapes.empty() && std::all_of(d.shapes.begin(), d.shapes.end(),

@@ -1481,6 +1481,102 @@ TEST(TakeRulesAlongCells, RulesBetweenRowsBorderTheCellsWhoseTextTheySpan) {
     }
 }
 
+// A rule over an aligned table that is the top or the foot of a box the
+// page draws (a form's field) stays the box's: the box keeps its outline
+// as a drawing unless its sides down the table are borders too. A rule of
+// its own, or a box whose sides down the table are its borders, still
+// borders the cells whose text it spans.
+TEST(TakeRulesAlongCells, TheTopOrFootOfABoxStaysTheBoxs) {
+    struct case_t {
+        const char* name;
+        std::vector<rect> boxes;
+        std::vector<segment> sides;  // the boxes' other sides
+        bool taken;
+    };
+    // A rule in the white under the first row of a table two columns wide.
+    const segment rule = {10, 33, 190, 33};
+    const std::vector<case_t> cases = {
+        {"a rule alone", {}, {}, true},
+        {"the foot of a box round the first row", {{10, 5, 190, 33}}, {}, false},
+        {"the foot of two boxes side by side", {{10, 5, 95, 33}, {105, 5, 190, 33}}, {}, false},
+        {"a box's foot under a small part of it", {{150, 23, 160, 33}}, {}, true},
+        {"a box round the first row, its sides along the table's",
+         {{10, 5, 190, 33}},
+         {{10, 5, 190, 5}, {10, 5, 10, 33}, {190, 5, 190, 33}},
+         true},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<table> tables(1);
+        table& t = tables[0];
+        t.col_x = {10, 100, 190};
+        t.row_y = {5, 30, 55};
+        t.box = {10, 5, 190, 55};
+        for (int r = 0; r < 2; r++)
+            for (int k = 0; k < 2; k++) {
+                table_cell cell;
+                cell.row = r;
+                cell.col = k;
+                cell.box = {t.col_x[size_t(k)], t.row_y[size_t(r)], t.col_x[size_t(k) + 1],
+                            t.row_y[size_t(r) + 1]};
+                cell.paragraphs = build_paragraphs({make_line(U"Field", cell.box.x0 + 5, cell.box.y0 + 17)},
+                                                   cell.box, true);
+                t.cells.push_back(std::move(cell));
+            }
+        std::vector<segment> rules = c.sides;
+        rules.push_back(rule);
+        take_rules_along_cells(tables, rules, c.boxes);
+        const bool taken = std::any_of(t.borders.begin(), t.borders.end(),
+                                       [](const segment& b) { return b.horizontal() && b.y0 == 33; });
+        EXPECT_EQ(taken, c.taken);
+    }
+}
+
+// A form's fields drawn as boxes side by side with white between them, a
+// label and a value in each: the boxes stay drawings and the table over
+// their text draws no line of its own, neither along a box (twice) nor on
+// across the white between two boxes or under a box.
+TEST(TablesFromAlignment, FieldBoxesOfAFormAddNoBorders) {
+    struct field {
+        int x, y, w;
+        const char *label, *value;
+    };
+    const field fields[] = {{50, 676, 240, "Family name", "WREN"},
+                            {300, 676, 245, "Given names", "TOBIAS JAMES"},
+                            {50, 634, 160, "Customer number", "KX-0042-771"},
+                            {220, 634, 160, "Date of birth", "03/11/1979"},
+                            {390, 634, 155, "Telephone", "0193 555 0142"}};
+    // The fields alone (their tops at the table's top), and under a
+    // section's heading on a tinted band (the table starts on the band).
+    for (bool band : {false, true}) {
+        SCOPED_TRACE(band ? "under a band" : "alone");
+        std::string ink = "0.6 w 0 0 0 RG\n";
+        if (band)
+            ink += "0.91 g 50 720 495 16 re f 0 g\nBT /F1 10 Tf 1 0 0 1 54 724 Tm (A  Your details) Tj ET\n";
+        for (const field& f : fields) {
+            ink += std::to_string(f.x) + " " + std::to_string(f.y) + " " + std::to_string(f.w) + " 34 re S\n";
+            ink += "BT /F1 7.5 Tf 1 0 0 1 " + std::to_string(f.x + 3) + " " + std::to_string(f.y + 25) +
+                   " Tm (" + f.label + ") Tj ET\n";
+            ink += "BT /F1 11 Tf 1 0 0 1 " + std::to_string(f.x + 6) + " " + std::to_string(f.y + 6) +
+                   " Tm (" + f.value + ") Tj ET\n";
+        }
+        document_model doc;
+        ASSERT_NO_FATAL_FAILURE(read_one_page(ink, "595 842", doc));
+        ASSERT_EQ(doc.pages.size(), 1u);
+        const page_model& page = doc.pages[0];
+        ASSERT_EQ(page.tables.size(), 1u);
+        const table& t = page.tables[0];
+        for (const segment& b : t.borders)
+            ADD_FAILURE() << "border " << b.x0 << "," << b.y0 << " " << b.x1 << "," << b.y1;
+        // The band's row ends over the fields' tops (at 132), not on them.
+        if (band) EXPECT_LT(t.row_y[1], 131);
+        size_t boxes = 0;
+        for (const drawing& d : page.drawings)
+            for (const shape& sh : d.shapes) boxes += std::fabs(sh.box.height() - 34) < 2 ? 1 : 0;
+        EXPECT_EQ(boxes, 5u);
+    }
+}
+
 // A one-line label near its cell's middle reads as centred; standing just
 // right of a check box drawn in the cell, it is set left where it stands.
 // A box far off, over another line or right of the label leaves it centred.

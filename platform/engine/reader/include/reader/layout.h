@@ -537,8 +537,12 @@ std::vector<table> tables_from_alignment(std::vector<text_line>& lines, std::vec
 
 // Rules drawn over the found tables that no border stands for: a rule
 // along a cell side that has none becomes that side's border (a table
-// ruled only in part keeps the parts it has).
-void take_rules_along_cells(std::vector<table>& tables, const std::vector<segment>& rules);
+// ruled only in part keeps the parts it has). `boxes` are the outlined
+// rectangles among the page's shapes: a box stays a drawing unless all its
+// sides are borders, so its top or bottom alone is no rule across a table
+// ruled nowhere else.
+void take_rules_along_cells(std::vector<table>& tables, const std::vector<segment>& rules,
+                            const std::vector<rect>& boxes = {});
 
 // Whether a thin shape over `t` (its box `line`) is one of t's borders: a
 // rule that runs along no cell side stays a drawing.
