@@ -146,6 +146,13 @@ constexpr size_t kLeaderDots = 3;          // leader dots before a contents line
 constexpr size_t kTrailingLeaderDots = 6;  // leader dots that end a line, or lead to words
 constexpr size_t kLeaderValueWords = 3;    // words a leader leads to, at most
 constexpr size_t kLeaderValueGlyphs = 24;  // letters (and spaces) of those words, at most
+// Leader dots this many of their own widths apart, or more, are set apart
+// (". . . ."), not close ("....").
+constexpr float kSpacedDots = 1.5f;
+// Room spaced dots kept as text leave after where the page starts them:
+// this share of their line up to their end (the output's face may set them
+// wider), and one dot's pitch at least.
+constexpr float kSpacedDotsRoom = 0.015f;
 
 // Running heads: the top or bottom share of the page, and how far a
 // head's place may drift from page to page (points).
@@ -1992,18 +1999,70 @@ bool leader_line(const text_line& l) {
     return leader_value(l, from, value);
 }
 
+// Where leader dots set apart (". . . .") in [from, to) of `l` start being
+// kept as text: at the first dot that leaves room after the text before
+// them (the output's face may set them wider). `from` where they are set
+// close, or too few would stay.
+size_t spaced_dots_start(const text_line& l, size_t from, size_t to, float& spacing) {
+    const std::vector<glyph>& g = l.glyphs;
+    std::vector<size_t> dots;
+    for (size_t i = from; i < to; i++) {
+        if (g[i].c == U'\t' || g[i].c == 0x2026) return from;
+        if (g[i].c == U'.') dots.push_back(i);
+    }
+    if (dots.size() < kLeaderDots) return from;
+    std::vector<float> pitch, width;
+    for (size_t k = 0; k < dots.size(); k++) {
+        width.push_back(g[dots[k]].box.width());
+        if (k > 0) pitch.push_back(g[dots[k]].box.x0 - g[dots[k - 1]].box.x0);
+    }
+    auto median = [](std::vector<float> v) {
+        std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    const float step = median(pitch), dot = median(width);
+    if (dot <= 0 || step < kSpacedDots * dot) return from;
+    spacing = step - dot;
+    const float end = g[dots.back()].box.x1;
+    const float first = g[dots.front()].box.x0 + std::max(step, kSpacedDotsRoom * (end - l.box.x0));
+    size_t kept = 0, at = from;
+    for (size_t k = dots.size(); k-- > 0;)
+        if (g[dots[k]].box.x0 >= first) {
+            kept++;
+            at = dots[k];
+        }
+    return kept >= kLeaderDots ? at : from;
+}
+
 // A contents line's leader dots (with the spaces and tabs among them) as
 // one tab that stands for them, so the number stays at the line's end
-// whatever the output's font.
+// whatever the output's font. Dots set apart stay as text after a tab of
+// no leader of its own, as many as leave room, so that they run up to the
+// number as the page sets them: an output's leader is set close.
 void collapse_leader(text_line& l) {
     size_t from = 0, number = 0;
     if (!leader_value(l, from, number) || number == from) return;
+    float spacing = 0;
+    const size_t kept = spaced_dots_start(l, from, number, spacing);
+    const size_t to = kept > from ? kept : number;
     glyph tab = l.glyphs[from];
     tab.c = U'\t';
-    tab.leader = 1;
-    tab.box.x1 = l.glyphs[number - 1].box.x1;
-    l.glyphs.erase(l.glyphs.begin() + long(from), l.glyphs.begin() + long(number));
-    l.glyphs.insert(l.glyphs.begin() + long(from), tab);
+    tab.leader = kept > from ? 2 : 1;
+    tab.box.x1 = l.glyphs[to - 1].box.x1;
+    std::vector<glyph> out(l.glyphs.begin(), l.glyphs.begin() + long(from));
+    out.push_back(tab);
+    // The dots kept keep their pitch as letter spacing, whatever blanks
+    // the page set between them (an output's blank may be narrower), the
+    // last one too, so that it keeps its room before the value.
+    size_t last = to;
+    for (size_t i = to; i < number; i++)
+        if (l.glyphs[i].c == U'.') last = i;
+    for (size_t i = to; i < l.glyphs.size(); i++) {
+        if (i < last && l.glyphs[i].c != U'.') continue;
+        out.push_back(l.glyphs[i]);
+        if (i <= last && kept > from) out.back().spacing = spacing;
+    }
+    l.glyphs = std::move(out);
 }
 
 // Leader dots that end a line, with nothing after them (a form's line to

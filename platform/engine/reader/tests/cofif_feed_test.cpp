@@ -1719,10 +1719,20 @@ TEST(BuildCofif, AMenusTwoColumnsStayColumnsOfDishes) {
     ASSERT_NO_FATAL_FAILURE(reader::testing::read_one_page(ink, "612 792", doc));
     EXPECT_TRUE(doc.pages[0].tables.empty());
     const std::string dump = dump_of(doc);
-    for (const char* quoted :
-         {"\"Onion soup\\x098.50\\r\"", "\"Onions, beef broth and a crouton of gruyere on top\\r\"",
-          "\"\\x08Lemonade\\x093.00\\r\"", "\"Cheese\\x099.00\\r\""})
-        EXPECT_NE(dump.find(quoted), std::string::npos) << quoted << "\n" << dump;
+    EXPECT_NE(dump.find("\"Onions, beef broth and a crouton of gruyere on top\\r\""), std::string::npos)
+        << dump;
+    // Each dish, a tab and its price on one line, the dots set apart kept
+    // as text before the price.
+    for (const char* dish : {"Onion soup\\x09", "\\x08Lemonade\\x09", "Cheese\\x09"}) {
+        SCOPED_TRACE(dish);
+        const size_t at = dump.find(std::string("\"") + dish);
+        ASSERT_NE(at, std::string::npos) << dump;
+        const size_t end = dump.find("\\r\"", at);
+        const std::string after = dump.substr(at + 1 + std::strlen(dish), end - at - 1 - std::strlen(dish));
+        const size_t price = after.find_first_not_of(". ");
+        EXPECT_GE(price, 20u) << after;
+        EXPECT_EQ(after.find_first_not_of("0123456789.", price), std::string::npos) << after;
+    }
 }
 
 // A CV set as a main column of entries beside a sidebar of short lines:

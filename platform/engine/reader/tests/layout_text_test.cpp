@@ -4237,25 +4237,34 @@ TEST(BuildParagraphs, ItemSetInUnderAShortLeadInOpensItsParagraph) {
 
 // Pieces of one row set apart (a form's label and its field) are joined by
 // a tab and make a paragraph of their own, left-aligned; a contents line's
-// leader dots become one leader tab before its number, and the line stands
-// alone too.
+// leader dots become one leader tab before its number (dots set apart stay
+// text after a tab of their own, one fewer for room, their blanks as letter
+// spacing), and the line stands alone too.
 TEST(BuildParagraphs, RowsInPiecesAndContentsLinesStandAlone) {
     rect col = {100, 90, 320, 300};
     std::vector<text_line> lines = {
         make_line(U"Name:", 100, 100),
         make_line(U"Date:", 250, 100),
         make_line(U"Introduction . . . . . . . 3", 100, 112),
-        make_line(U"Body text that runs on to the column's edge", 100, 124),
-        make_line(U"over two lines", 100, 136),
+        make_line(U"Preface.......5", 100, 124),
+        make_line(U"Body text that runs on to the column's edge", 100, 136),
+        make_line(U"over two lines", 100, 148),
     };
     std::vector<paragraph> ps = build_paragraphs(lines, col);
-    ASSERT_EQ(ps.size(), 3u);
+    ASSERT_EQ(ps.size(), 4u);
     EXPECT_EQ(ascii(joined_glyphs(ps[0])), "Name:\tDate:");
     EXPECT_EQ(ps[0].alignment, align::left);
     std::vector<glyph> contents = joined_glyphs(ps[1]);
-    EXPECT_EQ(ascii(contents), "Introduction\t3");
-    EXPECT_EQ(contents[12].leader, 1);
-    EXPECT_EQ(ascii(joined_glyphs(ps[2])), "Body text that runs on to the column's edge over two lines");
+    EXPECT_EQ(ascii(contents), "Introduction\t...... 3");
+    EXPECT_EQ(contents[12].leader, 2);
+    EXPECT_NEAR(contents[12].box.x1, 100 + 15 * 5, 0.01);  // where the dots kept start
+    // Their pitch stays as letter spacing, the last one's too.
+    EXPECT_FLOAT_EQ(contents[13].spacing, 5);
+    EXPECT_FLOAT_EQ(contents[18].spacing, 5);
+    contents = joined_glyphs(ps[2]);
+    EXPECT_EQ(ascii(contents), "Preface\t5");
+    EXPECT_EQ(contents[7].leader, 1);
+    EXPECT_EQ(ascii(joined_glyphs(ps[3])), "Body text that runs on to the column's edge over two lines");
 
     // A section number set apart from its title is a tab to the title; one
     // a word space away stays a space.
@@ -4264,10 +4273,10 @@ TEST(BuildParagraphs, RowsInPiecesAndContentsLinesStandAlone) {
     ps = build_paragraphs(lines, col);
     ASSERT_EQ(ps.size(), 2u);
     contents = joined_glyphs(ps[0]);
-    ASSERT_EQ(ascii(contents), "2.1\tSyntax\t2");
+    ASSERT_EQ(ascii(contents), "2.1\tSyntax\t...... 2");
     EXPECT_EQ(contents[3].leader, 0);
     EXPECT_NEAR(contents[3].box.x1, 100 + 4 * 5 + 8, 0.01);  // where the title starts
-    EXPECT_EQ(ascii(joined_glyphs(ps[1])), "2.2 Naming\t3");
+    EXPECT_EQ(ascii(joined_glyphs(ps[1])), "2.2 Naming\t...... 3");
 
     // A few words after a long run of dots are the line's value, each such
     // line its own paragraph; a figure with its decimal point stays whole;

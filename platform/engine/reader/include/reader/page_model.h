@@ -35,7 +35,8 @@ struct glyph {
     uint32_t rgb = 0;                  // 0xRRGGBB
     int8_t shift = 0;                  // +1 raised (superscript), -1 lowered (subscript)
     uint8_t decoration = 0;            // 1 underlined, 2 struck through
-    uint8_t leader = 0;                // a tab that stands for leader dots up to a right-aligned number
+    uint8_t leader = 0;                // a tab to a right-aligned number: 1 stands for leader dots
+                                       // set close, 2 leads to dots set apart kept as text
     bool hidden = false;               // a picture hides it (a scan's words, there for search)
     uint32_t background = 0xFFFFFFFF;  // 0xRRGGBB painted behind it; 0xFFFFFFFF: none
     float spacing = 0;                 // room added after it (letter spacing), points
