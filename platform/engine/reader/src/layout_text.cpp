@@ -167,6 +167,10 @@ constexpr float kPageGround = 0.9f;  // share of the page's width and height a p
 // The last lines of columns side by side over a foot end within this many
 // of the foot's heights over it.
 constexpr float kFootReachLines = 3.0f;
+// A table row's ground next to the edge band (a striped table's last row
+// over a bare one at the page's foot) is at most this many of the band's
+// heights tall.
+constexpr float kRowGroundLines = 4.0f;
 // A head stands on this many pages at least (of its side, for a head of
 // the odd or the even pages only), and on this share of them at least.
 constexpr size_t kHeadMinPages = 2;
@@ -4140,6 +4144,36 @@ std::vector<text_line> take_page_heads(std::vector<text_line>& lines, const std:
         float white = 1e9f;
         std::vector<char> bridged(band.size(), 0);
         bridged[0] = 1;
+        // A ground that ends right next to the band, no taller than a few
+        // of its lines, whose lines start or end where two of the band's
+        // lines do, is the ground of the row before the band in one
+        // table: the band is the table's next row, left bare, and stays
+        // with the rows over it.
+        std::vector<char> row_ground(shapes.size(), 0);
+        for (size_t si = 0; si < shapes.size(); si++) {
+            const shape& s = shapes[si];
+            const float gap = top ? s.box.y0 - box.y1 : box.y0 - s.box.y1;
+            if (!(s.fill || s.stroke) || gap < 0 || gap > box.height() ||
+                s.box.height() > kRowGroundLines * box.height())
+                continue;
+            std::vector<char> band_kept(band.size(), 0);
+            size_t kept = 0;
+            for (size_t i = 0; i < lines.size(); i++) {
+                const rect& l = lines[i].box;
+                if (in[i] || lines[i].glyphs.empty() || l.cx() < s.box.x0 || l.cx() > s.box.x1 ||
+                    l.cy() < s.box.y0 || l.cy() > s.box.y1)
+                    continue;
+                bool here = false;
+                for (size_t k = 0; k < band.size(); k++) {
+                    const rect& b = lines[band[k]].box;
+                    if (std::fabs(l.x0 - b.x0) > kHeadDrift && std::fabs(l.x1 - b.x1) > kHeadDrift) continue;
+                    band_kept[k] = 1;
+                    here = true;
+                }
+                kept += here ? 1 : 0;
+            }
+            row_ground[si] = kept >= 2 && std::count(band_kept.begin(), band_kept.end(), 1) >= 2;
+        }
         for (size_t i = 0; i < lines.size(); i++) {
             if (in[i] || lines[i].glyphs.empty()) continue;
             const rect& l = lines[i].box;
@@ -4149,12 +4183,14 @@ std::vector<text_line> take_page_heads(std::vector<text_line>& lines, const std:
             // of the head, and one it carries on to the next ends at the
             // body's foot, over the foot. So does the ground it paints
             // under the body alone, short of the head and the foot.
-            const bool parted = (top ? l.y0 >= box.y1 : l.y1 <= box.y0) &&
-                                std::any_of(shapes.begin(), shapes.end(), [&](const shape& s) {
-                                    return (s.fill || s.stroke) && s.box.x0 <= l.cx() && s.box.x1 >= l.cx() &&
-                                           s.box.y0 <= l.cy() && s.box.y1 >= l.cy() &&
-                                           (top ? s.box.y0 >= box.y1 : s.box.y1 <= box.y0);
-                                });
+            bool parted = false;
+            if (top ? l.y0 >= box.y1 : l.y1 <= box.y0)
+                for (size_t si = 0; si < shapes.size() && !parted; si++) {
+                    const shape& s = shapes[si];
+                    parted = (s.fill || s.stroke) && !row_ground[si] && s.box.x0 <= l.cx() &&
+                             s.box.x1 >= l.cx() && s.box.y0 <= l.cy() && s.box.y1 >= l.cy() &&
+                             (top ? s.box.y0 >= box.y1 : s.box.y1 <= box.y0);
+                }
             if (!parted) white = std::min(white, top ? l.y0 - box.y1 : box.y0 - l.y1);
             for (size_t k = 1; k < band.size(); k++)
                 bridged[k] = bridged[k] || (l.x0 < lines[band[k]].box.x0 && l.x1 > lines[band[k - 1]].box.x1);

@@ -1983,3 +1983,51 @@ TEST(FindTables, LineNumbersDownAnUnruledColumnTakeTheirRows) {
         }
     }
 }
+
+// A striped table down to the page's foot, its rows' grounds painted under
+// every row but the last (a table cut at a page break leaves the last row
+// on the page bare), or under every other row only. The last row is the
+// table's, not the page's foot: it used to read as a loose line under the
+// table, its cells run together by tabs.
+TEST(FindTables, AStripedTablesBareLastRowAtThePagesFootIsItsRow) {
+    struct case_t {
+        const char* name;
+        bool white_grounds;  // the rows between the tinted ones painted white
+    };
+    for (const case_t& c : {case_t{"every row on a ground but the last", true},
+                            case_t{"every other row tinted, the last bare", false}}) {
+        SCOPED_TRACE(c.name);
+        const int rows = 19;                // the last tinted row right over the last
+        const float pitch = 18, last = 50;  // the last row's baseline
+        auto row_top = [&](int r) { return last + pitch * float(rows - 1 - r) + 13; };
+        std::string ink = "0.2 0.3 0.45 rg 52 " + std::to_string(row_top(-1) - pitch) + " 490 18 re f\n";
+        for (int r = 0; r + 1 < rows; r++) {
+            if (r % 2 == 1)
+                ink += "0.93 0.95 0.97 rg ";
+            else if (c.white_grounds)
+                ink += "1 1 1 rg ";
+            else
+                continue;
+            ink += "52 " + std::to_string(row_top(r) - pitch) + " 490 18 re f\n";
+        }
+        ink += "BT /F1 10 Tf 0 g 1 0 0 1 58 " + std::to_string(last + pitch * float(rows + 2)) +
+               " Tm (Stock at the end of June, for the main store, its yard and the reserve held for trade "
+               "accounts) Tj ET\n";
+        ink += "BT /F1 8.5 Tf 1 g 1 0 0 1 58 " + std::to_string(last + pitch * rows) +
+               " Tm (Code) Tj 160 0 Td (Item) Tj 150 0 Td (Place) Tj 120 0 Td (Count) "
+               "Tj 0 g\n";
+        for (int r = 0; r < rows; r++)
+            ink += "1 0 0 1 58 " + std::to_string(last + pitch * float(rows - 1 - r)) + " Tm (NH-" +
+                   std::to_string(1200 + r) + ") Tj 160 0 Td (Item number " + std::to_string(r) +
+                   ") Tj 150 0 Td (" + (r % 2 ? "North" : "South") + ") Tj 120 0 Td (" +
+                   std::to_string(7 * r + 3) + ") Tj\n";
+        ink += "ET\n";
+        document_model doc;
+        ASSERT_NO_FATAL_FAILURE(read_page_of_one_table(ink, doc));
+        const table& t = doc.pages[0].tables[0];
+        EXPECT_EQ(t.rows(), rows + 1);
+        EXPECT_EQ(t.cols(), 4);
+        const std::string col = first_column(t);
+        EXPECT_NE(col.find("NH-1218|"), std::string::npos) << col;
+    }
+}

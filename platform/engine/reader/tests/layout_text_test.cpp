@@ -3625,6 +3625,23 @@ TEST(TakePageHeads, WhichEdgeLinesAreTaken) {
         grounded.push_back(make_line(U"a body line on the ground the page cuts", 72, 714 + 12.0f * k));
     grounded.push_back(make_line(U"page.html", 40, 760));
     grounded.push_back(make_line(U"3/9", 560, 760));
+    // A table's n rows of three cells, 14 points apart, the first at
+    // baseline `first`, under (over) a line across the page, and `edge`
+    // after them.
+    auto table_rows = [&](std::vector<text_line> edge, float first, int n) {
+        edge.push_back(
+            make_line(U"a line across the page, over the table or under it, that runs past its columns", 72,
+                      first < 396 ? first + 14.0f * float(n) + 24 : first - 24));
+        for (int k = 0; k < n; k++) {
+            const float y = first + 14.0f * float(k);
+            edge.push_back(make_line(U"NH-01431", 72, y));
+            edge.push_back(make_line(U"Padlock, steel", 200, y));
+            edge.push_back(make_line(U"150", 400, y));
+        }
+        return edge;
+    };
+    auto row_ground = [](float baseline) { return filled_rect(66, baseline - 10, 540, baseline + 4); };
+    const std::vector<text_line> bare_last_row = table_rows({}, 718, 4);
     struct case_t {
         const char* name;
         std::vector<text_line> lines;
@@ -3680,6 +3697,24 @@ TEST(TakePageHeads, WhichEdgeLinesAreTaken) {
          {},
          {}},
         {"the last lines of two columns, close under the lines over them", columns({}, 748), {}, {}},
+        {"a striped table's bare last row, close under the last row's ground",
+         bare_last_row,
+         {row_ground(732), row_ground(746)},
+         {}},
+        {"a striped table's bare first row, close over the first row's ground",
+         table_rows({}, 45, 4),
+         {row_ground(59), row_ground(87)},
+         {}},
+        {"a page's number close under a table row's ground",
+         table_rows({make_line(U"Page 3", 300, 760)}, 704, 4),
+         {row_ground(732), row_ground(746)},
+         {"Page 3"}},
+        {"a foot of two lines at the margins close under a line's ground",
+         {make_line(U"a body line across the page", 72, 700),
+          make_line(U"a shaded body line across the page", 72, 746), make_line(U"Annual report", 72, 760),
+          make_line(U"page 3", 510, 760)},
+         {filled_rect(66, 736, 540, 750)},
+         {"Annual report", "page 3"}},
     };
     for (const case_t& c : cases) {
         SCOPED_TRACE(c.name);
