@@ -592,9 +592,16 @@ bool feeder::column_ends(page_state& st, const page_columns* zone, size_t k) {
     // page's foot drops the space over the zone to fit what it balances.
     // A zone this short grows rather than running over.
     const bool short_zone = st.zone_foot - st.zone_top <= kShortZoneLines * st.column_pitch;
+    // A column down to the body's foot breaks too where the bottom margin
+    // lends the output a line or more of room under it: else the next
+    // column's first line climbs into that room, the column's head set at
+    // the foot of the one before. (The room holds the column should the
+    // output set it that much taller.)
+    const bool climbs =
+        !notes_fill && body_bottom_ - foot < pitch && body_bottom_ + foot_room_ - foot >= pitch;
     const bool ends = !fresh && column > st.column &&
                       (sidebar || short_zone || st.zone_foot - foot > kColumnRoomLines * st.column_pitch ||
-                       page_ends_short || st.under_figure || figure_ends);
+                       page_ends_short || st.under_figure || figure_ends || climbs);
     st.column = column;
     st.column_foot = box.y1;
     st.column_pitch = pitch;

@@ -1282,6 +1282,18 @@ TEST(BuildCofif, ShortColumnsEndInAColumnBreak) {
         {"a full first column",
          {{72, 300, 100, "one"}, {72, 300, 400, "two"}, {312, 540, 100, "three"}, {312, 540, 400, "four"}},
          nullptr},
+        // Down to the body's foot, where the bottom margin lends the output
+        // a line of room under it, the next column's head would climb into
+        // that room (a two-language table's second column read as columns:
+        // its head set at the foot of the first).
+        {"a first column down to the body's foot, the margin lending room under it",
+         {{72, 300, 100, "one"}, {72, 300, 712, "two"}, {312, 540, 100, "three"}, {312, 540, 400, "four"}},
+         "\"\\x08three"},
+        {"a first column down to the body's foot, the margin lending no line of room",
+         {{72, 300, 100, "one"}, {72, 300, 778, "two"}, {312, 540, 100, "three"}, {312, 540, 400, "four"}},
+         nullptr,
+         {},
+         786},
         {"a short last column, then a line across",
          {{72, 300, 100, "one"}, {72, 300, 400, "two"}, {312, 540, 100, "three"}, {0, 0, 600, "four"}},
          nullptr},
@@ -1522,6 +1534,37 @@ TEST(BuildCofif, AFootOfThreeBlocksOfSmallPrintKeepsItsBlocks) {
     const size_t foot = dump.find("\\x11");
     ASSERT_NE(foot, std::string::npos) << dump;
     EXPECT_EQ(dump.find("just 4", foot), std::string::npos) << dump;
+}
+
+// Two columns, the first down to the body's foot, its last paragraph
+// ending there; the second opens with a one-line head (a two-language
+// table's second column read as columns). The bottom margin lends the
+// output room under the body's foot, so the second column opens at a
+// column break: else its head climbs into that room at the first one's
+// foot.
+TEST(BuildCofif, AColumnDownToTheBodysFootBreaksBeforeTheNextColumnsHead) {
+    std::string ink;
+    auto line = [&](float x, float y, const std::string& text) {
+        ink += "BT /F1 10 Tf " + std::to_string(x) + " " + std::to_string(y) + " Td (" + text + ") Tj ET\n";
+    };
+    const std::string body = "xxxxx xxxxx xxxxx xxxxx xxxxx xxxxx xxxx";
+    auto column = [&](float x, float top, float foot, const std::string& head) {
+        float y = top;
+        line(x, y, head);
+        for (int k = 0; y - 12 >= foot; k++) {
+            y -= k % 4 == 0 ? 18 : 12;  // paragraphs of four lines
+            if (y < foot) break;
+            line(x, y, body);
+        }
+    };
+    column(72, 720, 72, "English");
+    column(320, 720, 400, "Francais");
+    document_model doc;
+    ASSERT_NO_FATAL_FAILURE(reader::testing::read_one_page(ink, "612 792", doc));
+    const std::string dump = dump_of(doc);
+    // (The page's one section holds its two columns.)
+    ASSERT_LT(dump.find("] ["), dump.find("\narea 0:")) << dump;
+    EXPECT_NE(dump.find("\"\\x08Francais"), std::string::npos) << dump;
 }
 
 // The space over a zone's first paragraph an office program gives to the
