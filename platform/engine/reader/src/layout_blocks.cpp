@@ -1323,6 +1323,14 @@ bool beside_text(const rect& box, const std::vector<text_line>& lines) {
 }
 
 bool in_text_column(const rect& box, const std::vector<text_line>& lines) {
+    // The sides text stands beside it on.
+    bool left_text = false, right_text = false;
+    for (const text_line& l : lines) {
+        const float overlap = std::min(box.y1, l.box.y1) - std::max(box.y0, l.box.y0);
+        if (overlap < 0.5f * std::min(l.box.height(), box.height())) continue;
+        left_text = left_text || l.box.x1 <= box.x0;
+        right_text = right_text || l.box.x0 >= box.x1;
+    }
     bool above = false, under = false;
     for (const text_line& l : lines) {
         const float reach = kColumnReach * l.box.height();
@@ -1331,9 +1339,12 @@ bool in_text_column(const rect& box, const std::vector<text_line>& lines) {
         if (!over && !below) continue;
         // A line close over or under it that reaches out past its sides
         // runs on beside it: the picture stands in that text, not in a
-        // column of its own.
+        // column of its own. Past one side only, where no text stands
+        // beside it (a heading at the column's edge over a picture set in
+        // a little), it runs on nowhere.
         if (std::min(l.box.x1, box.x1) - std::max(l.box.x0, box.x0) <= 0) continue;
-        if (l.box.x0 < box.x0 - kSnap || l.box.x1 > box.x1 + kSnap) return false;
+        const bool past_left = l.box.x0<box.x0 - kSnap, past_right = l.box.x1> box.x1 + kSnap;
+        if ((past_left && past_right) || (past_left && left_text) || (past_right && right_text)) return false;
         above = above || over;
         under = under || below;
     }

@@ -250,6 +250,17 @@ page_columns zone_from(const page_model& page, size_t from) {
     while (first < flow.size() && !in_column(flow[first])) first++;
     none.first = none.last = flow.size();
     if (first == flow.size()) return none;
+    // A picture right over the run's first paragraph, in its column (a
+    // photo over its caption, the text beside them across a gutter),
+    // heads that column: it opens the run.
+    while (first > from && flow[first - 1].kind == flow_kind::picture && set_in(flow[first - 1])) {
+        const paragraph& p = page.paragraphs[size_t(flow[first].index)];
+        const rect box = flow_item_box(page, flow[first - 1]), column = p.column.empty() ? p.box : p.column;
+        if (box.y1 > p.box.y0 + kBelowTolerance ||
+            std::min(column.x1, box.x1) - std::max(column.x0, box.x0) < kItemInColumn * box.width())
+            break;
+        first--;
+    }
     // A run that makes no zone: the search goes on after it (none.last).
     none.first = first;
     // The columned run ends at its last side-by-side paragraph before

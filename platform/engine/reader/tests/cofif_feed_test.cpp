@@ -1567,6 +1567,79 @@ TEST(BuildCofif, AColumnDownToTheBodysFootBreaksBeforeTheNextColumnsHead) {
     EXPECT_NE(dump.find("\"\\x08Francais"), std::string::npos) << dump;
 }
 
+// A photo under a heading set at the column's edge, the photo a little in
+// from it, its caption under it and text beside both across a gutter (a
+// report's picture and its text in a table without borders). The photo
+// heads a column of its own over the caption, the text the next one: the
+// caption came between two lines of the paragraph beside it, which the
+// output split round it, its last lines set under the caption.
+TEST(BuildCofif, APhotoOverItsCaptionBesideTextHeadsAColumnOfItsOwn) {
+    std::string ink = "q 213 0 0 138 71 495 cm /Im Do Q\n";
+    auto line = [&](float x, float y, float size, const std::string& text) {
+        ink += "BT /F1 " + std::to_string(size) + " Tf " + std::to_string(x) + " " + std::to_string(792 - y) +
+               " Td (" + text + ") Tj ET\n";
+    };
+    line(62, 82, 11, "Peak week 19 reached eighty thousand orders, the highest figure since the centre");
+    line(62, 97, 11, "opened. Agency staff covered the extra shifts; overtime for permanent staff stayed");
+    line(62, 112, 11, "within the agreed limit.");
+    line(62, 150, 14, "Yard layout");
+    const char* beside[] = {"After the May audit the trailer park was",
+                            "moved to the northern edge of the site.",
+                            "Drivers now enter through a single gate",
+                            "and wait in a marked lane, which keeps",
+                            "lorries out of the area where people",
+                            "cross between the offices and the",
+                            "warehouse.",
+                            "The change cost less than planned, as the",
+                            "existing lighting columns could be kept.",
+                            "Two near misses were reported in April;",
+                            "none have been reported since the new",
+                            "layout opened at the start of the month."};
+    for (int k = 0; k < 12; k++) line(306, 168 + 15 * float(k) + (k >= 7 ? 10 : 0), 11, beside[k]);
+    line(62, 308, 9, "Figure 3. The new trailer park seen from the");
+    line(62, 320, 9, "gatehouse.");
+    line(62, 400, 14, "Next steps");
+    line(62, 418, 11,
+         "For the third quarter we will trial voice picking in the chilled section of the store.");
+    const std::string pdf = testkit::pdf_from_objects(
+        {"", "<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Kids[3 0 R]/Count 1>>",
+         "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Resources<</Font<</F1 5 0 R>>/XObject<</Im 6 0 "
+         "R>>>>/Contents 4 0 R>>",
+         testkit::pdf_stream("", ink), "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>",
+         testkit::pdf_stream(
+             "/Type/XObject/Subtype/Image/Width 2/Height 2/ColorSpace/DeviceGray/BitsPerComponent 8",
+             std::string("\x80\xC0\xC0\x80", 4))});
+    document_model doc;
+    std::string msg;
+    ASSERT_EQ(read_document_memory(reinterpret_cast<const unsigned char*>(pdf.data()), pdf.size(), "pdf", {},
+                                   doc, &msg),
+              0)
+        << msg;
+
+    // The photo stands in the page's zone of columns, over its caption.
+    ASSERT_EQ(doc.pages.size(), 1u);
+    const page_model& page = doc.pages[0];
+    const page_columns zone = columns_of(page);
+    ASSERT_EQ(zone.n, 2) << dump_of(doc);
+    size_t photo = page.flow.size();
+    for (size_t k = 0; k < page.flow.size(); k++)
+        if (page.flow[k].kind == flow_kind::picture) photo = k;
+    ASSERT_LT(photo, page.flow.size());
+    EXPECT_TRUE(zone.holds(photo));
+    const std::string dump = dump_of(doc);
+    // The paragraph beside the caption reads whole, in the column after
+    // the photo's, which opens at a break.
+    EXPECT_NE(
+        dump.find("The change cost less than planned, as the existing lighting columns could be kept. Two "
+                  "near misses were reported in April; none have been reported since the new layout opened "
+                  "at the start of the month."),
+        std::string::npos)
+        << dump;
+    const size_t caption = dump.find("Figure 3."), text = dump.find("\"\\x08After the May audit");
+    ASSERT_NE(text, std::string::npos) << dump;
+    EXPECT_LT(caption, text) << dump;
+}
+
 // The space over a zone's first paragraph an office program gives to the
 // tops of all the zone's columns: a line of its height at the zone's head
 // holds it, and the paragraph takes none. The sidebar that opens at a

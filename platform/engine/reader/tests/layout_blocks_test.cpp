@@ -931,7 +931,8 @@ TEST(BesideText, PicturesOnTheRowsOfALine) {
 // over it, text under it, the next panel's text across the gutter) stands
 // in that column; text missing over or under it, too far from it, or
 // running on past its sides (a seal in a letterhead over the letter's
-// body) does not make one.
+// body) does not make one. A line past one side only runs on beside it
+// only where text stands beside it on that side.
 TEST(InTextColumn, LinesOverAndUnderWithinItsWidth) {
     const rect photo{100, 100, 300, 200};
     const text_line heading = make_line(U"Contact Us", 150, 90);
@@ -948,6 +949,14 @@ TEST(InTextColumn, LinesOverAndUnderWithinItsWidth) {
         {"nothing under it", {heading, beside}, false},
         {"text under it far down", {heading, make_line(U"Valley Gardens Trust", 120, 260), beside}, false},
         {"body under it reaching past its sides", {heading, body, beside}, false},
+        // A heading at the column's edge, the photo set in from it: it
+        // reaches past the side no text stands beside.
+        {"heading over it reaching past the side with no text beside",
+         {make_line(U"Yard layout", 90, 90), under, beside},
+         true},
+        {"heading over it reaching past the side the text beside stands on",
+         {make_line(U"Contact Us and visit us", 200, 90), under, beside},
+         false},
         {"text over and under another column", {make_line(U"x", 20, 90), make_line(U"y", 20, 215)}, false},
     };
     for (const auto& c : cases) EXPECT_EQ(in_text_column(photo, c.lines), c.in_column) << c.name;
