@@ -194,8 +194,22 @@ Bytes paragraph_sprms(callback_t callback, const SprmTemplate& t, const unsigned
                 default:
                     break;
             }
-            uint8_t leader = (kind >> 4) & 0x0F;
-            if (leader > 5) leader = 0;
+            // The document's leaders (1 hyphens, 2 dots, 3 a heavy line)
+            // in the file's numbers (1 dots, 2 dashes, 4 heavy).
+            uint8_t leader = 0;
+            switch ((kind >> 4) & 0x0F) {
+                case 1:
+                    leader = 2;
+                    break;
+                case 2:
+                    leader = 1;
+                    break;
+                case 3:
+                    leader = 4;
+                    break;
+                default:
+                    break;
+            }
             add.push_back(static_cast<uint8_t>(jc | leader << 3));
         }
         t.put_opcode(b, kTabs);

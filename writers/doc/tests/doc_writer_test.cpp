@@ -255,9 +255,36 @@ TEST_F(Writer, CommentsKeepTheirTextAndAuthor) {
     EXPECT_NE(odt.find("style:text-underline-style=\"none\""), std::string::npos) << odt;
 }
 
-// A comment's highlight is a bookmark over the text it covers, its mark
-// behind that text; a comment that covers nothing has its mark where it
-// stands and an empty bookmark there.
+// A tab's leader keeps its kind: the reader's dots (2) and hyphens (1) are
+// the file's dots (1) and dashes (2).
+TEST_F(Writer, ATabsLeaderKeepsItsKind) {
+    CofifBuilder b(testkit::host::callback);
+    int f = b.add_font("Times New Roman", 20);
+    Page& page = b.add_page();
+    const struct {
+        int32_t leader, pos;
+        const char* text;
+    } cases[] = {{2, 300, "Dots\t12"}, {1, 320, "Dashes\t14"}};
+    for (const auto& c : cases) {
+        ParagraphStyle ps;
+        ps.tabs = {int32_t(uint32_t(c.pos) << 16 | uint32_t(c_para::kTabRight | c.leader << 4))};
+        page.add_paragraph(ps).add_run(c.text, f, 12);
+    }
+    written(b);
+    const std::string odt =
+        testkit::run("unzip -p " + testkit::quote(convert("odt")) + " content.xml", true).output;
+    // The stop at 300 points (4.17 inches) has the dots, the one at 320
+    // (4.44 inches) the dashes.
+    auto leader_at = [&](const std::string& inches) {
+        const size_t at = odt.find("style:position=\"" + inches);
+        const size_t end = at == std::string::npos ? at : odt.find("/>", at);
+        const size_t text = end == std::string::npos ? end : odt.find("style:leader-text=\"", at);
+        return text < end ? odt.substr(text + 19, 1) : std::string();
+    };
+    EXPECT_EQ(leader_at("4.16"), ".") << odt;
+    EXPECT_EQ(leader_at("4.44"), "-") << odt;
+}
+
 TEST_F(Writer, CommentsMarkTheTextTheyCover) {
     CofifBuilder b(testkit::host::callback);
     int f = b.add_font("Times New Roman", 20);
