@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -1792,6 +1793,15 @@ TEST(PanelsGround, AnArticleWithATableBesideTheListIsNoTable) {
     }
 }
 
+// The right indent, in the dump, of the paragraph whose text holds `words`
+// (NaN where there is none, which fails any comparison).
+float right_indent_of(const std::string& dump, const std::string& words) {
+    const size_t at = dump.find(words);
+    const size_t right = at == std::string::npos ? at : dump.rfind(" right ", at);
+    EXPECT_NE(right, std::string::npos) << words << "\n" << dump;
+    return right == std::string::npos ? std::nanf("") : std::stof(dump.substr(right + 7));
+}
+
 // The same page, a line of the article (a code line's link) running past
 // the paper's edge, cut off there: its paragraph runs on past the edge of
 // the article's column, out to where the page cut the line, where the line
@@ -1821,12 +1831,7 @@ TEST(PanelsGround, ALineCutOffAtThePapersEdgeRunsOnPastIt) {
                           "595 842", doc));
         ASSERT_EQ(doc.pages.size(), 1u);
         // The right indent of the paragraph that holds the line.
-        const std::string dump = dump_of(doc);
-        const size_t at = dump.find(std::string(c.code).substr(0, 40));
-        ASSERT_NE(at, std::string::npos) << dump;
-        const size_t right = dump.rfind(" right ", at);
-        ASSERT_NE(right, std::string::npos);
-        const float indent = std::stof(dump.substr(right + 7));
+        const float indent = right_indent_of(dump_of(doc), std::string(c.code).substr(0, 40));
         EXPECT_GE(indent, c.least);
         EXPECT_LE(indent, c.most);
     }
@@ -1878,11 +1883,7 @@ TEST(PanelsGround, ALineAFractionShortOfThePapersEdgeKeepsItsWords) {
         const size_t columns = dump.find("columns [");
         ASSERT_NE(columns, std::string::npos) << dump;
         ASSERT_LT(dump.find("] [", columns), dump.find('\n', columns)) << dump;
-        const size_t at = dump.find(c.first);
-        ASSERT_NE(at, std::string::npos) << dump;
-        const size_t right = dump.rfind(" right ", at);
-        ASSERT_NE(right, std::string::npos);
-        const float indent = std::stof(dump.substr(right + 7));
+        const float indent = right_indent_of(dump, c.first);
         EXPECT_GE(indent, c.least);
         EXPECT_LE(indent, c.most);
     }

@@ -1374,6 +1374,27 @@ TEST(AlignCellParagraphs, ALineEndingOnTheFiguresEdgeIsSetRightWithThem) {
     }
 }
 
+// A table of the grid's cells and no borders; with `text`, a word in each
+// cell.
+table grid_of(std::vector<float> col_x, std::vector<float> row_y, bool text) {
+    table t;
+    t.box = {col_x.front(), row_y.front(), col_x.back(), row_y.back()};
+    for (size_t r = 0; r + 1 < row_y.size(); r++)
+        for (size_t k = 0; k + 1 < col_x.size(); k++) {
+            table_cell cell;
+            cell.row = int(r);
+            cell.col = int(k);
+            cell.box = {col_x[k], row_y[r], col_x[k + 1], row_y[r + 1]};
+            if (text)
+                cell.paragraphs = build_paragraphs({make_line(U"Field", cell.box.x0 + 5, cell.box.y0 + 17)},
+                                                   cell.box, true);
+            t.cells.push_back(std::move(cell));
+        }
+    t.col_x = std::move(col_x);
+    t.row_y = std::move(row_y);
+    return t;
+}
+
 // Rules over a table without them become the borders of the cell sides
 // they run along, from edge to edge of the grid; a rule that runs on into
 // a cell past the sides (a form's line to write on, longer than the
@@ -1393,20 +1414,8 @@ TEST(TakeRulesAlongCells, OnlyRulesFromEdgeToEdgeBecomeBorders) {
     };
     for (const case_t& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<table> tables(1);
+        std::vector<table> tables = {grid_of({0, 100, 300}, {0, 20, 40}, false)};
         table& t = tables[0];
-        t.box = {0, 0, 300, 40};
-        t.col_x = {0, 100, 300};
-        t.row_y = {0, 20, 40};
-        for (int r = 0; r < 2; r++)
-            for (int k = 0; k < 2; k++) {
-                table_cell cell;
-                cell.row = r;
-                cell.col = k;
-                cell.box = {t.col_x[size_t(k)], t.row_y[size_t(r)], t.col_x[size_t(k) + 1],
-                            t.row_y[size_t(r) + 1]};
-                t.cells.push_back(cell);
-            }
         take_rules_along_cells(tables, {c.rule});
         EXPECT_EQ(t.borders.size(), c.taken ? 1u : 0u);
     }
@@ -1507,22 +1516,8 @@ TEST(TakeRulesAlongCells, TheTopOrFootOfABoxStaysTheBoxs) {
     };
     for (const case_t& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<table> tables(1);
+        std::vector<table> tables = {grid_of({10, 100, 190}, {5, 30, 55}, true)};
         table& t = tables[0];
-        t.col_x = {10, 100, 190};
-        t.row_y = {5, 30, 55};
-        t.box = {10, 5, 190, 55};
-        for (int r = 0; r < 2; r++)
-            for (int k = 0; k < 2; k++) {
-                table_cell cell;
-                cell.row = r;
-                cell.col = k;
-                cell.box = {t.col_x[size_t(k)], t.row_y[size_t(r)], t.col_x[size_t(k) + 1],
-                            t.row_y[size_t(r) + 1]};
-                cell.paragraphs = build_paragraphs({make_line(U"Field", cell.box.x0 + 5, cell.box.y0 + 17)},
-                                                   cell.box, true);
-                t.cells.push_back(std::move(cell));
-            }
         std::vector<segment> rules = c.sides;
         rules.push_back(rule);
         take_rules_along_cells(tables, rules, c.boxes);
