@@ -24,7 +24,7 @@ constexpr int16_t document = 0, body = 1, p = 3, pPr = 4, ind = 5, jc = 6, pBdr 
                   tblpPr = 88, tblBorders = 89, tblGrid = 91, gridCol = 92, tr = 93, tc = 94, tcPr = 95,
                   tcW = 96, tcBorders = 97, insideH = 98, insideV = 99, cellTop = 100, cellLeft = 101,
                   cellBottom = 102, cellRight = 103, vMerge = 104, gridSpan = 105, tblLayout = 106,
-                  trPr = 107, trHeight = 108, shd = 109, tblInd = 110, vAlign = 111;
+                  trPr = 107, trHeight = 108, shd = 109, tblInd = 110, vAlign = 111, kern = 112;
 }  // namespace wtag
 
 namespace wattr {

@@ -11,6 +11,7 @@
 #include "docx/WordCommonData.h"
 #include "docx/WordSection.h"
 #include "docx/WordText.h"
+#include "frame/text_records.h"
 #include "mac/textencoding.h"
 #include "officemodel/CDocument.h"
 #include "officemodel/CFont.h"
@@ -381,7 +382,7 @@ long CWordText::WriteRunProperties(CStyle* style, bool shownSize) {
             (static_cast<uint64_t>(style->m_hScaling) << 16) | (RunDirection(style) > 0 ? 2u : 0u) |
             (shownSize ? 1u : 0u),
         reinterpret_cast<uintptr_t>(m_document),
-        style->m_rgbBackground};
+        (static_cast<uint64_t>(style->m_extStyle) << 32) | style->m_rgbBackground};
     WordRunPropertiesCache& cache = m_common->runProperties;
     for (const WordRunPropertiesCache::Entry& e : cache.entries) {
         if (e.used && e.key == key)
@@ -446,6 +447,11 @@ long CWordText::WriteRunPropertiesMarkup(CStyle* style, const CFont* font, bool 
     }
 
     const float size = run_text::StatedSize(style->m_fontSize, shownSize && (face & 0x600) != 0);
+    // Kerning from 1 point up: every size the run comes in, whatever a
+    // style or a raised run's share makes of it.
+    if ((style->m_extStyle & c_style::kExtKerned) != 0 && (err = wml::NumVal(w, wtag::kern, 2)) != 0)
+        return err;
+
     if (size != 10.0f) {
         const int64_t halfPoints = wml::Whole(size + size);
         if (halfPoints > 0) {

@@ -8,6 +8,7 @@
 
 #include "docx/WordSection.h"
 #include "docx/WordText.h"
+#include "frame/text_records.h"
 #include "officemodel/CAnnotation.h"
 #include "officemodel/CHeaderFooter.h"
 #include "officemodel/CImages.h"
@@ -173,6 +174,14 @@ TEST(WordTextRuns, RunPropertiesInSchemaOrder) {
              s.m_hScaling = 8000;
          },
          "<w:rPr><w:color w:val=\"0000FF\"/><w:spacing w:val=\"-10\"/><w:w w:val=\"80\"/></w:rPr>"},
+        {"kerned, between scale and size",
+         [](CStyle& s) {
+             s.m_fontIndex = 9;
+             s.m_hScaling = 9000;
+             s.m_fontSize = 11;
+             s.m_extStyle = c_style::kExtKerned;
+         },
+         "<w:rPr><w:w w:val=\"90\"/><w:kern w:val=\"2\"/><w:sz w:val=\"22\"/><w:szCs w:val=\"22\"/></w:rPr>"},
         {"nothing for tiny spacing and scale below 1",
          [](CStyle& s) {
              s.m_fontIndex = 9;

@@ -623,7 +623,7 @@ const char* const ContentTypesAttributeValueNames[39] = {
     "application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml",       // 38
 };
 
-const char* const WPMLTagNames[112] = {
+const char* const WPMLTagNames[113] = {
     "document",               // 0
     "body",                   // 1
     "background",             // 2
@@ -736,6 +736,7 @@ const char* const WPMLTagNames[112] = {
     "shd",                    // 109
     "tblInd",                 // 110
     "vAlign",                 // 111
+    "kern",                   // 112
 };
 
 const char* const WPMLAttributeValueNames[117] = {

@@ -225,7 +225,8 @@ class Dumper {
                      (st->get_character_spacing() != 0 ? fmt(" spacing %.1f", st->get_character_spacing())
                                                        : std::string()) +
                      (st->getcharscaling() != 0 ? fmt(" scaling %u", unsigned(st->getcharscaling()))
-                                                : std::string()));
+                                                : std::string()) +
+                     ((st->get_ext_style() & c_style::kExtKerned) != 0 ? " kerned" : ""));
         }
         cofif_unicode_data** uh = nullptr;
         a.get_unicodedata_handle(&uh);

@@ -145,7 +145,12 @@ void feeder::fonts() {
     if (n == 0) b_.add_font("Times New Roman", 1024);
     // A family wider than the page's font is narrowed to its widths, so
     // the page's lines and the page itself still hold their text.
-    if (opt_.text) font_scaling_ = font_scalings(census.widths, doc_.fonts, families, latin, system_advances);
+    // Pair kerning the page shows, the output does too (its lines keep the
+    // page's widths and breaks).
+    kerned_ = kerned_fonts(census.kerning, n);
+    if (opt_.text)
+        font_scaling_ = font_scalings(census.widths, doc_.fonts, families, latin, system_advances, kerned_,
+                                      census.kerning);
     // Such a style with too few letters to measure is fitted as its family
     // is: the page's design and the face it comes in differ alike in all
     // their styles.

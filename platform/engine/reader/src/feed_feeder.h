@@ -424,6 +424,7 @@ class feeder {
     // that face's codes, so other characters than ASCII go as Unicode.
     std::vector<bool> symbol_face_;
     std::vector<uint16_t> font_scaling_;  // per font, percent times 100; 0 none
+    std::vector<bool> kerned_;            // per font: its text is set with pair kerning
     // Per font, the Thai font whose family's face a style without Thai
     // letters of its own is delivered in; -1 for the others.
     std::vector<int> thai_family_;

@@ -83,6 +83,7 @@ RunStyle feeder::style_of(const glyph& g) {
     else if (g.shift < 0)
         st.face |= c_style::kSubscript;
     if (size_t(st.font) < font_scaling_.size()) st.scaling = font_scaling_[size_t(st.font)];
+    if (size_t(st.font) < kerned_.size() && kerned_[size_t(st.font)]) st.ext_face |= c_style::kExtKerned;
     // Another script's face whose glyphs the page sets narrower than the
     // delivered family's (a Thai face at a large size with small glyphs)
     // is small all round, not only narrow: half its narrowing (the square
@@ -103,7 +104,8 @@ RunStyle feeder::style_of(const glyph& g) {
 
 bool feeder::same(const RunStyle& a, const RunStyle& b) {
     return a.font == b.font && a.size == b.size && a.face == b.face && a.rgb == b.rgb &&
-           a.background == b.background && a.char_spacing == b.char_spacing && a.scaling == b.scaling;
+           a.background == b.background && a.char_spacing == b.char_spacing && a.scaling == b.scaling &&
+           a.ext_face == b.ext_face;
 }
 
 void feeder::place(Paragraph& para, const event& e, const RunStyle& style) {

@@ -25,6 +25,16 @@ constexpr float kTolerance = 0.015f;
 // Fewer glyphs than this say too little about a font's widths.
 constexpr size_t kEnoughGlyphs = 20;
 
+// Pair kerning: a pair further off its advances than this (ems) is a
+// gap or an overlap; one within this stands at its advances; one kerned
+// moves at least this.
+constexpr float kWidestKern = 0.25f;
+constexpr double kQuietKern = 0.004, kLeastKern = 0.01;
+// A font's text is kerned where this share of its pairs stand at their
+// advances and at least this share (and this many) are kerned alike
+// wherever they stand, of no fewer pairs than this.
+constexpr double kQuietShare = 0.7, kKernedShare = 0.003, kLeastKerned = 4, kEnoughPairs = 30;
+
 using width_sums = font_width_sums::value_type;
 
 // A glyph's width on the page is the step from its origin to the next
@@ -94,9 +104,102 @@ std::vector<uint16_t> font_scalings(const document_model& doc, const std::vector
     return font_scalings(sums, doc.fonts, families, european, advances);
 }
 
+void tally_kerning(const std::vector<paragraph>& ps, font_kerning_tallies& tallies) {
+    const auto letter = [](char32_t c) { return c > U' ' && c < 0x0530; };
+    for (const paragraph& p : ps)
+        for (const text_line& l : p.lines) {
+            if (!l.horizontal || l.rotation != 0 || l.fixed_pitch) continue;
+            const std::vector<glyph>& gs = l.glyphs;
+            for (size_t i = 0; i + 1 < gs.size(); i++) {
+                const glyph &a = gs[i], &b = gs[i + 1];
+                if (a.font < 0 || size_t(a.font) >= tallies.size() || a.size <= 0 || !letter(a.c) ||
+                    !letter(b.c) || b.font != a.font || b.size != a.size || b.spacing != a.spacing)
+                    continue;
+                const float scale = a.scale > 0 ? a.scale : 1;
+                const float off = (b.box.x0 - a.box.x1 - a.spacing) / a.size / scale;
+                // Farther off than a kern: a gap or an overlap of the page's.
+                if (std::fabs(off) > kWidestKern) continue;
+                std::array<double, 3>& s = tallies[size_t(a.font)].pairs[{a.c, b.c}];
+                s[0] += off;
+                s[1] += double(off) * off;
+                s[2] += 1;
+            }
+        }
+}
+
+namespace {
+
+// A font's pairs weighed against its letters' own steps: where the page's
+// widths of a letter differ from its font's (a subset's program of other
+// widths), every pair it leads is off alike, while a kern moves one pair
+// and not the next. Each pair counts from the step its first letter takes
+// before most letters (the median of its pairs). Answers the pairs, those
+// at that step, those kerned alike wherever they stand, and the kerns'
+// sum (ems).
+struct kerning_census {
+    double pairs = 0, quiet = 0, steady = 0, kerns = 0;
+};
+
+kerning_census count_kerns(const kerning_tally& t) {
+    kerning_census c;
+    auto it = t.pairs.begin();
+    std::vector<std::pair<double, double>> means;  // a letter's pairs: mean, count
+    while (it != t.pairs.end()) {
+        const char32_t first = it->first.first;
+        auto end = it;
+        means.clear();
+        for (; end != t.pairs.end() && end->first.first == first; ++end)
+            means.push_back({end->second[0] / end->second[2], end->second[2]});
+        std::vector<std::pair<double, double>> sorted = means;
+        std::sort(sorted.begin(), sorted.end());
+        double total = 0, half = 0, base = 0;
+        for (const auto& m : sorted) total += m.second;
+        for (const auto& m : sorted)
+            if ((half += m.second) * 2 >= total) {
+                base = m.first;
+                break;
+            }
+        for (; it != end; ++it) {
+            const std::array<double, 3>& s = it->second;
+            const double mean = s[0] / s[2];
+            const double spread = std::sqrt(std::max(0.0, s[1] / s[2] - mean * mean));
+            const double kern = mean - base;
+            c.pairs += s[2];
+            if (std::fabs(kern) <= kQuietKern && spread <= kQuietKern) c.quiet += s[2];
+            if (s[2] >= 2 && std::fabs(kern) >= kLeastKern && spread <= kQuietKern) {
+                c.steady += s[2];
+                c.kerns += kern * s[2];
+            }
+        }
+    }
+    return c;
+}
+
+}  // namespace
+
+std::vector<bool> kerned_fonts(const font_kerning_tallies& tallies, size_t n) {
+    // -1 unknown, 0 set at the advances, 1 kerned.
+    std::vector<int> verdict(n, -1);
+    size_t kerned = 0, plain = 0;
+    for (size_t f = 0; f < n && f < tallies.size(); f++) {
+        const kerning_census c = count_kerns(tallies[f]);
+        if (c.pairs < kEnoughPairs) continue;
+        // Kerning closes pairs up far more than it opens them: pairs
+        // steadily wider than their advances are the page's own rounding
+        // of a face of other widths.
+        verdict[f] = c.quiet >= kQuietShare * c.pairs &&
+                     c.steady >= std::max(kLeastKerned, kKernedShare * c.pairs) && c.kerns < 0;
+        (verdict[f] ? kerned : plain)++;
+    }
+    std::vector<bool> out(n, false);
+    for (size_t f = 0; f < n; f++) out[f] = verdict[f] < 0 ? kerned > plain : verdict[f] == 1;
+    return out;
+}
+
 std::vector<uint16_t> font_scalings(const font_width_sums& sums, const std::vector<font_info>& fonts,
                                     const std::vector<std::string>& families,
-                                    const std::vector<bool>& european, const advances_fn& advances) {
+                                    const std::vector<bool>& european, const advances_fn& advances,
+                                    const std::vector<bool>& kerned, const font_kerning_tallies& kerning) {
     const size_t n = fonts.size();
     std::vector<uint16_t> out(n, 0);
     if (!advances || families.size() < n) return out;
@@ -125,6 +228,9 @@ std::vector<uint16_t> font_scalings(const font_width_sums& sums, const std::vect
             }
             i++;
         }
+        // The output kerns a kerned font's pairs as the page did: the
+        // family's advances are measured against the page's less its kerns.
+        if (f < kerned.size() && kerned[f] && f < kerning.size()) page_w -= count_kerns(kerning[f]).kerns;
         if (used < kEnoughGlyphs || page_w <= 0 || family_w <= 0) continue;
         const double ratio = page_w / family_w;
         if (std::fabs(ratio - 1) <= kTolerance || (other_script && ratio > 1)) continue;

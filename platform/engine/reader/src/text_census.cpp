@@ -32,6 +32,7 @@ void count_scripts(const paragraph& p, std::vector<text_census::scripts>& fonts)
 void text_census::add_page(const page_model& page, size_t n_fonts, size_t first_note) {
     if (fonts.size() < n_fonts) fonts.resize(n_fonts);
     if (widths.size() < n_fonts) widths.resize(n_fonts);
+    if (kerning.size() < n_fonts) kerning.resize(n_fonts);
     for (const paragraph& p : page.paragraphs) count_scripts(p, fonts);
     for (const table& t : page.tables)
         for (const table_cell& c : t.cells)
@@ -40,21 +41,32 @@ void text_census::add_page(const page_model& page, size_t n_fonts, size_t first_
     for (const paragraph& p : page.hidden) count_scripts(p, fonts);
     measure_widths(page.paragraphs, widths);
     measure_widths(page.hidden, widths);
+    tally_kerning(page.paragraphs, kerning);
     for (const table& t : page.tables)
-        for (const table_cell& c : t.cells) measure_widths(c.paragraphs, widths);
+        for (const table_cell& c : t.cells) {
+            measure_widths(c.paragraphs, widths);
+            tally_kerning(c.paragraphs, kerning);
+        }
     add_notes(page.notes, first_note, n_fonts);
 }
 
 void text_census::add_notes(const std::vector<note>& notes, size_t first, size_t n_fonts) {
     if (widths.size() < n_fonts) widths.resize(n_fonts);
-    for (size_t i = first; i < notes.size(); i++) measure_widths(notes[i].text, widths);
+    if (kerning.size() < n_fonts) kerning.resize(n_fonts);
+    for (size_t i = first; i < notes.size(); i++) {
+        measure_widths(notes[i].text, widths);
+        tally_kerning(notes[i].text, kerning);
+    }
 }
 
 void text_census::add_heads(const document_model& doc) {
     if (fonts.size() < doc.fonts.size()) fonts.resize(doc.fonts.size());
     if (widths.size() < doc.fonts.size()) widths.resize(doc.fonts.size());
+    if (kerning.size() < doc.fonts.size()) kerning.resize(doc.fonts.size());
     measure_widths(doc.header, widths);
     measure_widths(doc.footer, widths);
+    tally_kerning(doc.header, kerning);
+    tally_kerning(doc.footer, kerning);
 }
 
 }  // namespace reader

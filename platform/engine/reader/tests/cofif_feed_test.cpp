@@ -2249,3 +2249,75 @@ TEST(BuildCofif, ColumnLinesUnderAMastheadKeepTheirHeights) {
         down += paras[i].line * (i == heading ? 1 : 3) + paras[i].after + paras[i + 1].before;
     EXPECT_NEAR(down, top(313, 8, paras[caption].line) - top(700, 13, paras[heading].line), 0.5f) << dump;
 }
+
+namespace {
+
+// A line in `font` at `y`, its pairs kerned as `kern` tells (thousandths
+// of an em the second letter moves back; 0 for none), as a TJ array.
+std::string kerned_line(const std::string& font, float y, const std::string& text, int (*kern)(char, char)) {
+    std::string out = "BT /" + font + " 12 Tf 72 " + std::to_string(y) + " Td [(";
+    for (size_t i = 0; i < text.size(); i++) {
+        out += text[i];
+        const int k = i + 1 < text.size() ? kern(text[i], text[i + 1]) : 0;
+        if (k != 0) out += ") " + std::to_string(k) + " (";
+    }
+    return out + ")] TJ ET\n";
+}
+
+// The page kerns a pair wherever it stands ("Te", "Wa", "y."), most pairs
+// not at all: the run is kerned, so the output sets its words as closely.
+// Pairs set at their advances are not kerned; nor is a face whose letter
+// stands off its advance before every letter alike (a subset whose widths
+// differ from the font's), which is no kerning.
+TEST(BuildCofif, PairsKernedWhereverTheyStandMakeAKernedRun) {
+    // The kerned pairs' first letters stand before other letters more
+    // often, unkerned.
+    const std::string text =
+        "The Tea was Very good. To Wave at AVA was yet. This Thin Thread; Vim, Vigor; Wit, Wish; Ah, Am; "
+        "yolk yard.";
+    int (*pairs)(char, char) = [](char a, char b) {
+        static const char* const kerned[] = {"Te", "Tw", "To", "Wa", "Ve", "AV", "VA", "y.", "y,"};
+        for (const char* p : kerned)
+            if (a == p[0] && b == p[1]) return 70;
+        return 0;
+    };
+    int (*none)(char, char) = [](char, char) { return 0; };
+    int (*after_e)(char a, char b) = [](char a, char b) { return a == 'e' && b != ' ' ? 60 : 0; };
+    std::string ink;
+    for (int k = 0; k < 3; k++) {
+        ink += kerned_line("F1", 700 - 14 * float(k), text, pairs);
+        ink += kerned_line("F2", 600 - 14 * float(k), text, none);
+        ink += kerned_line("F3", 500 - 14 * float(k), text, after_e);
+    }
+    const std::string pdf = testkit::pdf_from_objects(
+        {"", "<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Kids[3 0 R]/Count 1>>",
+         "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Resources<</Font<</F1 5 0 R/F2 6 0 R/F3 7 0 R>>>>"
+         "/Contents 4 0 R>>",
+         testkit::pdf_stream("", ink), "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>",
+         "<</Type/Font/Subtype/Type1/BaseFont/Times-Roman>>",
+         "<</Type/Font/Subtype/Type1/BaseFont/Helvetica-Bold>>"});
+    document_model doc;
+    std::string msg;
+    ASSERT_EQ(read_document_memory(reinterpret_cast<const unsigned char*>(pdf.data()), pdf.size(), "pdf", {},
+                                   doc, &msg),
+              0)
+        << msg;
+    ASSERT_EQ(doc.fonts.size(), 3u);
+    const std::string dump = dump_of(doc);
+    // Each font's runs, kerned or not.
+    for (int font = 0; font < 3; font++) {
+        SCOPED_TRACE(doc.fonts[size_t(font)].name);
+        size_t runs = 0, kerned = 0;
+        for (size_t at = dump.find(" font " + std::to_string(font) + " (id"); at != std::string::npos;
+             at = dump.find(" font " + std::to_string(font) + " (id", at + 1)) {
+            const std::string line = dump.substr(at, dump.find('\n', at) - at);
+            runs++;
+            kerned += line.find(" kerned") != std::string::npos ? 1 : 0;
+        }
+        EXPECT_GT(runs, 0u) << dump;
+        const bool helvetica = doc.fonts[size_t(font)].name == "Helvetica";
+        EXPECT_EQ(kerned, helvetica ? runs : 0u) << dump;
+    }
+}
+
+}  // namespace

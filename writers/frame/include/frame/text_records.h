@@ -53,6 +53,8 @@ class c_style : public c_iterator_object {
                               kDoubleUnderline = 0x100, kSuperscript = 0x200, kSubscript = 0x400,
                               kStrikeThrough = 0x800, kAllCaps = 0x4000, kSmallCaps = 0x8000,
                               kBookmarkStart = 0x200000;
+    // Extended style bits: the run's pairs are kerned, as its source set them.
+    static constexpr uint32_t kExtKerned = 0x1;
     // A raised or lowered run is shown at a share of the size it states
     // (this share in LibreOffice, whose renderings the corpus checks read):
     // the size it states so that it shows as large as the page's mark.

@@ -50,7 +50,7 @@ extern const char* const RMLTagNames[2];
 extern const char* const RMLAttributeValueNames[35];
 extern const char* const ContentTypesTagNames[3];
 extern const char* const ContentTypesAttributeValueNames[39];
-extern const char* const WPMLTagNames[112];
+extern const char* const WPMLTagNames[113];
 extern const char* const WPMLAttributeValueNames[117];
 extern const char* const WPSTagNames[25];
 extern const char* const WPSAttributeValueNames[33];

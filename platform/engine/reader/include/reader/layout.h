@@ -3,6 +3,7 @@
 // small made-up pages.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -733,6 +734,15 @@ using advances_fn = std::function<std::vector<float>(const std::string& family, 
 std::vector<uint16_t> font_scalings(const document_model& doc, const std::vector<std::string>& families,
                                     const std::vector<bool>& european, const advances_fn& advances);
 
+// What a font's letter pairs tell of pair kerning: the room the page leaves
+// between two letters of a word beyond the first's advance (and the word's
+// letter spacing), in ems, per pair of characters: its sum, its sum of
+// squares, how often it stands.
+struct kerning_tally {
+    std::map<std::pair<char32_t, char32_t>, std::array<double, 3>> pairs;
+};
+using font_kerning_tallies = std::vector<kerning_tally>;
+
 // The same from the page widths gathered beforehand (per font, per
 // character: the sum of its steps in ems and how often it stands), which
 // a reading that lets pages go gathers page by page: every page's
@@ -741,7 +751,19 @@ using font_width_sums = std::vector<std::map<char32_t, std::pair<double, size_t>
 void measure_widths(const std::vector<paragraph>& paragraphs, font_width_sums& sums);
 std::vector<uint16_t> font_scalings(const font_width_sums& sums, const std::vector<font_info>& fonts,
                                     const std::vector<std::string>& families,
-                                    const std::vector<bool>& european, const advances_fn& advances);
+                                    const std::vector<bool>& european, const advances_fn& advances,
+                                    // Fonts whose pairs the output kerns as the page did (kerned_fonts):
+                                    // their widths are measured less their kerns.
+                                    const std::vector<bool>& kerned = {},
+                                    const font_kerning_tallies& kerning = {});
+
+void tally_kerning(const std::vector<paragraph>& paragraphs, font_kerning_tallies& tallies);
+// Whether each font's text is set with pair kerning: most of its pairs
+// stand at their advances and some pairs, each wherever it stands, closer
+// (or farther): a page's letters set each at its own rounded place differ
+// from their advances at random, not pair by pair. A font with too few
+// pairs to tell follows the document's other fonts.
+std::vector<bool> kerned_fonts(const font_kerning_tallies& tallies, size_t fonts);
 
 // How many lines the output sets a paragraph's glyphs in (`widths`: each
 // glyph's advance in points), breaking after spaces and after hyphens

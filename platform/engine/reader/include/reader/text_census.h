@@ -21,8 +21,9 @@ struct text_census {
     struct scripts {
         size_t kana = 0, hangul = 0, han = 0, thai = 0, total = 0, european = 0;
     };
-    std::vector<scripts> fonts;  // per font of the document
-    font_width_sums widths;      // per font, as font_scalings takes them
+    std::vector<scripts> fonts;    // per font of the document
+    font_width_sums widths;        // per font, as font_scalings takes them
+    font_kerning_tallies kerning;  // per font, as kerned_fonts takes them
     // A page's paragraphs and table cells (scripts and widths) and its
     // notes from `first_note` on (widths); `fonts` is the document's font
     // count.
