@@ -671,6 +671,19 @@ bool Assembler::make_area(AreaText& at, unsigned char* rec, uint32_t block_no) {
         p[c_para::kLineSpaceFlagOff] = ps.exact_line_spacing ? 1 : 0;
         tv::store_le<int64_t>(p + c_para::kDropCapOff, ps.drop_cap_chars);
         tv::store_le<int64_t>(p + c_para::kDropCapOff + 8, ps.drop_cap_lines);
+        if (!ps.borders.empty()) {
+            // A pointer block: the writers count its entries by its size.
+            char* b = pointer(ps.borders.size() * sizeof(paraborderinfo));
+            if (!b) return false;
+            for (size_t k = 0; k < ps.borders.size(); ++k) {
+                unsigned char* e = reinterpret_cast<unsigned char*>(b) + k * sizeof(paraborderinfo);
+                tv::store_le<uint32_t>(e, ps.borders[k].rgb);
+                tv::store_le<int16_t>(e + 4, ps.borders[k].side);
+                e[6] = ps.borders[k].spacing;
+                e[7] = ps.borders[k].width;
+            }
+            tv::store_ptr(p + c_para::kBorderOff, b);
+        }
     }
 
     // Each part goes once its block holds it, so that a long document's

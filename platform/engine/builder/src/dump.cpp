@@ -201,6 +201,15 @@ class Dumper {
                 const DropCap cap = pr->get_DropCap();
                 if (cap.lines > 0)
                     props += fmt(" drop %lld/%lld", (long long)cap.chars, (long long)cap.lines);
+                if (const char* b = reinterpret_cast<const char*>(pr->get_borderinfo())) {
+                    const long n = long(GetPtrSize(const_cast<char*>(b)) / sizeof(paraborderinfo));
+                    for (long k = 0; k < n; k++) {
+                        paraborderinfo e;
+                        std::memcpy(&e, b + k * sizeof e, sizeof e);
+                        props += fmt(" border %d %upt %06X space %u", int(e.side), unsigned(e.width),
+                                     unsigned(e.rgb), unsigned(e.spacing));
+                    }
+                }
             }
             std::string body = (text && end <= len && start <= end) ? quote(*text + start, end - start) : "?";
             if (pr && pr->get_lnspace_flag()) {

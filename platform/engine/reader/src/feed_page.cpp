@@ -440,6 +440,8 @@ void feeder::flow_step(page_state& st, const std::vector<page_columns>& zones, s
         case flow_kind::drawing: {
             // Flowing runs carry their highlights' colour themselves.
             if (!opt_.drawings || (!opt_.positioned && st.page.drawings[size_t(f.index)].highlight)) break;
+            // A rule set as a paragraph's border is drawn by it.
+            if (!opt_.positioned && k < st.places.size() && st.places[k].border) break;
             // So do tags: their grounds leave the drawings they stand in.
             const drawing* d = &st.page.drawings[size_t(f.index)];
             drawing untagged;
@@ -489,7 +491,8 @@ bool feeder::column_ends(page_state& st, const page_columns* zone, size_t k) {
     const flow_item& f = page.flow[k];
     if (zone && st.zone == zone && f.kind == flow_kind::drawing) {
         const drawing& d = page.drawings[size_t(f.index)];
-        if (!d.behind && !d.highlight && column_at(*zone, d.box.cx()) == st.column)
+        if (!d.behind && !d.highlight && !(k < st.places.size() && st.places[k].border) &&
+            column_at(*zone, d.box.cx()) == st.column)
             st.figure_foot = std::max(st.figure_foot, d.box.y1);
         return false;
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <utility>
 
 #include "feed_feeder.h"
 #include "mac/utf8.h"
@@ -297,6 +298,11 @@ ParagraphStyle feeder::para_style(const paragraph& p, bool in_cell, const placem
             if (p.column.x0 - zone_x0_ > step) ps.left += p.column.x0 - zone_x0_;
             if (zone_x1_ - p.column.x1 > step) ps.right += zone_x1_ - p.column.x1;
         }
+        // Between rules set as its borders it keeps their measure.
+        if (at && (at->rule_over.width > 0 || at->rule_under.width > 0)) {
+            ps.left = std::max(double(ps.left), double(std::round(at->inset_left)));
+            ps.right = std::max(double(ps.right), double(std::round(at->inset_right)));
+        }
         // Lines the page cut off at the paper's edge, past the column's
         // edge as written (a printed web page's text and code, its last
         // column cut off there), run on as far: each would else lose its
@@ -370,6 +376,10 @@ ParagraphStyle feeder::para_style(const paragraph& p, bool in_cell, const placem
         // at the source's pitch.
         ps.space_before = std::round(at->space_before * 2) / 2;
         ps.space_after = std::round(at->space_after * 2) / 2;
+        for (const auto& [edge, side] : {std::pair{&at->rule_over, 1}, std::pair{&at->rule_under, 4}})
+            if (edge->width > 0)
+                ps.borders.push_back(
+                    {int16_t(side), uint8_t(edge->width), uint8_t(edge->spacing), edge->rgb});
         if (at->line_pitch > 0) {
             ps.line_spacing = std::round(at->line_pitch * 4) / 4;
             ps.exact_line_spacing = true;

@@ -168,6 +168,98 @@ bool closes_zone(const page_model& page, const paragraph& p) {
     return !p.in_column || (p.column.empty() ? p.box : p.column).width() >= across;
 }
 
+// A rule that borders a column's paragraph spans at least this share of
+// the column, and reaches at most this share of the gap past its sides.
+constexpr float kBorderSpan = 0.85f;
+constexpr float kBorderOverhang = 0.5f;
+// Points a bordered paragraph's lines may reach past the rule's ends.
+constexpr float kBorderSlack = 1.5f;
+// The most room (points) a border keeps from its text.
+constexpr int kBorderSpacing = 31;
+
+// The rules across a column's measure of a zone (over and under a pull
+// quote, under a heading), each set as a border of the paragraph next to
+// it in that column: the nearer of the one over it and the one under it,
+// within a line of it. The output wraps a column's lines in its own fonts,
+// so its text moves up or down the column where a drawing would stay at
+// its page place and cross the lines. A rule of several shapes, a dashed
+// or shaded one, or one a side of the paragraph holds already, floats as
+// before; so do rules across the page or in no zone.
+void column_rules(const page_model& page, const std::vector<page_columns>& zones,
+                  std::vector<placement>& out) {
+    for (size_t k = 0; k < page.flow.size(); k++) {
+        const flow_item& f = page.flow[k];
+        if (f.kind != flow_kind::drawing || f.index < 0 || size_t(f.index) >= page.drawings.size()) continue;
+        const page_columns* zone = zone_holding(zones, k);
+        if (!zone || zone->lefts.size() < 2 || zone->lefts.size() != zone->rights.size()) continue;
+        const drawing& d = page.drawings[size_t(f.index)];
+        if (d.behind || d.highlight || d.box.empty() || d.box.height() > kRuleHeight || d.shapes.size() != 1)
+            continue;
+        const shape& sh = d.shapes[0];
+        if (sh.tag || sh.highlight || sh.gradient != 0 || sh.dash != 0 || sh.alpha < 1) continue;
+        if (!sh.fill && !(sh.stroke && sh.line_width > 0)) continue;
+        size_t c = 0;
+        for (size_t i = 0; i < zone->lefts.size(); i++)
+            if (i == 0 || zone->lefts[i] <= d.box.cx()) c = i;
+        const float x0 = zone->lefts[c], x1 = zone->rights[c];
+        const float reach = kBorderOverhang * std::max(zone->gap, 2.0f);
+        if (x1 <= x0 || d.box.x0 < x0 - reach || d.box.x1 > x1 + reach ||
+            std::min(d.box.x1, x1) - std::max(d.box.x0, x0) < kBorderSpan * (x1 - x0))
+            continue;
+        // The paragraphs of that column just over and just under it, the
+        // nearer of them by their glyphs' feet and tops.
+        size_t above = page.flow.size(), below = page.flow.size();
+        float over_gap = 1e9f, under_gap = 1e9f;
+        for (size_t j = zone->first; j < zone->last && j < page.flow.size(); j++) {
+            const flow_item& g = page.flow[j];
+            if (g.kind != flow_kind::paragraph) continue;
+            const paragraph& p = page.paragraphs[size_t(g.index)];
+            if (p.lines.empty() || !p.in_column || p.box.cx() < x0 || p.box.cx() > x1) continue;
+            // (Its lines stand within the rule's ends: a rule shorter than
+            // the lines is no border of theirs.)
+            if (p.box.x0 < d.box.x0 - kBorderSlack || p.box.x1 > d.box.x1 + kBorderSlack) continue;
+            const float pitch = pitch_of(p);
+            const float over = d.box.y0 - p.lines.back().box.y1, under = p.lines[0].box.y0 - d.box.y1;
+            if (over >= -1 && over <= pitch && over < over_gap) {
+                above = j;
+                over_gap = over;
+            }
+            if (under >= -1 && under <= pitch && under < under_gap) {
+                below = j;
+                under_gap = under;
+            }
+        }
+        if (above == page.flow.size() && below == page.flow.size()) continue;
+        const bool on_above = over_gap <= under_gap;
+        placement::edge& e = on_above ? out[above].rule_under : out[below].rule_over;
+        if (e.width > 0) continue;
+        // Its room from the text as the output's line boxes count it: from
+        // the last line's foot, to the first line's top.
+        const paragraph& p = page.paragraphs[size_t(page.flow[on_above ? above : below].index)];
+        const float room =
+            on_above
+                ? d.box.y0 - (p.lines.back().baseline + kDescent * std::max(1.0f, p.lines.back().size()))
+                : p.lines[0].baseline - pitch_of(p) + kDescent * std::max(1.0f, p.lines[0].size()) - d.box.y1;
+        e.width = std::max(1, int(std::lround(d.box.height())));
+        e.spacing = std::min(kBorderSpacing, int(std::lround(std::max(0.0f, room))));
+        e.rgb = sh.fill ? sh.fill_rgb : sh.stroke_rgb;
+        placement& at = out[on_above ? above : below];
+        at.inset_left = std::max(at.inset_left, std::max(0.0f, d.box.x0 - x0));
+        at.inset_right = std::max(at.inset_right, std::max(0.0f, x1 - d.box.x1));
+        out[k].border = true;
+    }
+}
+
+// The room the output's borders take between the paragraph at k and the
+// line set before it in its column at `before` (the flow item, or none).
+float border_room(const std::vector<placement>& out, size_t k, size_t before) {
+    float room = 0;
+    if (out[k].rule_over.width > 0) room += float(out[k].rule_over.width + out[k].rule_over.spacing);
+    if (before < out.size() && out[before].rule_under.width > 0)
+        room += float(out[before].rule_under.width + out[before].rule_under.spacing);
+    return room;
+}
+
 }  // namespace
 
 // The top of a rule drawn less than a line over box, across it, or -1.
@@ -201,6 +293,7 @@ std::vector<placement> place_flow(const page_model& page, const page_columns& co
 std::vector<placement> place_flow(const page_model& page, const std::vector<page_columns>& zones, float top,
                                   float bottom, float lent) {
     std::vector<placement> out(page.flow.size());
+    column_rules(page, zones, out);
     float cursor = top;                    // the foot of what the output set so far, page y
     std::vector<size_t> spaced;            // the items whose space may shrink
     std::vector<size_t> growing;           // the paragraphs the output may wrap a line more
@@ -217,6 +310,7 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
     // The last line set in a column, and its column run.
     const text_line* column_line = nullptr;
     int line_column = -1;
+    size_t line_item = page.flow.size();  // the flow item of that line
     // How much lower the output sets that line's foot than the page: the
     // output holds spaces in whole points and pitches in quarters.
     float column_lag = 0;
@@ -233,9 +327,10 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
     // (Only the drawings the flow sets: a note's rule goes with its note.)
     std::vector<size_t> holder(page.drawings.size(), page.flow.size());
     std::vector<bool> flowing(page.drawings.size(), false);
-    for (const flow_item& f : page.flow)
-        if (f.kind == flow_kind::drawing && f.index >= 0 && size_t(f.index) < flowing.size())
-            flowing[size_t(f.index)] = true;
+    for (size_t k = 0; k < page.flow.size(); k++)
+        if (page.flow[k].kind == flow_kind::drawing && !out[k].border && page.flow[k].index >= 0 &&
+            size_t(page.flow[k].index) < flowing.size())
+            flowing[size_t(page.flow[k].index)] = true;
     std::vector<float> foot_over(page.flow.size(), top);  // the foot of what stands over each item
     for (size_t k = 0; k < page.flow.size(); k++) {
         const flow_item& f = page.flow[k];
@@ -359,12 +454,22 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
                             lag = foot + column_lag + at.space_before - line_top;
                         }
                     }
+                    // Borders take their room in the output out of the
+                    // space, which counted it from the line before.
+                    if (const float room = border_room(
+                            out, k, column_line && line_column == f.column ? line_item : out.size());
+                        room > 0) {
+                        const float cut = std::min(room, at.space_before);
+                        at.space_before -= cut;
+                        lag += room - cut;
+                    }
                     // (The pitch the output sets is the placed one in
                     // quarter points.)
                     column_lag = lag + float(p.lines.size()) * std::round(at.line_pitch * 4) / 4 -
                                  at.line_pitch - (p.lines.back().baseline - p.lines[0].baseline);
                     column_line = &p.lines.back();
                     line_column = f.column;
+                    line_item = k;
                     last_line = nullptr;
                     break;
                 }

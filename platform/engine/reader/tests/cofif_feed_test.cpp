@@ -2321,3 +2321,72 @@ TEST(BuildCofif, PairsKernedWhereverTheyStandMakeAKernedRun) {
 }
 
 }  // namespace
+
+// A page of three columns: a pull quote in the middle one between two
+// rules across the column's measure, a heading in the third over a rule
+// as wide. The output wraps a column's lines in its own fonts, so the
+// column's text moved up or down under rules that stayed at their page
+// places, crossing the quote's first line and the line after it: each
+// rule is now a border of the quote or the heading, which goes with
+// them. A rule across the page under the title, and one in the first
+// column much shorter than the lines round it, stay drawings.
+TEST(BuildCofif, RulesAcrossAColumnsMeasureAreBordersOfItsParagraphs) {
+    std::string ink;
+    auto line = [&](float x, float y, float size, const std::string& text) {
+        ink += "BT /F1 " + std::to_string(size) + " Tf " + std::to_string(x) + " " + std::to_string(792 - y) +
+               " Td (" + text + ") Tj ET\n";
+    };
+    auto rule = [&](float x0, float x1, float y, float height, const char* colour) {
+        ink += std::string(colour) + " rg " + std::to_string(x0) + " " + std::to_string(792 - y - height) +
+               " " + std::to_string(x1 - x0) + " " + std::to_string(height) + " re f 0 g\n";
+    };
+    auto body = [&](float x, float y, int lines, int from) {
+        for (int k = 0; k < lines; k++)
+            line(x, y + 12 * float(k), 9, "column text of the page, line " + std::to_string(from + k));
+    };
+    line(54, 60, 22, "The title across the page");
+    rule(54, 558, 72, 1, "0 0 0");
+    // The first column: text, a short rule, text.
+    body(54, 100, 24, 0);
+    rule(100, 160, 100 + 12 * 23 + 8, 0.5f, "0 0 0");
+    body(54, 100 + 12 * 25, 24, 100);
+    // The middle column: text, the quote between its rules, text.
+    body(228, 100, 14, 200);
+    const float over = 100 + 12 * 13 + 8;
+    rule(228, 384, over, 2, "0.667 0.2 0.2");
+    line(228, over + 15, 12, "You cannot keep patching");
+    line(228, over + 30, 12, "a bridge like this one for");
+    line(228, over + 45, 12, "ever, she says.");
+    const float under = over + 51;
+    rule(228, 384, under, 2, "0.667 0.2 0.2");
+    body(228, under + 16, 28, 300);
+    // The third column: a heading over a rule, its text.
+    line(402, 100, 12, "What happens next");
+    rule(402, 558, 106, 1, "0.2 0.2 0.4");
+    body(402, 120, 48, 400);
+    document_model doc;
+    ASSERT_NO_FATAL_FAILURE(reader::testing::read_one_page(ink, "612 792", doc));
+    const std::string dump = dump_of(doc);
+    ASSERT_NE(dump.find("columns [158 +0 +15] [158 +15 +15] [158 +15 +0]"), std::string::npos) << dump;
+    auto paragraph_of = [&](const std::string& text) {
+        const size_t at = dump.find(text);
+        if (at == std::string::npos) return std::string();
+        const size_t start = dump.rfind("\n  paragraph ", at);
+        return dump.substr(start, dump.find('\n', start + 1) - start);
+    };
+    const std::string quote = paragraph_of("You cannot keep");
+    ASSERT_FALSE(quote.empty()) << dump;
+    EXPECT_NE(quote.find("border 1 2pt AA3333"), std::string::npos) << quote;
+    EXPECT_NE(quote.find("border 4 2pt AA3333"), std::string::npos) << quote;
+    const std::string heading = paragraph_of("What happens next");
+    EXPECT_NE(heading.find("border 4 1pt 333366"), std::string::npos) << heading;
+    // The bordered rules are no drawings of their own; the others are.
+    EXPECT_EQ(dump.find("size 156x"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("size 504x"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("size 60x"), std::string::npos) << dump;
+    EXPECT_EQ(paragraph_of("line 1\\").find("border"), std::string::npos) << dump;
+    size_t borders = 0;
+    for (size_t at = dump.find(" border "); at != std::string::npos; at = dump.find(" border ", at + 1))
+        borders++;
+    EXPECT_EQ(borders, 3u) << dump;
+}

@@ -69,6 +69,14 @@ struct RunStyle {
     long annot_index = 0;
 };
 
+// A line along one side of a paragraph (c_para's border entries).
+struct ParagraphBorder {
+    int16_t side = 1;     // 1 top, 2 left, 4 bottom, 8 right
+    uint8_t width = 1;    // points
+    uint8_t spacing = 0;  // points between the line and the text
+    uint32_t rgb = 0;     // 0x00RRGGBB
+};
+
 struct ParagraphStyle {
     double left = 0, right = 0, indent = 0;  // points
     double space_before = 0, space_after = 0;
@@ -81,6 +89,7 @@ struct ParagraphStyle {
     // A drop cap: the paragraph's first characters set large, sunk
     // through its first lines; 0 for none.
     long drop_cap_chars = 0, drop_cap_lines = 0;
+    std::vector<ParagraphBorder> borders;
 };
 
 // Any object placeholder. The data bytes (when any) become the object's

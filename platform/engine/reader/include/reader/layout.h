@@ -413,6 +413,20 @@ struct placement {
     float space_after = 0;
     float line_pitch = 0;  // 0: the item has no lines (tables, pictures)
     float rise = 0;        // a drawing: how much higher than on the page the output sets it
+    // A rule across a column's measure over or under a paragraph there (a
+    // pull quote's, a heading's) is that paragraph's border: drawn at its
+    // page place it would stay put while the column's text, wrapped in
+    // the output's fonts, moves. Its drawing then is not set (`border`).
+    struct edge {
+        int width = 0;    // whole points; 0: none
+        int spacing = 0;  // points between it and the text
+        uint32_t rgb = 0;
+    };
+    edge rule_over, rule_under;
+    // How far in from its zone column's sides those rules end: the
+    // paragraph's lines, set within them on the page, keep that measure.
+    float inset_left = 0, inset_right = 0;
+    bool border = false;
 };
 constexpr float kSingleLinePitch = 1.17f;
 std::vector<placement> place_flow(const page_model& page, const page_columns& columns, float top,
