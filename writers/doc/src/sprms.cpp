@@ -154,6 +154,38 @@ Bytes paragraph_sprms(callback_t callback, const SprmTemplate& t, const unsigned
     if (before > 0) t.put_value(b, kSpaceBefore, static_cast<uint32_t>(std::min(before, 31680)));
     if (after > 0) t.put_value(b, kSpaceAfter, static_cast<uint32_t>(std::min(after, 31680)));
 
+    // Its top and bottom borders (a pull quote's rules): each as the older
+    // readers' border with the nearest fixed colour, then as one with its
+    // own colour, which a later reader takes instead. Word 6 has neither.
+    if (char* border = tv::load_ptr<char*>(para + c_para::kBorderOff)) {
+        long size = 0;
+        cofif_ourgetpointersize(callback, border, &size);
+        constexpr uint16_t kOld[2] = {0x6424, 0x6426}, kNew[2] = {0xC64E, 0xC650};
+        constexpr uint8_t kSingle = 1;
+        for (long k = 0; k + 8 <= size; k += 8) {
+            const unsigned char* e = reinterpret_cast<const unsigned char*>(border + k);
+            const uint16_t side = tv::read_u16_le(e + 4);
+            if (side != 1 && side != 4) continue;
+            const size_t i = side == 1 ? 0 : 1;
+            const uint32_t rgb = tv::read_u32_le(e) & 0xFFFFFF;
+            const uint8_t eighths = static_cast<uint8_t>(std::clamp(e[7] * 8, 2, 255));
+            const uint8_t space = static_cast<uint8_t>(std::min<int>(e[6], 31));
+            put16(b, kOld[i]);
+            put8(b, eighths);
+            put8(b, kSingle);
+            put8(b, nearest_ico(rgb));
+            put8(b, space);
+            put16(b, kNew[i]);
+            put8(b, 8);
+            const uint32_t cv = colorref(rgb);
+            for (int s = 0; s < 32; s += 8) put8(b, cv >> s & 0xFF);
+            put8(b, eighths);
+            put8(b, kSingle);
+            put8(b, space);
+            put8(b, 0);
+        }
+    }
+
     // Line spacing: exact in points, or a multiple of single lines.
     if (para[c_para::kLineSpaceFlagOff] != 0) {
         const int32_t line = tv::read_i32_le(para + c_para::kLineSpaceOff);

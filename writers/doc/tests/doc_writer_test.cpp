@@ -674,6 +674,28 @@ TEST_F(Writer, ADoubleRuleIsADoubleBorder) {
     EXPECT_NE(flat.find("solid #0000ff"), std::string::npos) << flat.substr(flat.find("fo:border"), 600);
 }
 
+// A paragraph's top and bottom borders (a pull quote's rules in a
+// column) reach the reader in their colour, width and room from the
+// text; they were left out, and the quote stood between no rules.
+TEST_F(Writer, AParagraphsBordersKeepTheirColourAndWidth) {
+    CofifBuilder b(testkit::host::callback);
+    int f = b.add_font("Times New Roman", 20);
+    ParagraphStyle quote;
+    quote.borders = {{1, 2, 4, 0xAA3333}, {4, 1, 3, 0x2E5E4E}};
+    b.add_page().add_paragraph(quote).add_run("You cannot keep patching it.", f, 12);
+    written(b);
+    const std::string flat = testkit::read_file(convert("fodt"));
+    const size_t border = flat.find("fo:border-top=");
+    ASSERT_NE(border, std::string::npos) << flat;
+    const size_t style = flat.rfind("<style:paragraph-properties", border);
+    ASSERT_NE(style, std::string::npos) << flat;
+    const std::string props = flat.substr(style, flat.find(">", border) - style);
+    EXPECT_NE(props.find("fo:border-top=\"2.01pt solid #aa3333\""), std::string::npos) << props;
+    EXPECT_NE(props.find("fo:border-bottom=\"0.99pt solid #2e5e4e\""), std::string::npos) << props;
+    EXPECT_NE(props.find("fo:padding-top=\"0.0555in\""), std::string::npos) << props;
+    EXPECT_EQ(props.find("fo:border-left=\"0"), std::string::npos) << props;
+}
+
 // A row of 50 cells has more properties than a page holds: Word 97 keeps
 // them in the data stream; Word 6, which has none, drops the borders of its
 // last cells. Either way LibreOffice reads every cell.
