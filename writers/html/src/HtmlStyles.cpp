@@ -58,7 +58,7 @@ std::string hex6(uint32_t rgb) {
     return text;
 }
 
-pararecord c_html_filterfilter::html_get_para_record(c_para* para) {
+pararecord c_html_filterfilter::html_get_para_record(c_para* para) const {
     pararecord p;
     p.left = whole(para->get_lm());
     p.right = whole(para->get_rm());
@@ -68,6 +68,18 @@ pararecord c_html_filterfilter::html_get_para_record(c_para* para) {
     p.before = whole(para->get_bipspace());
     p.lines = para->get_lspacing_inlines();
     p.just = para->get_justification();
+    if (char* border = reinterpret_cast<char*>(para->get_borderinfo())) {
+        long size = 0;
+        cofif_ourgetpointersize(cb_, border, &size);
+        for (long k = 0; k + long(sizeof(paraborderinfo)) <= size; k += long(sizeof(paraborderinfo))) {
+            paraborderinfo e;
+            std::memcpy(&e, border + k, sizeof e);
+            if (e.side != 1 && e.side != 4) continue;
+            const std::string side = e.side == 1 ? "top" : "bottom";
+            p.borders += "; border-" + side + ":" + std::to_string(std::max<int>(1, e.width)) + "pt solid #" +
+                         hex6(e.rgb) + "; padding-" + side + ":" + std::to_string(e.spacing) + "pt";
+        }
+    }
     return p;
 }
 
@@ -236,6 +248,7 @@ long c_html_filterfilter::html_write_css_file() {
         }
         if (height != 0) rule += "; line-height:" + std::to_string(height) + "pt";
         if (p.indent != p.left) rule += "; text-indent:" + std::to_string(p.indent - p.left) + "pt";
+        rule += p.borders;
         rule += "}\n";
         raw(rule);
     }

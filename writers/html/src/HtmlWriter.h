@@ -51,6 +51,8 @@ struct pararecord {
     int32_t left = 0, right = 0, indent = 0, linespace = 0, after = 0, before = 0;
     int32_t lines = 0;  // whole lines above bit 16, hundredths below; 0: points
     uint8_t just = 0;
+    // Its top and bottom borders as style text (a pull quote's rules).
+    std::string borders;
     bool operator==(const pararecord&) const = default;
 };
 
@@ -188,7 +190,7 @@ class c_html_filterfilter {
     void open_pending_span();
     long html_write_css_file();
     std::string html_get_fontname(long index);
-    static pararecord html_get_para_record(c_para* para);
+    pararecord html_get_para_record(c_para* para) const;
     static stylerecord html_get_style_record(c_style* style);
 
     // ---- areas (HtmlArea.cpp) ----

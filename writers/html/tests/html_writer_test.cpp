@@ -52,6 +52,26 @@ TEST_F(HtmlWriter, TextIsEscapedBlanksKeptAndOtherCharactersReferencedOrUtf8) {
     }
 }
 
+// A paragraph's top and bottom borders (a pull quote's rules in a column)
+// are its class's, their room from the text its padding; a paragraph
+// without them keeps a class of its own.
+TEST_F(HtmlWriter, AParagraphsBordersGoWithItsClass) {
+    CofifBuilder b(tv_host_callback);
+    b.add_font("Arial", 20);
+    auto& page = b.add_page();
+    cofif_build::ParagraphStyle quote;
+    quote.borders = {{1, 2, 4, 0xAA3333}, {4, 1, 3, 0x2E5E4E}};
+    page.add_paragraph(quote).add_run("You cannot keep patching it.", RunStyle{0, 12});
+    page.add_paragraph().add_run("Replacement would mean closing it.", RunStyle{0, 12});
+    ASSERT_EQ(write(b), 0);
+    const std::string css = file("out.css");
+    EXPECT_TRUE(contains(css,
+                         "{text-align:left; margin-top:0pt; margin-bottom:0pt; border-top:2pt solid #AA3333; "
+                         "padding-top:4pt; border-bottom:1pt solid #2E5E4E; padding-bottom:3pt}"))
+        << css;
+    EXPECT_TRUE(contains(css, "{text-align:left; margin-top:0pt; margin-bottom:0pt}")) << css;
+}
+
 TEST_F(HtmlWriter, StyleSheetHoldsOneRuleForEachFormatAndFontNamesCannotBreakIt) {
     CofifBuilder b(tv_host_callback);
     b.add_font("Evil\"}body{x Serif", 20);
