@@ -2727,7 +2727,80 @@ bool spaced_columns(const text_line& l) {
     return false;
 }
 
-std::vector<paragraph> split_set_lines(std::vector<paragraph>& in, const rect& col, float free_x1) {
+// The advance of a line in a fixed-pitch face: its letters' usual width.
+float fixed_advance(const text_line& l) {
+    std::vector<float> widths;
+    for (const glyph& g : l.glyphs)
+        if (g.c != U' ' && g.c != 0xA0 && g.c != U'\t') widths.push_back(g.box.width());
+    if (widths.empty()) return 0;
+    std::nth_element(widths.begin(), widths.begin() + long(widths.size() / 2), widths.end());
+    return widths[widths.size() / 2];
+}
+
+// Whether code breaks between `prev` and `next` where its author broke
+// it: `prev` ends a statement or opens or closes a block there (its last
+// glyph a brace or a tag's close, or a semicolon after a call's or a
+// literal's close: "render);", "'x'};"), or `next` opens with a closing
+// bracket, an end tag or a comment's close. Wrapped prose breaks after a
+// word (a clause's "terms;" ends in a letter before its semicolon), and
+// never just before a closing bracket.
+bool breaks_code(const text_line& prev, const text_line& next) {
+    const std::vector<glyph>& g = prev.glyphs;
+    const std::vector<glyph>& n = next.glyphs;
+    if (g.empty() || n.empty()) return false;
+    const char32_t end = g.back().c, open = n.front().c;
+    if (end == U'{' || end == U'}' || end == U'>') return true;
+    if (open == U'}' || open == U']' || open == U')') return true;
+    if (n.size() >= 2 && open == U'<' && n[1].c == U'/') return true;
+    if (n.size() >= 3 && open == U'-' && n[1].c == U'-' && n[2].c == U'>') return true;
+    if (end != U';' || g.size() < 2) return false;
+    const char32_t before = g[g.size() - 2].c;
+    return before == U')' || before == U']' || before == U'}' || before == U'"' || before == U'\'' ||
+           before == U'>';
+}
+
+bool all_fixed_pitch(const paragraph& p) {
+    return std::all_of(p.lines.begin(), p.lines.end(), [](const text_line& l) { return l.fixed_pitch; });
+}
+
+// Whether a line of a paragraph set in a fixed-pitch face, not its last,
+// reaches the page's right edge (`page_x1`, 0 where unknown), with no
+// room for one more letter on the page: the page cut it there (a
+// browser's code block wider than the page), and the edge it reaches is
+// no measure its text was wrapped to, however the lines cut at it line up.
+bool cut_by_page(const paragraph& p, float page_x1) {
+    if (page_x1 <= 0 || p.lines.size() < 2 || !all_fixed_pitch(p)) return false;
+    for (size_t i = 0; i + 1 < p.lines.size(); i++)
+        if (p.lines[i].box.x1 + fixed_advance(p.lines[i]) > page_x1) return true;
+    return false;
+}
+
+// Whether a paragraph's lines, all set in a fixed-pitch face, break where
+// no wrapping to a measure would (a listing's lines, each ended where its
+// author ended it): code broken where its author broke it, or a line
+// with room left for a word space (two after a sentence, as a
+// typewriter sets them) and the next line's first word before the
+// paragraph's widest line ends: text wrapped to any measure would have
+// taken that word up. Counted in the face's own advances: a listing's
+// breaks leave less room than a proportional word space and an em.
+bool breaks_unwrapped(const paragraph& p) {
+    if (p.lines.size() < 2 || !all_fixed_pitch(p)) return false;
+    float widest = 0;
+    for (const text_line& l : p.lines) widest = std::max(widest, l.box.x1);
+    for (size_t i = 0; i + 1 < p.lines.size(); i++) {
+        const text_line &prev = p.lines[i], &next = p.lines[i + 1];
+        const float advance = fixed_advance(prev);
+        if (advance <= 0 || prev.glyphs.empty()) continue;
+        if (breaks_code(prev, next)) return true;
+        const char32_t end = prev.glyphs.back().c;
+        const float space = (end == U'.' || end == U'!' || end == U'?' || end == U':' ? 2 : 1) * advance;
+        if (prev.box.x1 + space + first_word_width(next) <= widest + kWholeAdvances * advance) return true;
+    }
+    return false;
+}
+
+std::vector<paragraph> split_set_lines(std::vector<paragraph>& in, const rect& col, float free_x1,
+                                       float page_x1) {
     std::vector<paragraph> out;
     out.reserve(in.size());
     for (paragraph& p : in) {
@@ -2736,17 +2809,27 @@ std::vector<paragraph> split_set_lines(std::vector<paragraph>& in, const rect& c
         // breaks at any width: wrapped prose fills its measure and leaves
         // no room for the next word, code lines end where they end.
         bool listing = false;
-        if (p.alignment == align::left && p.lines.size() >= 2 && col.width() > kWideColumnEm * size) {
+        if (p.lines.size() >= 2 && col.width() > kWideColumnEm * size) {
             pitch_census census;
             for (const text_line& l : p.lines) census.add(l);
             listing = census.fixed(kListingGlyphs);
         }
         // Code laid out in columns (runs of spaces between its words) is
-        // no prose, even where a line fills the measure.
+        // no prose, even where a line fills the measure; nor are lines
+        // broken where no measure would break them.
         const bool columns = listing && std::any_of(p.lines.begin(), p.lines.end(), spaced_columns);
-        if (p.alignment != align::left || p.lines.size() < 2 ||
-            (col.width() > kWideColumnEm * size && !listing) ||
-            (!columns && !set_line_by_line(p, col, free_x1))) {
+        // (A face its font calls fixed-pitch is one whatever the widths
+        // its glyphs' boxes show, in a column of any width. Lines a clip
+        // cuts at one edge end together there, and read as justified. A
+        // list's item keeps its lines: its text was wrapped under its
+        // label, a long address broken where the page ran out.)
+        const bool fixed = listing || all_fixed_pitch(p);
+        const bool unwrapped = fixed && p.alignment != align::centre && !p.lines.empty() &&
+                               bullet_text_x(p.lines[0]) < 0 &&
+                               (cut_by_page(p, page_x1) || breaks_unwrapped(p));
+        if (!unwrapped && (p.alignment != align::left || p.lines.size() < 2 ||
+                           (col.width() > kWideColumnEm * size && !listing) ||
+                           (!columns && !set_line_by_line(p, col, free_x1)))) {
             out.push_back(std::move(p));
             continue;
         }
@@ -3295,7 +3378,7 @@ void tab_across_marks(std::vector<text_line>& lines, const std::vector<rect>& ma
 static bool is_lower(char32_t c);
 
 std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const rect& col, bool in_cell,
-                                        float free_x0, float free_x1, float body_inset) {
+                                        float free_x0, float free_x1, float body_inset, float page_x1) {
     std::vector<text_line> lines = join_rows(in);
     std::vector<std::pair<float, float>> aligned_tabs;
     tab_to_aligned_text(lines, in, aligned_tabs);
@@ -3592,7 +3675,7 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const 
     }
     std::vector<paragraph> centred = split_centred_breaks(out, col, in_cell ? 0.0f : body_inset);
     std::vector<paragraph> right = split_right_breaks(centred, col, std::min(free_x0, col.x0));
-    std::vector<paragraph> set = split_set_lines(right, col, free_x1);
+    std::vector<paragraph> set = split_set_lines(right, col, free_x1, page_x1);
     // Only a heading's line, alone: a tab in the first of several lines
     // would set it apart from the rest of its paragraph.
     if (!in_cell) {

@@ -5081,6 +5081,88 @@ TEST(ReadPage, AClauseWithItsNumberHangingIsSetFromTheLeftWithATabToTheHang) {
 
 }  // namespace
 
+namespace {
+
+// A listing's lines in a fixed-pitch face, each ended where its author
+// ended it, stay lines of their own, even where the next line's first
+// word would not have fit after one: a statement or a block ended or
+// closed there, a line cut by the page's edge (a browser's code block
+// wider than the page), a line with room for the next word before the
+// listing's widest line ends. Prose typed in the face, wrapped to its
+// measure, stays one paragraph.
+TEST(ReadPage, AListingsLinesStayTheirOwnWhereNoMeasureWrappedThem) {
+    // Courier's parentheses written into a PDF string.
+    auto escaped = [](const std::string& text) {
+        std::string out;
+        for (char c : text) {
+            if (c == '(' || c == ')' || c == '\\') out += '\\';
+            out += c;
+        }
+        return out;
+    };
+    auto listing = [&](const std::vector<std::pair<std::string, float>>& lines) {
+        std::string content;
+        for (size_t i = 0; i < lines.size(); i++)
+            content += courier_line(escaped(lines[i].first), lines[i].second, 700 - 12 * float(i));
+        return content;
+    };
+    // Typed prose wrapped to sixty letters, a word that would not fit
+    // going on under the line.
+    auto wrapped = [](const std::string& text, size_t measure) {
+        std::vector<std::string> lines{""};
+        for (size_t at = 0; at < text.size();) {
+            size_t end = text.find(' ', at);
+            if (end == std::string::npos) end = text.size();
+            const std::string word = text.substr(at, end - at);
+            if (!lines.back().empty() && lines.back().size() + 1 + word.size() > measure) lines.push_back("");
+            lines.back() += (lines.back().empty() ? "" : " ") + word;
+            at = end + 1;
+        }
+        return lines;
+    };
+    const std::string prose =
+        "Text typed on a machine runs on to the right margin, and the words that would not have fit "
+        "there go on under it; the typist breaks no line before its measure is full, and the next "
+        "word never fits after the end of the line it could not join.";
+    std::vector<std::pair<std::string, float>> typed;
+    for (const std::string& l : wrapped(prose, 60)) typed.push_back({l, 72});
+    // Past the page's edge at 612: the page shows the first ninety letters.
+    const std::string cut =
+        "reason: \"For its public service in publishing in full so many official reports, documents\",";
+    const std::string cut_shown = cut.substr(0, 90);
+    struct test_case {
+        const char* name;
+        std::string content;
+        std::vector<std::string> paragraphs;
+    } cases[] = {
+        {"statements ended and a block closed",
+         listing({{"var renderNotes = _.after(notes.length, render);", 72},
+                  {"_.each(notes, function(note) {", 72},
+                  {"  note.asyncSave({success: renderNotes});", 72},
+                  {"});", 72}}),
+         {"var renderNotes = _.after(notes.length, render);", "_.each(notes, function(note) {",
+          "note.asyncSave({success: renderNotes});", "});"}},
+        {"lines cut by the page's edge",
+         listing({{"  " + cut, 72}, {"  " + cut, 72}, {"  conduct of the war.\"}", 72}}),
+         {cut_shown.substr(0, 88), cut_shown.substr(0, 88), "conduct of the war.\"}"}},
+        {"a comment's lines with room for the next word",
+         listing({{"The example of the requirements of OR operator", 72},
+                  {"If the family contains \"Courier New\" or \"Courier\",", 72},
+                  {"add monospace as the alternative", 72}}),
+         {"The example of the requirements of OR operator",
+          "If the family contains \"Courier New\" or \"Courier\",", "add monospace as the alternative"}},
+        {"prose wrapped to its measure", listing(typed), {prose}},
+    };
+    for (const test_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> got;
+        for (const auto& [text, alignment] : read_paragraphs(c.content)) got.push_back(text);
+        EXPECT_EQ(got, c.paragraphs);
+    }
+}
+
+}  // namespace
+
 // Paragraphs of a column that a word processor or a browser parts by a
 // little lead (less than a blank line), by a first-line indent alone, or
 // by a reference list's hanging indent that its labels do not match, where
