@@ -536,11 +536,19 @@ page_columns columns_of(const page_model& page) {
 namespace {
 
 // Margin notes: a note is at most this share of the page's text wide, the
-// body beside it at least this share, and the note stands within the
-// body's height but for this slack (points).
+// body beside it at least this share (of the text beside a sidebar on a
+// panel of its own, where there is one), and the note stands within the
+// body's height but for this slack (points). A note may open above the
+// body's head by this share of its own height (a contents panel level
+// with the page's title over the article).
 constexpr float kNoteWidth = 0.25f;
 constexpr float kBodyWidth = 0.5f;
 constexpr float kNoteSlack = 12.0f;
+constexpr float kNoteAbove = 0.5f;
+// A line read against the page's whole text (a page's date line or its
+// address at the foot) is set in a column from its left to its right edge
+// but for this slack (points); a body beside a note never reaches both.
+constexpr float kAcrossSlack = 2.0f;
 constexpr size_t kBodyLines = 6;  // lines of running text the body holds at least
 constexpr size_t kHeadLines = 2;  // lines a column's heading holds at most
 constexpr float kHeadReach = 2;   // its line heights its column's text starts under it, at most
@@ -556,10 +564,22 @@ struct run_notes {
     std::vector<char> note;
 };
 
+// A line across the page that the reading order hangs on a run (the
+// page's foot line after a panel's list) is no part of it: it would make a
+// narrow run as wide as the page. It still parts a note's strip where it
+// reaches into it.
+bool line_across(const page_model& page, const flow_item& f) {
+    if (f.kind != flow_kind::paragraph || page.text_box.empty()) return false;
+    const paragraph& p = page.paragraphs[size_t(f.index)];
+    return !p.in_column && p.column.x0 <= page.text_box.x0 + kAcrossSlack &&
+           p.column.x1 >= page.text_box.x1 - kAcrossSlack;
+}
+
 run_notes find_note_runs(const page_model& page) {
     run_notes rn;
     std::vector<rect>& runs = rn.runs;
     const float text = page.text_box.empty() ? page.width : page.text_box.width();
+    auto across = [&](const flow_item& f) { return line_across(page, f); };
     std::vector<char> only_text;  // whether each run holds only paragraphs
     std::vector<size_t> lines;    // the lines each run holds
     std::vector<float> top_line;  // the height of each run's first line
@@ -574,7 +594,7 @@ run_notes find_note_runs(const page_model& page) {
         // (Nor does a picture behind the text: a panel's ground may reach
         // beside the run.)
         if (f.kind == flow_kind::drawing ||
-            (f.kind == flow_kind::picture && page.pictures[size_t(f.index)].behind))
+            (f.kind == flow_kind::picture && page.pictures[size_t(f.index)].behind) || across(f))
             continue;
         const rect box = flow_item_box(page, f);
         rect& run = runs[size_t(f.column)];
@@ -588,10 +608,43 @@ run_notes find_note_runs(const page_model& page) {
         }
         run.add(box);
     }
+    // A sidebar on a panel of its own (a printed web page's navigation
+    // list on its dark ground, its labels set apart at their places) is no
+    // part of the text a body spans: the article between it and a
+    // contents panel is the page's body, however much of the page the
+    // sidebar takes.
+    float body_text = text;
+    {
+        // Runs one over another (a sidebar's list the reading order cut
+        // in two) make one span across.
+        std::vector<rect> spans;
+        for (const rect& r : runs) {
+            if (r.empty()) continue;
+            rect joined = r;
+            for (size_t k = 0; k < spans.size();)
+                if (std::min(spans[k].x1, joined.x1) > std::max(spans[k].x0, joined.x0)) {
+                    joined.add(spans[k]);
+                    spans.erase(spans.begin() + long(k));
+                    k = 0;
+                } else {
+                    k++;
+                }
+            spans.push_back(joined);
+        }
+        rect rest;
+        bool panel = false;
+        for (size_t i = 0; i < spans.size(); i++) {
+            if (spans.size() > 1 && on_own_fill(page, spans, i))
+                panel = true;
+            else
+                rest.add(spans[i]);
+        }
+        if (panel && !rest.empty()) body_text = std::min(text, rest.width());
+    }
     // Whether each run holds running text.
     std::vector<char> running(runs.size(), 0);
     for (const flow_item& f : page.flow)
-        if (f.kind == flow_kind::paragraph && f.column >= 0 &&
+        if (f.kind == flow_kind::paragraph && f.column >= 0 && !across(f) &&
             running_text(page.paragraphs[size_t(f.index)], runs[size_t(f.column)].width()))
             running[size_t(f.column)] = 1;
     std::vector<char>& note = rn.note;
@@ -602,9 +655,11 @@ run_notes find_note_runs(const page_model& page) {
         if (!only_text[r] || a.empty() || a.width() > kNoteWidth * text) continue;
         for (size_t b = 0; b < runs.size() && !note[r]; b++) {
             const rect& body = runs[b];
-            if (b == r || body.empty() || body.width() < kBodyWidth * text || lines[b] < kBodyLines) continue;
+            if (b == r || body.empty() || body.width() < kBodyWidth * body_text || lines[b] < kBodyLines)
+                continue;
             const bool beside = a.x1 <= body.x0 || a.x0 >= body.x1;
-            const bool within = a.y0 >= body.y0 - kNoteSlack && a.y1 <= body.y1 + kNoteSlack;
+            const bool within = a.y0 >= body.y0 - std::max(kNoteSlack, kNoteAbove * a.height()) &&
+                                a.y1 <= body.y1 + kNoteSlack;
             // A block level with the body's top beside text that does not
             // run is a side block, the page's column.
             note[r] = beside && within && !side_blocks(a, top_line[r], body, top_line[b], running[b]);
@@ -614,7 +669,7 @@ run_notes find_note_runs(const page_model& page) {
     // Anything else reaching into a note's strip beside the body (a
     // heading, a figure) makes the strip part of the page's layout.
     for (const flow_item& f : page.flow) {
-        if (f.kind == flow_kind::drawing || f.column < 0 || note[size_t(f.column)]) continue;
+        if (f.kind == flow_kind::drawing || f.column < 0 || (note[size_t(f.column)] && !across(f))) continue;
         const rect box = flow_item_box(page, f);
         for (size_t r = 0; r < runs.size(); r++)
             if (note[r] && box.x0 < strip[r].x1 && box.x1 > strip[r].x0 && box.y0 < strip[r].y1 &&
@@ -634,7 +689,8 @@ std::vector<int> margin_notes(const page_model& page) {
     const run_notes rn = find_note_runs(page);
     std::vector<int> out;
     for (const flow_item& f : page.flow)
-        if (f.kind == flow_kind::paragraph && f.column >= 0 && rn.note[size_t(f.column)])
+        if (f.kind == flow_kind::paragraph && f.column >= 0 && rn.note[size_t(f.column)] &&
+            !line_across(page, f))
             out.push_back(f.index);
     return out;
 }

@@ -1676,6 +1676,85 @@ TEST(PanelsGround, EachPanelsTextReadsWhole) {
     EXPECT_EQ(three_panels_read(ink, 30, 281, 500, "panel, a running line of text"), "aaaabbbbgggg");
 }
 
+// A printed web page of three panels: a navigation list on its dark
+// sidebar, the article beside it, and a narrow contents panel right of the
+// article, opening level with the page's title over the article; a date
+// line across the page's head and its address across its foot, which the
+// reading order hangs on the panel's run. `panel_top` is the panel's
+// heading's baseline; `head` and `foot` whether the lines across are there.
+static std::string three_panel_page(int panel_top, bool head, bool foot) {
+    std::string page = "0.08 g 28 28 222 736 re f BT /F1 8 Tf 0 g ";
+    if (head) page += "1 0 0 1 24 780 Tm (12/19/26, 3:08 PM) Tj 1 0 0 1 300 780 Tm (Secret.Item) Tj ";
+    page += "0.9 g ";
+    for (int k = 0; k < 34; k++)
+        page += "1 0 0 1 57 " + std::to_string(740 - 20 * k) + " Tm (" +
+                (k % 5 ? "load_secret" : "Functions") + ") Tj ";
+    page += "0 g /F1 14 Tf 1 0 0 1 295 700 Tm (Class) Tj /F1 10.5 Tf ";
+    for (int k = 0; k < 36; k++)
+        page += "1 0 0 1 295 " + std::to_string(670 - 16 * k - 8 * (k / 6)) +
+                " Tm (Each item has a value, retrieved by) Tj ";
+    page += "/F1 9 Tf 1 0 0 1 526 " + std::to_string(panel_top) + " Tm (CONTENT) Tj ";
+    const char* list[] = {"Description", "Ancestors", "Implements", "Constructors", "Functions", "Methods"};
+    for (int k = 0; k < 6; k++)
+        page += "1 0 0 1 526 " + std::to_string(panel_top - 22 - 16 * k) + " Tm (" + list[k] + ") Tj ";
+    if (foot)
+        page +=
+            "/F1 8 Tf 1 0 0 1 24 15 Tm (file:///usr/share/doc/class.Item.html) Tj 1 0 0 1 570 15 Tm (1/7) "
+            "Tj ";
+    return page + "ET";
+}
+
+// The contents panel stands apart at its place, as a margin note does:
+// in the flow after the article it stood at the page's foot, the flow too
+// long for the page, and the article's spaces gave way. A panel opening
+// well above the article's head is no note beside it.
+TEST(PanelsGround, AContentsPanelBesideTheArticleStandsAtItsPlace) {
+    struct case_t {
+        const char* name;
+        int panel_top;
+        bool head, foot;
+        bool apart;
+    };
+    const case_t cases[] = {
+        {"level with the title, the foot line on its run", 745, true, true, true},
+        {"level with the title, no lines across", 745, false, false, true},
+        {"level with the article's head", 700, true, true, true},
+        {"far above the article's head", 775, false, true, false},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        document_model doc;
+        ASSERT_NO_FATAL_FAILURE(read_one_page(three_panel_page(c.panel_top, c.head, c.foot), "612 792", doc));
+        ASSERT_EQ(doc.pages.size(), 1u);
+        const page_model& page = doc.pages[0];
+        std::vector<std::string> notes;
+        for (int i : margin_notes(page)) {
+            std::string t;
+            for (const text_line& l : page.paragraphs[size_t(i)].lines) t += ascii(l.text()) + " ";
+            notes.push_back(t);
+        }
+        const bool contents = std::any_of(notes.begin(), notes.end(), [](const std::string& t) {
+            return t.find("CONTENT") != std::string::npos;
+        });
+        EXPECT_EQ(contents, c.apart);
+        // The page's foot line and the article stay in the flow.
+        for (const std::string& t : notes) {
+            EXPECT_EQ(t.find("file:"), std::string::npos) << t;
+            EXPECT_EQ(t.find("Each item"), std::string::npos) << t;
+        }
+        if (!c.apart) continue;
+        // Delivered, the panel's text is boxes of its own, not the flow's.
+        const std::string dump = dump_of(doc);
+        const size_t second = dump.find("\narea 1:");
+        ASSERT_NE(second, std::string::npos);
+        EXPECT_EQ(dump.substr(0, second).find("CONTENT"), std::string::npos);
+        EXPECT_NE(dump.find("CONTENT", second), std::string::npos);
+        if (c.foot) {
+            EXPECT_NE(dump.substr(0, second).find("file:"), std::string::npos);
+        }
+    }
+}
+
 // A printed web page: a grey ground behind most of the page, a white panel
 // on it down the left under the navigation list's many short lines, and
 // code blocks' bars in the article beside it, all one drawing. The ground
