@@ -37,6 +37,10 @@ constexpr float kColumnLineReach = 3.0f;
 // its long ones, is a chart.
 constexpr size_t kChartLabels = 6;
 constexpr size_t kChartShare = 4;
+// A common face's letters reach this many of its size over and under the
+// baseline.
+constexpr float kTextAscent = 0.95f;
+constexpr float kTextDescent = 0.3f;
 
 bool crosses(const rect& a, const rect& b) {
     return std::min(a.x1, b.x1) > std::max(a.x0, b.x0) && std::min(a.y1, b.y1) > std::max(a.y0, b.y0);
@@ -68,6 +72,15 @@ rect gap_between(const rect& a, const rect& b, bool& across) {
 }
 
 }  // namespace
+
+rect text_height_box(const text_line& l) {
+    const float size = l.size();
+    if (!l.horizontal || l.glyphs.empty() || size <= 0 || l.baseline <= l.box.y0 || l.baseline >= l.box.y1)
+        return l.box;
+    const rect r{l.box.x0, std::max(l.box.y0, l.baseline - kTextAscent * size), l.box.x1,
+                 std::min(l.box.y1, l.baseline + kTextDescent * size)};
+    return r.y1 > r.y0 ? r : l.box;
+}
 
 void join_figure_pieces(std::vector<drawing>& drawings, const std::vector<text_line>& lines,
                         const std::vector<rect>& others) {

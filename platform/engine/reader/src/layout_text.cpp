@@ -630,8 +630,9 @@ std::vector<band> make_bands(const std::vector<rect>& boxes, const std::vector<i
     return bands;
 }
 
-void order_rec(const std::vector<rect>& boxes, const std::vector<char>& fixed, const std::vector<int>& items,
-               float min_gutter, int depth, bool rtl, std::vector<column_run>& out);
+void order_rec(const std::vector<rect>& boxes, const std::vector<char>& fixed, const std::vector<rect>& text,
+               const std::vector<int>& items, float min_gutter, int depth, bool rtl,
+               std::vector<column_run>& out);
 
 // The rows of one band, top to bottom, each left to right. An item joins
 // the row whose first item it overlaps by a good part of the smaller
@@ -641,8 +642,10 @@ void order_rec(const std::vector<rect>& boxes, const std::vector<char>& fixed, c
 // row whose first item holds both it and another of its size standing over
 // or under it (a drawn box's two lines of label): those are two rows, else
 // read left to right the lower line could come first.
-std::vector<std::vector<int>> rows_of(const std::vector<rect>& boxes, std::vector<int> items) {
-    std::stable_sort(items.begin(), items.end(), [&](int a, int b) { return boxes[a].y0 < boxes[b].y0; });
+std::vector<std::vector<int>> rows_of(const std::vector<rect>& boxes, const std::vector<rect>& text,
+                                      std::vector<int> items) {
+    const std::vector<rect>& body = text.empty() ? boxes : text;
+    std::stable_sort(items.begin(), items.end(), [&](int a, int b) { return body[a].y0 < body[b].y0; });
     auto row_overlap = [&](const rect& a, const rect& b) {
         const float overlap = std::min(a.y1, b.y1) - std::max(a.y0, b.y0);
         return overlap >= kRowOverlap * std::max(kLeastHeight, std::min(a.height(), b.height()));
@@ -662,7 +665,8 @@ std::vector<std::vector<int>> rows_of(const std::vector<rect>& boxes, std::vecto
                        std::min(o.height(), r.height()) >= kSameRowSize * std::max(o.height(), r.height()) &&
                        holds(f, o) && holds(f, r);
             };
-            if (row_overlap(f, r) && std::none_of(rows[k].begin(), rows[k].end(), stacked)) {
+            if (row_overlap(body[rows[k].front()], body[i]) &&
+                std::none_of(rows[k].begin(), rows[k].end(), stacked)) {
                 rows[k].push_back(i);
                 joined = true;
             }
@@ -676,8 +680,9 @@ std::vector<std::vector<int>> rows_of(const std::vector<rect>& boxes, std::vecto
 
 // [x0, x1]: the stretch the run reads across, at least (lines set across
 // columns above them, however short).
-void emit_single(const std::vector<rect>& boxes, const std::vector<band>& bands, size_t from, size_t to,
-                 std::vector<column_run>& out, float x0 = 1e9f, float x1 = -1e9f) {
+void emit_single(const std::vector<rect>& boxes, const std::vector<rect>& text,
+                 const std::vector<band>& bands, size_t from, size_t to, std::vector<column_run>& out,
+                 float x0 = 1e9f, float x1 = -1e9f) {
     column_run run;
     bool first = true;
     for (size_t b = from; b < to; b++) {
@@ -700,7 +705,7 @@ void emit_single(const std::vector<rect>& boxes, const std::vector<band>& bands,
         std::stable_sort(big.begin(), big.end(), [&](int l, int r) { return boxes[l].y0 < boxes[r].y0; });
         std::vector<int> row;
         size_t next_big = 0;
-        for (const std::vector<int>& sub : rows_of(boxes, rest)) {
+        for (const std::vector<int>& sub : rows_of(boxes, text, rest)) {
             float top = 1e9f;
             for (int i : sub) top = std::min(top, boxes[i].y0);
             while (next_big < big.size() && boxes[big[next_big]].y0 <= top) row.push_back(big[next_big++]);
@@ -723,8 +728,9 @@ void emit_single(const std::vector<rect>& boxes, const std::vector<band>& bands,
 }
 
 void emit_columns(const std::vector<rect>& boxes, const std::vector<char>& fixed,
-                  const std::vector<band>& bands, size_t from, size_t to, const std::vector<interval>& gut,
-                  float min_gutter, int depth, bool rtl, std::vector<column_run>& out) {
+                  const std::vector<rect>& text, const std::vector<band>& bands, size_t from, size_t to,
+                  const std::vector<interval>& gut, float min_gutter, int depth, bool rtl,
+                  std::vector<column_run>& out) {
     std::vector<std::vector<int>> cols(gut.size() + 1);
     for (size_t b = from; b < to; b++)
         for (int i : bands[b].items) {
@@ -757,7 +763,7 @@ void emit_columns(const std::vector<rect>& boxes, const std::vector<char>& fixed
         if (pick == cols.size())  // no column free of one above it: the first left
             for (pick = 0; done[pick];) pick++;
         done[pick] = 1;
-        if (!cols[pick].empty()) order_rec(boxes, fixed, cols[pick], min_gutter, depth + 1, rtl, out);
+        if (!cols[pick].empty()) order_rec(boxes, fixed, text, cols[pick], min_gutter, depth + 1, rtl, out);
     }
 }
 
@@ -1559,8 +1565,9 @@ bool pull_quote(const std::vector<rect>& boxes, const std::vector<band>& bands, 
 // Columns that a pull quote interrupts: each column over and under it
 // reads on as one, the quote after the first column's part over it.
 void emit_around_quote(const std::vector<rect>& boxes, const std::vector<char>& fixed,
-                       const std::vector<band>& bands, const zone& a, const zone& q, const zone& b,
-                       float min_gutter, int depth, bool rtl, std::vector<column_run>& out) {
+                       const std::vector<rect>& text, const std::vector<band>& bands, const zone& a,
+                       const zone& q, const zone& b, float min_gutter, int depth, bool rtl,
+                       std::vector<column_run>& out) {
     std::vector<std::vector<int>> over(a.gut.size() + 1), under(a.gut.size() + 1);
     for (const auto& [z, cols] : {std::pair{&a, &over}, std::pair{&b, &under}})
         for (size_t k = z->from; k < z->to; k++)
@@ -1575,19 +1582,20 @@ void emit_around_quote(const std::vector<rect>& boxes, const std::vector<char>& 
     }
     for (size_t c = 0; c < over.size(); c++) {
         if (c > 0) over[c].insert(over[c].end(), under[c].begin(), under[c].end());
-        if (!over[c].empty()) order_rec(boxes, fixed, over[c], min_gutter, depth + 1, rtl, out);
+        if (!over[c].empty()) order_rec(boxes, fixed, text, over[c], min_gutter, depth + 1, rtl, out);
         if (c > 0) continue;
-        emit_single(boxes, bands, q.from, q.to, out, q.x0, q.x1);
-        if (!under[0].empty()) order_rec(boxes, fixed, under[0], min_gutter, depth + 1, rtl, out);
+        emit_single(boxes, text, bands, q.from, q.to, out, q.x0, q.x1);
+        if (!under[0].empty()) order_rec(boxes, fixed, text, under[0], min_gutter, depth + 1, rtl, out);
     }
 }
 
-void order_rec(const std::vector<rect>& boxes, const std::vector<char>& fixed, const std::vector<int>& items,
-               float min_gutter, int depth, bool rtl, std::vector<column_run>& out) {
+void order_rec(const std::vector<rect>& boxes, const std::vector<char>& fixed, const std::vector<rect>& text,
+               const std::vector<int>& items, float min_gutter, int depth, bool rtl,
+               std::vector<column_run>& out) {
     std::vector<band> bands = make_bands(boxes, items);
     if (bands.empty()) return;
     if (depth > kMaxNesting) {
-        emit_single(boxes, bands, 0, bands.size(), out);
+        emit_single(boxes, text, bands, 0, bands.size(), out);
         return;
     }
     float lo = 1e9f, hi = -1e9f;
@@ -1615,24 +1623,24 @@ void order_rec(const std::vector<rect>& boxes, const std::vector<char>& fixed, c
         // heading: the columns under it read after those over it.)
         if (depth > 0 && zi + 2 < merged.size() &&
             pull_quote(boxes, bands, z, merged[zi + 1], merged[zi + 2], lo, hi, line)) {
-            emit_around_quote(boxes, fixed, bands, z, merged[zi + 1], merged[zi + 2], min_gutter, depth, rtl,
-                              out);
+            emit_around_quote(boxes, fixed, text, bands, z, merged[zi + 1], merged[zi + 2], min_gutter, depth,
+                              rtl, out);
             zi += 2;
         } else if (z.gut.empty())
-            emit_single(boxes, bands, z.from, z.to, out, z.x0, z.x1);
+            emit_single(boxes, text, bands, z.from, z.to, out, z.x0, z.x1);
         else
-            emit_columns(boxes, fixed, bands, z.from, z.to, z.gut, min_gutter, depth, rtl, out);
+            emit_columns(boxes, fixed, text, bands, z.from, z.to, z.gut, min_gutter, depth, rtl, out);
     }
 }
 
 }  // namespace
 
 std::vector<column_run> order_reading(const std::vector<rect>& boxes, float min_gutter, bool right_to_left,
-                                      const std::vector<char>& fixed) {
+                                      const std::vector<char>& fixed, const std::vector<rect>& text) {
     std::vector<int> items(boxes.size());
     for (size_t i = 0; i < boxes.size(); i++) items[i] = int(i);
     std::vector<column_run> out;
-    order_rec(boxes, fixed, items, min_gutter, 0, right_to_left, out);
+    order_rec(boxes, fixed, text, items, min_gutter, 0, right_to_left, out);
     return out;
 }
 

@@ -1318,7 +1318,20 @@ std::vector<column_run> order_with_edges(const flow_boxes& fb, const std::vector
         const size_t i = apart ? size_t(index[k]) : k;
         fixed.push_back(i < fb.n_lines && free_lines[i].fixed_pitch);
     }
-    std::vector<column_run> runs = order_reading(apart ? body : fb.boxes, 4.0f, right_to_left, fixed);
+    // Whether lines share a row is read from their letters' height: a tall
+    // bracket hanging into the line under it would join the two.
+    std::vector<rect> text;
+    for (size_t k = 0; k < (apart ? index.size() : fb.boxes.size()); k++) {
+        const size_t i = apart ? size_t(index[k]) : k;
+        rect r = fb.boxes[i];
+        if (i < fb.n_lines) {
+            const rect t = text_height_box(free_lines[i]);
+            r.y0 = std::max(r.y0, t.y0);
+            r.y1 = std::min(r.y1, t.y1);
+        }
+        text.push_back(r);
+    }
+    std::vector<column_run> runs = order_reading(apart ? body : fb.boxes, 4.0f, right_to_left, fixed, text);
     columns.clear();
     for (size_t r = 0; r < runs.size(); r++) columns.push_back(int(r));
     if (!apart) return runs;

@@ -5352,3 +5352,43 @@ TEST(OrderReading, ARowFlankingWhatStandsUnderItReadsAcross) {
         EXPECT_EQ(flat_order(order_reading(boxes)), c.expected) << c.name;
     }
 }
+
+// A paragraph's middle line holding a tall bracket that hangs into the
+// line under it (big brackets round a formula), the last line starting a
+// little further left: the lines share no row for that, so the middle one
+// keeps its place before the last and all three stay one paragraph. The
+// last line read first and the three came out as paragraphs of their own.
+TEST(OrderReading, ATallBracketHangingIntoTheNextLineKeepsItsLineFirst) {
+    struct test_case {
+        const char* name;
+        const char* bracket;  // the middle line's tall sign, its size and how far it is lowered
+    };
+    const test_case cases[] = {
+        {"bracket lowered into the next line", "/F1 16 Tf -8 Ts ([) Tj"},
+        {"a taller bracket lowered further", "/F1 20 Tf -10 Ts ([) Tj"},
+    };
+    for (const test_case& c : cases) {
+        const std::string ink =
+            std::string("BT /F1 10 Tf 72 700 Td (Here the first line of the paragraph runs on) Tj ET\n") +
+            "BT /F1 10 Tf 72 688 Td (then the middle line with a set ) Tj " + c.bracket +
+            " 0 Ts /F1 10 Tf ( R ) Tj /F1 16 Tf -8 Ts (]) Tj 0 Ts /F1 10 Tf ( in it) Tj ET\n"
+            "BT /F1 10 Tf 71.6 676 Td (And the last line ends it.) Tj ET\n";
+        document_model doc;
+        ASSERT_NO_FATAL_FAILURE(read_one_page(ink, "612 792", doc));
+        ASSERT_EQ(doc.pages.size(), 1u) << c.name;
+        std::string text;
+        size_t lines = 0;
+        for (const flow_item& f : doc.pages[0].flow) {
+            if (f.kind != flow_kind::paragraph) continue;
+            const paragraph& p = doc.pages[0].paragraphs[size_t(f.index)];
+            for (const text_line& l : p.lines) text += ascii(l.text()) + "|";
+            text += "\n";
+            lines = std::max(lines, p.lines.size());
+        }
+        const size_t middle = text.find("middle"), last = text.find("last");
+        ASSERT_NE(middle, std::string::npos) << c.name << "\n" << text;
+        EXPECT_LT(text.find("first"), middle) << c.name << "\n" << text;
+        EXPECT_LT(middle, last) << c.name << "\n" << text;
+        EXPECT_EQ(lines, 3u) << c.name << "\n" << text;
+    }
+}

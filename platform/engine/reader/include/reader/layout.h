@@ -175,9 +175,20 @@ struct column_run {
 // right (right to left where `right_to_left`: a page written so starts at
 // its right column); within a column, top to bottom and left to right on
 // one row. `fixed` marks the boxes that are lines set in a fixed-pitch
-// face: a zone of them alone may be a listing, read row by row.
+// face: a zone of them alone may be a listing, read row by row. `text`
+// (none, or one per box) gives the height each line's common glyphs take
+// (text_height_box): whether two lines share a row is read from those, so
+// that a tall sign hanging into the line under it does not draw the two
+// into one row.
 std::vector<column_run> order_reading(const std::vector<rect>& boxes, float min_gutter = 4.0f,
-                                      bool right_to_left = false, const std::vector<char>& fixed = {});
+                                      bool right_to_left = false, const std::vector<char>& fixed = {},
+                                      const std::vector<rect>& text = {});
+
+// The line's box, no taller than its letters reach over and under its
+// baseline: a tall sign (a big bracket round a formula, an integral, a
+// math face's glyphs drawn with boxes far taller than their size) hangs
+// out of it.
+rect text_height_box(const text_line& l);
 
 // Marks the lines that end at a form control (`fields`: the controls'
 // boxes): a control's box starts to the line's right, at most a few ems
