@@ -1,6 +1,7 @@
 // Accessors of the cofif text records and the area searches.
 #include "frame/text_records.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "frame/byte_order.h"
@@ -85,6 +86,16 @@ int** c_para::get_tabinfo() { return get_field<int**>(kTabsOff); }
 void c_para::set_tabinfo(int** v) { set_field<int**>(kTabsOff, v); }
 paraborderinfo* c_para::get_borderinfo() { return get_field<paraborderinfo*>(kBorderOff); }
 void c_para::set_borderinfo(paraborderinfo* v) { set_field<paraborderinfo*>(kBorderOff, v); }
+std::vector<paraborderinfo> c_para::get_borders() {
+    std::vector<paraborderinfo> out;
+    char* block = reinterpret_cast<char*>(get_borderinfo());
+    if (block == nullptr) return out;
+    long size = 0;
+    cofif_ourgetpointersize(get_callback(), block, &size);
+    out.resize(size_t(std::max(0L, size)) / sizeof(paraborderinfo));
+    if (!out.empty()) std::memcpy(out.data(), block, out.size() * sizeof(paraborderinfo));
+    return out;
+}
 long c_para::get_listid() { return get_field<int64_t>(kListIdOff); }
 void c_para::set_listid(long v) { set_field<int64_t>(kListIdOff, v); }
 long c_para::get_levelno() { return get_field<int64_t>(kLevelOff); }

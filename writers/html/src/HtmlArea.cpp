@@ -309,7 +309,7 @@ void area_walk::paragraph_class(size_t p, long from) {
     stops.clear();
     if (!paras) return;
     paras->get_nth_record(static_cast<unsigned>(numbers[p] + 1));
-    const pararecord record = w.html_get_para_record(paras);
+    const pararecord record = c_html_filterfilter::html_get_para_record(paras);
     if (text[static_cast<size_t>(from)] != c_object::kTable) {
         para_style = w.para_index(record);
         right_tab = w.last_tab_aligns_right(paras);

@@ -58,7 +58,7 @@ std::string hex6(uint32_t rgb) {
     return text;
 }
 
-pararecord c_html_filterfilter::html_get_para_record(c_para* para) const {
+pararecord c_html_filterfilter::html_get_para_record(c_para* para) {
     pararecord p;
     p.left = whole(para->get_lm());
     p.right = whole(para->get_rm());
@@ -68,17 +68,11 @@ pararecord c_html_filterfilter::html_get_para_record(c_para* para) const {
     p.before = whole(para->get_bipspace());
     p.lines = para->get_lspacing_inlines();
     p.just = para->get_justification();
-    if (char* border = reinterpret_cast<char*>(para->get_borderinfo())) {
-        long size = 0;
-        cofif_ourgetpointersize(cb_, border, &size);
-        for (long k = 0; k + long(sizeof(paraborderinfo)) <= size; k += long(sizeof(paraborderinfo))) {
-            paraborderinfo e;
-            std::memcpy(&e, border + k, sizeof e);
-            if (e.side != 1 && e.side != 4) continue;
-            const std::string side = e.side == 1 ? "top" : "bottom";
-            p.borders += "; border-" + side + ":" + std::to_string(std::max<int>(1, e.width)) + "pt solid #" +
-                         hex6(e.rgb) + "; padding-" + side + ":" + std::to_string(e.spacing) + "pt";
-        }
+    for (const paraborderinfo& e : para->get_borders()) {
+        if (e.side != 1 && e.side != 4) continue;
+        const std::string side = e.side == 1 ? "top" : "bottom";
+        p.borders += "; border-" + side + ":" + std::to_string(std::max<int>(1, e.width)) + "pt solid #" +
+                     hex6(e.rgb) + "; padding-" + side + ":" + std::to_string(e.spacing) + "pt";
     }
     return p;
 }

@@ -190,7 +190,7 @@ class c_html_filterfilter {
     void open_pending_span();
     long html_write_css_file();
     std::string html_get_fontname(long index);
-    pararecord html_get_para_record(c_para* para) const;
+    static pararecord html_get_para_record(c_para* para);
     static stylerecord html_get_style_record(c_style* style);
 
     // ---- areas (HtmlArea.cpp) ----

@@ -73,12 +73,7 @@ void rtf_get_para_record(c_para* paras, pararecord* out) {
         if (n > fit) n = fit;
         out->tabs.assign(*tabs, *tabs + n);
     }
-    paraborderinfo* borders = paras->get_borderinfo();
-    if (borders != nullptr) {
-        long size = 0;
-        cofif_ourgetpointersize(paras->get_callback(), reinterpret_cast<char*>(borders), &size);
-        out->borders.assign(borders, borders + size / static_cast<long>(sizeof(paraborderinfo)));
-    }
+    out->borders = paras->get_borders();
 }
 
 stylerecord shown_as_stated(const stylerecord& s) {

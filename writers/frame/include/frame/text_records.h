@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "frame/iterator.h"
 #include "frame/mac_types.h"
@@ -168,6 +169,8 @@ class c_para : public c_iterator_object {
     int** get_tabinfo();
     void set_tabinfo(int** tabs);
     paraborderinfo* get_borderinfo();
+    // Its border entries, as many as their block holds (none without one).
+    std::vector<paraborderinfo> get_borders();
     void set_borderinfo(paraborderinfo* border);
     long get_listid();
     void set_listid(long value);
