@@ -1377,6 +1377,18 @@ void seps_under_headings(const std::vector<row>& rows, size_t a, size_t h, size_
     }
 }
 
+// Whether a word of rows [a, h) stands in another column between
+// `before` than between `after` (as many boundaries each).
+bool headings_move(const std::vector<row>& rows, size_t a, size_t h, const std::vector<float>& before,
+                   const std::vector<float>& after) {
+    for (size_t r = a; r < h; r++)
+        for (const word& w : rows[r].words)
+            if (std::upper_bound(before.begin(), before.end(), w.box.cx()) - before.begin() !=
+                std::upper_bound(after.begin(), after.end(), w.box.cx()) - after.begin())
+                return true;
+    return false;
+}
+
 // Whether the words of rows [a, b) right of x (left of it, `left`) stand
 // as one phrase on each row; `ends` takes where each such row's phrase
 // ends, `words` counts them.
@@ -1422,10 +1434,15 @@ bool table_of_run(const std::vector<row>& rows, size_t a, size_t b,
     while (h < b &&
            std::none_of(rows[h].words.begin(), rows[h].words.end(), [](const word& w) { return w.number; }))
         h++;
-    if (h > a && b - h >= k_min_rows && heading_only_column(rows, a, h, b, seps)) {
+    // So are headings that the white before them joins to the column on
+    // their left (a sheet's headings flush left, its figures flush right:
+    // "Feb" just past January's figures, in the white before its own).
+    if (h > a && b - h >= k_min_rows) {
+        const bool alone = heading_only_column(rows, a, h, b, seps);
         std::vector<float> under, under_mids;
-        seps_under_headings(rows, a, h, b, box.x0, box.x1, under, under_mids);
-        if (!under.empty() && !heading_only_column(rows, a, h, b, under)) {
+        if (alone || !seps.empty()) seps_under_headings(rows, a, h, b, box.x0, box.x1, under, under_mids);
+        if (!under.empty() && !heading_only_column(rows, a, h, b, under) &&
+            (alone || (under.size() == seps.size() && headings_move(rows, a, h, seps, under)))) {
             seps.swap(under);
             mids.swap(under_mids);
         }

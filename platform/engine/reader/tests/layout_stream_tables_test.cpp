@@ -289,6 +289,42 @@ TEST(TablesFromAlignment, HeadingsFlushLeftOverFiguresFlushRight) {
     }
 }
 
+// A printed sheet without its grid: names flush left, then months of
+// figures, each heading flush left in its column and each figure flush
+// right, so that a heading stands just past the figures of the column
+// before it, or in the white after the names.
+TEST(TablesFromAlignment, SheetHeadingsJustPastTheFiguresBeforeThem) {
+    const char32_t* months[] = {U"Jan", U"Feb", U"Mar", U"Apr"};
+    std::vector<std::vector<cell_at>> rows = {{{U"Region", 40}, {U"Manager", 110}}};
+    for (int m = 0; m < 4; m++) rows[0].push_back({months[m], 182.0f + 70 * float(m)});
+    // Ten rows of figures: a heading alone crosses the white that parts
+    // the figures' columns.
+    const char32_t* names[] = {U"Okafor", U"Lindqvist", U"Patel", U"Moreau",  U"Jones",
+                               U"Byrne",  U"MacLeod",   U"Novak", U"Adeyemi", U"Kowalski"};
+    const char32_t* figures[] = {U"97,641", U"5,482", U"12,957", U"70,515", U"6,591", U"32,026"};
+    for (int r = 0; r < 10; r++) {
+        rows.push_back({{U"Area", 40}, {names[r], 110}});
+        for (int m = 0; m < 4; m++) rows.back().push_back({figures[(r + m) % 6], -248.0f - 70 * float(m)});
+    }
+    std::vector<text_line> lines = rows_of_cells(rows);
+    std::vector<table> tables = tables_from_alignment(lines, {}, 612);
+    ASSERT_EQ(tables.size(), 1u);
+    const table& t = tables[0];
+    ASSERT_EQ(t.cols(), 6);
+    EXPECT_EQ(cell_of(t, lines, U"Manager")->col, 1);
+    for (int m = 0; m < 4; m++) {
+        const table_cell* heading = cell_of(t, lines, months[m]);
+        ASSERT_NE(heading, nullptr) << m;
+        EXPECT_EQ(heading->col, 2 + m) << ascii(months[m]);
+        for (const text_line& l : lines)
+            if (l.box.x1 == 248.0f + 70 * float(m)) {
+                const table_cell* figure = cell_of_line(t, l);
+                ASSERT_NE(figure, nullptr) << ascii(l.text());
+                EXPECT_EQ(figure->col, heading->col) << ascii(months[m]) << " over " << ascii(l.text());
+            }
+    }
+}
+
 TEST(TablesFromAlignment, HeadingsOfNarrowColumnsStayApart) {
     // The headings stand a word space apart, one over each column of
     // figures: they are no title over four columns.
