@@ -4070,6 +4070,14 @@ void running(document_model& doc, bool top, std::vector<paragraph>& out, std::ve
     // counts the pages.
     std::vector<std::pair<size_t, int>> remove;
     std::set<std::pair<size_t, int>> taken;
+    // Each head taken: its (first) paragraph in `out`, its kind, the
+    // paragraphs it stands for.
+    struct head_taken {
+        size_t out;
+        head_pages kind;
+        std::vector<std::pair<size_t, int>> pages;
+    };
+    std::vector<head_taken> accepted;
     size_t side_first = pages, side_last = 0;  // pages from the first to the last head of one side
     for (auto& [sig, where] : seen) {
         const spot& lead = where[0];
@@ -4152,6 +4160,7 @@ void running(document_model& doc, bool top, std::vector<paragraph>& out, std::ve
             if (!every) continue;
         }
         const paragraph& shown = doc.pages[same[0].first].paragraphs[size_t(same[0].second)];
+        accepted.push_back({out.size(), kind, same});
         out.push_back(numbers ? with_page_number(shown, lead.begin, lead.end, pages) : shown);
         on.push_back(kind);
         if (sides) {
@@ -4164,8 +4173,45 @@ void running(document_model& doc, bool top, std::vector<paragraph>& out, std::ve
             side_first = std::min(side_first, same.front().first);
             side_last = std::max(side_last, same.back().first);
         }
-        remove.insert(remove.end(), same.begin(), same.end());
     }
+    // Heads at one place on pages of their own (a workbook's sheets, each
+    // footed with its name) cannot all stand on every page: the one on the
+    // most pages (the first of equals) is the head, the others stay in
+    // their pages' text.
+    std::vector<char> dropped(accepted.size(), 0);
+    for (size_t i = 0; i < accepted.size(); i++)
+        for (size_t j = 0; j < accepted.size(); j++) {
+            const head_taken &a = accepted[i], &b = accepted[j];
+            if (i == j || dropped[j] || a.kind != head_pages::all || b.kind != head_pages::all ||
+                b.pages.size() > a.pages.size() ||
+                (b.pages.size() == a.pages.size() && b.pages[0].first < a.pages[0].first))
+                continue;
+            const page_model &pa = doc.pages[a.pages[0].first], &pb = doc.pages[b.pages[0].first];
+            const rect &ra = out[a.out].box, &rb = out[b.out].box;
+            const float from_a = top ? ra.y0 : pa.height - ra.y0, from_b = top ? rb.y0 : pb.height - rb.y0;
+            if (std::fabs(from_a - from_b) > kHeadDrift || ra.x0 >= rb.x1 || rb.x0 >= ra.x1) continue;
+            const bool shared =
+                std::any_of(a.pages.begin(), a.pages.end(), [&](const std::pair<size_t, int>& w) {
+                    return std::any_of(b.pages.begin(), b.pages.end(),
+                                       [&](const std::pair<size_t, int>& v) { return v.first == w.first; });
+                });
+            if (!shared) dropped[j] = 1;
+        }
+    if (std::find(dropped.begin(), dropped.end(), 1) != dropped.end()) {
+        std::vector<paragraph> kept;
+        std::vector<head_pages> kept_on;
+        for (size_t i = 0; i < out.size(); i++) {
+            const auto it = std::find_if(accepted.begin(), accepted.end(),
+                                         [&](const head_taken& h) { return h.out == i; });
+            if (it != accepted.end() && dropped[size_t(it - accepted.begin())]) continue;
+            kept.push_back(std::move(out[i]));
+            kept_on.push_back(on[i]);
+        }
+        out = std::move(kept);
+        on = std::move(kept_on);
+    }
+    for (size_t i = 0; i < accepted.size(); i++)
+        if (!dropped[i]) remove.insert(remove.end(), accepted[i].pages.begin(), accepted[i].pages.end());
     for (auto [pi, index] : remove) {
         (top ? doc.pages[pi].header : doc.pages[pi].footer) = true;
         auto& flow = doc.pages[pi].flow;
