@@ -2173,6 +2173,22 @@ void tab_after_section_number(text_line& l) {
 // labels, a row of figures) or a contents line.
 bool stands_alone(const text_line& l) { return has_tab(l) || leader_line(l); }
 
+// A line that holds a figure alone ("12.5%", "(4,150)", "-31.1%"): figures
+// stacked so are a column of them (a sheet's column printed on a page of
+// its own), each on its line, not words wrapped to a narrow measure.
+bool lone_figure(const text_line& l) {
+    bool digit = false;
+    for (const glyph& g : l.glyphs) {
+        const char32_t c = g.c;
+        if (c >= U'0' && c <= U'9')
+            digit = true;
+        else if (!(c == U'.' || c == U',' || c == U'%' || c == U'(' || c == U')' || c == U'+' || c == U'-' ||
+                   c == 0x2212 || is_currency_sign(c)))
+            return false;
+    }
+    return digit;
+}
+
 // Whether the first of two lines holds a label hanging before the
 // second's text ("To:" before an address): a word of the first line after
 // the label starts where the second line does.
@@ -3505,6 +3521,8 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const 
                 start = true;  // rows in pieces and contents lines are paragraphs of their own (but
                                // for the text beside a tag that wraps under itself, to the
                                // column's end)
+            else if (lone_figure(prev) && lone_figure(l))
+                start = true;  // a column of figures, a line each
             else if (stepped(prev, l))
                 start = true;  // lines that share no width are set apart, not one text
             else if (l.fixed_pitch != prev.fixed_pitch && d > 0 &&

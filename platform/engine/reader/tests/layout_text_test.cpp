@@ -75,6 +75,30 @@ TEST(SplitAtGaps, SpacesAmongTheInkStay) {
 // Right-to-left text: pieces of one row join from the right, and a
 // paragraph ends where a line stops short of the left edge or the next
 // line reads the other way.
+// Figures stacked in a narrow column (a sheet's last column printed on a
+// page of its own) are a line each, however narrow the column; a sentence
+// wrapped onto a figure runs on into it.
+TEST(BuildParagraphs, FiguresStackedInANarrowColumnAreALineEach) {
+    const struct {
+        const char* name;
+        std::vector<std::u32string> lines;
+        std::vector<size_t> counts;
+    } cases[] = {
+        {"percentages", {U"6.1%", U"-4.8%", U"36.8%", U"3.2%"}, {1, 1, 1, 1}},
+        {"amounts in brackets", {U"(4,150)", U"(228,760)", U"\u00a3310"}, {1, 1, 1}},
+    };
+    const rect col{40, 80, 100, 200};
+    for (const auto& c : cases) {
+        std::vector<text_line> lines;
+        for (size_t i = 0; i < c.lines.size(); i++)
+            lines.push_back(make_line(c.lines[i], 100 - 5 * float(c.lines[i].size()), 100 + 12 * float(i)));
+        EXPECT_EQ(line_counts(build_paragraphs(lines, col)), c.counts) << c.name;
+    }
+    const std::vector<text_line> sentence = {make_line(U"The sum spent on repairs was of", 40, 100),
+                                             make_line(U"4,150", 40, 112)};
+    EXPECT_EQ(line_counts(build_paragraphs(sentence, rect{40, 80, 200, 200})), (std::vector<size_t>{2}));
+}
+
 TEST(RightToLeftParagraphs, RowsJoinFromTheRightAndParagraphsEndOnTheLeft) {
     const rect col{20, 0, 200, 800};
     const std::u32string hebrew = U"\u05D0\u05D1\u05D2 \u05D3\u05D4\u05D5 ";
