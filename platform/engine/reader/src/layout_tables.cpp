@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <set>
 
 #include "reader/layout.h"
 
@@ -1314,6 +1315,10 @@ bool split_row_labels(table& t, const std::vector<text_line>& lines) {
 constexpr float k_box_overlap = 0.2f;  // share of a line's box its neighbours' boxes may reach into
 constexpr float k_line_apart = 0.6f;   // a line this many heights higher stands above, not beside
 constexpr float k_word_space = 0.6f;   // a gap under this many ems runs on one text, not two cells'
+// Rows, at least, that rule a column apart for an unruled row to keep it;
+// and the ems of white a rule's place keeps from the row's text there.
+constexpr size_t k_split_rows = 2;
+constexpr float k_split_clear = 0.3f;
 
 // Whether a drawn vertical rule of t stands at x over most of [y0, y1].
 bool ruled_at(const table& t, float x, float y0, float y1) {
@@ -1649,11 +1654,71 @@ bool split_rows_at_baselines(table& t, const std::vector<text_line>& lines) {
     return true;
 }
 
+// A row the page leaves unruled inside (a banded table's plain rows, its
+// head on its ground) comes out of the grid as one cell across the
+// columns that other rows rule apart. Where its text stands in those
+// columns, each entry in one and a cell gap clear of the rules' places,
+// the row keeps the columns: one cell each.
+bool split_unruled_spans(table& t, const std::vector<text_line>& lines) {
+    const int cols = t.cols();
+    if (t.borders.empty() || cols < 2) return false;
+    // Rows that keep column k's left side apart as a cell's side.
+    std::vector<std::set<int>> sides(size_t(cols) + 1);
+    for (const table_cell& c : t.cells) {
+        sides[size_t(c.col)].insert(c.row);
+        sides[size_t(c.col + c.col_span)].insert(c.row);
+    }
+    std::vector<table_cell> cells;
+    bool any = false;
+    for (const table_cell& c : t.cells) {
+        bool split = c.col_span > 1 && c.row_span == 1;
+        for (int k = c.col + 1; k < c.col + c.col_span && split; k++)
+            split = sides[size_t(k)].size() >= k_split_rows;
+        std::vector<char> filled(size_t(std::max(c.col_span, 0)), 0);
+        for (const text_line& l : lines) {
+            if (!split) break;
+            if (!l.horizontal || l.box.cy() < c.box.y0 || l.box.cy() > c.box.y1 || l.box.x1 < c.box.x0 ||
+                l.box.x0 > c.box.x1)
+                continue;
+            const float em = std::max(1.0f, l.size());
+            for (const glyph& g : l.glyphs) {
+                if (g.c == U' ' || g.c == U'\t') continue;
+                for (int k = c.col; k < c.col + c.col_span; k++)
+                    if (g.box.cx() >= t.col_x[size_t(k)] && g.box.cx() < t.col_x[size_t(k) + 1])
+                        filled[size_t(k - c.col)] = 1;
+                // No ink near a rule's place inside the row.
+                for (int k = c.col + 1; k < c.col + c.col_span; k++) {
+                    const float x = t.col_x[size_t(k)];
+                    if (g.box.x1 > x - k_split_clear * em && g.box.x0 < x + k_split_clear * em) split = false;
+                }
+            }
+        }
+        split = split && std::count(filled.begin(), filled.end(), 1) >= 2;
+        if (!split) {
+            cells.push_back(c);
+            continue;
+        }
+        any = true;
+        for (int k = c.col; k < c.col + c.col_span; k++) {
+            table_cell n = c;
+            n.col = k;
+            n.col_span = 1;
+            n.box.x0 = t.col_x[size_t(k)];
+            n.box.x1 = t.col_x[size_t(k) + 1];
+            n.paragraphs.clear();
+            cells.push_back(std::move(n));
+        }
+    }
+    if (any) t.cells = std::move(cells);
+    return any;
+}
+
 }  // namespace
 
 bool split_unruled_rows(table& t, const std::vector<text_line>& lines) {
+    const bool spans = split_unruled_spans(t, lines);
     const bool split = split_rows_at_baselines(t, lines);
-    return join_cells_under_text(t, lines) || split;
+    return join_cells_under_text(t, lines) || split || spans;
 }
 
 namespace {

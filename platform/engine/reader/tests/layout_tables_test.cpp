@@ -671,6 +671,39 @@ TEST(SplitUnruledRows, LabelsBesideRuledRowsTakeTheirRows) {
     }
 }
 
+// A banded table rules its columns apart on every other row only (and not
+// on its head's ground): the plain rows come out of the grid as one cell
+// across. A plain row whose text stands in the columns keeps them; a title
+// across the row, and a label in one column, stay one cell.
+TEST(SplitUnruledRows, PlainRowsOfABandedTableKeepItsColumns) {
+    const std::vector<float> xs = {0, 100, 200, 300, 400}, ys = {0, 20, 40, 60, 80, 100};
+    std::vector<segment> rules;
+    for (float y : ys) rules.push_back({0, y, 400, y, 1, 0});
+    for (float x : {0.0f, 400.0f}) rules.push_back({x, 0, x, 100, 1, 0});
+    for (float x : {100.0f, 200.0f, 300.0f})
+        for (float y : {20.0f, 60.0f}) rules.push_back({x, y, x, y + 20, 1, 0});
+    std::vector<table> tables = tables_from_rules(rules);
+    ASSERT_EQ(tables.size(), 1u);
+    table& t = tables[0];
+    ASSERT_EQ(t.cells.size(), 11u);  // rows 0, 2 and 4 one cell each
+    std::vector<text_line> lines;
+    lines.push_back(make_line(U"Equipment held and tested in the year 2025", 10, 15));  // across row 0
+    const char32_t* rows[][4] = {{U"E1026", U"Desk fan", U"Hall", U"PASS"},
+                                 {U"E1027", U"Toaster", U"Store", U"PASS"},
+                                 {U"E1028", U"Heater", U"Office", U"FAIL"}};
+    for (int r = 0; r < 3; r++)
+        for (int c = 0; c < 4; c++)
+            lines.push_back(make_line(rows[r][c], 10 + 100 * float(c), 35 + 20 * float(r)));
+    lines.push_back(make_line(U"Total", 10, 95));  // row 4, its first column only
+    split_unruled_rows(t, lines);
+    std::vector<int> per_row(5, 0);
+    for (const table_cell& c : t.cells) {
+        per_row[size_t(c.row)]++;
+        EXPECT_EQ(c.col_span, c.row == 0 || c.row == 4 ? 4 : 1) << c.row << " " << c.col;
+    }
+    EXPECT_EQ(per_row, (std::vector<int>{1, 4, 4, 4, 1}));
+}
+
 TEST(DistributeLine, LinesAreCutIntoCells) {
     std::vector<table> tables = tables_from_rules(grid_rules({0, 100, 200}, {0, 20, 40}));
     ASSERT_EQ(tables.size(), 1u);

@@ -600,7 +600,9 @@ void left_beside_boxes(table& t, const std::vector<rect>& boxes);
 // line of text that runs on over a cell's side where no rule stands in its
 // row joins the cells it crosses into one in that row (the neighbour's
 // other rows, and the line's cell's rows apart from its text, stay cells
-// of their own). Answers whether the table changed.
+// of their own). A row left unruled inside, one cell across columns that
+// other rows rule apart, keeps those columns where its text stands in them
+// clear of the rules' places. Answers whether the table changed.
 bool split_unruled_rows(table& t, const std::vector<text_line>& lines);
 
 // Rows as the page draws them: where rules, cell borders or row grounds
