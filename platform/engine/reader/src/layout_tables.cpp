@@ -1164,14 +1164,65 @@ std::vector<table> tables_from_hrules(const std::vector<segment>& rules, const s
     return out;
 }
 
+namespace {
+
+constexpr float k_title_band_lines = 2.5f;  // a title's band is at most this many of its lines tall
+
+// A title on a band as wide as the grid right over it (a sheet's title,
+// its cells merged across, on their fill): the band is the table's first
+// row, one cell across, so that the title keeps its ground's width rather
+// than a highlight behind its words.
+void take_title_band(const std::vector<text_line>& lines, const std::vector<shape>& shapes, table& t,
+                     const std::vector<table>& others) {
+    if (t.borders.empty() || t.cols() < 2) return;
+    for (const shape& s : shapes) {
+        if (!plain_rectangle(s) || std::fabs(s.box.x0 - t.box.x0) > k_tol ||
+            std::fabs(s.box.x1 - t.box.x1) > k_tol || s.box.y1 > t.box.y0 + k_tol ||
+            s.box.y1 < t.box.y0 - k_cell_pad)
+            continue;
+        const rect band{t.box.x0, s.box.y0, t.box.x1, t.box.y0};
+        size_t inside = 0;
+        bool clear = true;
+        for (const text_line& l : lines) {
+            if (l.glyphs.empty() || l.box.y1 <= band.y0 || l.box.y0 >= band.y1 || l.box.x1 <= band.x0 ||
+                l.box.x0 >= band.x1)
+                continue;
+            const bool in = l.horizontal && l.box.cy() > band.y0 && l.box.cy() < band.y1 &&
+                            l.box.x0 >= band.x0 - k_tol && l.box.x1 <= band.x1 + k_tol &&
+                            band.height() <= k_title_band_lines * l.box.height();
+            inside += in ? 1 : 0;
+            clear = clear && in;
+        }
+        if (inside != 1 || !clear) continue;
+        if (std::any_of(others.begin(), others.end(), [&](const table& o) {
+                return &o != &t && o.box.x0 < band.x1 && o.box.x1 > band.x0 && o.box.y0 < band.y1 &&
+                       o.box.y1 > band.y0;
+            }))
+            return;
+        table_cell title;
+        title.col_span = t.cols();
+        title.box = band;
+        for (table_cell& c : t.cells) c.row++;
+        t.cells.insert(t.cells.begin(), std::move(title));
+        t.row_y.insert(t.row_y.begin(), band.y0);
+        t.box.y0 = band.y0;
+        return;
+    }
+}
+
+}  // namespace
+
 void take_head_row_over_grid(const std::vector<text_line>& lines, const std::vector<shape>& shapes, table& t,
                              const std::vector<table>& others) {
     std::vector<float> col_x;
     std::vector<char> used;
     float top = 0;
-    if (t.borders.empty() || !head_row_over(lines, t, false, col_x, used, top) ||
-        std::count(used.begin(), used.end(), 1) != long(used.size()))
+    if (t.borders.empty()) return;
+    if (!head_row_over(lines, t, false, col_x, used, top) ||
+        std::count(used.begin(), used.end(), 1) != long(used.size())) {
+        take_title_band(lines, shapes, t, others);
         return;
+    }
     // The band the heads stand on, down to the grid's top, is the row;
     // without one, the line over the grid may be running text whose words
     // happen to fall inside its columns. A head's shaded paragraph (as

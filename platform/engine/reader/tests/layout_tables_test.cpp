@@ -1148,6 +1148,58 @@ TEST(FindTables, HeadsOnABandOverARuledGridAreItsFirstRow) {
     }
 }
 
+// A title on a band as wide as the grid, right over it (a sheet's title
+// cells merged across, on their fill), is the table's first row, one cell
+// across on the band's colour. A band narrower than the grid, or one over
+// two lines of text, is no row of it.
+TEST(FindTables, ATitleOnABandAsWideAsTheGridIsItsFirstRow) {
+    const struct {
+        const char* name;
+        float x0, x1;
+        bool two_lines;
+        bool row;
+    } cases[] = {
+        {"as wide", 100, 400, false, true},
+        {"narrower", 150, 350, false, false},
+        {"two lines on it", 100, 400, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string ink = "1 w 0 0 0 RG\n";
+        for (int r = 0; r <= 3; r++)
+            ink +=
+                "100 " + std::to_string(600 - 40 * r) + " m 400 " + std::to_string(600 - 40 * r) + " l S\n";
+        for (int k = 0; k <= 3; k++)
+            ink += std::to_string(100 + 100 * k) + " 480 m " + std::to_string(100 + 100 * k) + " 600 l S\n";
+        auto text = [&](float x, float base, const std::string& s, int size = 10) {
+            ink += "BT /F1 " + std::to_string(size) + " Tf " + std::to_string(x) + " " +
+                   std::to_string(base) + " Td (" + s + ") Tj ET\n";
+        };
+        ink += "0.2 0.2 0.2 rg " + std::to_string(c.x0) + " 600 " + std::to_string(c.x1 - c.x0) +
+               (c.two_lines ? " 30" : " 18") + " re f 0 g\n";
+        text(190, 604, "Annual budget 2026", 12);
+        if (c.two_lines) text(190, 618, "Riverside centre", 12);
+        for (int r = 0; r < 3; r++)
+            for (int k = 0; k < 3; k++)
+                text(105 + 100 * float(k), 588 - 40 * float(r), std::to_string(1 + 3 * r + k));
+        document_model doc;
+        ASSERT_NO_FATAL_FAILURE(read_page_of_one_table(ink, doc));
+        const table& t = doc.pages[0].tables[0];
+        EXPECT_EQ(t.cols(), 3);
+        ASSERT_EQ(t.rows(), c.row ? 4 : 3);
+        const table_cell& first = t.cells[0];
+        std::string text0;
+        for (const paragraph& p : first.paragraphs) text0 += ascii(joined_glyphs(p));
+        if (c.row) {
+            EXPECT_EQ(first.col_span, 3);
+            EXPECT_EQ(first.background, 0x333333u);
+            EXPECT_EQ(text0, "Annual budget 2026");
+        } else {
+            EXPECT_EQ(text0, "1");
+        }
+    }
+}
+
 }  // namespace
 
 namespace {
