@@ -1766,6 +1766,19 @@ bool split_unruled_spans(table& t, const std::vector<text_line>& lines) {
 
 }  // namespace
 
+bool in_drawn_cell(const table& t, const rect& box) {
+    if (t.borders.empty()) return false;
+    for (const table_cell& c : t.cells) {
+        const rect& b = c.box;
+        if (box.cx() <= b.x0 || box.cx() >= b.x1 || box.cy() <= b.y0 || box.cy() >= b.y1) continue;
+        return coverage(t.borders, false, b.x0, b.y0, b.y1) >= 0.5f &&
+               coverage(t.borders, false, b.x1, b.y0, b.y1) >= 0.5f &&
+               coverage(t.borders, true, b.y0, b.x0, b.x1) >= 0.5f &&
+               coverage(t.borders, true, b.y1, b.x0, b.x1) >= 0.5f;
+    }
+    return false;
+}
+
 bool split_unruled_rows(table& t, const std::vector<text_line>& lines) {
     const bool spans = split_unruled_spans(t, lines);
     const bool split = split_rows_at_baselines(t, lines);

@@ -1516,6 +1516,14 @@ void build_page(const rd_page& p, int number, font_table& fonts, page_model& pag
         join_across_marks(lines, marks);
     }
     page.tables = find_tables(shapes, lines, p.width, p.height);
+    // Numbers each in a cell the grid draws round it (a sheet printed with
+    // its row headings) are the table's text, not the page's line numbers.
+    for (size_t k = line_numbers.size(); k-- > 0;)
+        if (std::any_of(page.tables.begin(), page.tables.end(),
+                        [&](const table& t) { return in_drawn_cell(t, line_numbers[k].box); })) {
+            lines.push_back(std::move(line_numbers[k]));
+            line_numbers.erase(line_numbers.begin() + long(k));
+        }
     std::vector<rect> head_boxes;
     for (text_line& l : heads) {
         head_boxes.push_back(l.box);

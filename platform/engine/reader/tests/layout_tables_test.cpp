@@ -2069,6 +2069,47 @@ TEST(FindTables, LineNumbersDownAnUnruledColumnTakeTheirRows) {
     }
 }
 
+// A sheet printed with its row headings: the row numbers stand each in a
+// cell the grid draws round it, and are the table's first column, not the
+// page's line numbers. Numbers out in the margin beside the grid are.
+TEST(FindTables, RowNumbersInDrawnCellsAreTheTablesColumn) {
+    for (const bool ruled : {true, false}) {
+        SCOPED_TRACE(ruled ? "in the grid" : "in the margin");
+        const int x0 = ruled ? 60 : 90;
+        std::string ink = "0.5 w 0 0 0 RG\n";
+        for (int r = 0; r <= 6; r++)
+            ink += std::to_string(x0) + " " + std::to_string(700 - 16 * r) + " m 400 " +
+                   std::to_string(700 - 16 * r) + " l S\n";
+        for (int x : {x0, 90, 250, 400})
+            ink += std::to_string(x) + " 604 m " + std::to_string(x) + " 700 l S\n";
+        auto text = [&](float x, float base, const std::string& s) {
+            ink +=
+                "BT /F1 9 Tf " + std::to_string(x) + " " + std::to_string(base) + " Td (" + s + ") Tj ET\n";
+        };
+        const char* items[] = {"Train to Leeds", "Lunch", "Taxi", "Toner", "Hotel", "Parking"};
+        for (int r = 0; r < 6; r++) {
+            text(75, 689 - 16 * float(r), std::to_string(r + 1));
+            text(95, 689 - 16 * float(r), items[r]);
+            text(255, 689 - 16 * float(r), "12.50");
+        }
+        document_model doc;
+        ASSERT_NO_FATAL_FAILURE(read_page_of_one_table(ink, doc));
+        const table& t = doc.pages[0].tables[0];
+        EXPECT_EQ(t.rows(), 6);
+        EXPECT_EQ(t.cols(), ruled ? 3 : 2);
+        size_t numbered = 0;
+        for (const paragraph& p : doc.pages[0].paragraphs) numbered += p.line_numbers ? 1 : 0;
+        EXPECT_EQ(numbered, ruled ? 0u : 6u);
+        if (ruled) {
+            std::string first;
+            for (const table_cell& c : t.cells)
+                if (c.col == 0)
+                    for (const paragraph& p : c.paragraphs) first += ascii(joined_glyphs(p)) + "|";
+            EXPECT_EQ(first, "1|2|3|4|5|6|");
+        }
+    }
+}
+
 // A striped table down to the page's foot, its rows' grounds painted under
 // every row but the last (a table cut at a page break leaves the last row
 // on the page bare), or under every other row only. The last row is the

@@ -605,6 +605,10 @@ void left_beside_boxes(table& t, const std::vector<rect>& boxes);
 // clear of the rules' places. Answers whether the table changed.
 bool split_unruled_rows(table& t, const std::vector<text_line>& lines);
 
+// Whether the middle of `box` stands in a cell of t that t's rules draw
+// round on all four sides.
+bool in_drawn_cell(const table& t, const rect& box);
+
 // Rows as the page draws them: where rules, cell borders or row grounds
 // run across a table found from its text, each band between two of them
 // (of one extent, holding its text whole, three bands at least) is one
