@@ -125,6 +125,7 @@ constexpr float kMixedSizeRatio = 2.0f;  // times the smaller size: pieces of si
 constexpr float kMixedTabGapEm = 1.0f;   // larger em between those: a tab, not a space
 constexpr float kNumberGapEm = 0.8f;     // em after a contents line's number: set apart, not a space
 constexpr float kLabelGapEm = 1.0f;  // em after a label's colon (a form's "Invoice no:"): a tab, not a space
+constexpr float kSignGapEm = 1.0f;   // em after a cell's currency sign before its figure: a tab, not a space
 // Short pieces (a rating scale's heads "1 2 3 4 5", single marks) this
 // many em apart, at least, stand at tab stops; each holds at most this
 // many glyphs.
@@ -3401,12 +3402,30 @@ void tab_across_marks(std::vector<text_line>& lines, const std::vector<rect>& ma
 
 static bool is_lower(char32_t c);
 
+// A cell's currency sign set flush left apart from its figure (a sheet's
+// money format, the figures flush right): the white between them is a
+// tab, so that the figure keeps its place and the figures their edge. (On
+// the page's row they read as one word: the sign takes no column.)
+void tab_after_sign(text_line& l) {
+    const std::vector<glyph>& g = l.glyphs;
+    if (!l.horizontal || g.size() < 3 || !is_currency_sign(g[0].c) || g[1].c != U' ') return;
+    size_t text = 1;
+    while (text < g.size() && g[text].c == U' ') text++;
+    if (text == g.size() || g[text].c < U'0' || g[text].c > U'9') return;
+    for (size_t k = text; k < g.size(); k++)
+        if (g[k].c == U' ' || g[k].c == U'\t') return;
+    const float em = std::max(kMinLineSize, g[text].size);
+    if (g[text].box.x0 - g[0].box.x1 < kSignGapEm * em) return;
+    blanks_to_tab(l, 1, text);
+}
+
 std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const rect& col, bool in_cell,
                                         float free_x0, float free_x1, float body_inset, float page_x1) {
     std::vector<text_line> lines = join_rows(in);
     std::vector<std::pair<float, float>> aligned_tabs;
     tab_to_aligned_text(lines, in, aligned_tabs);
     for (text_line& l : lines) {
+        if (in_cell) tab_after_sign(l);
         if (leader_line(l)) {
             tab_after_number(l);
             collapse_leader(l);

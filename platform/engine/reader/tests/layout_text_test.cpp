@@ -99,6 +99,32 @@ TEST(BuildParagraphs, FiguresStackedInANarrowColumnAreALineEach) {
     EXPECT_EQ(line_counts(build_paragraphs(sentence, rect{40, 80, 200, 200})), (std::vector<size_t>{2}));
 }
 
+// A sheet's money format sets the currency sign flush left in its cell,
+// the figure flush right: in a cell the white between them is a tab, so
+// that the figure keeps its place; a sign set close to its figure, or a
+// sign and figure in running text, keep a space.
+TEST(BuildParagraphs, ACellsSignSetApartFromItsFigureIsATab) {
+    const struct {
+        const char* name;
+        float figure_x;
+        bool in_cell;
+        const char* text;
+    } cases[] = {
+        {"apart in a cell", 150, true, "\xA3\t56.12"},
+        {"close in a cell", 112, true, "\xA3 56.12"},
+        {"apart in running text", 150, false, "\xA3 56.12"},
+    };
+    for (const auto& c : cases) {
+        const std::vector<text_line> words = {make_line(U"\u00a3", 100, 100),
+                                              make_line(U"56.12", c.figure_x, 100)};
+        const std::vector<paragraph> paras = build_paragraphs(words, rect{98, 88, 180, 104}, c.in_cell);
+        ASSERT_EQ(paras.size(), 1u) << c.name;
+        std::string text;
+        for (const glyph& g : paras[0].lines[0].glyphs) text += char(g.c);
+        EXPECT_EQ(text, c.text) << c.name;
+    }
+}
+
 TEST(RightToLeftParagraphs, RowsJoinFromTheRightAndParagraphsEndOnTheLeft) {
     const rect col{20, 0, 200, 800};
     const std::u32string hebrew = U"\u05D0\u05D1\u05D2 \u05D3\u05D4\u05D5 ";
