@@ -58,7 +58,11 @@ constexpr float kInRowItem = 1.5f;              // times a line's height: a draw
 // A column no more than this many times as wide as the one right of it
 // sets the pitch of both (an index's columns, each short of its measure).
 constexpr float kSamePitchWidth = 1.3f;
-constexpr float kEdgeTolerance = 1.0f;    // edges this close touch
+constexpr float kEdgeTolerance = 1.0f;  // edges this close touch
+// An edge line reaching this share of the body's width past its side, at
+// least, stands over more than the body's measure: the body's lines would
+// all stop short of it.
+constexpr float kHeadPastBody = 0.15f;
 constexpr float kThinDrawing = 6.0f;      // a drawing or picture no thicker: a rule, a bar
 constexpr float kColumnRuleWidth = 2.0f;  // points a rule down a gutter is wide, at most
 constexpr float kColumnRuleLines = 6.0f;  // median line heights it is tall, at least
@@ -895,6 +899,10 @@ struct flow_boxes {
     // The boxes of those drawn as a frame round their text: its lines had
     // room up to the frame's inner edge.
     std::vector<rect> frames;
+    // Per line: turned text in a side margin, clear of all else across (a
+    // report's title up its edge, a stamp down it). It floats at its place
+    // and sets no margin, nor cuts the body's rows into runs.
+    std::vector<char> aside;
 };
 
 // A drawing whose largest filled shape covers most of it: a ground, not a
@@ -955,7 +963,8 @@ flow_boxes boxes_of(page_model& page, const std::vector<text_line>& free_lines) 
     auto add = [&](const rect& r, flow_kind kind, size_t index) {
         fb.boxes.push_back(r);
         fb.what.push_back({kind, int(index), 0});
-        fb.all.add(r);
+        // (Turned lines count once the rest is known: see the end.)
+        if (kind != flow_kind::paragraph || free_lines[index].horizontal) fb.all.add(r);
     };
     auto holds_text = [&](const rect& r) {
         return std::any_of(free_lines.begin(), free_lines.end(),
@@ -1105,6 +1114,18 @@ flow_boxes boxes_of(page_model& page, const std::vector<text_line>& free_lines) 
         } else
             add(d, flow_kind::drawing, i);
     }
+    const rect rest = fb.all;
+    fb.aside.assign(fb.n_lines, 0);
+    for (size_t i = 0; i < fb.n_lines; i++) {
+        if (free_lines[i].horizontal) continue;
+        const rect& b = fb.boxes[i];
+        const bool margin =
+            !rest.empty() && (b.x1 <= rest.x0 + kEdgeTolerance || b.x0 >= rest.x1 - kEdgeTolerance);
+        if (margin)
+            fb.aside[i] = 1;
+        else
+            fb.all.add(b);
+    }
     return fb;
 }
 
@@ -1154,8 +1175,9 @@ float run_top(const std::vector<column_run>& runs, size_t r, bool has_neighbour)
 // One column run into the page's flow: its lines grouped into paragraphs
 // between the other items, which stand where they come.
 // `body`, where not empty, bounds what the page holds but its edge lines.
+// `text` bounds the page's text a run over its middle is aligned against.
 void add_run(const column_run& run, bool has_neighbour, float above, int column, const flow_boxes& fb,
-             const rect& body, const std::vector<text_line>& free_lines, page_model& page) {
+             const rect& body, const rect& text, const std::vector<text_line>& free_lines, page_model& page) {
     std::vector<text_line> pending;
     // A small drawing or picture standing within the row just read (a
     // root sign, a fraction's bar, the bars of an absolute value) goes in
@@ -1175,9 +1197,9 @@ void add_run(const column_run& run, bool has_neighbour, float above, int column,
         // (Where the page's edge lines reach past its body on both sides,
         // its centred text was wrapped to the body's measure.)
         float body_inset = 0;
-        if (run.box.x0 < fb.all.cx() && run.box.x1 > fb.all.cx() && !has_neighbour) {
-            ref.x0 = fb.all.x0;
-            ref.x1 = fb.all.x1;
+        if (run.box.x0 < text.cx() && run.box.x1 > text.cx() && !has_neighbour) {
+            ref.x0 = text.x0;
+            ref.x1 = text.x1;
             if (!body.empty()) body_inset = std::max(0.0f, std::min(body.x0 - ref.x0, ref.x1 - body.x1));
         }
         // Lines in a frame had room up to its inner edge, as far in from
@@ -1290,15 +1312,20 @@ bool edge_line(const text_line& l, const std::vector<rect>& edges) {
 // body is cut into its columns without them (a head over a page that
 // holds little would be cut with it), and the head band reads first, the
 // foot band last, each with the column next to it (it reads on into that
-// column no more than a head set over it would). `columns` answers the
-// column of each run.
+// column no more than a head set over it would); turned text in a side
+// margin reads after them all. `columns` answers the column of each run.
 std::vector<column_run> order_with_edges(const flow_boxes& fb, const std::vector<text_line>& free_lines,
                                          const std::vector<rect>& edges, float page_height,
                                          std::vector<int>& columns) {
     std::vector<rect> body;
     std::vector<int> index;
-    column_run head, foot;
+    column_run head, foot, aside;
     for (size_t i = 0; i < fb.boxes.size(); i++) {
+        if (i < fb.n_lines && fb.aside[i]) {
+            aside.box.add(fb.boxes[i]);
+            aside.items.push_back(int(i));
+            continue;
+        }
         if (i >= fb.n_lines || !edge_line(free_lines[i], edges)) {
             body.push_back(fb.boxes[i]);
             index.push_back(int(i));
@@ -1309,7 +1336,7 @@ std::vector<column_run> order_with_edges(const flow_boxes& fb, const std::vector
         run.items.push_back(int(i));
     }
     // (A page of nothing but its edge lines reads as it would without.)
-    const bool apart = (!head.items.empty() || !foot.items.empty()) &&
+    const bool apart = (!head.items.empty() || !foot.items.empty() || !aside.items.empty()) &&
                        std::any_of(index.begin(), index.end(), [&](int i) { return size_t(i) < fb.n_lines; });
     const bool right_to_left = right_to_left_page(free_lines);
     // Which boxes cut are lines set in a fixed-pitch face (a listing's).
@@ -1340,7 +1367,8 @@ std::vector<column_run> order_with_edges(const flow_boxes& fb, const std::vector
     // Each band spans the page's text, as it would as the first (last)
     // band of a run.
     rect all;
-    for (const rect& b : fb.boxes) all.add(b);
+    for (size_t i = 0; i < fb.boxes.size(); i++)
+        if (i >= fb.n_lines || !fb.aside[i]) all.add(fb.boxes[i]);
     for (column_run* r : {&head, &foot}) {
         std::stable_sort(r->items.begin(), r->items.end(), [&](int a, int b) {
             const rect &x = fb.boxes[size_t(a)], &y = fb.boxes[size_t(b)];
@@ -1357,6 +1385,10 @@ std::vector<column_run> order_with_edges(const flow_boxes& fb, const std::vector
         runs.push_back(std::move(foot));
         columns.push_back(columns.empty() ? 0 : columns.back());
     }
+    if (!aside.items.empty()) {
+        runs.push_back(std::move(aside));
+        columns.push_back(columns.empty() ? 0 : columns.back());
+    }
     return runs;
 }
 
@@ -1369,12 +1401,26 @@ void order_page(const std::vector<text_line>& free_lines, page_model& page, cons
     // edges, the body set in from them).
     rect body, heads;
     for (size_t i = 0; i < fb.boxes.size() && !edges.empty(); i++)
-        (i < fb.n_lines && edge_line(free_lines[i], edges) ? heads : body).add(fb.boxes[i]);
+        if (i >= fb.n_lines || !fb.aside[i])
+            (i < fb.n_lines && edge_line(free_lines[i], edges) ? heads : body).add(fb.boxes[i]);
+    // Edge lines far past the body on one side only (a head centred on the
+    // page over the one column a book's last page fills) tell nothing of
+    // the body's measure: its text aligns against itself, else its
+    // justified lines all stop short of the head's end.
+    rect text = fb.all;
+    const float past = kHeadPastBody * body.width();
+    const bool past_left = heads.x0 + past < body.x0;
+    const bool past_right = heads.x1 - past > body.x1;
+    if (!heads.empty() && !body.empty() && past_left != past_right) text = body;
     if (heads.empty() || heads.x0 >= body.x0 || heads.x1 <= body.x1) body = rect();
     for (size_t r = 0; r < runs.size(); r++) {
         bool has_neighbour = run_beside(runs, r);
-        add_run(runs[r], has_neighbour, run_top(runs, r, has_neighbour), columns[r], fb, body, free_lines,
-                page);
+        // (The head and foot bands themselves keep to the whole page's.)
+        const bool band = std::any_of(runs[r].items.begin(), runs[r].items.end(), [&](int i) {
+            return size_t(i) < fb.n_lines && edge_line(free_lines[size_t(i)], edges);
+        });
+        add_run(runs[r], has_neighbour, run_top(runs, r, has_neighbour), columns[r], fb, body,
+                band ? fb.all : text, free_lines, page);
     }
     // Each backdrop goes in before the first item that starts below its
     // top.

@@ -2196,3 +2196,107 @@ TEST(ReadFixedPitchTable, ACommentOverTheRowsKeepsTheirColumns) {
     want.insert(want.end(), text.begin(), text.end());
     EXPECT_EQ(read, want);
 }
+
+namespace {
+
+// Justified Helvetica lines of 10 points: paragraphs of `lines` lines,
+// each but its last stretched (word spacing) to `width` from x, the first
+// set in `indent`, from the baseline `top` down 12 points a line. Words of
+// x's of lengths that vary from line to line, so no gaps line up down the
+// column as a table's would.
+std::string justified_column(float x, float top, float width, int paragraphs, int lines, float indent = 12) {
+    std::string ink;
+    float y = top;
+    unsigned seed = 7;
+    for (int p = 0; p < paragraphs; p++)
+        for (int l = 0; l < lines; l++, y -= 12) {
+            const bool last = l == lines - 1;
+            const float at = x + (l == 0 ? indent : 0);
+            const float room = last ? width / 2 : x + width - at;
+            // (An x is 5 points, a space 2.78.)
+            std::string text;
+            float natural = 0;
+            int spaces = 0;
+            for (;;) {
+                seed = seed * 1103515245u + 12345u;
+                const int n = 2 + int((seed >> 16) % 7);
+                const float w = float(n) * 5 + (text.empty() ? 0 : 2.78f);
+                if (natural + w > room - 4) break;
+                if (!text.empty()) {
+                    text += ' ';
+                    spaces++;
+                }
+                text += std::string(size_t(n), 'x');
+                natural += w;
+            }
+            const float tw = last ? 0 : (room - natural) / float(spaces);
+            ink += "BT /F1 10 Tf " + std::to_string(tw) + " Tw " + std::to_string(at) + " " +
+                   std::to_string(y) + " Td (" + text + ") Tj ET\n";
+        }
+    return ink;
+}
+
+// The body's paragraphs (of x's) on page 1: how many, and how many
+// justified.
+std::pair<size_t, size_t> justified_paragraphs(const document_model& doc) {
+    size_t n = 0, justified = 0;
+    for (const paragraph& p : doc.pages.at(0).paragraphs) {
+        if (p.lines.empty() || !p.lines[0].horizontal || p.lines[0].glyphs.empty() ||
+            p.lines[0].glyphs[0].c != U'x')
+            continue;
+        n++;
+        justified += p.alignment == align::justified;
+    }
+    return {n, justified};
+}
+
+}  // namespace
+
+// A book's last page: its one column of justified text fills the left half,
+// under the running head centred on the page. The column's lines align
+// against the column, not against the head's end: each line stopped short
+// of it, and so read as a paragraph of its own, set flush left.
+TEST(RunningHeadPastTheBody, AHalfPageColumnUnderACentredHeadKeepsItsParagraphs) {
+    std::string ink =
+        "BT /F1 9 Tf 220 760 Td (The River Valley Chronicle and the Years of the Flood) Tj ET\n";
+    ink += justified_column(72, 700, 220, 2, 6);
+    document_model doc;
+    ASSERT_NO_FATAL_FAILURE(read_one_page(ink, "612 792", doc));
+    ASSERT_EQ(doc.pages.size(), 1u);
+    const auto [n, justified] = justified_paragraphs(doc);
+    EXPECT_EQ(n, 2u) << dump_of(doc);
+    EXPECT_EQ(justified, 2u) << dump_of(doc);
+}
+
+// Turned text up or down a side margin (a report's title up its edge, a
+// stamp down it), beside a column of justified text: it sets no margin and
+// cuts no paragraph. The stamp beside the column's rows cut them into two
+// runs, the paragraph in two; a label at either edge widened the text the
+// lines are aligned against, so that every line stopped short of it and
+// no paragraph was justified.
+TEST(TurnedMarginText, LeavesTheColumnBesideItWhole) {
+    const std::string up = "BT /F1 14 Tf 0 1 -1 0 40 250 Tm (FIELD REPORT - SPRING SURVEY 2024) Tj ET\n";
+    const std::string down =
+        "BT /F1 9 Tf 0 -1 1 0 570 690 Tm (Confidential draft - not for circulation) Tj ET\n";
+    struct Case {
+        const char* name;
+        std::string labels;
+        const char* label;  // a word of the labels
+    } cases[] = {{"up the left edge", up, "SURVEY"},
+                 {"down the right edge", down, "circulation"},
+                 {"both", up + down, "circulation"}};
+    for (const Case& c : cases) {
+        document_model doc;
+        ASSERT_NO_FATAL_FAILURE(
+            read_one_page(c.labels + justified_column(100, 720, 420, 3, 5), "612 792", doc));
+        ASSERT_EQ(doc.pages.size(), 1u);
+        const auto [n, justified] = justified_paragraphs(doc);
+        EXPECT_EQ(n, 3u) << c.name << "\n" << dump_of(doc);
+        EXPECT_EQ(justified, 3u) << c.name << "\n" << dump_of(doc);
+        // (The labels still stand on the page, at their places.)
+        const std::string dump = dump_of(doc);
+        EXPECT_NE(dump.find(c.label), std::string::npos) << c.name;
+        EXPECT_GE(doc.pages[0].text_box.x0, 99.0f) << c.name;
+        EXPECT_LE(doc.pages[0].text_box.x1, 521.0f) << c.name;
+    }
+}
