@@ -119,6 +119,10 @@ constexpr float kFullLine = 0.85f;          // share of the column a line of run
 constexpr float kCentredBreakGap = 0.3f;    // ems, a word space the next word would need
 constexpr float kRightBreakGutter = 2.0f;   // em, white kept from the text left of flush-right lines
 constexpr float kFlushRightShort = 0.5f;    // share of the room left of them, at most, of short lines
+// A nested item's label is set off from its text by this much white, at
+// least: ems of its size, and times the widest word space of its line.
+constexpr float kNestedLabelGapEm = 0.5f;
+constexpr float kNestedLabelOverSpace = 1.5f;
 constexpr float kTabGapEm =
     2.5f;  // em between pieces of a row: a tab, not a space (missing glyphs leave less)
 constexpr float kMixedSizeRatio = 2.0f;  // times the smaller size: pieces of sizes far apart
@@ -2515,6 +2519,34 @@ float bullet_text_x(const text_line& l) {
     return -1;
 }
 
+// Whether `l`, under `prev`, the last line of a paragraph that opens with
+// `first`, a labelled item, opens an item of a list nested in it: its own
+// label stands at the edge of `first`'s text, set off from its text by
+// more white than a word space of the line (a tab's, not the space of
+// running text that wrapped to a word like a label), and would have fit
+// after `prev` within `measure` (no wrapped text runs on to it).
+bool nested_label(const text_line& first, const text_line& prev, const text_line& l, float measure,
+                  float size) {
+    list_item outer, inner;
+    if (!list_label(first, outer) || !list_label(l, inner) || inner.label.empty()) return false;
+    if (outer.label_glyphs >= first.glyphs.size() || inner.label_glyphs >= l.glyphs.size()) return false;
+    if (!near(l.box.x0, first.glyphs[outer.label_glyphs].box.x0, kItemTextTolerance)) return false;
+    const std::vector<glyph>& g = l.glyphs;
+    const float label_end = g[inner.label.size() - 1].box.x1;
+    if (prev.box.x1 + kCentredBreakGap * size + (label_end - l.box.x0) >= measure - kFitSlack) return false;
+    const float gap = g[inner.label_glyphs].box.x0 - label_end;
+    // The widest white between letters after the label's text begins (a
+    // word space, drawn as a space or left as white).
+    float widest = 0;
+    size_t last = inner.label_glyphs;
+    for (size_t i = inner.label_glyphs + 1; i < g.size(); i++) {
+        if (g[i].c == U' ') continue;
+        widest = std::max(widest, g[i].box.x0 - g[last].box.x1);
+        last = i;
+    }
+    return gap > kNestedLabelGapEm * size && gap > kNestedLabelOverSpace * widest;
+}
+
 // Whether `l`, led by a spaced dash under `prev`, the last line of a
 // paragraph that opens with `first`, is an item of a level nested in a
 // list: `first` is the list's item and `l` stands deeper, or `first` is a
@@ -3571,6 +3603,9 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const 
                                // indented that far
             else if (bullet_text_x(l) >= 0)
                 start = true;  // the next item of a list
+            else if (d > 0 && d <= gap && !size_change && nested_label(cur.lines[0], prev, l, measure, size))
+                start = true;  // a nested list's first item at its item's text edge, under an
+                               // item's line that need not have stopped short
             else if (d > 0 && nested_dash(cur.lines[0], prev, l, measure, size))
                 start = true;  // a dash item set in under a list's item, or the next one of them
             else if (reading_side(l) > 0 && list_label(l, item) &&

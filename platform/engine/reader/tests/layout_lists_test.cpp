@@ -640,3 +640,90 @@ TEST(JoinMarginMarks, MarksAtTheRightJoinTheirQuestion) {
 }
 
 }  // namespace
+
+// A numbered item of one line that ends a little short of the measure, and
+// under it a list nested in it, each label at the item's text edge with a
+// tab's white after it: the nested list's first item is a paragraph of its
+// own; it ran on from the item's line, which had not stopped short enough
+// to end it. A justified item's line out to the measure, and under it one
+// that opens with a dash set off by as much white, runs on: the dash had no
+// room on the line before, where the text wrapped to it.
+TEST(FindLists, ANestedListUnderAnItemOfOneLineOpensAtItsFirstLabel) {
+    // A label (parentheses escaped) and a line of words of x's in 10-point
+    // Helvetica (an x 5 points, a space 2.78) from x to about `right`,
+    // stretched out to it where `justified`. Word lengths vary, so no gaps
+    // line up down the lines as a table's would.
+    unsigned seed = 11;
+    auto line = [&](float y, float label_x, const std::string& label, float x, float right,
+                    bool justified = false) {
+        std::string text;
+        float natural = 0;
+        int spaces = 0;
+        for (;;) {
+            seed = seed * 1103515245u + 12345u;
+            const int n = 2 + int((seed >> 16) % 7);
+            const float w = float(n) * 5 + (text.empty() ? 0 : 2.78f);
+            if (natural + w > right - x - 3) break;
+            if (!text.empty()) {
+                text += ' ';
+                spaces++;
+            }
+            text += std::string(size_t(n), 'x');
+            natural += w;
+        }
+        const float tw = justified ? (right - x - natural) / float(spaces) : 0;
+        std::string ink;
+        if (!label.empty())
+            ink += "BT /F1 10 Tf " + std::to_string(label_x) + " " + std::to_string(y) + " Td (" + label +
+                   ") Tj ET\n";
+        return ink + "BT /F1 10 Tf " + std::to_string(tw) + " Tw " + std::to_string(x) + " " +
+               std::to_string(y) + " Td (" + text + ") Tj ET\n";
+    };
+    // A line of words in 10.5-point Helvetica after its label.
+    auto text = [](float y, float label_x, const std::string& label, float x, const std::string& words) {
+        auto at = [&](float from, const std::string& s) {
+            return "BT /F1 10.5 Tf " + std::to_string(from) + " " + std::to_string(y) + " Td (" + s +
+                   ") Tj ET\n";
+        };
+        return (label.empty() ? "" : at(label_x, label)) + at(x, words);
+    };
+    struct {
+        const char* name;
+        std::string ink;
+        std::vector<std::string> starts;  // each paragraph's first characters
+    } cases[] = {
+        {"letters nested under a number",
+         text(760, 78, "1.", 96,
+              "Winter across. Walls houses built, harvest grain. Settlers market maps rebuilt "
+              "rebuilt floods") +
+             text(746, 0, "", 96, "road gardens generations spring letters.") +
+             text(732, 78, "2.", 96,
+                  "Travelled winter, mill near years council, houses plains when northern water.") +
+             text(718, 96, "a\\)", 116,
+                  "Plains winter. Destroyed across when records fields water village. Village "
+                  "across") +
+             text(704, 0, "", 116, "across generations, stone gardens houses.") +
+             text(690, 96, "b\\)", 116, "Orchards northern walls records maps settlers the, weather built.") +
+             text(676, 78, "3.", 96, "Northern collection floods school council."),
+         {"1.", "2.", "a)", "b)", "3."}},
+        {"a dash the justified line wrapped to",
+         line(700, 72, "1.", 90, 540, true) + line(688, 90, "-", 100, 540, true) + line(676, 0, "", 90, 250) +
+             line(664, 72, "2.", 90, 230),
+         {"1.", "2."}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        document_model doc;
+        ASSERT_NO_FATAL_FAILURE(read_one_page(c.ink, "612 792", doc));
+        ASSERT_EQ(doc.pages.size(), 1u);
+        std::vector<std::string> starts;
+        for (const flow_item& f : doc.pages[0].flow) {
+            if (f.kind != flow_kind::paragraph) continue;
+            const std::vector<glyph> gs = joined_glyphs(doc.pages[0].paragraphs[size_t(f.index)]);
+            std::string s;
+            for (size_t i = 0; i < gs.size() && s.size() < 2; i++) s.push_back(char(gs[i].c));
+            starts.push_back(s);
+        }
+        EXPECT_EQ(starts, c.starts);
+    }
+}
