@@ -43,6 +43,9 @@ constexpr size_t kMostCaps = 64;      // letters standing alone on a page, at mo
 constexpr size_t kMostCapLines = 10;  // lines an office program sinks a drop cap through, at most
 constexpr float kCapAlign = 1.0f;     // points the lines beside it start apart, at most
 constexpr float kCapPitch = 0.2f;     // share of their pitch a line under them may stray from it
+// Share of the letter's size the lines beside may start inside its advance
+// (its side bearing: text set close to its ink).
+constexpr float kCapBearing = 0.1f;
 // A fraction set in a row's text: its numerator and its denominator in a
 // smaller size than the row's, one over the other.
 constexpr float kScriptSize = 0.9f;     // of the row's size, at most, the fraction's
@@ -402,8 +405,8 @@ void join_drop_caps(std::vector<text_line>& lines) {
             const text_line& l = lines[k];
             const float em = l.size();
             if (k == c || gone[k] || !mergeable(l) || em <= 0 || g->size < kCapSize * em ||
-                l.box.x0 < cap.box.x1 - 1 || l.box.x0 - cap.box.x1 > kCapGap * em ||
-                l.baseline <= cap.box.y0 || l.baseline > cap.box.y1)
+                l.box.x0 < cap.box.x1 - std::max(1.0f, kCapBearing * g->size) ||
+                l.box.x0 - cap.box.x1 > kCapGap * em || l.baseline <= cap.box.y0 || l.baseline > cap.box.y1)
                 continue;
             beside.push_back(k);
             if (first == lines.size() || l.baseline < lines[first].baseline) first = k;

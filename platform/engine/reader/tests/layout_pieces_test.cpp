@@ -254,13 +254,16 @@ TEST(MergeInterleavedPieces, KernedPairJoinsItsWord) {
 // letter's ink sinks through, and the lines beside it start at the
 // column's edge again: the letter moved them in, not an indent, and a
 // line under its ink that its frame still moves in stays in the paragraph.
+// The lines may start a little inside the letter's advance (set close to
+// its ink, within its side bearing), not deep inside it.
 TEST(MergeInterleavedPieces, DropCapJoinsItsWord) {
     struct {
         const char* name;
         float cap_baseline;                  // a 36-point letter at x 0, 18 wide
-        std::vector<std::u32string> beside;  // from the top, at x 20
+        std::vector<std::u32string> beside;  // from the top, at x 20 (or beside_x)
         std::vector<std::string> want;
         int sunk;  // the drop cap's lines, on the first line
+        float beside_x = 20;
     } cases[] = {
         {"word goes on",
          130,
@@ -279,12 +282,24 @@ TEST(MergeInterleavedPieces, DropCapJoinsItsWord) {
          2},
         // A large letter beside one line only is no drop cap.
         {"one line beside", 130, {U"hen the first"}, {"W", "hen the first", "weir, nobody"}, 0},
+        {"lines inside its side bearing",
+         130,
+         {U"hen the first", U"appeared in the", U"mud below the"},
+         {"When the first", "appeared in the", "mud below the", "weir, nobody"},
+         3,
+         16},
+        {"lines deep inside its advance",
+         130,
+         {U"hen the first", U"appeared in the", U"mud below the"},
+         {"W", "hen the first", "appeared in the", "mud below the", "weir, nobody"},
+         0,
+         10},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<text_line> lines = {make_line(U"W", 0, c.cap_baseline, 36)};
         for (size_t k = 0; k < c.beside.size(); k++)
-            lines.push_back(make_line(c.beside[k], 20, 110 + 12 * float(k)));
+            lines.push_back(make_line(c.beside[k], c.beside_x, 110 + 12 * float(k)));
         lines.push_back(make_line(U"weir, nobody", 0, 146));
         merge_interleaved_pieces(lines);
         EXPECT_EQ(texts(lines), c.want);
