@@ -790,10 +790,14 @@ long StoryBuilder::write_object(const AreaText& a, const uint8_t* object, uint8_
         case c_object::kTable:
             // A table in a cell is nested in the cell's table.
             if (in_cell ? nesting_ < kDeepestTable : nesting_ == 0) {
-                // It starts a paragraph of its own.
+                // It starts a paragraph of its own. What stands before it
+                // ends in a paragraph of this paragraph's look, as in the
+                // other writers: also the empty one a section break at the
+                // paragraph's start leaves, whose exact line of a point
+                // would otherwise become a line of the default font.
                 if (!story_->text.empty() && story_->text.back() != kParagraphMark &&
                     story_->text.back() != kCellMark)
-                    end_paragraph(kParagraphMark, Bytes{}, in_cell);
+                    close_paragraph(a, start, in_cell, kParagraphMark);
                 if (long rc = write_table(object)) return rc;
             }
             break;

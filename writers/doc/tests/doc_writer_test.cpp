@@ -412,6 +412,46 @@ TEST_F(Writer, ASectionStartingAParagraphEndsTheOneBefore) {
     }
 }
 
+// The text a paragraph holds before its table, and the empty paragraph a
+// section break at its start leaves before the table, take the
+// paragraph's look: the text its alignment, the empty one its exact line
+// of a point (a line of the default font would set the table lower).
+TEST_F(Writer, WhatStandsBeforeATableInItsParagraphKeepsTheParagraphsLook) {
+    for (const bool opened_by_section : {true, false}) {
+        CofifBuilder b(testkit::host::callback);
+        int f = b.add_font("Times New Roman", 20);
+        Page& page = b.add_page();
+        page.add_paragraph().add_run("Title", f, 12);
+        ParagraphStyle look;
+        look.line_spacing = 1;
+        look.exact_line_spacing = opened_by_section;
+        look.justification = c_para::kRight;
+        Paragraph& holder = page.add_paragraph(look);
+        if (opened_by_section)
+            holder.add_object(SectionBreak(1));
+        else
+            holder.add_run("Lead", f, 12);
+        Table& t = holder.add_table();
+        t.add_cell(100, 72, 120, 200).add_paragraph().add_run("north", f, 10);
+        t.add_cell(100, 200, 120, 300).add_paragraph().add_run("south", f, 10);
+        page.add_paragraph().add_run("After", f, 12);
+        b.add_section(1, {{468, 0, 0}});
+        if (opened_by_section) b.add_section(1, {{468, 0, 0}});
+        ASSERT_FALSE(written(b).empty());
+        const std::string boxes = word_boxes();
+        if (opened_by_section) {
+            // The table's first line right under the title's: the title's
+            // line and two points, not a further line of twelve.
+            const double gap = WordPlace(boxes, "north").second - WordPlace(boxes, "Title").second;
+            EXPECT_GT(gap, 8.0) << boxes;
+            EXPECT_LT(gap, 18.0) << boxes;
+        } else {
+            // Set flush right, far from the title at the left margin.
+            EXPECT_GT(WordPlace(boxes, "Lead").first, WordPlace(boxes, "Title").first + 300.0) << boxes;
+        }
+    }
+}
+
 // Columns of unequal width keep each width and the space after each but
 // the last (twips); a reader sets the second column where they put it.
 // A single column names no widths.
