@@ -3523,6 +3523,12 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const 
     // that wrap at the measure keep the text's own, and a gap that wide
     // would run a term on into the description over it.
     if (wrapped_step > 0 && step > wrapped_step + kParagraphLeadPt) step = wrapped_step;
+    // A run that mixes lines in a fixed-pitch face with lines that are not:
+    // there such a line (a listing's) reaches the measure where the page
+    // cuts it off, not where running text wraps.
+    const bool mixed_pitch =
+        std::any_of(lines.begin(), lines.end(), [](const text_line& t) { return t.fixed_pitch; }) &&
+        !std::all_of(lines.begin(), lines.end(), [](const text_line& t) { return t.fixed_pitch; });
     paragraph cur;
     float prev_bottom = col.y0;
     // Where the paragraph being read is a description under a term: the
@@ -3659,9 +3665,11 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const 
                                // under a note): no line its text wrapped to
             else if (d > gap && wrapped_step > gap && wrapped_step <= kWrappedStepEm * size && !size_change &&
                      wrapped_line(prev) && l.box.x0 <= prev.box.x0 + size &&
-                     near(d, wrapped_step, kSameStepShare * wrapped_step))
+                     near(d, wrapped_step, kSameStepShare * wrapped_step) &&
+                     !(mixed_pitch && (prev.fixed_pitch || l.fixed_pitch)))
                 start = false;  // a line wrapped at the measure, the next at the step the run's
-                                // wrapped lines keep: double-spaced text goes on
+                                // wrapped lines keep: double-spaced text goes on (not a listing's
+                                // line among prose, nor the line after one, a line apart)
             else if (d <= 0 || d > gap)
                 start = true;  // a wider gap, or a jump back up
             else if (size_change)

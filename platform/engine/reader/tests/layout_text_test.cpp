@@ -2618,6 +2618,13 @@ TEST(BuildParagraphs, ListingLinesStandApartFromProse) {
     };
     const std::u32string full(94, U'x');    // to the column's edge
     const std::u32string short_(90, U'x');  // 20 points short: no room for "size_t"
+    // Words of four letters to `n` letters in all (94 reach the edge).
+    auto words_of = [](size_t n) {
+        std::u32string t;
+        while (t.size() < n) t += t.size() % 5 == 4 ? U' ' : U'w';
+        return t;
+    };
+    const std::u32string command = U"gcc -c " + std::u32string(87, U'x');
     struct {
         const char* name;
         std::vector<text_line> lines;
@@ -2633,6 +2640,17 @@ TEST(BuildParagraphs, ListingLinesStandApartFromProse) {
          {prose(full, 100), code(U"buf_" + std::u32string(82, U'x') + U"(b, &pos),", 72, 112),
           prose(U"where it starts", 124)},
          {3}},
+        // Lines of code cut off at the column's edge, each a blank line
+        // from the next line: no double-spaced text wrapped there.
+        {"commands cut off at the edge, a blank line apart",
+         {prose(words_of(94), 100), prose(words_of(94), 112), prose(short_, 124), code(command, 72, 148),
+          prose(U"Here is what it runs:", 172), code(command, 72, 196), code(command, 72, 220),
+          prose(U"Without it the cache misses.", 244)},
+         {3, 1, 1, 1, 1, 1}},
+        {"text typed in the face, double spaced, wrapped at the edge",
+         {code(words_of(94), 72, 100), code(words_of(94), 72, 124), code(words_of(94), 72, 148),
+          code(U"and its last line", 72, 172)},
+         {4}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
