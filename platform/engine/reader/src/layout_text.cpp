@@ -1253,7 +1253,8 @@ bool measure_ends_at(const std::vector<rect>& boxes, const std::vector<band>& ba
 // of a row of choices, each after its box): beside a paragraph's first
 // line it is a note in the margin, beside a row set in a label under a
 // form's field, and a piece rows tall part of a formula.
-void drop_row_ends(const std::vector<rect>& boxes, const std::vector<band>& bands, std::vector<zone>& zones) {
+void drop_row_ends(const std::vector<rect>& boxes, const std::vector<band>& bands, float line,
+                   std::vector<zone>& zones) {
     for (zone& z : zones) {
         for (size_t c = z.gut.size(); c >= 1; c--) {
             auto column = [&](int i) {
@@ -1299,6 +1300,12 @@ void drop_row_ends(const std::vector<rect>& boxes, const std::vector<band>& band
                     reach = std::max(reach, row[k].x1);
                 }
                 row_item = widest > 0 && from - reach <= widest + kAlignTolerance;
+                // The last word of a justified line, its space stretched to
+                // the measure's end: within a line's height of its row, and
+                // ending where rows outside the zone that start with this
+                // one end (a note in the margin stands past the measure).
+                row_item = row_item || (!row.empty() && from - reach <= line &&
+                                        measure_ends_at(boxes, bands, z, row.front().x0, x1_hi));
             }
             if (title_row) {
                 rect piece;
@@ -1615,7 +1622,7 @@ void order_rec(const std::vector<rect>& boxes, const std::vector<char>& fixed, c
     detach_heads(boxes, bands, lo, hi, min_gutter, line, zones);
     detach_rows_across(boxes, bands, lo, hi, min_gutter, zones);
     drop_narrow_strips(boxes, bands, items, zones);
-    drop_row_ends(boxes, bands, zones);
+    drop_row_ends(boxes, bands, line, zones);
     drop_row_labels(boxes, bands, line, zones);
     drop_one_row_beside(boxes, bands, zones);
     detach_under_columns(boxes, bands, line, zones);

@@ -840,7 +840,9 @@ TEST(OrderReading, NarrowStripsAreNoColumn) {
 // or ending at the measure of a row across the page over them (the last
 // entry's date, only short lines under it); beside a row set in (a label
 // under a form's field) or out past that measure (a note in the margin)
-// it stays a column.
+// it stays a column. A piece within a line's height of a later row's
+// end (a justified line's last word, see below) stays one too where no
+// row over them ends where it does, or where it ends past that measure.
 TEST(OrderReading, PiecesEndingRowsReadWithTheirRows) {
     struct test_case {
         const char* name;
@@ -849,6 +851,7 @@ TEST(OrderReading, PiecesEndingRowsReadWithTheirRows) {
         float set_in, title;    // where the first row's text starts, how long it is
         float measure;          // where a row across the page over them ends (0: no such row)
         bool with_rows;
+        float row = 140;  // how long the text of a row after the first with a piece is
     };
     const test_case cases[] = {
         {"dates flush right", {0, 4}, 0.5f, 0, 140, 0, true},
@@ -860,6 +863,8 @@ TEST(OrderReading, PiecesEndingRowsReadWithTheirRows) {
         {"one piece ending the measure", {0}, 0, 0, 140, 500, true},
         {"one piece past the measure", {0}, 0, 0, 140, 470, false},
         {"one piece set in, at the measure", {0}, 0, 50, 70, 500, false},
+        {"a word as near its row, no measure", {4}, 0, 0, 140, 0, false, 342},
+        {"a word as near its row, past the measure", {4}, 0, 0, 140, 470, false, 342},
     };
     for (const test_case& c : cases) {
         std::vector<rect> boxes;
@@ -872,10 +877,11 @@ TEST(OrderReading, PiecesEndingRowsReadWithTheirRows) {
         }
         for (int r = 0; r < 8; r++) {
             const float y = 100 + 14 * float(r), x0 = r == 0 ? 60 + c.set_in : 60;
-            boxes.push_back({x0, y, x0 + (r == 0 ? c.title : 140), y + 10});
+            const bool piece = std::count(c.rows.begin(), c.rows.end(), r) > 0;
+            boxes.push_back({x0, y, x0 + (r == 0 ? c.title : piece ? c.row : 140), y + 10});
             rows_order.push_back(int(boxes.size()) - 1);
             column_order.push_back(int(boxes.size()) - 1);
-            if (std::count(c.rows.begin(), c.rows.end(), r)) {
+            if (piece) {
                 const float end = 500 - (r == c.rows.front() ? 0 : c.ragged);
                 boxes.push_back({end - 90, y, end, y + 10});
                 rows_order.push_back(int(boxes.size()) - 1);
@@ -885,6 +891,29 @@ TEST(OrderReading, PiecesEndingRowsReadWithTheirRows) {
         column_order.insert(column_order.end(), right.begin(), right.end());
         EXPECT_EQ(flat_order(order_reading(boxes)), c.with_rows ? rows_order : column_order) << c.name;
     }
+}
+
+// A definition's justified line whose last word stands past a big
+// operator's limits, its space stretched wider than the line's other
+// pieces stand apart, with white under that word down to a later line
+// across the page: the word reads with its line, not as a column of its
+// own after the lines beside it.
+TEST(OrderReading, AJustifiedLinesLastWordReadsWithItsLine) {
+    const std::vector<rect> boxes = {
+        {90.1f, 128.3f, 154.5f, 141.9f},  {110.0f, 141.7f, 330.5f, 162.5f}, {110.0f, 162.0f, 539.1f, 184.4f},
+        {110.0f, 175.6f, 148.4f, 198.0f}, {110.0f, 198.6f, 519.4f, 212.3f}, {90.1f, 218.3f, 154.5f, 231.9f},
+        {110.0f, 231.7f, 411.0f, 252.5f}, {122.2f, 252.6f, 357.6f, 275.8f}, {366.2f, 246.5f, 378.3f, 287.2f},
+        {362.8f, 273.6f, 381.1f, 284.0f}, {363.5f, 279.7f, 381.0f, 293.5f}, {383.6f, 255.0f, 492.0f, 268.8f},
+        {502.5f, 255.1f, 539.4f, 268.7f},  // 12: the line's last word, at the measure
+        {137.3f, 291.8f, 203.6f, 305.5f}, {121.6f, 312.1f, 163.6f, 325.8f}, {166.6f, 303.6f, 178.7f, 344.3f},
+        {163.2f, 330.7f, 182.1f, 341.0f}, {143.0f, 335.5f, 202.4f, 345.5f}, {180.5f, 312.1f, 453.2f, 325.8f},
+        {122.8f, 352.7f, 310.4f, 377.4f}, {121.6f, 380.7f, 321.9f, 394.4f}, {90.1f, 401.0f, 143.0f, 414.6f},
+        {122.2f, 412.6f, 529.9f, 435.2f}, {122.2f, 435.9f, 368.4f, 450.8f}};
+    const std::vector<int> order = flat_order(order_reading(boxes));
+    const auto word = std::find(order.begin(), order.end(), 12);
+    ASSERT_NE(word, order.end());
+    ASSERT_NE(word, order.begin());
+    EXPECT_EQ(*(word - 1), 11);  // right after the line's words before it
 }
 
 // A figure with labels set over it: the figure, then its labels row by
