@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "engine/thread_deflater.h"
+#include "engine/work_threads.h"
 #include "host_internal.h"
 
 namespace host {
@@ -122,16 +123,8 @@ constexpr int kLargePartLevel = 3;
 constexpr size_t kPieceSize = 1u << 20;
 constexpr size_t kWindow = 32u << 10;
 
-// How many threads deflate a large part: as many as read pages (one per
-// core, at most 4; TV_READER_THREADS sets it, up to 8).
-unsigned packing_threads() {
-    constexpr unsigned kMaxThreads = 8, kDefaultThreads = 4;
-    if (const char* env = std::getenv("TV_READER_THREADS"); env && *env) {
-        long v = std::atol(env);
-        return unsigned(std::max(1L, std::min(long(kMaxThreads), v)));
-    }
-    return std::max(1u, std::min(kDefaultThreads, std::thread::hardware_concurrency()));
-}
+// How many threads deflate a large part: as many as read pages.
+unsigned packing_threads() { return nuvik::work_threads(); }
 
 void free_compressor(libdeflate_compressor* c) { libdeflate_free_compressor(c); }
 using compressor_ptr = std::unique_ptr<libdeflate_compressor, decltype(&free_compressor)>;

@@ -15,7 +15,9 @@
 
 #include "engine/packed_container.h"
 #include "engine/picture_container.h"
+#include "engine/piece_deflater.h"
 #include "engine/thread_deflater.h"
+#include "engine/work_threads.h"
 #include "frame/byte_order.h"
 #include "mac/mac.h"
 #include "mac/utf8.h"
@@ -891,25 +893,34 @@ struct CofifBuilder::Impl {
     // build. zlib, which the reading engine maps anyway, rather than a
     // library of its own that only packing loads.
     static void pack(ObjectRec& o) {
-        constexpr size_t kWorthPacking = 512;
+        constexpr size_t kWorthPacking = 512, kInPieces = 256u << 10;
         std::string& data = o.spec.data;
         if (o.packed_size != 0 || data.size() < kWorthPacking || data.size() > UINT32_MAX) return;
         uint32_t magic = 0;
         std::memcpy(&magic, data.data(), sizeof magic);
         const size_t head = magic == nuvik::kPciMagic ? sizeof(nuvik::pci_packed_header) : 0;
-        // Deflated into a buffer left uncleared (a map's container is
-        // megabytes: only the pages written are touched), then copied at
-        // its size.
-        uLongf n = compressBound(static_cast<uLong>(data.size()));
-        const auto buffer = std::make_unique_for_overwrite<Bytef[]>(n);
-        if (nuvik::thread_deflater::compress(buffer.get(), &n, reinterpret_cast<const Bytef*>(data.data()),
-                                             static_cast<uLong>(data.size()), 1) != Z_OK ||
-            n >= data.size() - data.size() / 4)
-            return;
         std::string packed;
-        packed.reserve(head + n);
-        packed.append(head, '\0');
-        packed.append(reinterpret_cast<const char*>(buffer.get()), n);
+        if (data.size() >= kInPieces) {
+            // A map's container (megabytes) on as many threads as read the
+            // pages, which are idle once the feed runs.
+            if (!nuvik::piece_deflater::deflate(reinterpret_cast<const unsigned char*>(data.data()),
+                                                data.size(), 1, nuvik::work_threads(), head, &packed) ||
+                packed.size() - head >= data.size() - data.size() / 4)
+                return;
+        } else {
+            // Deflated into a buffer left uncleared (only the pages
+            // written are touched), then copied at its size.
+            uLongf n = compressBound(static_cast<uLong>(data.size()));
+            const auto buffer = std::make_unique_for_overwrite<Bytef[]>(n);
+            if (nuvik::thread_deflater::compress(buffer.get(), &n,
+                                                 reinterpret_cast<const Bytef*>(data.data()),
+                                                 static_cast<uLong>(data.size()), 1) != Z_OK ||
+                n >= data.size() - data.size() / 4)
+                return;
+            packed.reserve(head + n);
+            packed.append(head, '\0');
+            packed.append(reinterpret_cast<const char*>(buffer.get()), n);
+        }
         if (head) {
             const nuvik::pci_packed_header ph{nuvik::kPciPackedMagic, 0, data.size()};
             std::memcpy(packed.data(), &ph, sizeof ph);

@@ -14,6 +14,7 @@
 #include "engine/host_callback.h"
 #include "engine/packed_container.h"
 #include "engine/picture_container.h"
+#include "engine/piece_deflater.h"
 #include "mac/mac.h"
 #include "testkit/container.h"
 #include "testkit/testkit.h"
@@ -683,12 +684,17 @@ TEST_F(Builder, SealedObjectDataComesBackWhole) {
 // picture calls inflate it there when a writer first gives it them, locked
 // or not: the writer walks the container as made, and the listing shows its
 // shapes as a whole build's does. Packed bytes that do not inflate answer a
-// bad block and stay as they were.
-TEST_F(Builder, SealedDrawingsInflateWhereTheWriterWalksThem) {
+// bad block and stay as they were. A map's container (hundreds of kB) is
+// deflated in pieces on several threads and inflates the same.
+class SealedDrawings : public Builder, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SealedDrawings, InflateWhereTheWriterWalksThem) {
     testkit::Container drawing;
-    for (int i = 0; i < 60; ++i)
-        drawing.add(nuvik::pci_kind::kRect, i, 2 * i, i + 10, 2 * i + 10, {testkit::pen(1, 0x102030)});
+    for (int i = 0; i < GetParam(); ++i)
+        drawing.add(nuvik::pci_kind::kRect, i % 500, 2 * (i % 300), i % 500 + 10, 2 * (i % 300) + 10,
+                    {testkit::pen(1, 0x102030 + uint32_t(i % 7))});
     const std::string container = drawing.str();
+    if (GetParam() > 100) ASSERT_GT(container.size(), 2 * nuvik::piece_deflater::kPieceSize);
     auto describe = [&](CofifBuilder& b, bool seal) {
         b.add_font("Times", 20);
         for (int n = 0; n < 3; ++n) {
@@ -749,6 +755,44 @@ TEST_F(Builder, SealedDrawingsInflateWhereTheWriterWalksThem) {
     EXPECT_EQ(walk(damaged, nuvik::kPciStart), engine_err::kBadBlock);
     EXPECT_EQ(bytes(damaged), packed);
     DisposeHandle(damaged);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, SealedDrawings, ::testing::Values(60, 12000));
+
+// A block deflated in pieces inflates to itself, and the bytes do not
+// depend on the number of threads; at piece boundaries and past them.
+TEST(PieceDeflater, InflatesBackAndIsTheSameOnAnyThreads) {
+    constexpr size_t kPiece = nuvik::piece_deflater::kPieceSize;
+    uint32_t seed = 7;
+    std::string data(3 * kPiece + 17, '\0');
+    for (size_t i = 0; i < data.size(); ++i) {
+        seed = seed * 1103515245u + 12345u;
+        // Text-like: runs that repeat across pieces (the dictionary matters), and noise.
+        data[i] = (i / 4096) % 3 ? char("<w:r><w:t>abc</w:t></w:r>"[i % 26]) : char(seed >> 24);
+    }
+    for (size_t n : {size_t(0), size_t(1), kPiece, kPiece + 1, data.size()}) {
+        std::string first;
+        for (unsigned threads : {1u, 3u, 8u}) {
+            std::string packed;
+            ASSERT_TRUE(nuvik::piece_deflater::deflate(reinterpret_cast<const unsigned char*>(data.data()), n,
+                                                       1, threads, 5, &packed))
+                << n;
+            ASSERT_GE(packed.size(), 5u);
+            EXPECT_EQ(packed.substr(0, 5), std::string(5, '\0'));
+            std::string back(n, '\0');
+            uLongf got = static_cast<uLongf>(n);
+            ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(back.data()), &got,
+                                 reinterpret_cast<const Bytef*>(packed.data() + 5), uLong(packed.size() - 5)),
+                      Z_OK)
+                << n << " on " << threads;
+            EXPECT_EQ(got, n);
+            EXPECT_TRUE(back == data.substr(0, n)) << n << " on " << threads;
+            if (first.empty())
+                first = packed;
+            else
+                EXPECT_TRUE(packed == first) << n << " on " << threads;
+        }
+    }
 }
 
 TEST(BuilderDispose, NullAndForeignInputsAreSafe) {

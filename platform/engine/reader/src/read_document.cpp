@@ -20,6 +20,7 @@
 
 #include "cancel_watch.h"
 #include "engine/thread_deflater.h"
+#include "engine/work_threads.h"
 #include "fz_adapter.h"
 #include "read_fields.h"
 #include "read_internal.h"
@@ -1778,20 +1779,12 @@ void adopt_fonts(page_slot& slot, font_table& fonts) {
         if (f.font >= 0) f.font = size_t(f.font) < ids.size() ? ids[size_t(f.font)] : -1;
 }
 
-// How many threads read pages: one per core, at most 4; TV_READER_THREADS
-// sets it, up to 8 (1 reads on the calling thread alone). Each thread
+// How many threads read pages (nuvik::work_threads). Each thread
 // holds a document of its own (its objects, fonts and the page it builds,
 // about 2 MB for a 117-page book); past four they cost more memory than
 // the time they save, the feed and the writing after the read being on
 // one thread.
-unsigned reading_threads() {
-    constexpr unsigned kMaxThreads = 8, kDefaultThreads = 4;
-    if (const char* env = std::getenv("TV_READER_THREADS"); env && *env) {
-        long v = std::atol(env);
-        return unsigned(std::max(1L, std::min(long(kMaxThreads), v)));
-    }
-    return std::max(1u, std::min(kDefaultThreads, std::thread::hardware_concurrency()));
-}
+unsigned reading_threads() { return nuvik::work_threads(); }
 
 // Pages first..last handed on in page order, each read and laid out on
 // this thread or, with several threads, on documents of their own (each
