@@ -5,9 +5,14 @@
 
 #include <unistd.h>
 
+#include <array>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <map>
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "builder/cofif_builder.h"
@@ -41,6 +46,44 @@ struct heads {
     bool operator==(const heads& o) const {
         return header == o.header && footer == o.footer && chapter == o.chapter;
     }
+};
+
+// A font's advances, as learn_advances answers them: every glyph of the
+// feed asks here (a tree of a few hundred characters was a tenth of the
+// feed). Characters of the basic plane sit in blocks of 256, those past it
+// in a hash table; as a map, a character asked for with [] is added at 0.
+class advance_table {
+  public:
+    bool count(char32_t c) const {
+        if (c >= kPlane) return far_.count(c) != 0;
+        const auto& b = blocks_[c >> 8];
+        return b && !std::isnan((*b)[c & 0xFF]);
+    }
+    bool empty() const { return size_ == 0; }
+    float& operator[](char32_t c) {
+        if (c >= kPlane) {
+            auto [it, added] = far_.try_emplace(c, 0.0f);
+            size_ += added;
+            return it->second;
+        }
+        auto& b = blocks_[c >> 8];
+        if (!b) {
+            b = std::make_unique<std::array<float, 256>>();
+            b->fill(std::numeric_limits<float>::quiet_NaN());
+        }
+        float& v = (*b)[c & 0xFF];
+        if (std::isnan(v)) {
+            v = 0;
+            size_++;
+        }
+        return v;
+    }
+
+  private:
+    static constexpr char32_t kPlane = 0x10000;
+    std::array<std::unique_ptr<std::array<float, 256>>, kPlane / 256> blocks_{};
+    std::unordered_map<char32_t, float> far_;
+    size_t size_ = 0;
 };
 
 class feeder {
@@ -428,11 +471,11 @@ class feeder {
     // Per font, the Thai font whose family's face a style without Thai
     // letters of its own is delivered in; -1 for the others.
     std::vector<int> thai_family_;
-    std::vector<std::string> families_;                // per font, the family delivered
-    std::vector<std::u32string> census_chars_;         // per font, the characters the census saw
-    std::vector<std::map<char32_t, float>> advances_;  // per font, learn_advances' answers
-    float fit_ = 1;                                    // the paragraph's line_fit, in style_of
-    float cell_width_ = 0;                             // the width of the cell being set, points
+    std::vector<std::string> families_;         // per font, the family delivered
+    std::vector<std::u32string> census_chars_;  // per font, the characters the census saw
+    std::vector<advance_table> advances_;       // per font, learn_advances' answers
+    float fit_ = 1;                             // the paragraph's line_fit, in style_of
+    float cell_width_ = 0;                      // the width of the cell being set, points
     picture_files files_;
     size_t counter_ = 0;
     built_list carried_list_;                    // the list the page before ended with
