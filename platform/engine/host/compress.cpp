@@ -13,10 +13,15 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -182,6 +187,300 @@ bool read_at(int fd, unsigned char* out, size_t len, size_t at) {
     return true;
 }
 
+// A large part's piece deflated: `len` bytes at `raw + back`, the `back`
+// bytes before them its dictionary, into `out` of `room` bytes, ended by a
+// sync flush, or finished when it is the last. The bytes made, or 0.
+constexpr int kLargePartMemLevel = 8;
+size_t deflate_piece(z_stream& zs, const unsigned char* raw, size_t back, size_t len, bool last,
+                     unsigned char* out, size_t room) {
+    if (deflateReset(&zs) != Z_OK ||
+        (back && deflateSetDictionary(&zs, raw, static_cast<uInt>(back)) != Z_OK))
+        return 0;
+    zs.next_in = const_cast<unsigned char*>(raw + back);
+    zs.avail_in = static_cast<uInt>(len);
+    zs.next_out = out;
+    zs.avail_out = static_cast<uInt>(room);
+    const int r = deflate(&zs, last ? Z_FINISH : Z_SYNC_FLUSH);
+    if ((last ? r != Z_STREAM_END : r != Z_OK) || zs.avail_in != 0 || zs.avail_out == 0) return 0;
+    return room - zs.avail_out;
+}
+
+// What deflates a large part's pieces on one thread: its zlib state and the
+// buffers a piece is read and deflated in.
+struct piece_worker {
+    z_stream zs{};
+    bool ready = false;
+    std::unique_ptr<unsigned char[]> raw, out;
+    size_t room = 0;
+
+    piece_worker() {
+        ready = deflateInit2(&zs, kLargePartLevel, Z_DEFLATED, -15, kLargePartMemLevel, Z_DEFAULT_STRATEGY) ==
+                Z_OK;
+        if (!ready) return;
+        // A sync flush ends a piece with an empty stored block: a few
+        // bytes more than the bound of a finished stream.
+        room = deflateBound(&zs, kPieceSize) + 64;
+        raw = std::make_unique_for_overwrite<unsigned char[]>(kWindow + kPieceSize);
+        out = std::make_unique_for_overwrite<unsigned char[]>(room);
+    }
+    ~piece_worker() {
+        if (ready) deflateEnd(&zs);
+    }
+    piece_worker(const piece_worker&) = delete;
+    piece_worker& operator=(const piece_worker&) = delete;
+};
+
+// ---- A large part deflated while it is written ----
+// The Word writer's body part (14 MB for a 117-page book) was deflated only
+// when the package was packed, after the writing, on the one thread that
+// writes. A part written through forks in a working folder, in order from
+// its start, now has each piece deflated on a helper thread once the bytes
+// after it are written and the part is past the size deflated whole: the
+// same pieces, made the same way, that the packing would make. The packing
+// takes a piece made so when the part's size and the CRCs of the piece and
+// of its dictionary (read again from the file) match, and deflates any other
+// itself, so that the archive is the same byte for byte whatever was written
+// and however the threads ran.
+struct early_piece {
+    std::vector<unsigned char> data;
+    uint32_t crc = 0, dictionary_crc = 0;
+    bool made = false;
+};
+
+struct streamed_part {
+    std::mutex mutex;
+    std::condition_variable done;
+    std::string path;
+    int fd = -1;         // its own descriptor, for the helpers to read by
+    uint64_t size = 0;   // written so far
+    bool usable = true;  // written in order from its start, and not cut
+    int writers = 0;     // forks open on it for writing
+    size_t queued = 0, pending = 0;
+    std::vector<early_piece> pieces;
+    ~streamed_part() {
+        if (fd >= 0) close(fd);
+    }
+};
+using part_key = std::pair<uint64_t, uint64_t>;  // device, inode
+
+struct fork_token {
+    std::shared_ptr<streamed_part> part;
+    int fd;
+};
+
+// Helper threads: at most two (the writer writes about as fast as two
+// deflate), none on one thread. They stay, idle, once started.
+class piece_pool {
+  public:
+    static piece_pool& get() {
+        static piece_pool pool;
+        return pool;
+    }
+    // False when no helper can be started: the packing makes the piece.
+    bool add(std::shared_ptr<streamed_part> part, size_t k) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        jobs_.emplace_back(std::move(part), k);
+        if (idle_ == 0 && threads_.size() < kHelpers) {
+            try {
+                threads_.emplace_back([this] { loop(); });
+                return true;
+            } catch (const std::system_error&) {
+                if (threads_.empty()) {
+                    jobs_.pop_back();
+                    return false;
+                }
+            }
+        }
+        wake_.notify_one();
+        return true;
+    }
+    ~piece_pool() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        for (std::thread& t : threads_) t.join();
+    }
+
+  private:
+    static constexpr size_t kHelpers = 2;
+
+    static void finish(const std::shared_ptr<streamed_part>& part, size_t k, early_piece* made) {
+        std::lock_guard<std::mutex> lock(part->mutex);
+        if (made) part->pieces[k] = std::move(*made);
+        part->pending--;
+        part->done.notify_all();
+    }
+    static void make(piece_worker& w, streamed_part& part, size_t k, early_piece* piece) {
+        if (!w.ready) return;
+        const size_t begin = k * kPieceSize, back = std::min(begin, kWindow);
+        if (!read_at(part.fd, w.raw.get(), back + kPieceSize, begin - back)) return;
+        const size_t n = deflate_piece(w.zs, w.raw.get(), back, kPieceSize, false, w.out.get(), w.room);
+        if (n == 0) return;
+        piece->data.assign(w.out.get(), w.out.get() + n);
+        // (zlib's CRC-32, the same values: libdeflate is loaded only to pack.)
+        piece->crc = uint32_t(crc32(0, w.raw.get() + back, uInt(kPieceSize)));
+        piece->dictionary_crc = uint32_t(crc32(0, w.raw.get(), uInt(back)));
+        piece->made = true;
+    }
+    void loop() {
+        std::unique_ptr<piece_worker> w;
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            if (jobs_.empty()) {
+                // Idle: its buffers go back until there is work again.
+                w.reset();
+                idle_++;
+                wake_.wait(lock, [this] { return stop_ || !jobs_.empty(); });
+                idle_--;
+                if (stop_) return;
+            }
+            auto [part, k] = std::move(jobs_.front());
+            jobs_.pop_front();
+            lock.unlock();
+            early_piece piece;
+            try {
+                if (!w) w = std::make_unique<piece_worker>();
+                make(*w, *part, k, &piece);
+            } catch (const std::bad_alloc&) {
+                piece = early_piece();
+            }
+            finish(part, k, &piece);
+            lock.lock();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::pair<std::shared_ptr<streamed_part>, size_t>> jobs_;
+    std::vector<std::thread> threads_;
+    size_t idle_ = 0;
+    bool stop_ = false;
+};
+
+struct stream_registry {
+    std::mutex mutex;
+    std::vector<std::string> folders;  // with their trailing '/'
+    std::map<part_key, std::shared_ptr<streamed_part>> parts;
+};
+stream_registry& streams() {
+    static stream_registry* r = new stream_registry;
+    return *r;
+}
+
+void* watch_opened(const char* path, int fd) {
+    if (packing_threads() < 2) return nullptr;
+    stream_registry& r = streams();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    const std::string p = path;
+    if (std::none_of(r.folders.begin(), r.folders.end(),
+                     [&](const std::string& f) { return p.compare(0, f.size(), f) == 0; }))
+        return nullptr;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+    try {
+        const part_key key{uint64_t(st.st_dev), uint64_t(st.st_ino)};
+        std::shared_ptr<streamed_part>& part = r.parts[key];
+        if (part && part->writers == 0 && st.st_size == 0) part.reset();  // a new file where one was
+        if (!part) {
+            part = std::make_shared<streamed_part>();
+            part->path = p;
+            part->size = uint64_t(st.st_size);
+            part->usable = st.st_size == 0;
+        } else {
+            std::lock_guard<std::mutex> hold(part->mutex);
+            // Two forks writing one file at once, or one reopened on other bytes.
+            if (part->writers > 0 || part->size != uint64_t(st.st_size)) part->usable = false;
+        }
+        std::lock_guard<std::mutex> hold(part->mutex);
+        part->writers++;
+        return new fork_token{part, fd};
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+void watch_wrote(void* token, SInt64 at, ByteCount n) {
+    auto* t = static_cast<fork_token*>(token);
+    streamed_part& part = *t->part;
+    std::lock_guard<std::mutex> lock(part.mutex);
+    if (!part.usable) return;
+    if (at < 0 || uint64_t(at) != part.size) {
+        part.usable = false;
+        return;
+    }
+    part.size += n;
+    if (part.size <= kWholeDeflateLimit) return;
+    try {
+        if (part.fd < 0 && (part.fd = dup(t->fd)) < 0) {
+            part.usable = false;
+            return;
+        }
+        while ((part.queued + 1) * kPieceSize < part.size) {
+            if (part.pieces.size() <= part.queued) part.pieces.resize(part.queued + 1);
+            part.pending++;
+            if (!piece_pool::get().add(t->part, part.queued)) {
+                part.pending--;
+                part.usable = false;
+                return;
+            }
+            part.queued++;
+        }
+    } catch (const std::bad_alloc&) {
+        part.usable = false;
+    }
+}
+
+void watch_resized(void* token, SInt64 size) {
+    streamed_part& part = *static_cast<fork_token*>(token)->part;
+    std::lock_guard<std::mutex> lock(part.mutex);
+    if (size < 0 || uint64_t(size) != part.size) part.usable = false;
+}
+
+void watch_closed(void* token) {
+    std::unique_ptr<fork_token> t(static_cast<fork_token*>(token));
+    stream_registry& r = streams();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    bool forget = false;
+    {
+        std::lock_guard<std::mutex> hold(t->part->mutex);
+        t->part->writers--;
+        // Nothing made ahead: nothing for the packing to take.
+        forget = t->part->writers == 0 && t->part->queued == 0;
+    }
+    if (!forget) return;
+    for (auto it = r.parts.begin(); it != r.parts.end(); ++it)
+        if (it->second == t->part) {
+            r.parts.erase(it);
+            break;
+        }
+}
+
+const tvmac_fork_watch kWatch{watch_opened, watch_wrote, watch_resized, watch_closed};
+
+// The pieces made ahead of the open file `fd` of `size` bytes, once every
+// one queued is done; null when there are none or the file is not as
+// written. The part leaves the registry: it is packed once.
+std::shared_ptr<streamed_part> take_streamed(int fd, size_t size) {
+    struct stat st;
+    if (fstat(fd, &st) != 0) return nullptr;
+    std::shared_ptr<streamed_part> part;
+    {
+        stream_registry& r = streams();
+        std::lock_guard<std::mutex> lock(r.mutex);
+        auto it = r.parts.find(part_key{uint64_t(st.st_dev), uint64_t(st.st_ino)});
+        if (it == r.parts.end()) return nullptr;
+        part = std::move(it->second);
+        r.parts.erase(it);
+    }
+    std::unique_lock<std::mutex> lock(part->mutex);
+    part->done.wait(lock, [&] { return part->pending == 0; });
+    if (!part->usable || part->size != size) return nullptr;
+    part->usable = false;  // a later write leaves the pieces alone
+    return part;
+}
+
 // The open file `fd` of `size` bytes deflated in pieces of kPieceSize on
 // up to `threads` threads (this one among them) into `pieces`, in order;
 // its CRC in *crc.
@@ -190,45 +489,41 @@ bool deflate_pieces(int fd, size_t size, unsigned threads, std::vector<std::vect
     const size_t count = size == 0 ? 1 : (size + kPieceSize - 1) / kPieceSize;
     pieces->assign(count, {});
     std::vector<uint32_t> crcs(count);
+    const std::shared_ptr<streamed_part> early = take_streamed(fd, size);
     std::atomic<size_t> next{0};
     std::atomic<bool> failed{false};
     auto work = [&] {
-        z_stream zs{};
-        if (deflateInit2(&zs, kLargePartLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
-            failed = true;
-            return;
-        }
         try {
-            std::unique_ptr<unsigned char[]> raw(new unsigned char[kWindow + kPieceSize]);
-            // A sync flush ends a piece with an empty stored block: a few
-            // bytes more than the bound of a finished stream.
-            const size_t room = deflateBound(&zs, kPieceSize) + 64;
-            std::unique_ptr<unsigned char[]> out(new unsigned char[room]);
+            piece_worker w;
+            if (!w.ready) {
+                failed = true;
+                return;
+            }
             for (size_t k; !failed && (k = next++) < count;) {
                 const size_t begin = k * kPieceSize, len = std::min(kPieceSize, size - begin);
                 const size_t back = std::min(begin, kWindow);
                 const bool last = k + 1 == count;
-                if (!read_at(fd, raw.get(), back + len, begin - back) || deflateReset(&zs) != Z_OK ||
-                    (back && deflateSetDictionary(&zs, raw.get(), static_cast<uInt>(back)) != Z_OK)) {
+                if (!read_at(fd, w.raw.get(), back + len, begin - back)) {
                     failed = true;
                     break;
                 }
-                zs.next_in = raw.get() + back;
-                zs.avail_in = static_cast<uInt>(len);
-                zs.next_out = out.get();
-                zs.avail_out = static_cast<uInt>(room);
-                const int r = deflate(&zs, last ? Z_FINISH : Z_SYNC_FLUSH);
-                if ((last ? r != Z_STREAM_END : r != Z_OK) || zs.avail_in != 0 || zs.avail_out == 0) {
+                crcs[k] = libdeflate_crc32(0, w.raw.get() + back, len);
+                if (early && k < early->pieces.size() && early->pieces[k].made && !last &&
+                    early->pieces[k].crc == crcs[k] &&
+                    early->pieces[k].dictionary_crc == libdeflate_crc32(0, w.raw.get(), back)) {
+                    (*pieces)[k] = std::move(early->pieces[k].data);
+                    continue;
+                }
+                const size_t n = deflate_piece(w.zs, w.raw.get(), back, len, last, w.out.get(), w.room);
+                if (n == 0) {
                     failed = true;
                     break;
                 }
-                (*pieces)[k].assign(out.get(), out.get() + (room - zs.avail_out));
-                crcs[k] = libdeflate_crc32(0, raw.get() + back, len);
+                (*pieces)[k].assign(w.out.get(), w.out.get() + n);
             }
         } catch (const std::bad_alloc&) {
             failed = true;
         }
-        deflateEnd(&zs);
     };
     std::vector<std::thread> helpers;
     const size_t extra = std::min<size_t>(threads, count) - 1;
@@ -507,6 +802,31 @@ void note_work_archive(const std::string& archive) {
 }
 
 }  // namespace
+
+void stream_parts_in(const std::string& folder) {
+    if (folder.empty()) return;
+    static std::once_flag once;
+    std::call_once(once, [] { tvmac_watch_forks(&kWatch); });
+    stream_registry& r = streams();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    r.folders.push_back(folder.back() == '/' ? folder : folder + "/");
+}
+
+void stop_streaming_parts_in(const std::string& folder) {
+    if (folder.empty()) return;
+    const std::string f = folder.back() == '/' ? folder : folder + "/";
+    std::vector<std::shared_ptr<streamed_part>> gone;  // let go outside the lock
+    stream_registry& r = streams();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    r.folders.erase(std::remove(r.folders.begin(), r.folders.end(), f), r.folders.end());
+    for (auto it = r.parts.begin(); it != r.parts.end();)
+        if (it->second->path.compare(0, f.size(), f) == 0) {
+            gone.push_back(std::move(it->second));
+            it = r.parts.erase(it);
+        } else {
+            ++it;
+        }
+}
 
 long compress_selector(long selector, void* a, void* b) {
     if (selector == 67) return deflate_selector(a, b);

@@ -481,12 +481,14 @@ long file_selector(long selector, void* a, void* b) {
             std::string path = work_folder_for(ref_path(a));
             if (path.empty()) return engine_err::kIo;
             if (tv_conversion* conv = current_conversion()) conv->work_folders.push_back(path);
+            stream_parts_in(path);
             return make_ref(path, a);
         }
         case 88: {  // delete a working folder and what it holds
             std::string path = ref_path(a);
             if (path.empty()) return a ? -1401 : engine_err::kParam;
             if (!inside_temp_root(path) && !take_work_folder(path)) return engine_err::kParam;
+            stop_streaming_parts_in(path);
             std::error_code ec;
             fs::remove_all(path, ec);
             return ec ? engine_err::kIo : 0;
@@ -502,6 +504,7 @@ void tv_host_end_conversion(tv_conversion* conv) {
     if (!conv) return;
     for (const std::string& path : conv->work_folders) {
         std::error_code ec;
+        host::stop_streaming_parts_in(path);
         if (host::inside_temp_root(path) || host::take_work_folder(path)) fs::remove_all(path, ec);
     }
     conv->work_folders.clear();

@@ -51,6 +51,10 @@ tv_conversion* current_conversion();
 // selector 88 may remove.
 void register_work_folder(const std::string& path);
 bool take_work_folder(const std::string& path);
+// A working folder's large parts are deflated while they are written
+// (compress.cpp), from when selector 87 makes it until it is removed.
+void stream_parts_in(const std::string& folder);
+void stop_streaming_parts_in(const std::string& folder);
 // Length-prefixed Mac Roman name to UTF-8.
 std::string pascal_to_utf8(const unsigned char* p);
 // Mac Roman bytes to UTF-8.

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <map>
 #include <memory>
@@ -20,7 +21,11 @@ struct Fork {
     uint64_t id = 0;
     bool writable = false;
     SInt64 mark = 0;
+    const tvmac_fork_watch* watch = nullptr;
+    void* token = nullptr;  // the watch's
 };
+
+std::atomic<const tvmac_fork_watch*> g_watch{nullptr};
 
 struct ForkTable {
     std::shared_mutex mutex;  // shared for look-ups: every read and write looks its fork up
@@ -101,11 +106,16 @@ OSErr FSOpenFork(const FSRef* ref, UniCharCount forkNameLength, const UniChar* f
     f->fd = fd;
     f->id = id;
     f->writable = writable;
+    if (const tvmac_fork_watch* w = g_watch.load(std::memory_order_acquire); w && writable) {
+        f->token = w->opened(path.c_str(), fd);
+        if (f->token) f->watch = w;
+    }
     ForkTable& t = forks();
     std::lock_guard<std::shared_mutex> lock(t.mutex);
     // Reference numbers stay positive and are not reused while open.
     for (int tries = 0; t.forks.count(t.next) != 0; ++tries) {
         if (tries > 1 << 20) {
+            if (f->watch) f->watch->closed(f->token);
             close(fd);
             return tmfoErr;
         }
@@ -129,6 +139,8 @@ OSErr FSCloseFork(FSIORefNum forkRefNum) {
         t.forks.erase(it);
     }
     std::lock_guard<std::mutex> lock(f->mutex);
+    if (f->watch) f->watch->closed(f->token);
+    f->watch = nullptr;
     int rc = close(f->fd);
     f->fd = -1;
     return rc == 0 ? noErr : ioErr;
@@ -195,6 +207,7 @@ OSErr FSWriteFork(FSIORefNum forkRefNum, UInt16 positionMode, SInt64 positionOff
         done += ByteCount(n);
     }
     f->mark = pos + SInt64(done);
+    if (f->watch) f->watch->wrote(f->token, pos, done);
     if (actualCount) *actualCount = done;
     return err;
 }
@@ -216,8 +229,11 @@ OSErr FSSetForkSize(FSIORefNum forkRefNum, UInt16 positionMode, SInt64 positionO
     OSErr err = noErr;
     if (!resolve(*f, positionMode, positionOffset, &size, &err)) return err;
     if (size < 0) return posErr;
-    if (ftruncate(f->fd, off_t(size)) != 0)
-        return errno == EFBIG ? OSErr(posErr) : tvmac::errno_to_oserr(errno);
+    const int rc = ftruncate(f->fd, off_t(size));
+    const int e = errno;
+    // Even a failed truncation may have changed the file.
+    if (f->watch) f->watch->resized(f->token, size);
+    if (rc != 0) return e == EFBIG ? OSErr(posErr) : tvmac::errno_to_oserr(e);
     if (f->mark > size) f->mark = size;
     return noErr;
 }
@@ -262,6 +278,8 @@ OSErr tvmac_ForkGetRef(FSIORefNum forkRefNum, FSRef* ref) {
     tvmac::make_ref(f->id, ref);
     return noErr;
 }
+
+void tvmac_watch_forks(const tvmac_fork_watch* watch) { g_watch.store(watch, std::memory_order_release); }
 
 long tvmac_open_fork_count(void) {
     ForkTable& t = forks();

@@ -183,6 +183,19 @@ TVMAC_EXPORT OSErr FSFlushFork(FSIORefNum forkRefNum);
 TVMAC_EXPORT OSErr tvmac_ForkGetRef(FSIORefNum forkRefNum, FSRef* ref);
 // Number of open forks (for leak checks in tests).
 TVMAC_EXPORT long tvmac_open_fork_count(void);
+// Told of what is written through forks opened for writing: the host
+// deflates a large part of a package while the writer is still writing it.
+// `opened` answers a token for the fork (null: not watched); the others are
+// called with it, under the fork's lock, after a write of `n` bytes at `at`,
+// after the fork's size is set, and when the fork closes.
+typedef struct tvmac_fork_watch {
+    void* (*opened)(const char* path, int fd);
+    void (*wrote)(void* token, SInt64 at, ByteCount n);
+    void (*resized)(void* token, SInt64 size);
+    void (*closed)(void* token);
+} tvmac_fork_watch;
+// Set once, before any fork is opened for writing; null stops watching new forks.
+TVMAC_EXPORT void tvmac_watch_forks(const tvmac_fork_watch* watch);
 
 // --- folders ---------------------------------------------------------------
 
