@@ -11,6 +11,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 
 #include "engine/packed_container.h"
@@ -291,7 +292,7 @@ class StyleRuns {
     void release() {
         std::vector<Run>().swap(runs_);
         std::vector<RunStyle>().swap(distinct_);
-        std::map<Key, uint32_t>().swap(ids_);
+        std::unordered_map<Key, uint32_t, KeyHash>().swap(ids_);
     }
 
   private:
@@ -327,9 +328,21 @@ class StyleRuns {
         if (added) distinct_.push_back(r);
         return it->second;
     }
+    // Looked up for every run not in the style of the one before: hashed
+    // (a tree of these keys was a quarter of sealing the pages).
+    struct KeyHash {
+        size_t operator()(const Key& k) const {
+            uint64_t h = 0x9E3779B97F4A7C15ull;
+            for (uint64_t w : k) {
+                h ^= w + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+                h *= 0xBF58476D1CE4E5B9ull;
+            }
+            return size_t(h ^ (h >> 31));
+        }
+    };
     std::vector<Run> runs_;
     std::vector<RunStyle> distinct_;
-    std::map<Key, uint32_t> ids_;
+    std::unordered_map<Key, uint32_t, KeyHash> ids_;
 };
 
 struct ParaRec {
