@@ -27,6 +27,7 @@
 // clang-format off
 #include <jpeglib.h>
 // clang-format on
+#include <libdeflate.h>
 #include <zlib.h>
 
 namespace host {
@@ -56,10 +57,21 @@ bool unpack_container(Handle h) {
     SetHandleSize(h, static_cast<Size>(ph.size));
     bool ok = MemError() == noErr;
     if (ok) {
-        uLongf got = static_cast<uLongf>(ph.size);
-        ok = uncompress(reinterpret_cast<Bytef*>(*h), &got, packed.data() + sizeof ph,
-                        static_cast<uLong>(packed.size() - sizeof ph)) == Z_OK &&
-             got == ph.size;
+        // libdeflate where it loads: zlib's inflate and its checksum were a
+        // fifth of the Word writer's reading of a page's drawings.
+        static libdeflate_decompressor* fast =
+            deflate_library() == 0 ? libdeflate_alloc_decompressor() : nullptr;
+        if (fast) {
+            size_t got = 0;
+            ok = libdeflate_zlib_decompress(fast, packed.data() + sizeof ph, packed.size() - sizeof ph, *h,
+                                            static_cast<size_t>(ph.size), &got) == LIBDEFLATE_SUCCESS &&
+                 got == ph.size;
+        } else {
+            uLongf got = static_cast<uLongf>(ph.size);
+            ok = uncompress(reinterpret_cast<Bytef*>(*h), &got, packed.data() + sizeof ph,
+                            static_cast<uLong>(packed.size() - sizeof ph)) == Z_OK &&
+                 got == ph.size;
+        }
         if (!ok) {  // back as it was
             SetHandleSize(h, static_cast<Size>(packed.size()));
             std::memcpy(*h, packed.data(), packed.size());
