@@ -269,12 +269,14 @@ struct fork_token {
 };
 
 // Helper threads: at most two (the writer writes about as fast as two
-// deflate), none on one thread. They stay, idle, once started.
+// deflate), none on one thread. They stay, idle, once started, and are
+// never joined: the pool lives as long as the process, so that a helper
+// still at work when the process exits touches nothing destroyed.
 class piece_pool {
   public:
     static piece_pool& get() {
-        static piece_pool pool;
-        return pool;
+        static piece_pool* pool = new piece_pool;
+        return *pool;
     }
     // False when no helper can be started: the packing makes the piece.
     bool add(std::shared_ptr<streamed_part> part, size_t k) {
@@ -294,14 +296,6 @@ class piece_pool {
         wake_.notify_one();
         return true;
     }
-    ~piece_pool() {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            stop_ = true;
-        }
-        wake_.notify_all();
-        for (std::thread& t : threads_) t.join();
-    }
 
   private:
     static constexpr size_t kHelpers = 2;
@@ -319,7 +313,7 @@ class piece_pool {
         const size_t n = deflate_piece(w.zs, w.raw.get(), back, kPieceSize, false, w.out.get(), w.room);
         if (n == 0) return;
         piece->data.assign(w.out.get(), w.out.get() + n);
-        // (zlib's CRC-32, the same values: libdeflate is loaded only to pack.)
+        // (zlib's CRC-32, the same values: libdeflate may not be loaded yet.)
         piece->crc = uint32_t(crc32(0, w.raw.get() + back, uInt(kPieceSize)));
         piece->dictionary_crc = uint32_t(crc32(0, w.raw.get(), uInt(back)));
         piece->made = true;
@@ -332,9 +326,8 @@ class piece_pool {
                 // Idle: its buffers go back until there is work again.
                 w.reset();
                 idle_++;
-                wake_.wait(lock, [this] { return stop_ || !jobs_.empty(); });
+                wake_.wait(lock, [this] { return !jobs_.empty(); });
                 idle_--;
-                if (stop_) return;
             }
             auto [part, k] = std::move(jobs_.front());
             jobs_.pop_front();
@@ -356,7 +349,6 @@ class piece_pool {
     std::deque<std::pair<std::shared_ptr<streamed_part>, size_t>> jobs_;
     std::vector<std::thread> threads_;
     size_t idle_ = 0;
-    bool stop_ = false;
 };
 
 struct stream_registry {
