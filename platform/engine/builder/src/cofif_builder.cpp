@@ -18,7 +18,6 @@
 #include "engine/picture_container.h"
 #include "engine/piece_deflater.h"
 #include "engine/thread_deflater.h"
-#include "engine/work_threads.h"
 #include "frame/byte_order.h"
 #include "mac/mac.h"
 #include "mac/utf8.h"
@@ -905,7 +904,7 @@ struct CofifBuilder::Impl {
     // them. Other data are inflated straight into their handles at the
     // build. zlib, which the reading engine maps anyway, rather than a
     // library of its own that only packing loads.
-    static void pack(ObjectRec& o) {
+    static void pack(ObjectRec& o, unsigned threads) {
         constexpr size_t kWorthPacking = 512, kInPieces = 256u << 10;
         std::string& data = o.spec.data;
         if (o.packed_size != 0 || data.size() < kWorthPacking || data.size() > UINT32_MAX) return;
@@ -915,9 +914,9 @@ struct CofifBuilder::Impl {
         std::string packed;
         if (data.size() >= kInPieces) {
             // A map's container (megabytes) on as many threads as read the
-            // pages, which are idle once the feed runs.
+            // pages once they are read.
             if (!nuvik::piece_deflater::deflate(reinterpret_cast<const unsigned char*>(data.data()),
-                                                data.size(), 1, nuvik::work_threads(), head, &packed) ||
+                                                data.size(), 1, threads, head, &packed) ||
                 packed.size() - head >= data.size() - data.size() / 4)
                 return;
         } else {
@@ -1010,7 +1009,7 @@ void CofifBuilder::seal_pages() {
         a.lay_out(pages_.front(), sealed_->main, &pages_.front(), static_cast<int64_t>(++sealed_pages_),
                   true);
         pages_.pop_front();
-        for (size_t i = first; i < a.objects.size(); ++i) Impl::pack(a.objects[i]);
+        for (size_t i = first; i < a.objects.size(); ++i) Impl::pack(a.objects[i], packing_threads_);
         for (size_t t = first_table; t < a.tables.size() && a.error() == 0; ++t)
             Impl::make_plain(a, a.tables[t], sealed_->handles);
     }

@@ -694,8 +694,11 @@ TEST_P(SealedDrawings, InflateWhereTheWriterWalksThem) {
         drawing.add(nuvik::pci_kind::kRect, i % 500, 2 * (i % 300), i % 500 + 10, 2 * (i % 300) + 10,
                     {testkit::pen(1, 0x102030 + uint32_t(i % 7))});
     const std::string container = drawing.str();
-    if (GetParam() > 100) ASSERT_GT(container.size(), 2 * nuvik::piece_deflater::kPieceSize);
+    if (GetParam() > 100) {
+        ASSERT_GT(container.size(), 2 * nuvik::piece_deflater::kPieceSize);
+    }
     auto describe = [&](CofifBuilder& b, bool seal) {
+        b.set_packing_threads(4);
         b.add_font("Times", 20);
         for (int n = 0; n < 3; ++n) {
             b.add_page().add_paragraph().add_run("p", 0, 12).add_graphic(container, 20, 20, 5, 5);

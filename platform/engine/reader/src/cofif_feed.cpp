@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "engine/work_threads.h"
 #include "feed_feeder.h"
 #include "frame/document.h"
 #include "mac/mac.h"
@@ -33,6 +34,10 @@ void forget_containers(std::vector<page_model>& pages) {
 namespace feed {
 
 long feeder::run(char*** out) {
+    // The reading threads are idle once the pages are read; while the feed
+    // asks for pages as it goes they are not, and helpers' heaps would
+    // stand beside theirs.
+    b_.set_packing_threads(fill_ ? 1 : nuvik::work_threads());
     fonts();
     layout();
     if (opt_.properties) summary();

@@ -279,6 +279,9 @@ class CofifBuilder {
     // A list with its levels; returns its id (counting from 1).
     long add_list(std::vector<ListLevel> levels, bool simple = false);
     void set_filter_type(uint32_t type) { filter_type_ = type; }
+    // Threads that may deflate a sealed page's large drawing container in
+    // pieces (see seal_pages): 1 while pages are still being read.
+    void set_packing_threads(unsigned threads) { packing_threads_ = threads; }
     void set_filter_return_flags(long flags) { return_flags_ = flags; }
 
     // Lays out every page but the last into the document's text, and every
@@ -328,6 +331,7 @@ class CofifBuilder {
     std::vector<List> lists_;
     std::unique_ptr<Summary> summary_;
     uint32_t filter_type_ = 0;
+    unsigned packing_threads_ = 1;
     long return_flags_ = 0;
     std::unique_ptr<Impl> sealed_;  // the pages laid out so far
     size_t sealed_pages_ = 0;
