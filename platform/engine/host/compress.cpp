@@ -114,18 +114,18 @@ constexpr int kDeflateLevel = 6;
 // Parts up to this size are deflated here, whole, with libdeflate, which is
 // about a third faster than zlib at the same level and makes slightly
 // smaller data. Larger ones (a workbook's drawing of many pages, a long
-// document's text) are deflated in pieces on several threads with zlib at a
+// document's text) are deflated in chunks on several threads with zlib at a
 // faster level: at the usual one such a part took an eighth of a workbook's
 // writing time; level 3 takes half of that for about a quarter more bytes of
 // that part.
 constexpr uint64_t kWholeDeflateLimit = 4u << 20;
 constexpr int kLargePartLevel = 3;
-// A large part's pieces: each is deflated on its own, with the 32 kB before
+// A large part's chunks: each is deflated on its own, with the 32 kB before
 // it as its dictionary, and ends on a byte (a sync flush), so that the
-// pieces joined are one deflate stream, and hardly larger than the part
+// chunks joined are one deflate stream, and hardly larger than the part
 // deflated in one go. Fixed, so that the archive is the same byte for byte
 // whatever the number of threads.
-constexpr size_t kPieceSize = 1u << 20;
+constexpr size_t kChunkSize = 1u << 20;
 constexpr size_t kWindow = 32u << 10;
 
 // How many threads deflate a large part: as many as read pages.
@@ -146,7 +146,7 @@ struct part_packer {
     // The largest part deflated here: the raw buffer is made that large at
     // once, rather than anew at each larger part.
     size_t largest = 0;
-    unsigned threads = 1;  // that deflate a large part's pieces
+    unsigned threads = 1;  // that deflate a large part's chunks
 
     static unsigned char* room(std::unique_ptr<unsigned char[]>& buffer, size_t& have, size_t need) {
         if (need > have) {
@@ -161,18 +161,18 @@ struct part_packer {
 // with its CRC and sizes, into the archive as it is. The part is read and
 // deflated when libzip first asks about it while writing the archive, and
 // its deflated bytes go once they are copied, so that one part at a time is
-// held (a large part's raw bytes never are whole: only its pieces being
+// held (a large part's raw bytes never are whole: only its chunks being
 // deflated).
 struct deflated_part {
     std::string path;
     part_packer* packer;
-    bool in_pieces = false;
+    bool in_chunks = false;
     uint64_t size = 0, deflated_size = 0;
     uint32_t crc = 0;
     uint32_t mode = 0;
     bool done = false;
     std::vector<std::vector<unsigned char>> data;  // in order; one for a part deflated whole
-    size_t piece = 0, offset = 0;                  // where the next read starts
+    size_t chunk = 0, offset = 0;                  // where the next read starts
     zip_error_t error;
 };
 
@@ -187,11 +187,11 @@ bool read_at(int fd, unsigned char* out, size_t len, size_t at) {
     return true;
 }
 
-// A large part's piece deflated: `len` bytes at `raw + back`, the `back`
+// A large part's chunk deflated: `len` bytes at `raw + back`, the `back`
 // bytes before them its dictionary, into `out` of `room` bytes, ended by a
 // sync flush, or finished when it is the last. The bytes made, or 0.
 constexpr int kLargePartMemLevel = 8;
-size_t deflate_piece(z_stream& zs, const unsigned char* raw, size_t back, size_t len, bool last,
+size_t deflate_chunk(z_stream& zs, const unsigned char* raw, size_t back, size_t len, bool last,
                      unsigned char* out, size_t room) {
     if (deflateReset(&zs) != Z_OK ||
         (back && deflateSetDictionary(&zs, raw, static_cast<uInt>(back)) != Z_OK))
@@ -205,43 +205,43 @@ size_t deflate_piece(z_stream& zs, const unsigned char* raw, size_t back, size_t
     return room - zs.avail_out;
 }
 
-// What deflates a large part's pieces on one thread: its zlib state and the
-// buffers a piece is read and deflated in.
-struct piece_worker {
+// What deflates a large part's chunks on one thread: its zlib state and the
+// buffers a chunk is read and deflated in.
+struct chunk_worker {
     z_stream zs{};
     bool ready = false;
     std::unique_ptr<unsigned char[]> raw, out;
     size_t room = 0;
 
-    piece_worker() {
+    chunk_worker() {
         ready = deflateInit2(&zs, kLargePartLevel, Z_DEFLATED, -15, kLargePartMemLevel, Z_DEFAULT_STRATEGY) ==
                 Z_OK;
         if (!ready) return;
-        // A sync flush ends a piece with an empty stored block: a few
+        // A sync flush ends a chunk with an empty stored block: a few
         // bytes more than the bound of a finished stream.
-        room = deflateBound(&zs, kPieceSize) + 64;
-        raw = std::make_unique_for_overwrite<unsigned char[]>(kWindow + kPieceSize);
+        room = deflateBound(&zs, kChunkSize) + 64;
+        raw = std::make_unique_for_overwrite<unsigned char[]>(kWindow + kChunkSize);
         out = std::make_unique_for_overwrite<unsigned char[]>(room);
     }
-    ~piece_worker() {
+    ~chunk_worker() {
         if (ready) deflateEnd(&zs);
     }
-    piece_worker(const piece_worker&) = delete;
-    piece_worker& operator=(const piece_worker&) = delete;
+    chunk_worker(const chunk_worker&) = delete;
+    chunk_worker& operator=(const chunk_worker&) = delete;
 };
 
 // ---- A large part deflated while it is written ----
 // The Word writer's body part (14 MB for a 117-page book) was deflated only
 // when the package was packed, after the writing, on the one thread that
 // writes. A part written through forks in a working folder, in order from
-// its start, now has each piece deflated on a helper thread once the bytes
+// its start, now has each chunk deflated on a helper thread once the bytes
 // after it are written and the part is past the size deflated whole: the
-// same pieces, made the same way, that the packing would make. The packing
-// takes a piece made so when the part's size and the CRCs of the piece and
+// same chunks, made the same way, that the packing would make. The packing
+// takes a chunk made so when the part's size and the CRCs of the chunk and
 // of its dictionary (read again from the file) match, and deflates any other
 // itself, so that the archive is the same byte for byte whatever was written
 // and however the threads ran.
-struct early_piece {
+struct early_chunk {
     std::vector<unsigned char> data;
     uint32_t crc = 0, dictionary_crc = 0;
     bool made = false;
@@ -256,7 +256,7 @@ struct streamed_part {
     bool usable = true;  // written in order from its start, and not cut
     int writers = 0;     // forks open on it for writing
     size_t queued = 0, pending = 0;
-    std::vector<early_piece> pieces;
+    std::vector<early_chunk> chunks;
     ~streamed_part() {
         if (fd >= 0) close(fd);
     }
@@ -272,13 +272,13 @@ struct fork_token {
 // deflate), none on one thread. They stay, idle, once started, and are
 // never joined: the pool lives as long as the process, so that a helper
 // still at work when the process exits touches nothing destroyed.
-class piece_pool {
+class chunk_pool {
   public:
-    static piece_pool& get() {
-        static piece_pool* pool = new piece_pool;
+    static chunk_pool& get() {
+        static chunk_pool* pool = new chunk_pool;
         return *pool;
     }
-    // False when no helper can be started: the packing makes the piece.
+    // False when no helper can be started: the packing makes the chunk.
     bool add(std::shared_ptr<streamed_part> part, size_t k) {
         std::lock_guard<std::mutex> lock(mutex_);
         jobs_.emplace_back(std::move(part), k);
@@ -300,26 +300,26 @@ class piece_pool {
   private:
     static constexpr size_t kHelpers = 2;
 
-    static void finish(const std::shared_ptr<streamed_part>& part, size_t k, early_piece* made) {
+    static void finish(const std::shared_ptr<streamed_part>& part, size_t k, early_chunk* made) {
         std::lock_guard<std::mutex> lock(part->mutex);
-        if (made) part->pieces[k] = std::move(*made);
+        if (made) part->chunks[k] = std::move(*made);
         part->pending--;
         part->done.notify_all();
     }
-    static void make(piece_worker& w, streamed_part& part, size_t k, early_piece* piece) {
+    static void make(chunk_worker& w, streamed_part& part, size_t k, early_chunk* chunk) {
         if (!w.ready) return;
-        const size_t begin = k * kPieceSize, back = std::min(begin, kWindow);
-        if (!read_at(part.fd, w.raw.get(), back + kPieceSize, begin - back)) return;
-        const size_t n = deflate_piece(w.zs, w.raw.get(), back, kPieceSize, false, w.out.get(), w.room);
+        const size_t begin = k * kChunkSize, back = std::min(begin, kWindow);
+        if (!read_at(part.fd, w.raw.get(), back + kChunkSize, begin - back)) return;
+        const size_t n = deflate_chunk(w.zs, w.raw.get(), back, kChunkSize, false, w.out.get(), w.room);
         if (n == 0) return;
-        piece->data.assign(w.out.get(), w.out.get() + n);
+        chunk->data.assign(w.out.get(), w.out.get() + n);
         // (zlib's CRC-32, the same values: libdeflate may not be loaded yet.)
-        piece->crc = uint32_t(crc32(0, w.raw.get() + back, uInt(kPieceSize)));
-        piece->dictionary_crc = uint32_t(crc32(0, w.raw.get(), uInt(back)));
-        piece->made = true;
+        chunk->crc = uint32_t(crc32(0, w.raw.get() + back, uInt(kChunkSize)));
+        chunk->dictionary_crc = uint32_t(crc32(0, w.raw.get(), uInt(back)));
+        chunk->made = true;
     }
     void loop() {
-        std::unique_ptr<piece_worker> w;
+        std::unique_ptr<chunk_worker> w;
         std::unique_lock<std::mutex> lock(mutex_);
         for (;;) {
             if (jobs_.empty()) {
@@ -332,14 +332,14 @@ class piece_pool {
             auto [part, k] = std::move(jobs_.front());
             jobs_.pop_front();
             lock.unlock();
-            early_piece piece;
+            early_chunk chunk;
             try {
-                if (!w) w = std::make_unique<piece_worker>();
-                make(*w, *part, k, &piece);
+                if (!w) w = std::make_unique<chunk_worker>();
+                make(*w, *part, k, &chunk);
             } catch (const std::bad_alloc&) {
-                piece = early_piece();
+                chunk = early_chunk();
             }
-            finish(part, k, &piece);
+            finish(part, k, &chunk);
             lock.lock();
         }
     }
@@ -409,10 +409,10 @@ void watch_wrote(void* token, SInt64 at, ByteCount n) {
             part.usable = false;
             return;
         }
-        while ((part.queued + 1) * kPieceSize < part.size) {
-            if (part.pieces.size() <= part.queued) part.pieces.resize(part.queued + 1);
+        while ((part.queued + 1) * kChunkSize < part.size) {
+            if (part.chunks.size() <= part.queued) part.chunks.resize(part.queued + 1);
             part.pending++;
-            if (!piece_pool::get().add(t->part, part.queued)) {
+            if (!chunk_pool::get().add(t->part, part.queued)) {
                 part.pending--;
                 part.usable = false;
                 return;
@@ -451,7 +451,7 @@ void watch_closed(void* token) {
 
 const tvmac_fork_watch kWatch{watch_opened, watch_wrote, watch_resized, watch_closed};
 
-// The pieces made ahead of the open file `fd` of `size` bytes, once every
+// The chunks made ahead of the open file `fd` of `size` bytes, once every
 // one queued is done; null when there are none or the file is not as
 // written. The part leaves the registry: it is packed once.
 std::shared_ptr<streamed_part> take_streamed(int fd, size_t size) {
@@ -469,30 +469,30 @@ std::shared_ptr<streamed_part> take_streamed(int fd, size_t size) {
     std::unique_lock<std::mutex> lock(part->mutex);
     part->done.wait(lock, [&] { return part->pending == 0; });
     if (!part->usable || part->size != size) return nullptr;
-    part->usable = false;  // a later write leaves the pieces alone
+    part->usable = false;  // a later write leaves the chunks alone
     return part;
 }
 
-// The open file `fd` of `size` bytes deflated in pieces of kPieceSize on
-// up to `threads` threads (this one among them) into `pieces`, in order;
+// The open file `fd` of `size` bytes deflated in chunks of kChunkSize on
+// up to `threads` threads (this one among them) into `chunks`, in order;
 // its CRC in *crc.
-bool deflate_pieces(int fd, size_t size, unsigned threads, std::vector<std::vector<unsigned char>>* pieces,
+bool deflate_chunks(int fd, size_t size, unsigned threads, std::vector<std::vector<unsigned char>>* chunks,
                     uint32_t* crc) {
-    const size_t count = size == 0 ? 1 : (size + kPieceSize - 1) / kPieceSize;
-    pieces->assign(count, {});
+    const size_t count = size == 0 ? 1 : (size + kChunkSize - 1) / kChunkSize;
+    chunks->assign(count, {});
     std::vector<uint32_t> crcs(count);
     const std::shared_ptr<streamed_part> early = take_streamed(fd, size);
     std::atomic<size_t> next{0};
     std::atomic<bool> failed{false};
     auto work = [&] {
         try {
-            piece_worker w;
+            chunk_worker w;
             if (!w.ready) {
                 failed = true;
                 return;
             }
             for (size_t k; !failed && (k = next++) < count;) {
-                const size_t begin = k * kPieceSize, len = std::min(kPieceSize, size - begin);
+                const size_t begin = k * kChunkSize, len = std::min(kChunkSize, size - begin);
                 const size_t back = std::min(begin, kWindow);
                 const bool last = k + 1 == count;
                 if (!read_at(fd, w.raw.get(), back + len, begin - back)) {
@@ -500,18 +500,18 @@ bool deflate_pieces(int fd, size_t size, unsigned threads, std::vector<std::vect
                     break;
                 }
                 crcs[k] = libdeflate_crc32(0, w.raw.get() + back, len);
-                if (early && k < early->pieces.size() && early->pieces[k].made && !last &&
-                    early->pieces[k].crc == crcs[k] &&
-                    early->pieces[k].dictionary_crc == libdeflate_crc32(0, w.raw.get(), back)) {
-                    (*pieces)[k] = std::move(early->pieces[k].data);
+                if (early && k < early->chunks.size() && early->chunks[k].made && !last &&
+                    early->chunks[k].crc == crcs[k] &&
+                    early->chunks[k].dictionary_crc == libdeflate_crc32(0, w.raw.get(), back)) {
+                    (*chunks)[k] = std::move(early->chunks[k].data);
                     continue;
                 }
-                const size_t n = deflate_piece(w.zs, w.raw.get(), back, len, last, w.out.get(), w.room);
+                const size_t n = deflate_chunk(w.zs, w.raw.get(), back, len, last, w.out.get(), w.room);
                 if (n == 0) {
                     failed = true;
                     break;
                 }
-                (*pieces)[k].assign(w.out.get(), w.out.get() + n);
+                (*chunks)[k].assign(w.out.get(), w.out.get() + n);
             }
         } catch (const std::bad_alloc&) {
             failed = true;
@@ -522,7 +522,7 @@ bool deflate_pieces(int fd, size_t size, unsigned threads, std::vector<std::vect
     try {
         for (size_t t = 0; t < extra; t++) helpers.emplace_back(work);
     } catch (const std::system_error&) {
-        // Fewer threads: the ones running (and this one) take the pieces.
+        // Fewer threads: the ones running (and this one) take the chunks.
     }
     work();
     for (std::thread& t : helpers) t.join();
@@ -530,7 +530,7 @@ bool deflate_pieces(int fd, size_t size, unsigned threads, std::vector<std::vect
     uint32_t c = crcs[0];
     for (size_t k = 1; k < count; k++)
         c = static_cast<uint32_t>(
-            crc32_combine(c, crcs[k], static_cast<z_off_t>(std::min(kPieceSize, size - k * kPieceSize))));
+            crc32_combine(c, crcs[k], static_cast<z_off_t>(std::min(kChunkSize, size - k * kChunkSize))));
     *crc = c;
     return true;
 }
@@ -565,7 +565,7 @@ bool deflate_large_part(deflated_part* p) {
     if (ok) {
         p->mode = static_cast<uint32_t>(st.st_mode);
         p->size = static_cast<uint64_t>(st.st_size);
-        ok = deflate_pieces(fd, static_cast<size_t>(st.st_size), p->packer->threads, &p->data, &p->crc);
+        ok = deflate_chunks(fd, static_cast<size_t>(st.st_size), p->packer->threads, &p->data, &p->crc);
     }
     close(fd);
     if (!ok) std::vector<std::vector<unsigned char>>().swap(p->data);
@@ -576,7 +576,7 @@ bool deflate_large_part(deflated_part* p) {
 
 bool deflate_part(deflated_part* p) {
     if (p->done) return true;
-    if (p->in_pieces) return deflate_large_part(p);
+    if (p->in_chunks) return deflate_large_part(p);
     part_packer* packer = p->packer;
     size_t size = 0;
     if (!read_whole(p->path, packer, &size, &p->mode)) return false;
@@ -602,19 +602,19 @@ zip_int64_t deflated_part_source(void* state, void* data, zip_uint64_t len, zip_
                 zip_error_set(&p->error, ZIP_ER_READ, errno);
                 return -1;
             }
-            p->piece = 0;
+            p->chunk = 0;
             p->offset = 0;
             return 0;
         case ZIP_SOURCE_READ: {
             size_t n = 0;
-            while (n < len && p->piece < p->data.size()) {
-                const std::vector<unsigned char>& d = p->data[p->piece];
+            while (n < len && p->chunk < p->data.size()) {
+                const std::vector<unsigned char>& d = p->data[p->chunk];
                 const size_t k = std::min(static_cast<size_t>(len) - n, d.size() - p->offset);
                 std::memcpy(static_cast<unsigned char*>(data) + n, d.data() + p->offset, k);
                 n += k;
                 p->offset += k;
                 if (p->offset == d.size()) {
-                    p->piece++;
+                    p->chunk++;
                     p->offset = 0;
                 }
             }
@@ -674,7 +674,7 @@ zip_int64_t deflated_part_source(void* state, void* data, zip_uint64_t len, zip_
 }
 
 // The source of one entry: deflated here where it is to be deflated (whole,
-// or in pieces when it is large), else the file for libzip to store.
+// or in chunks when it is large), else the file for libzip to store.
 zip_source_t* entry_source(zip_t* z, const std::string& full, zip_int32_t method, part_packer* packer) {
     struct stat st;
     if (method != ZIP_CM_DEFLATE || !packer->compressor || stat(full.c_str(), &st) != 0)
@@ -684,7 +684,7 @@ zip_source_t* entry_source(zip_t* z, const std::string& full, zip_int32_t method
     auto* p = new deflated_part;
     p->path = full;
     p->packer = packer;
-    p->in_pieces = large;
+    p->in_chunks = large;
     zip_error_init(&p->error);
     zip_source_t* src = zip_source_function(z, deflated_part_source, p);
     if (!src) {

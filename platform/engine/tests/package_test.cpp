@@ -106,7 +106,7 @@ std::string read_all(const std::string& path) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// A large part written through a fork in a working folder has its pieces
+// A large part written through a fork in a working folder has its chunks
 // deflated while it is written. The archive is the same byte for byte as
 // one packed from the same bytes put there otherwise, however the part was
 // written: in order, with bytes already deflated written again, changed

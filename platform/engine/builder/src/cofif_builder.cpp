@@ -14,9 +14,9 @@
 #include <unordered_map>
 #include <utility>
 
+#include "engine/chunk_deflater.h"
 #include "engine/packed_container.h"
 #include "engine/picture_container.h"
-#include "engine/piece_deflater.h"
 #include "engine/thread_deflater.h"
 #include "frame/byte_order.h"
 #include "mac/mac.h"
@@ -905,17 +905,17 @@ struct CofifBuilder::Impl {
     // build. zlib, which the reading engine maps anyway, rather than a
     // library of its own that only packing loads.
     static void pack(ObjectRec& o, unsigned threads) {
-        constexpr size_t kWorthPacking = 512, kInPieces = 256u << 10;
+        constexpr size_t kWorthPacking = 512, kInChunks = 256u << 10;
         std::string& data = o.spec.data;
         if (o.packed_size != 0 || data.size() < kWorthPacking || data.size() > UINT32_MAX) return;
         uint32_t magic = 0;
         std::memcpy(&magic, data.data(), sizeof magic);
         const size_t head = magic == nuvik::kPciMagic ? sizeof(nuvik::pci_packed_header) : 0;
         std::string packed;
-        if (data.size() >= kInPieces) {
+        if (data.size() >= kInChunks) {
             // A map's container (megabytes) on as many threads as read the
             // pages once they are read.
-            if (!nuvik::piece_deflater::deflate(reinterpret_cast<const unsigned char*>(data.data()),
+            if (!nuvik::chunk_deflater::deflate(reinterpret_cast<const unsigned char*>(data.data()),
                                                 data.size(), 1, threads, head, &packed) ||
                 packed.size() - head >= data.size() - data.size() / 4)
                 return;

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "builder/cofif_builder.h"
+#include "engine/chunk_deflater.h"
 #include "engine/errors.h"
 #include "engine/host_callback.h"
 #include "engine/packed_container.h"
 #include "engine/picture_container.h"
-#include "engine/piece_deflater.h"
 #include "mac/mac.h"
 #include "testkit/container.h"
 #include "testkit/testkit.h"
@@ -685,7 +685,7 @@ TEST_F(Builder, SealedObjectDataComesBackWhole) {
 // or not: the writer walks the container as made, and the listing shows its
 // shapes as a whole build's does. Packed bytes that do not inflate answer a
 // bad block and stay as they were. A map's container (hundreds of kB) is
-// deflated in pieces on several threads and inflates the same.
+// deflated in chunks on several threads and inflates the same.
 class SealedDrawings : public Builder, public ::testing::WithParamInterface<int> {};
 
 TEST_P(SealedDrawings, InflateWhereTheWriterWalksThem) {
@@ -695,7 +695,7 @@ TEST_P(SealedDrawings, InflateWhereTheWriterWalksThem) {
                     {testkit::pen(1, 0x102030 + uint32_t(i % 7))});
     const std::string container = drawing.str();
     if (GetParam() > 100) {
-        ASSERT_GT(container.size(), 2 * nuvik::piece_deflater::kPieceSize);
+        ASSERT_GT(container.size(), 2 * nuvik::chunk_deflater::kChunkSize);
     }
     auto describe = [&](CofifBuilder& b, bool seal) {
         b.set_packing_threads(4);
@@ -762,22 +762,22 @@ TEST_P(SealedDrawings, InflateWhereTheWriterWalksThem) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, SealedDrawings, ::testing::Values(60, 12000));
 
-// A block deflated in pieces inflates to itself, and the bytes do not
-// depend on the number of threads; at piece boundaries and past them.
-TEST(PieceDeflater, InflatesBackAndIsTheSameOnAnyThreads) {
-    constexpr size_t kPiece = nuvik::piece_deflater::kPieceSize;
+// A block deflated in chunks inflates to itself, and the bytes do not
+// depend on the number of threads; at chunk boundaries and past them.
+TEST(ChunkDeflater, InflatesBackAndIsTheSameOnAnyThreads) {
+    constexpr size_t kChunk = nuvik::chunk_deflater::kChunkSize;
     uint32_t seed = 7;
-    std::string data(3 * kPiece + 17, '\0');
+    std::string data(3 * kChunk + 17, '\0');
     for (size_t i = 0; i < data.size(); ++i) {
         seed = seed * 1103515245u + 12345u;
-        // Text-like: runs that repeat across pieces (the dictionary matters), and noise.
+        // Text-like: runs that repeat across chunks (the dictionary matters), and noise.
         data[i] = (i / 4096) % 3 ? char("<w:r><w:t>abc</w:t></w:r>"[i % 26]) : char(seed >> 24);
     }
-    for (size_t n : {size_t(0), size_t(1), kPiece, kPiece + 1, data.size()}) {
+    for (size_t n : {size_t(0), size_t(1), kChunk, kChunk + 1, data.size()}) {
         std::string first;
         for (unsigned threads : {1u, 3u, 8u}) {
             std::string packed;
-            ASSERT_TRUE(nuvik::piece_deflater::deflate(reinterpret_cast<const unsigned char*>(data.data()), n,
+            ASSERT_TRUE(nuvik::chunk_deflater::deflate(reinterpret_cast<const unsigned char*>(data.data()), n,
                                                        1, threads, 5, &packed))
                 << n;
             ASSERT_GE(packed.size(), 5u);

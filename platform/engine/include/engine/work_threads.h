@@ -1,5 +1,5 @@
 // How many threads share the engine's work on a document: its pages' read,
-// and a large block's deflating in pieces. One per core, at most 4;
+// and a large block's deflating in chunks. One per core, at most 4;
 // TV_READER_THREADS sets it, up to 8 (1: the calling thread alone).
 #pragma once
 

@@ -280,7 +280,7 @@ class CofifBuilder {
     long add_list(std::vector<ListLevel> levels, bool simple = false);
     void set_filter_type(uint32_t type) { filter_type_ = type; }
     // Threads that may deflate a sealed page's large drawing container in
-    // pieces (see seal_pages): 1 while pages are still being read.
+    // chunks (see seal_pages): 1 while pages are still being read.
     void set_packing_threads(unsigned threads) { packing_threads_ = threads; }
     void set_filter_return_flags(long flags) { return_flags_ = flags; }
 

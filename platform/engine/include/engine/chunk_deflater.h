@@ -1,9 +1,9 @@
 // A large block deflated (zlib format, as compress2 makes it) in fixed
-// pieces on several threads: each piece is deflated on its own with the
+// chunks on several threads: each chunk is deflated on its own with the
 // 32 kB before it as its dictionary and ends on a byte (a sync flush), the
-// last one finished, so that the pieces joined are one deflate stream that
+// last one finished, so that the chunks joined are one deflate stream that
 // uncompress takes as it takes compress2's; the Adler-32 is combined from
-// the pieces'. The pieces are fixed, so the bytes are the same on any
+// the chunks'. The chunks are fixed, so the bytes are the same on any
 // number of threads. A map's picture container (megabytes) took a tenth of
 // the feed, deflated whole on its one thread after the read.
 #pragma once
@@ -23,9 +23,9 @@
 
 namespace nuvik {
 
-class piece_deflater {
+class chunk_deflater {
   public:
-    static constexpr size_t kPieceSize = 256u << 10;
+    static constexpr size_t kChunkSize = 256u << 10;
     static constexpr size_t kWindow = 32u << 10;
 
     // `src` of `n` bytes deflated at `level` on up to `threads` threads
@@ -33,8 +33,8 @@ class piece_deflater {
     // False (and `out` untouched) when zlib fails or memory runs out.
     static bool deflate(const unsigned char* src, size_t n, int level, unsigned threads, size_t head,
                         std::string* out) {
-        const size_t count = n == 0 ? 1 : (n + kPieceSize - 1) / kPieceSize;
-        std::vector<std::string> pieces(count);
+        const size_t count = n == 0 ? 1 : (n + kChunkSize - 1) / kChunkSize;
+        std::vector<std::string> chunks(count);
         std::vector<uLong> adlers(count);
         std::atomic<size_t> next{0};
         std::atomic<bool> failed{false};
@@ -45,12 +45,12 @@ class piece_deflater {
                 return;
             }
             try {
-                // A sync flush ends a piece with an empty stored block: a
+                // A sync flush ends a chunk with an empty stored block: a
                 // few bytes more than the bound of a finished stream.
-                const size_t room = deflateBound(&zs, static_cast<uLong>(kPieceSize)) + 64;
+                const size_t room = deflateBound(&zs, static_cast<uLong>(kChunkSize)) + 64;
                 const auto buffer = std::make_unique_for_overwrite<unsigned char[]>(room);
                 for (size_t k; !failed && (k = next++) < count;) {
-                    const size_t begin = k * kPieceSize, len = std::min(kPieceSize, n - begin);
+                    const size_t begin = k * kChunkSize, len = std::min(kChunkSize, n - begin);
                     const size_t back = std::min(begin, kWindow);
                     const bool last = k + 1 == count;
                     if (deflateReset(&zs) != Z_OK ||
@@ -68,7 +68,7 @@ class piece_deflater {
                         failed = true;
                         break;
                     }
-                    pieces[k].assign(reinterpret_cast<const char*>(buffer.get()), room - zs.avail_out);
+                    chunks[k].assign(reinterpret_cast<const char*>(buffer.get()), room - zs.avail_out);
                     adlers[k] = adler32(adler32(0, nullptr, 0), src + begin, static_cast<uInt>(len));
                 }
             } catch (const std::bad_alloc&) {
@@ -81,7 +81,7 @@ class piece_deflater {
         try {
             for (size_t t = 0; t < extra; t++) helpers.emplace_back(work);
         } catch (const std::system_error&) {
-            // Fewer threads: the ones running (and this one) take the pieces.
+            // Fewer threads: the ones running (and this one) take the chunks.
         }
         work();
         for (std::thread& t : helpers) t.join();
@@ -89,9 +89,9 @@ class piece_deflater {
         uLong adler = adlers[0];
         for (size_t k = 1; k < count; k++)
             adler = adler32_combine(adler, adlers[k],
-                                    static_cast<z_off_t>(std::min(kPieceSize, n - k * kPieceSize)));
+                                    static_cast<z_off_t>(std::min(kChunkSize, n - k * kChunkSize)));
         size_t total = head + 2 + 4;
-        for (const std::string& p : pieces) total += p.size();
+        for (const std::string& p : chunks) total += p.size();
         try {
             std::string made;
             made.reserve(total);
@@ -102,7 +102,7 @@ class piece_deflater {
             header += 31 - header % 31;
             made.push_back(static_cast<char>(header >> 8));
             made.push_back(static_cast<char>(header & 0xFF));
-            for (std::string& p : pieces) {
+            for (std::string& p : chunks) {
                 made.append(p);
                 std::string().swap(p);
             }
