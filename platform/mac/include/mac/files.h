@@ -194,7 +194,7 @@ typedef struct tvmac_fork_watch {
     void (*resized)(void* token, SInt64 size);
     void (*closed)(void* token);
 } tvmac_fork_watch;
-// Set once, before any fork is opened for writing; null stops watching new forks.
+// Forks opened before it is set are not watched; null watches no fork opened after.
 TVMAC_EXPORT void tvmac_watch_forks(const tvmac_fork_watch* watch);
 
 // --- folders ---------------------------------------------------------------
