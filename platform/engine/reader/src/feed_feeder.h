@@ -439,6 +439,11 @@ class feeder {
     // the next column's head unless a column break ends it.
     bool column_ends(page_state& st, const page_columns* zone, size_t k);
 
+    // The document's last page ends in columns that its text fills only
+    // part way down, side by side: a section of one column after them, so
+    // that the output sets them as even as the page does.
+    void even_last_columns(page_state& st);
+
     void flow_paragraph(page_state& st, size_t k);
 
     void finish_page(page_state& st, size_t first_of_page);

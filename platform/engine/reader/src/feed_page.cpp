@@ -183,6 +183,7 @@ long feeder::page(const page_model& whole) {
     if (!apart_at.empty())
         st.floating.insert(st.floating.end(), apart_at.back().begin(), apart_at.back().end());
     if (opt_.drawings) form_controls(area, page, st.anchor, first_of_page);
+    if (last_page_) even_last_columns(st);
     finish_page(st, first_of_page);
     hidden_text(st);
     return 0;
@@ -611,6 +612,41 @@ bool feeder::column_ends(page_state& st, const page_columns* zone, size_t k) {
     st.figure_foot = 0;
     run_on(st);
     return ends;
+}
+
+void feeder::even_last_columns(page_state& st) {
+    // The output fills a document's last section's columns each to the
+    // foot in turn; it evens out only the columns of a section that
+    // another follows. A page that evens its last columns (a web page's
+    // article) ends a column part way down inside a paragraph, which runs
+    // on at the next column's head: no column break can end the column
+    // there, as one does where a paragraph opens the next column.
+    if (!st.zone || opt_.positioned || !opt_.text || layout_.size() < 2 || !started_) return;
+    const page_model& page = st.page;
+    // (Footnotes under the columns take their room at each column's foot,
+    // which the output's evening does not keep.)
+    for (const note& n : page.notes)
+        if (!n.endnote) return;
+    const page_columns& zone = *st.zone;
+    bool short_run_on = false;
+    for (size_t j = zone.first; j < zone.last && j < page.flow.size() && !short_run_on; j++) {
+        const flow_item& f = page.flow[j];
+        if (f.kind != flow_kind::paragraph || !in_zone_column(page, f)) continue;
+        const std::vector<text_line>& lines = page.paragraphs[size_t(f.index)].lines;
+        for (size_t i = 1; i < lines.size() && !short_run_on; i++) {
+            const text_line& foot = lines[i - 1];
+            const float pitch = kSingleLinePitch * std::max(1.0f, foot.size());
+            short_run_on = column_at(zone, lines[i].box.cx()) > column_at(zone, foot.box.cx()) &&
+                           body_bottom_ - foot.box.y1 > kColumnRoomLines * pitch;
+        }
+    }
+    if (!short_run_on) return;
+    use_layout(page_columns{}, {page.header, page.footer, page.head_chapter});
+    if (!break_due_) return;
+    ParagraphStyle hold;
+    hold.line_spacing = 1;
+    hold.exact_line_spacing = true;
+    open_section(st.area.add_paragraph(hold));
 }
 
 void feeder::flow_paragraph(page_state& st, size_t k) {

@@ -1394,6 +1394,73 @@ TEST(BuildCofif, ShortColumnsEndInAColumnBreak) {
     }
 }
 
+// A last page that evens its two columns, its text ending well up, the
+// first column ending inside a paragraph that runs on at the second's
+// head (a printed web page's article): a section of one column after the
+// columns has the output even them out too, where it would fill the first
+// column to the foot. Columns that fill the page, or footnotes set at the
+// columns' feet, leave them as they are.
+TEST(BuildCofif, EvenLastColumnsEndInASectionOfOneColumn) {
+    struct {
+        const char* name;
+        float leaves_at;        // the running-on paragraph's last line in the first column
+        size_t pages = 1;       // the short page is the first of this many
+        bool footnote = false;  // a footnote under the first column
+        bool evened;
+    } cases[] = {
+        {"the first column ends well up", 300, 1, false, true},
+        {"the first column ends at the body's foot", 716, 1, false, false},
+        {"the short page is not the last", 300, 2, false, false},
+        {"a footnote under the columns", 300, 1, true, false},
+    };
+    for (const auto& c : cases) {
+        font_info f;
+        f.name = "Helvetica";
+        document_model doc;
+        doc.fonts = {f};
+        for (size_t n = 0; n < c.pages; n++) {
+            page_model page;
+            page.width = 612;
+            page.height = 792;
+            page.text_box = {72, 72, 540, 720};
+            auto add = [&](paragraph p, float x0, float x1) {
+                p.column = {x0, 72, x1, 720};
+                p.in_column = true;
+                page.flow.push_back({flow_kind::paragraph, int(page.paragraphs.size()), 0});
+                page.paragraphs.push_back(std::move(p));
+            };
+            const bool short_page = n == 0;
+            add(para(U"one", 0, 72, 100), 72, 300);
+            paragraph on = para(U"two", 0, 72, short_page ? c.leaves_at : 716);
+            on.lines.push_back(reader::testing::make_line(U"on", 312, 100));
+            on.box.add(on.lines.back().box);
+            add(std::move(on), 72, 300);
+            add(para(U"three", 0, 312, 125), 312, 540);
+            if (!short_page) add(para(U"four", 0, 312, 716), 312, 540);
+            if (short_page && c.footnote) {
+                note fn;
+                fn.mark_begin = 2;  // the "e" of "one"
+                fn.mark_end = 3;
+                fn.text.push_back(para(U"a note", 0, 72, c.leaves_at + 20));
+                page.notes.push_back(std::move(fn));
+            }
+            doc.pages.push_back(std::move(page));
+        }
+        doc.info.page_count = int(c.pages);
+        const std::string dump = dump_of(doc);
+        const size_t columns = dump.find("columns [228 +0 +12] [228 +12 +0]");
+        ASSERT_NE(columns, std::string::npos) << c.name << "\n" << dump;
+        const size_t after = dump.find("columns [468 +0 +0]", columns);
+        EXPECT_EQ(after != std::string::npos, c.evened) << c.name << "\n" << dump;
+        // (The section break heads a paragraph after the page's text.)
+        if (c.evened) {
+            const size_t text = dump.find("\"three\\r\""), held = dump.find(": \"\\x11\\x06\\r\"");
+            EXPECT_NE(held, std::string::npos) << c.name << "\n" << dump;
+            EXPECT_LT(text, held) << c.name << "\n" << dump;
+        }
+    }
+}
+
 // A figure drawn over the text that opens a page's columns (it floats and
 // takes no room): a line of the space that clears it opens the columns,
 // not the text's own space, which the output would carry over to the top
