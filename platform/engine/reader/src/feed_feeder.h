@@ -439,6 +439,12 @@ class feeder {
     // the next column's head unless a column break ends it.
     bool column_ends(page_state& st, const page_columns* zone, size_t k);
 
+    // Whether the page's text ends well up, under a zone whose foot is
+    // `zone_foot`, its column's at `column_foot` (and the page's footnotes
+    // leave that column room under the body): every column of the zone
+    // opens at a break then.
+    bool page_ends_short(const page_model& page, float zone_foot, float column_foot, float pitch) const;
+
     // The document's last page ends in columns that its text fills only
     // part way down, side by side: a section of one column after them, so
     // that the output sets them as even as the page does.

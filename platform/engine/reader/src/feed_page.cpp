@@ -546,8 +546,11 @@ bool feeder::column_ends(page_state& st, const page_columns* zone, size_t k) {
             if (in_zone_column(page, page.flow[j]) &&
                 column_at(*zone, column_x(page, page.flow[j])) == column)
                 first_foot = std::max(first_foot, flow_item_box(page, page.flow[j]).y1);
+        // (So it does on a page whose text ends well up, where every
+        // column opens at a break: see below.)
         st.zone_opens_low = f.kind == flow_kind::paragraph && box.y0 - st.zone_top > pitch &&
-                            st.zone_foot - first_foot > kColumnRoomLines * pitch;
+                            (st.zone_foot - first_foot > kColumnRoomLines * pitch ||
+                             page_ends_short(page, st.zone_foot, first_foot, pitch));
         st.zone_space = under_text && !st.zone_opens_low
                             ? 0.0f
                             : std::max(0.0f, st.places[k].space_before - (box.y0 - st.zone_top));
@@ -587,9 +590,7 @@ bool feeder::column_ends(page_state& st, const page_columns* zone, size_t k) {
     // page of its own.
     const bool notes_fill =
         st.column_foot + notes_room(page, width_ - margin_left_ - margin_right_) > body_bottom_ + foot_room_;
-    const bool page_ends_short = !page.text_box.empty() && !notes_fill &&
-                                 page.height - std::max(st.zone_foot, page.text_box.y1) >
-                                     page.text_box.y0 + kColumnRoomLines * st.column_pitch;
+    const bool ends_short = page_ends_short(page, st.zone_foot, st.column_foot, st.column_pitch);
     // A zone of a few lines (a letter's foot of small print in three
     // blocks) breaks at each column: the output, balancing it, would move
     // a line across into a column that ends a line short, and near the
@@ -605,13 +606,20 @@ bool feeder::column_ends(page_state& st, const page_columns* zone, size_t k) {
         !notes_fill && body_bottom_ - foot < pitch && body_bottom_ + foot_room_ - foot >= pitch;
     const bool ends = !fresh && column > st.column &&
                       (sidebar || short_zone || st.zone_foot - foot > kColumnRoomLines * st.column_pitch ||
-                       page_ends_short || st.under_figure || figure_ends || climbs);
+                       ends_short || st.under_figure || figure_ends || climbs);
     st.column = column;
     st.column_foot = box.y1;
     st.column_pitch = pitch;
     st.figure_foot = 0;
     run_on(st);
     return ends;
+}
+
+bool feeder::page_ends_short(const page_model& page, float zone_foot, float column_foot, float pitch) const {
+    const bool notes_fill =
+        column_foot + notes_room(page, width_ - margin_left_ - margin_right_) > body_bottom_ + foot_room_;
+    return !page.text_box.empty() && !notes_fill &&
+           page.height - std::max(zone_foot, page.text_box.y1) > page.text_box.y0 + kColumnRoomLines * pitch;
 }
 
 void feeder::even_last_columns(page_state& st) {

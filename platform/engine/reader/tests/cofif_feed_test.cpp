@@ -1731,6 +1731,55 @@ TEST(BuildCofif, TheSpaceOverAZoneOfASidebarIsALineAtItsHead) {
     }
 }
 
+// An invoice's head: the sender's address under a logo in the first
+// column opens lower than the title beside it, and is the taller of the
+// two. On a page whose text ends well up the title opens its column at a
+// break; the space over the address, which the output would give the
+// title's column too, is a line of its own at the zone's head. Where the
+// text runs down the page and the next column does not open at a break,
+// the space stays the paragraph's own.
+TEST(BuildCofif, TheSpaceOverAFirstColumnThatOpensLowIsALineWhereThePageEndsShort) {
+    struct {
+        const char* name;
+        float text_foot;  // where the page's text ends
+        float last_y;     // the first column's last line
+        bool held;
+    } cases[] = {
+        {"the page's text ends well up", 320, 300, true},
+        {"the text runs down to the body's foot", 720, 700, false},
+    };
+    for (const auto& c : cases) {
+        font_info f;
+        f.name = "Helvetica";
+        std::vector<paragraph> paras;
+        auto add = [&](const std::u32string& text, float x0, float x1, float y) {
+            paragraph p = para(text, 0, x0, y);
+            p.column = {x0, 72, x1, 720};
+            p.in_column = true;
+            paras.push_back(std::move(p));
+        };
+        add(U"one", 72, 300, 140);
+        add(U"two", 72, 300, c.last_y);
+        add(U"three", 312, 540, 100);
+        add(U"four", 312, 540, 250);
+        document_model doc = one_page({f}, std::move(paras));
+        doc.pages[0].text_box = {72, 72, 540, c.text_foot};
+        const std::string dump = dump_of(doc);
+        ASSERT_NE(dump.find("columns [228 +0 +12] [228 +12 +0]"), std::string::npos) << c.name << "\n"
+                                                                                     << dump;
+        const bool held = dump.find(
+                              "paragraph 0 [0,1) pnum 0 just 1 left 0 right 0 indent 0 before 0 after 0: "
+                              "\"\\r\"") != std::string::npos;
+        EXPECT_EQ(held, c.held) << c.name << "\n" << dump;
+        // (The title at its height on the page, under the body's top.)
+        if (c.held) {
+            EXPECT_NE(dump.find("before 0 after 0: \"one"), std::string::npos) << c.name << "\n" << dump;
+            EXPECT_NE(dump.find("before 19 after 0: \"\\x08three"), std::string::npos) << c.name << "\n"
+                                                                                       << dump;
+        }
+    }
+}
+
 // A voucher's page, 612 by 492: a title whose line the paper's top edge
 // cuts, two columns of ten-point Helvetica lines at 36 and 306 (the page
 // spreads them unevenly: the left one ends 300 points in, the right one's
