@@ -378,6 +378,12 @@ void feeder::flow_step(page_state& st, const std::vector<page_columns>& zones, s
         gap.line_spacing = std::round(st.places[k].space_before);
         gap.exact_line_spacing = true;
         open_section(st.area.add_paragraph(gap));
+        // The next column opens at the zone's head, over the line: what
+        // opens it stands as far under the head as on the page, under
+        // text over the zone too (the output gives the line's room to no
+        // other column).
+        st.zone_space =
+            std::max(0.0f, st.places[k].space_before - (flow_item_box(st.page, f).y0 - st.zone_top));
         st.places[k].space_before = 0;
     } else if (opens_zone && st.zone == zone && f.kind == flow_kind::paragraph) {
         // The first paragraph keeps its space, which the output carries

@@ -281,12 +281,28 @@ ParagraphStyle feeder::para_style(const paragraph& p, bool in_cell, const placem
         // place on the page.)
         ps.left = p.left_indent;
         ps.right = p.alignment == align::left ? 0.0f : p.right_indent;
+        // Where the output's column ends for these lines: a column set
+        // past the paper's margin is squeezed back to it, and one the
+        // layout's whole points start a fraction right of the lines' own
+        // start ends that much sooner for them.
+        const rect own = p.column.empty() ? p.box : p.column;
+        float edge = own.x1, end = own.x1;
+        const bool laid = zone_column_ >= 0 && size_t(zone_column_) < layout_.size() && !p.lines.empty();
+        if (laid) {
+            float left = margin_left_;
+            for (size_t c = 0; c < size_t(zone_column_); c++)
+                left += float(layout_[c].width + layout_[c].gap_after);
+            edge = left + float(layout_[size_t(zone_column_)].width);
+            end = std::min(edge, width_ - margin_right_) - std::max(0.0f, left - own.x0);
+        }
         // Lines the page broke short of their column's edge (a
         // description set narrower than its dish's line) break there
-        // again, as in a page-wide column.
+        // again, as in a page-wide column. The edge is the output's: a
+        // column it sets wider than the page's (a sidebar's, given half
+        // the gutter beside it) would run a line's next word up onto it.
         if (p.alignment == align::left && p.lines.size() > 1)
-            ps.right =
-                std::max(0.0f, p.column.x1 - (p.box.x1 + kLineEndRoom * std::max(1.0f, p.lines[0].size())));
+            ps.right = std::max(0.0f, (laid ? std::max(end, p.column.x1) : p.column.x1) -
+                                          (p.box.x1 + kLineEndRoom * std::max(1.0f, p.lines[0].size())));
         // Justified lines end where the page ended them (text beside a
         // box floated in the column, short of the box by its margin).
         if (p.alignment == align::justified && p.lines.size() > 1) ps.right = p.right_indent;
@@ -308,17 +324,7 @@ ParagraphStyle feeder::para_style(const paragraph& p, bool in_cell, const placem
         // column cut off there), run on as far: each would else lose its
         // last word to the next line, and a code line wrap in its middle.
         // (Lines that only reach past a column's edge keep to it.)
-        if (zone_column_ >= 0 && size_t(zone_column_) < layout_.size() && !p.lines.empty()) {
-            float left = margin_left_;
-            for (size_t c = 0; c < size_t(zone_column_); c++)
-                left += float(layout_[c].width + layout_[c].gap_after);
-            const float edge = left + float(layout_[size_t(zone_column_)].width);
-            // Where the output's column ends for these lines: a column
-            // set past the paper's margin is squeezed back to it, and one
-            // the layout's whole points start a fraction right of the
-            // lines' own start ends that much sooner for them.
-            const rect own = p.column.empty() ? p.box : p.column;
-            const float end = std::min(edge, width_ - margin_right_) - std::max(0.0f, left - own.x0);
+        if (laid) {
             // (A paragraph joined across columns goes on in the next one:
             // its lines there start past this one's edge.)
             float reach = 0;

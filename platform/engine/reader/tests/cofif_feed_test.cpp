@@ -1731,6 +1731,43 @@ TEST(BuildCofif, TheSpaceOverAZoneOfASidebarIsALineAtItsHead) {
     }
 }
 
+// Under a title across the page the sidebar that opens at a column break
+// stands as far under the zone's head as on the page: the line at the
+// head that holds the space over the first column's text is that column's
+// alone, and the output starts the sidebar's column over it.
+TEST(BuildCofif, UnderATitleASidebarStandsAtItsHeightUnderTheZonesHead) {
+    document_model doc = sidebar_page(true, 220, 117);
+    page_model& page = doc.pages[0];
+    page.paragraphs.push_back(para(U"Title", 0, 72, 80));
+    page.flow.insert(page.flow.begin() + 1,
+                     flow_item{flow_kind::paragraph, int(page.paragraphs.size() - 1), 0});
+    const std::string dump = dump_of(doc);
+    // The hold: "one" 109 down, 24 under the title's line; the sidebar's
+    // text 92 down, 17 over "one", 7 under the zone's head.
+    EXPECT_NE(dump.find("before 0 after 0: \"\\x11\\r\" exact line 24"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("before 7 after 0: \"\\x08sidebar"), std::string::npos) << dump;
+}
+
+// A sidebar's lines on its fill left of the text, broken short of the
+// sidebar's edge (a CV's contact lines, each on its own line): the output
+// gives the sidebar's column half the gutter beside it too, and the lines
+// keep their breaks against the output's edge, not the page's, where the
+// next line's first word would else run up onto the line.
+TEST(BuildCofif, SidebarLinesBreakWhereThePageBrokeThemInItsWiderColumn) {
+    document_model doc = sidebar_page(true, 220, 100, true);
+    page_model& page = doc.pages[0];
+    paragraph& side = page.paragraphs[4];  // 72 to 210, at 100
+    side.lines.push_back(reader::testing::make_line(U"next", 72, 112));
+    side.box.add(side.lines.back().box);
+    const std::string dump = dump_of(doc);
+    ASSERT_NE(dump.find("columns [151 +0 +11] [144 +11 +14] [148 +14 +0]"), std::string::npos) << dump;
+    // The column's edge at 223; the longest line ends at 210, with half
+    // its size past it.
+    EXPECT_NE(dump.find("just 1 left 0 right 8 indent 0 before 0 after 0: \"sidebar text in a panel next"),
+              std::string::npos)
+        << dump;
+}
+
 // An invoice's head: the sender's address under a logo in the first
 // column opens lower than the title beside it, and is the taller of the
 // two. On a page whose text ends well up the title opens its column at a
