@@ -1970,12 +1970,17 @@ std::vector<table> tables_from_alignment(std::vector<text_line>& lines, std::vec
                                          float page_width, const std::vector<segment>& rules) {
     // A drawn grid that holds no text (the mesh of a figure) is a drawing,
     // not a table: set in the flow, it would push the figure off its page.
+    // So is one that holds only spaces (the blanks a printed web page sets
+    // between the groups of a date's letter boxes): a table stands in the
+    // flow under the text beside it, a row lower than on the page.
     found.erase(std::remove_if(found.begin(), found.end(),
                                [&](const table& t) {
                                    return std::none_of(lines.begin(), lines.end(), [&](const text_line& l) {
                                        const float cx = l.box.cx(), cy = l.box.cy();
                                        return cx > t.box.x0 && cx < t.box.x1 && cy > t.box.y0 &&
-                                              cy < t.box.y1;
+                                              cy < t.box.y1 &&
+                                              std::any_of(l.glyphs.begin(), l.glyphs.end(),
+                                                          [](const glyph& g) { return g.c != U' '; });
                                    });
                                }),
                 found.end());

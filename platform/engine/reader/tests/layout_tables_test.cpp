@@ -962,6 +962,50 @@ TEST(FindTables, AFormsLabelsBesideItsBoxesJoinTheGrid) {
     }
 }
 
+// A row of letter boxes to write a date in, under its label, with the
+// choices of the next field beside it on its line, as a browser prints
+// them: the blanks between the day's, the month's and the year's boxes are
+// text in them. A table would stand in the flow under that line, a row
+// lower than the boxes on the page, pushing the form's next label down
+// over its box; holding blanks only, the boxes stay a drawing, as they do
+// holding nothing. Boxes written in are a table.
+TEST(FindTables, LetterBoxesHoldingOnlyBlanksStayADrawing) {
+    // (12.75 by 15.75 points each, the day's two boxes 3 points before the
+    // month's, the year's 2.25 after.)
+    const std::string boxes =
+        "q 0.75 0 0 -0.75 42.75 799.25 cm 1 w 0.4 0.4 0.4 RG\n"
+        "8.5 22.5 17 21 re S 25.5 22.5 17 21 re S 46.5 22.5 17 21 re S 63.5 22.5 17 21 re S\n"
+        "83.5 22.5 17 21 re S 100.5 22.5 17 21 re S 117.5 22.5 17 21 re S 134.5 22.5 17 21 re S Q\n"
+        "BT /F1 8 Tf 48.75 786 Td (Date of birth \\(DD MM YYYY\\)) Tj 253.1 0 Td (Gender) Tj ET\n"
+        "q 0.75 0 0 -0.75 42.75 799.25 cm 1 w 358.5 24.5 11 11 re S 430.5 24.5 11 11 re S 487.5 24.5 11 11 "
+        "re S "
+        "Q\nBT /F1 10 Tf 322.9 774 Td (Female) Tj 54.3 0 Td (Male) Tj 42.7 0 Td (Other) Tj ET\n";
+    const std::string blanks = "BT /F1 10 Tf 75 774 Td ( ) Tj 28.5 0 Td ( ) Tj ET\n";
+    struct {
+        const char* name;
+        std::string in_boxes;
+        bool table;
+    } cases[] = {
+        {"blanks between the groups", blanks, false},
+        {"nothing in them", "", false},
+        {"written in", blanks + "BT /F1 10 Tf 82 774 Td (1) Tj ET\n", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string ink = boxes + c.in_boxes + "BT /F1 10 Tf 48.75 745 Td (Address) Tj ET\n";
+        document_model doc;
+        ASSERT_NO_FATAL_FAILURE(reader::testing::read_one_page(ink, "595 842", doc));
+        const page_model& page = doc.pages[0];
+        const bool boxes_table = std::any_of(page.tables.begin(), page.tables.end(), [](const table& t) {
+            return t.rows() == 1 && t.box.y0 < 76 && t.box.y1 > 59;
+        });
+        EXPECT_EQ(boxes_table, c.table);
+        if (!c.table)
+            EXPECT_TRUE(std::any_of(page.drawings.begin(), page.drawings.end(),
+                                    [](const drawing& d) { return d.box.x0 < 78 && d.box.x1 > 155; }));
+    }
+}
+
 // A ruled sheet of figures, the rule over its total row drawn as the case
 // has it: two thin lines a point and a half apart are one double rule on
 // the row bound, as are the two lines of a side drawn double, the inner
