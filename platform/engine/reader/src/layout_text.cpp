@@ -1,6 +1,7 @@
 // Lines, reading order and paragraphs.
 #include <algorithm>
 #include <cmath>
+#include <cwctype>
 #include <limits>
 #include <map>
 #include <numeric>
@@ -139,6 +140,8 @@ constexpr size_t kShortPieceGlyphs = 3;
 // after it, before text that starts where text on another row does: a tab.
 constexpr float kAlignedTabGapEm = 0.6f;
 constexpr float kAlignedGapOver = 1.25f;
+// The white before such text follows this many words at most (a label's).
+constexpr size_t kAlignedLabelWords = 3;
 // So does a figure of up to this many glyphs after any piece (a chart's
 // years along its axis, a bar's value beside its label): running text sets
 // no figure apart by white alone.
@@ -3108,37 +3111,58 @@ void tab_to_term_hang(std::vector<paragraph>& ps) {
     }
 }
 
-// A row's first white, wider than a word space and than each word space
-// of the text after it (a manual's name beside its description, a value
-// beside its meaning): where the text after it starts, 0 for none; `end`
-// is where the white starts. Where that text starts as text on another row
-// does, the white is a tab to that place, so the text stays there whatever
-// the output's face. (The white after a bullet or an item's number goes to
-// the list; a justified line of some setters widens the space after a
-// sentence most; set fixed-pitch, the white stays spaces.)
+// A row's white after its first few words, wider than a word space and
+// than each word space of the row (a manual's name beside its description,
+// a value beside its meaning, an invoice's "Due date" beside the date):
+// where the text after it starts, 0 for none; `end` is where the white
+// starts. Where that text starts as text on another row does, the white is
+// a tab to that place, so the text stays there whatever the output's face.
+// (The white after a bullet or an item's number goes to the list; a
+// justified line of some setters widens the space after a sentence most;
+// set fixed-pitch, the white stays spaces.)
 size_t white_before_aligned(const text_line& l, size_t& end) {
+    // (A row of leader dots goes to its leader tab.)
     if (!l.horizontal || l.rotation != 0 || l.fixed_pitch || l.glyphs.size() < 3 || bullet_text_x(l) >= 0 ||
-        hanging_number(l))
+        hanging_number(l) || leader_line(l))
         return 0;
     const std::vector<glyph>& g = l.glyphs;
-    end = 0;
-    while (end < g.size() && g[end].c != U' ' && g[end].c != U'\t') end++;
-    if (end == 0 || end == g.size() || g[end].c != U' ') return 0;
-    const char32_t last = g[end - 1].c;
-    if (end > 1 && (last == U'.' || last == U'!' || last == U'?')) return 0;
-    size_t text = end;
-    while (text < g.size() && g[text].c == U' ') text++;
-    if (text == g.size() || is_right_to_left(g[text].c)) return 0;
-    const float em = std::max(kMinLineSize, std::max(g[end - 1].size, g[text].size));
-    const float gap = g[text].box.x0 - g[end - 1].box.x1;
-    if (gap < kAlignedTabGapEm * em) return 0;
-    for (size_t k = text + 1; k < g.size(); k++) {
-        if (g[k].c != U' ' || g[k - 1].c == U' ') continue;
+    // The row's whites: where each starts and where the text after it does.
+    std::vector<std::pair<size_t, size_t>> whites;
+    for (size_t k = 1; k < g.size(); k++) {
+        if (g[k].c != U' ' || g[k - 1].c == U' ' || g[k - 1].c == U'\t') continue;
         size_t next = k;
         while (next < g.size() && g[next].c == U' ') next++;
-        if (next < g.size() && gap < kAlignedGapOver * (g[next].box.x0 - g[k - 1].box.x1)) return 0;
+        if (next < g.size() && g[next].c != U'\t') whites.emplace_back(k, next);
     }
-    return text;
+    auto width = [&](const std::pair<size_t, size_t>& w) {
+        return g[w.second].box.x0 - g[w.first - 1].box.x1;
+    };
+    for (size_t i = 0; i < whites.size() && i < kAlignedLabelWords; i++) {
+        end = whites[i].first;
+        const size_t text = whites[i].second;
+        // (Only a label's words, no tab, stand before it.)
+        if (std::any_of(g.begin(), g.begin() + long(end), [](const glyph& c) { return c.c == U'\t'; }))
+            return 0;
+        if (is_right_to_left(g[text].c)) continue;
+        const float em = std::max(kMinLineSize, std::max(g[end - 1].size, g[text].size));
+        const float gap = width(whites[i]);
+        if (gap < kAlignedTabGapEm * em) continue;
+        const char32_t last = g[end - 1].c;
+        if (end > 1 && (last == U'.' || last == U'!' || last == U'?')) continue;
+        // (White after the first word only where the words before it are
+        // a label's, letters and figures: not marks standing for a code.)
+        if (i > 0 && !std::all_of(g.begin(), g.begin() + long(end), [](const glyph& c) {
+                return c.c == U' ' || std::iswalnum(wint_t(c.c)) || c.c == U'.' || c.c == U',' ||
+                       c.c == U'-' || c.c == U'/' || c.c == U'(' || c.c == U')' || c.c == U'\'' ||
+                       c.c == U'&';
+            }))
+            return 0;
+        bool widest = true;
+        for (size_t j = 0; j < whites.size() && widest; j++)
+            widest = j == i || gap >= kAlignedGapOver * width(whites[j]);
+        if (widest) return text;
+    }
+    return 0;
 }
 
 // Whether a piece on a row other than `l`'s starts at x.

@@ -1626,6 +1626,41 @@ TEST(BuildParagraphs, ANameBesideItsWrappedDescriptionTabsToItsIndent) {
     EXPECT_NEAR(paras[0].first_indent, -70, 0.01);
 }
 
+// An invoice's details, a label of a word or two beside each value, the
+// values starting at one place on every row: the white after the label,
+// wider than its word space, is a tab to the values' place. A value off
+// the others' place keeps a space, as does one after a stop (a label's
+// abbreviation reads as a sentence's end).
+TEST(BuildParagraphs, ALabelOfWordsBesideAlignedValuesTabsToThem) {
+    const rect col{400, 0, 560, 800};
+    struct {
+        const char* name;
+        float third_x;          // where the third row's value starts
+        const char32_t* label;  // the third row's
+        const char* third;      // that row as read
+    } cases[] = {
+        {"values at one place", 468, U"References", "References\tPO-4471"},
+        {"a value off the others' place", 474, U"References", "References PO-4471"},
+        {"after a stop", 468, U"Order ref.", "Order ref. PO-4471"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // (5 points a glyph: the labels end at 460, 450 and 450.)
+        const std::vector<paragraph> paras =
+            build_paragraphs({make_line(U"Invoice date", 400, 100), make_line(U"18 March 2026", 468, 100),
+                              make_line(U"Issue date", 400, 122), make_line(U"17 April 2026", 468, 122),
+                              make_line(c.label, 400, 144), make_line(U"PO-4471", c.third_x, 144)},
+                             col);
+        std::vector<std::string> rows;
+        for (const paragraph& p : paras)
+            for (const text_line& l : p.lines) rows.push_back(ascii(l.glyphs));
+        ASSERT_EQ(rows.size(), 3u);
+        EXPECT_EQ(rows[0], "Invoice date\t18 March 2026");
+        EXPECT_EQ(rows[1], "Issue date\t17 April 2026");
+        EXPECT_EQ(rows[2], c.third);
+    }
+}
+
 // A manual's entries in three parts, a code, a name and a description
 // hanging under itself, read as the page's paragraphs: where the
 // description starts at the hang and the name where the other entries'
