@@ -446,8 +446,8 @@ class feeder {
     bool page_ends_short(const page_model& page, float zone_foot, float column_foot, float pitch) const;
 
     // The document's last page ends in columns that its text fills only
-    // part way down, side by side: a section of one column after them, so
-    // that the output sets them as even as the page does.
+    // well short of the foot, side by side: a section of one column after
+    // them, so that the output sets them as even as the page does.
     void even_last_columns(page_state& st);
 
     void flow_paragraph(page_state& st, size_t k);

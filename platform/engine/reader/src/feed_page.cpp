@@ -632,9 +632,9 @@ void feeder::even_last_columns(page_state& st) {
     // The output fills a document's last section's columns each to the
     // foot in turn; it evens out only the columns of a section that
     // another follows. A page that evens its last columns (a web page's
-    // article) ends a column part way down inside a paragraph, which runs
-    // on at the next column's head: no column break can end the column
-    // there, as one does where a paragraph opens the next column.
+    // article) ends a column well short of the foot inside a paragraph,
+    // which runs on at the next column's head: no column break can end the
+    // column there, as one does where a paragraph opens the next column.
     if (!st.zone || opt_.positioned || !opt_.text || layout_.size() < 2 || !started_) return;
     const page_model& page = st.page;
     // (Footnotes under the columns take their room at each column's foot,
