@@ -517,15 +517,7 @@ bool deflate_chunks(int fd, size_t size, unsigned threads, std::vector<std::vect
             failed = true;
         }
     };
-    std::vector<std::thread> helpers;
-    const size_t extra = std::min<size_t>(threads, count) - 1;
-    try {
-        for (size_t t = 0; t < extra; t++) helpers.emplace_back(work);
-    } catch (const std::system_error&) {
-        // Fewer threads: the ones running (and this one) take the chunks.
-    }
-    work();
-    for (std::thread& t : helpers) t.join();
+    nuvik::run_on_threads(std::min<size_t>(threads, count), work);
     if (failed) return false;
     uint32_t c = crcs[0];
     for (size_t k = 1; k < count; k++)

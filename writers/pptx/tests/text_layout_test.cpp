@@ -125,7 +125,8 @@ TEST_F(TextLayoutTest, AParagraphAfterOneThatStatesMoreStatesItsDefaults) {
                                               .justification = c_para::kCentre,
                                               .tabs = {},
                                               .list_id = -1,
-                                              .level = 0};
+                                              .level = 0,
+                                              .borders = {}};
     page.add_paragraph({}).add_run("lead", font_, 10);
     page.add_paragraph(hanging).add_run("first", font_, 10);
     page.add_paragraph({}).add_run("second", font_, 10);

@@ -17,9 +17,9 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <vector>
+
+#include "engine/work_threads.h"
 
 namespace nuvik {
 
@@ -76,15 +76,7 @@ class chunk_deflater {
             }
             deflateEnd(&zs);
         };
-        std::vector<std::thread> helpers;
-        const size_t extra = std::min<size_t>(std::max(1u, threads), count) - 1;
-        try {
-            for (size_t t = 0; t < extra; t++) helpers.emplace_back(work);
-        } catch (const std::system_error&) {
-            // Fewer threads: the ones running (and this one) take the chunks.
-        }
-        work();
-        for (std::thread& t : helpers) t.join();
+        run_on_threads(std::min<size_t>(std::max(1u, threads), count), work);
         if (failed) return false;
         uLong adler = adlers[0];
         for (size_t k = 1; k < count; k++)

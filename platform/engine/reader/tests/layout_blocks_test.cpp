@@ -2213,25 +2213,7 @@ std::string justified_column(float x, float top, float width, int paragraphs, in
             const bool last = l == lines - 1;
             const float at = x + (l == 0 ? indent : 0);
             const float room = last ? width / 2 : x + width - at;
-            // (An x is 5 points, a space 2.78.)
-            std::string text;
-            float natural = 0;
-            int spaces = 0;
-            for (;;) {
-                seed = seed * 1103515245u + 12345u;
-                const int n = 2 + int((seed >> 16) % 7);
-                const float w = float(n) * 5 + (text.empty() ? 0 : 2.78f);
-                if (natural + w > room - 4) break;
-                if (!text.empty()) {
-                    text += ' ';
-                    spaces++;
-                }
-                text += std::string(size_t(n), 'x');
-                natural += w;
-            }
-            const float tw = last ? 0 : (room - natural) / float(spaces);
-            ink += "BT /F1 10 Tf " + std::to_string(tw) + " Tw " + std::to_string(at) + " " +
-                   std::to_string(y) + " Td (" + text + ") Tj ET\n";
+            ink += x_words_line(seed, at, y, room - 4, last ? 0 : room);
         }
     return ink;
 }

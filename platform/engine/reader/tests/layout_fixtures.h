@@ -176,4 +176,30 @@ inline shape cornered_box(const rect& box, uint32_t rgb) {
     return s;
 }
 
+// A line of words of x's (2 to 8 letters each, from `seed`) in 10-point
+// Helvetica as /F1 (an x 5 points, a space 2.78) at (x, y): as many as fit in
+// `fit` points, stretched by word spacing to `stretch` points where it is
+// more than 0. Word lengths vary, so no gaps line up down the lines as a
+// table's would.
+inline std::string x_words_line(unsigned& seed, float x, float y, float fit, float stretch) {
+    std::string text;
+    float natural = 0;
+    int spaces = 0;
+    for (;;) {
+        seed = seed * 1103515245u + 12345u;
+        const int n = 2 + int((seed >> 16) % 7);
+        const float w = float(n) * 5 + (text.empty() ? 0 : 2.78f);
+        if (natural + w > fit) break;
+        if (!text.empty()) {
+            text += ' ';
+            spaces++;
+        }
+        text += std::string(size_t(n), 'x');
+        natural += w;
+    }
+    const float tw = stretch > 0 ? (stretch - natural) / float(spaces) : 0;
+    return "BT /F1 10 Tf " + std::to_string(tw) + " Tw " + std::to_string(x) + " " + std::to_string(y) +
+           " Td (" + text + ") Tj ET\n";
+}
+
 }  // namespace reader::testing

@@ -649,35 +649,16 @@ TEST(JoinMarginMarks, MarksAtTheRightJoinTheirQuestion) {
 // that opens with a dash set off by as much white, runs on: the dash had no
 // room on the line before, where the text wrapped to it.
 TEST(FindLists, ANestedListUnderAnItemOfOneLineOpensAtItsFirstLabel) {
-    // A label (parentheses escaped) and a line of words of x's in 10-point
-    // Helvetica (an x 5 points, a space 2.78) from x to about `right`,
-    // stretched out to it where `justified`. Word lengths vary, so no gaps
-    // line up down the lines as a table's would.
+    // A label (parentheses escaped) and a line of words of x's from x to
+    // about `right`, stretched out to it where `justified`.
     unsigned seed = 11;
     auto line = [&](float y, float label_x, const std::string& label, float x, float right,
                     bool justified = false) {
-        std::string text;
-        float natural = 0;
-        int spaces = 0;
-        for (;;) {
-            seed = seed * 1103515245u + 12345u;
-            const int n = 2 + int((seed >> 16) % 7);
-            const float w = float(n) * 5 + (text.empty() ? 0 : 2.78f);
-            if (natural + w > right - x - 3) break;
-            if (!text.empty()) {
-                text += ' ';
-                spaces++;
-            }
-            text += std::string(size_t(n), 'x');
-            natural += w;
-        }
-        const float tw = justified ? (right - x - natural) / float(spaces) : 0;
         std::string ink;
         if (!label.empty())
             ink += "BT /F1 10 Tf " + std::to_string(label_x) + " " + std::to_string(y) + " Td (" + label +
                    ") Tj ET\n";
-        return ink + "BT /F1 10 Tf " + std::to_string(tw) + " Tw " + std::to_string(x) + " " +
-               std::to_string(y) + " Td (" + text + ") Tj ET\n";
+        return ink + x_words_line(seed, x, y, right - x - 3, justified ? right - x : 0);
     };
     // A line of words in 10.5-point Helvetica after its label.
     auto text = [](float y, float label_x, const std::string& label, float x, const std::string& words) {
