@@ -109,7 +109,17 @@ std::vector<std::vector<feeder::floating_graphic>> feeder::apart_boxes(const pag
     for (const flow_item& f : page.flow) {
         if (f.kind == flow_kind::paragraph && std::count(apart.begin(), apart.end(), f.index)) {
             const paragraph& p = page.paragraphs[size_t(f.index)];
-            plan.push_back(box_of(p));
+            // The smallest figure or picture behind it that it stands on.
+            const rect* holder = nullptr;
+            auto consider = [&](const rect& r) {
+                if (p.box.cx() >= r.x0 && p.box.cx() <= r.x1 && p.box.cy() >= r.y0 && p.box.cy() <= r.y1 &&
+                    (!holder || r.width() * r.height() < holder->width() * holder->height()))
+                    holder = &r;
+            };
+            for (const auto& fig : figures) consider(fig.first);
+            for (const picture& pic : page.pictures)
+                if (pic.behind) consider(pic.rotation != 0 ? pic.frame : pic.box);
+            plan.push_back(holder ? held_box(p, *holder) : box_of(p));
             // Kept on the page: a turned box's room may reach past its edge.
             rect& b = plan.back().box;
             b.x0 = std::max(0.0f, b.x0);

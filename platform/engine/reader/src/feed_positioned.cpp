@@ -625,6 +625,89 @@ text_box_plan box_of(const paragraph& p) {
     return tb;
 }
 
+namespace {
+
+// The points of a line's first word, up to its first blank.
+float first_word_width(const text_line& l) {
+    float x0 = 0, x1 = 0;
+    bool any = false;
+    for (const glyph& g : l.glyphs) {
+        if (g.c == U' ' || g.c == U'\t' || g.c == 0xA0) {
+            if (any) break;
+            continue;
+        }
+        if (!any) x0 = g.box.x0;
+        x1 = std::max(x1, g.box.x1);
+        any = true;
+    }
+    return any ? x1 - x0 : 0;
+}
+
+// A word space of a line's type, generous: a break the next word would
+// only just have missed is no break by hand.
+constexpr float kHandSpaceEm = 0.35f;
+
+// The lines of `p` after which the page broke it by hand within `holder`
+// (a card's label over its figure, each on a line of its own): lines
+// ending with room left on the holder for the next line's first word, the
+// holder's right edge taken in as far as the text stands in from its left.
+std::vector<size_t> hand_breaks(const paragraph& p, const rect& holder) {
+    std::vector<size_t> out;
+    if (p.lines.size() < 2 || turn_of(p) != 0 || slant_of(p) != 0 ||
+        (p.alignment != align::left && p.alignment != align::justified))
+        return out;
+    const float reach = holder.x1 - std::max(0.0f, p.box.x0 - holder.x0);
+    for (size_t i = 0; i + 1 < p.lines.size(); i++) {
+        const text_line& l = p.lines[i];
+        const text_line& next = p.lines[i + 1];
+        if (!l.horizontal || !next.horizontal || l.glyphs.empty() || next.glyphs.empty()) continue;
+        // A word cut at the line's end runs on under it.
+        const char32_t end = l.glyphs.back().c;
+        if (end == U'-' || end == 0xAD || end == 0x2010) continue;
+        const float word = first_word_width(next);
+        if (word <= 0) continue;
+        if (l.box.x1 + kHandSpaceEm * std::max(1.0f, l.size()) + word <= reach) out.push_back(i);
+    }
+    return out;
+}
+
+}  // namespace
+
+text_box_plan held_box(const paragraph& p, const rect& holder) {
+    const std::vector<size_t> breaks = hand_breaks(p, holder);
+    if (breaks.empty()) return box_of(p);
+    // Each run of lines between breaks is a paragraph of its own, set from
+    // the left: justified, a short line would stretch across the box, and
+    // joined, a wider face would take the next word up.
+    std::vector<paragraph> parts;
+    size_t from = 0;
+    for (size_t k = 0; k <= breaks.size(); k++) {
+        const size_t to = k < breaks.size() ? breaks[k] + 1 : p.lines.size();
+        paragraph q = p;
+        q.lines.assign(p.lines.begin() + long(from), p.lines.begin() + long(to));
+        q.box = q.lines[0].box;
+        for (const text_line& l : q.lines) q.box.add(l.box);
+        if (from > 0) {
+            q.space_before = 0;
+            // Its first line goes on under the lines before: no first
+            // line indent.
+            q.first_indent = 0;
+        }
+        if (q.lines.size() < 2) q.line_spacing = 0;
+        if (q.alignment == align::justified) q.alignment = align::left;
+        parts.push_back(std::move(q));
+        from = to;
+    }
+    text_box_plan tb = stacked_box(parts);
+    // Its lines had room to spare on the holder; so has the box. And as
+    // box_of gives, half a line more under them keeps the last one whole.
+    tb.box.x1 = std::max(tb.box.x1, holder.x1 - std::max(0.0f, p.box.x0 - holder.x0));
+    float size = 0;
+    for (const text_line& l : p.lines) size = std::max(size, l.size());
+    tb.box.y1 += kApartRoom * size;
+    return tb;
+}
+
 std::vector<text_box_plan> plan_text_boxes(const page_model& page, int64_t& link_ids,
                                            const std::vector<const paragraph*>& running, bool cells_as_boxes,
                                            bool lines_kept, bool drawn_only) {

@@ -2543,3 +2543,46 @@ TEST(BuildCofif, RulesAcrossAColumnsMeasureAreBordersOfItsParagraphs) {
         borders++;
     EXPECT_EQ(borders, 3u) << dump;
 }
+
+// A slide's card beside its bullets, a label on it in two lines. Lines the
+// page ended with room left on the card for the next word were broken by
+// hand: they stay two lines, each set from the left, in a box as wide as
+// the card; justified as one paragraph, the box as narrow as the text, the
+// first line's spaces stretched across it. Lines that fill the card wrap.
+TEST(BuildCofif, ACardsLinesBrokenWithRoomLeftStayApart) {
+    const struct {
+        const char* name;
+        float card_x, card_width, text_x;
+        const char* second;
+        bool apart;
+    } cases[] = {
+        {"room left on the card", 496, 255, 500, "86,000 a year", true},
+        // As far in from its right edge as from its left, the first line
+        // has no room for "and".
+        {"lines filling the card", 470, 220, 500, "and a year", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string ink = "1 0.95 0.8 rg 0.8 0.6 0 RG " + std::to_string(c.card_x) + " 376 " +
+                          std::to_string(c.card_width) + " 140 re B 0 g BT /F1 22 Tf ";
+        const char* items[] = {"Footfall after six fell by 41%", "Saturday mornings are full",
+                               "Two branches share one caretaker", "Energy costs rose 28% this year"};
+        for (int k = 0; k < 4; k++)
+            ink += "1 0 0 1 60 " + std::to_string(500 - 24 * k) + " Tm (" + items[k] + ") Tj ";
+        ink += "/F1 18 Tf 1 0 0 1 " + std::to_string(c.text_x) + " 496 Tm (Saving if adopted:) Tj 1 0 0 1 " +
+               std::to_string(c.text_x) + " 476 Tm (" + c.second + ") Tj ET";
+        document_model doc;
+        ASSERT_NO_FATAL_FAILURE(reader::testing::read_one_page(ink, "792 612", doc));
+        const std::string dump = dump_of(doc);
+        const size_t box = dump.find(": type 9");
+        ASSERT_NE(box, std::string::npos) << dump;
+        const bool split = dump.find("\"Saving if adopted:\\r\"", box) != std::string::npos;
+        EXPECT_EQ(split, c.apart) << dump;
+        if (c.apart)
+            EXPECT_NE(dump.find("just 1 left 0 right 0 indent 0 before 0 after 0: \"86,000 a year\\r\"", box),
+                      std::string::npos)
+                << dump;
+        else
+            EXPECT_NE(dump.find("\"Saving if adopted: and a year\\r\"", box), std::string::npos) << dump;
+    }
+}

@@ -120,6 +120,12 @@ std::vector<glyph> lined_glyphs(const paragraph& p);
 // follow one another), turned as its lines are.
 text_box_plan box_of(const paragraph& p);
 
+// As box_of, for a paragraph standing on `holder` (a card, a figure's
+// frame): lines the page ended with room left there for the next word
+// were broken by hand, and each run of them is a paragraph of its own, in
+// a box as wide as the holder's room.
+text_box_plan held_box(const paragraph& p, const rect& holder);
+
 // What a table draws when its cells stand as text boxes: the cells'
 // backgrounds, then its ruling lines.
 drawing table_drawing(const table& t);
