@@ -432,6 +432,27 @@ page_columns zone_from(const page_model& page, size_t from) {
         closing = closing && (p.lines.size() < 2 || p.box.width() <= widest);
     }
     closing = closing && closing_lines <= 2;
+    // A single line under the columns, below the foot of every one of them
+    // (a page's foot line), is the page's own: set on in the last column it
+    // would stand right under that column's text (a sidebar's, halfway up
+    // the page), not at the page's foot where the page has it. (Under
+    // footnotes it stays: the output sets them at the page's foot, under
+    // it, and a line of its own over them would take room the columns
+    // need.)
+    if (closing) {
+        size_t lines = 0;
+        bool below = true;
+        for (size_t k = last; k < flow.size(); k++) {
+            if (flow[k].kind != flow_kind::paragraph) continue;
+            const paragraph& p = page.paragraphs[size_t(flow[k].index)];
+            lines += p.lines.size();
+            below = below && p.box.y0 >= bottom;
+            for (const note& n : page.notes)
+                for (const paragraph& t : n.text)
+                    below = below && (n.endnote || t.box.empty() || t.box.y0 >= p.box.y0);
+        }
+        closing = lines != 1 || !below;
+    }
     if (!closing) {
         for (size_t k = last; k < flow.size(); k++) {
             const flow_item& f = flow[k];

@@ -331,18 +331,24 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
         if (page.flow[k].kind == flow_kind::drawing && !out[k].border && page.flow[k].index >= 0 &&
             size_t(page.flow[k].index) < flowing.size())
             flowing[size_t(page.flow[k].index)] = true;
-    std::vector<float> foot_over(page.flow.size(), top);  // the foot of what stands over each item
+    std::vector<float> foot_over(page.flow.size(), top);       // the foot of what stands over each item
+    std::vector<bool> under_columns(page.flow.size(), false);  // the items that follow a zone
     for (size_t k = 0; k < page.flow.size(); k++) {
         const flow_item& f = page.flow[k];
         placement& at = out[k];
-        const float foot_before = cursor;
-        foot_over[k] = foot_before;
         const page_columns* here = zone_holding(zones, k);
         bool columned = here != nullptr;
         if (here != zone) set_in_zone = false;
         const bool opens_zone = columned && !set_in_zone;
-        if (here != zone && columns_foot >= 0) {
-            cursor = std::max(cursor, columns_foot);
+        // What follows a zone of columns stands under their foot: its space
+        // counts from there, and holds none of the drawings among them (a
+        // pull quote's rules would rise with what that space gives).
+        const bool after_columns = here != zone && columns_foot >= 0;
+        if (after_columns) cursor = std::max(cursor, columns_foot);
+        under_columns[k] = after_columns;
+        const float foot_before = cursor;
+        foot_over[k] = foot_before;
+        if (after_columns) {
             // Notes at the foot of the columns go to the page's foot: the
             // room they took under the columns goes with them.
             const float moved = notes_between(page, columns_foot, flow_item_box(page, f).y0);
@@ -598,6 +604,15 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
     // as the text around the drawing would close up on it, and the drawing
     // rises with its text by what the spaces over it give.
     float rest = over;
+    // A page's last line standing under its columns (a foot line) gives its
+    // own space first: the spaces over the columns would move all of them
+    // up off their heights on the page, and what floats among them with.
+    if (const size_t k = spaced.empty() ? out.size() : spaced.back();
+        rest > 0 && k < out.size() && under_columns[k] && page.flow[k].kind == flow_kind::paragraph) {
+        const float take = std::min(rest, out[k].space_before);
+        out[k].space_before -= take;
+        rest -= take;
+    }
     for (const bool holding : {false, true}) {
         if (rest <= 0) break;
         float spaces = 0;

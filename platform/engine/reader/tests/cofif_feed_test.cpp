@@ -2586,3 +2586,65 @@ TEST(BuildCofif, ACardsLinesBrokenWithRoomLeftStayApart) {
             EXPECT_NE(dump.find("\"Saving if adopted: and a year\\r\"", box), std::string::npos) << dump;
     }
 }
+
+// A newsletter's page: running text in a wide column with a pull quote
+// between two short rules, a sidebar on a shaded panel whose text ends
+// halfway down, and the page's foot line under them all. The foot
+// line is the page's own, after the columns: on in the sidebar's column it
+// stood right under the sidebar's text, halfway up the page. The quote's
+// rules keep their places (the foot line's space, counted from the
+// columns' foot, holds none of them). Two lines under the columns still
+// go on in the last one.
+TEST(BuildCofif, AFootLineUnderEveryColumnIsThePagesOwn) {
+    for (const bool second_line : {false, true}) {
+        SCOPED_TRACE(second_line);
+        std::string ink = "0.88 0.92 0.96 rg 380 60 190 690 re f 0 g 0 G 1 w 110 432 m 290 432 l S ";
+        ink += "110 398 m 290 398 l S BT /F1 10 Tf ";
+        auto line = [&](float x, float y, const std::string& text) {
+            ink += "1 0 0 1 " + std::to_string(x) + " " + std::to_string(y) + " Tm (" + text + ") Tj ";
+        };
+        auto text = [&](float x, float y, int n, const char* last) {
+            for (int k = 0; k < n; k++)
+                line(x, y - 14 * float(k),
+                     k == n - 1 ? last
+                     : k % 2    ? "market stalls stood along the river road in the autumn sun, and the"
+                                : "the valley council met on the old stone bridge to mark its return as");
+        };
+        text(50, 730, 20, "and so it was done.");
+        line(120, 412, "The old stone bridge is the heart again");
+        text(50, 378, 22, "the end of the work.");
+        ink += "/F1 9 Tf ";
+        line(390, 724, "In this issue");
+        for (int k = 0; k < 22; k++)
+            line(390, 704 - 11.5f * float(k),
+                 k % 2 ? "notes of the council and its meetings in the"
+                       : "letters to the editor of the valley paper and");
+        ink += "/F1 8 Tf ";
+        line(262, 30, "valley gazette page 1");
+        if (second_line) line(300, 18, "issue 42");
+        ink += "ET";
+        document_model doc;
+        ASSERT_NO_FATAL_FAILURE(reader::testing::read_one_page(ink, "612 792", doc));
+        const std::string dump = dump_of(doc);
+        ASSERT_NE(dump.find("section 1: first page 1, columns [294 +0 +46] [170 +46 +0]"), std::string::npos)
+            << dump;
+        const size_t foot = dump.find("valley gazette page 1");
+        ASSERT_NE(foot, std::string::npos) << dump;
+        // Its own section in one column opens at it (byte 17).
+        EXPECT_EQ(dump.find("section 2: first page 1, columns [510 +0 +0]") != std::string::npos,
+                  !second_line)
+            << dump;
+        EXPECT_EQ(dump.compare(foot - 4, 5, "\\x11v") == 0, !second_line) << dump;
+        // The rules float at their places on the page (tops 359.5 and 393.5).
+        std::vector<float> tops;
+        for (size_t at = dump.find("size 181x1 at "); at != std::string::npos;
+             at = dump.find("size 181x1 at ", at + 1)) {
+            float top = 0;
+            ASSERT_EQ(std::sscanf(dump.c_str() + at, "size 181x1 at %f", &top), 1);
+            tops.push_back(top);
+        }
+        ASSERT_EQ(tops.size(), 2u) << dump;
+        EXPECT_NEAR(tops[0], 359.5f, 1) << dump;
+        EXPECT_NEAR(tops[1], 393.5f, 1) << dump;
+    }
+}

@@ -260,9 +260,11 @@ TEST(PlaceFlow, NotesFromTheFeetOfColumnsTakeTheSeparatorsRoom) {
 
 // Two columns of instructions over a form that runs across the page (a
 // voucher's page): the columns end where the form begins. Text under the
-// columns that reaches up beside them leaves the page in one column; a
-// line or two under them goes on in the last column, unless they are one
-// paragraph wider than a column (a note across the page's foot).
+// columns that reaches up beside them leaves the page in one column. Two
+// lines under them go on in the last column, unless they are one paragraph
+// wider than a column (a note across the page's foot); a single line under
+// every column (a page number) is the page's own, after the columns, but
+// under footnotes (which the output sets at its page's foot) it stays.
 TEST(ColumnsOf, ColumnsEndWhereTextAcrossThePageFollowsThem) {
     auto column_para = [](float x, float y, size_t n) { return in_column(x, y, n, 100, 400); };
     struct row {
@@ -272,16 +274,23 @@ TEST(ColumnsOf, ColumnsEndWhereTextAcrossThePageFollowsThem) {
         int n;
         bool under_in_column;  // the first line under the columns goes on in the last
         size_t lines = 1;      // of each paragraph across the page
+        bool notes = false;    // a footnote over the first line across
     };
-    for (const row& r :
-         {row{"form below", 420, 4, 2, false}, row{"form beside", 300, 4, 1, false},
-          row{"page number", 420, 1, 2, true}, row{"note of two lines", 420, 1, 2, false, 2}}) {
+    for (const row& r : {row{"form below", 420, 4, 2, false}, row{"form beside", 300, 4, 1, false},
+                         row{"page number", 420, 1, 2, false}, row{"two lines", 420, 2, 2, true},
+                         row{"page number under a footnote", 420, 1, 2, true, 1, true},
+                         row{"note of two lines", 420, 1, 2, false, 2}}) {
         SCOPED_TRACE(r.what);
         std::vector<paragraph> paras = {column_para(72, 100, 20), column_para(72, 350, 3),
                                         column_para(320, 100, 25)};
         for (size_t i = 0; i < r.across; i++)
             paras.push_back(lines_at(r.form_top + 20 * float(i), r.lines, 12));
         page_model page = page_of(paras);
+        if (r.notes) {
+            note n;
+            n.text.push_back(lines_at(405, 1, 0));
+            page.notes.push_back(n);
+        }
         page.text_box = {72, 100, 520, 520};
         for (size_t i = 3; i < page.paragraphs.size(); i++) page.paragraphs[i].box.x1 = 520;
         page_columns c = columns_of(page);
@@ -367,7 +376,7 @@ TEST(ColumnsOf, APageMayHoldSeveralColumnZones) {
     EXPECT_EQ(zones[0].first, 1u);
     EXPECT_EQ(zones[0].last, 3u);
     EXPECT_EQ(zones[1].first, 6u);
-    EXPECT_TRUE(zones[1].holds(8));  // the closing line goes on in the last column
+    EXPECT_EQ(zones[1].last, 8u);  // the closing line under every column is the page's own
     EXPECT_EQ(zone_holding(zones, 4), nullptr);
     EXPECT_EQ(zone_holding(zones, 7), &zones[1]);
     EXPECT_EQ(columns_of(page).last, 3u);
@@ -375,6 +384,15 @@ TEST(ColumnsOf, APageMayHoldSeveralColumnZones) {
     const float foot = page.paragraphs[2].box.y1;
     EXPECT_NEAR(at[3].space_before,
                 page.paragraphs[3].lines[0].baseline - kSingleLinePitch * 10 + 2.2f - foot, 0.5f);
+    const float second_foot = page.paragraphs[7].box.y1;
+    EXPECT_NEAR(at[8].space_before,
+                page.paragraphs[8].lines[0].baseline - kSingleLinePitch * 10 + 2.2f - second_foot, 0.5f);
+    // On a body ending at that line, the page measures over-full by the
+    // room kept at its foot: that line's own space gives way, not the
+    // spaces over the second zone, which would move its columns up.
+    const std::vector<placement> full = place_flow(page, zones, 72, 703);
+    for (size_t k : {3, 4, 5}) EXPECT_EQ(full[k].space_before, at[k].space_before) << k;
+    EXPECT_LT(full[8].space_before, at[8].space_before - 5);
     // One zone only: nothing after the first counts as columns.
     page.paragraphs[6].in_column = page.paragraphs[7].in_column = false;
     EXPECT_EQ(column_zones(page).size(), 1u);
@@ -382,8 +400,8 @@ TEST(ColumnsOf, APageMayHoldSeveralColumnZones) {
 
 // A short stretch in two columns whose one paragraph runs on from the
 // first column into the second (a word processor's section in columns)
-// is a zone of two columns. Under it, a line across the page goes on in
-// the last column; a paragraph of several lines across it does not.
+// is a zone of two columns. Under it, a line across the page is the
+// page's own, as a paragraph of several lines across it is.
 TEST(ColumnsOf, OneParagraphRunningOnIntoTheNextColumnMakesAZone) {
     for (const size_t under : {size_t(1), size_t(4)}) {
         SCOPED_TRACE(under);
@@ -409,7 +427,7 @@ TEST(ColumnsOf, OneParagraphRunningOnIntoTheNextColumnMakesAZone) {
         ASSERT_EQ(zones.size(), 1u);
         EXPECT_EQ(zones[0].n, 2);
         EXPECT_EQ(zones[0].first, 1u);
-        EXPECT_EQ(zones[0].holds(2), under == 1);
+        EXPECT_EQ(zones[0].last, 2u);
     }
 }
 
