@@ -2049,11 +2049,15 @@ std::vector<table> tables_from_alignment(std::vector<text_line>& lines, std::vec
             b++;
         }
         // Rows right under a drawn heading whose rules part no columns are
-        // that table's body.
+        // that table's body. Rows that leave its first column empty are
+        // not: a body's rows name their item there. They are a block of
+        // their own set under the table (an invoice's totals under its
+        // items), whose columns keep their own edges.
         bool joined = false;
         for (size_t d = 0; d < drawn && !joined; d++) {
             table& o = found[d];
-            if (!no_drawn_columns(o) || !stacked(o.box, t.box, 2 * rows[a].size) || o.box.y1 > t.box.y0)
+            if (!no_drawn_columns(o) || !stacked(o.box, t.box, 2 * rows[a].size) || o.box.y1 > t.box.y0 ||
+                (o.cols() >= 2 && t.box.x0 >= o.col_x[1]))
                 continue;
             rect area = o.box;
             area.add(t.box);

@@ -2201,3 +2201,62 @@ TEST(FindTables, AStripedTablesBareLastRowAtThePagesFootIsItsRow) {
         EXPECT_NE(col.find("NH-1218|"), std::string::npos) << col;
     }
 }
+
+// An invoice's items ruled under every row, then its totals set right
+// under them in a block of two columns of their own, a rule over the
+// grand total: the totals leave the items' first column empty and are no
+// rows of the items table, but a table of their own, whose column edges
+// are theirs (the items' columns moved to fit the totals' labels, and the
+// rule over the total broke at the items' column edges). Rows under the
+// items that start in their first column go on being its rows.
+TEST(FindTables, TotalsUnderAnItemsTableAreATableOfTheirOwn) {
+    struct case_t {
+        const char* name;
+        float label_x;  // where the rows under the items start
+        size_t tables;  // tables found
+        int item_rows;  // rows of the first
+    };
+    for (const case_t& c : {case_t{"totals under the figures' columns", 330, 2, 4},
+                            case_t{"more items under the ruled ones", 60, 1, 7}}) {
+        SCOPED_TRACE(c.name);
+        std::string ink;
+        for (float y : {694.0f, 676.0f, 658.0f, 640.0f})
+            ink += "0.5 w 55 " + std::to_string(y) + " m 560 " + std::to_string(y) + " l S\n";
+        ink +=
+            "BT /F1 10 Tf 1 0 0 1 60 700 Tm (Description) Tj 240 0 Td (Qty) Tj 70 0 Td (Unit price) Tj "
+            "100 0 Td (Amount) Tj\n";
+        const char* names[] = {"Brand workshop", "Logo design", "Print proofing"};
+        for (int r = 0; r < 3; r++)
+            ink += "1 0 0 1 60 " + std::to_string(682 - 18 * r) + " Tm (" + names[r] +
+                   ") Tj 240 0 Td (1) Tj 70 0 Td (650.00) Tj 100 0 Td (650.00) Tj\n";
+        if (c.label_x > 100) {
+            const char* labels[] = {"Subtotal", "Discount (5 %)", "VAT 20 %", "Total due"};
+            const char* sums[] = {"3,560.00", "-178.00", "676.40", "4,058.40"};
+            for (int r = 0; r < 4; r++)
+                ink += "1 0 0 1 " + std::to_string(c.label_x) + " " + std::to_string(622 - 16 * r) + " Tm (" +
+                       labels[r] + ") Tj 1 0 0 1 " + std::to_string(515 - (r == 1 ? 3 : 0)) + " " +
+                       std::to_string(622 - 16 * r) + " Tm (" + sums[r] + ") Tj\n";
+        } else {
+            for (int r = 0; r < 3; r++)
+                ink += "1 0 0 1 60 " + std::to_string(628 - 16 * r) + " Tm (Photo retouching) Tj 240 0 Td (" +
+                       std::to_string(r + 2) + ") Tj 70 0 Td (12.50) Tj 100 0 Td (25.00) Tj\n";
+        }
+        ink += "ET\n";
+        if (c.label_x > 100) ink += "1.5 w 325 586 m 560 586 l S\n";
+        document_model doc;
+        ASSERT_NO_FATAL_FAILURE(read_one_page(ink, "612 792", doc));
+        ASSERT_EQ(doc.pages.size(), 1u);
+        const std::vector<table>& tables = doc.pages[0].tables;
+        ASSERT_EQ(tables.size(), c.tables);
+        const table& items = tables[0].box.x0 < 100 ? tables[0] : tables[1];
+        EXPECT_EQ(items.rows(), c.item_rows);
+        EXPECT_EQ(items.cols(), 4);
+        if (c.tables < 2) continue;
+        const table& totals = &items == &tables[0] ? tables[1] : tables[0];
+        EXPECT_NEAR(items.box.y1, 792 - 640, 2);
+        EXPECT_GT(totals.box.y0, items.box.y1 - 1);
+        EXPECT_GT(totals.box.x0, 320);
+        EXPECT_EQ(totals.rows(), 4);
+        EXPECT_EQ(totals.cols(), 2);
+    }
+}
