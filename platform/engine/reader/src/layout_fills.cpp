@@ -313,8 +313,10 @@ int bound_at(const std::vector<float>& bounds, float v) {
 }  // namespace
 
 bool fit_to_fills(table& t, const std::vector<shape>& shapes, const std::vector<text_line>& lines) {
-    if (!t.borders.empty() || t.rows() < 1 || t.cols() < 1 || t.cells.empty() ||
-        size_t(t.rows()) * size_t(t.cols()) > kMaxPlaces)
+    // Rules across only (a browser's table ruled under its rows) leave the
+    // columns to the text as well.
+    if (std::any_of(t.borders.begin(), t.borders.end(), [](const segment& b) { return !b.horizontal(); }) ||
+        t.rows() < 1 || t.cols() < 1 || t.cells.empty() || size_t(t.rows()) * size_t(t.cols()) > kMaxPlaces)
         return false;
     for (const table_cell& c : t.cells)
         if (c.row < 0 || c.col < 0 || c.row_span < 1 || c.col_span < 1 || c.row + c.row_span > t.rows() ||

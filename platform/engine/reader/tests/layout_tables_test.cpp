@@ -2260,3 +2260,41 @@ TEST(FindTables, TotalsUnderAnItemsTableAreATableOfTheirOwn) {
         EXPECT_EQ(totals.cols(), 2);
     }
 }
+
+// A browser's table ruled under its rows only, its head row painted dark
+// cell by cell: the head's grounds say where its columns end, and become
+// the head cells' shading rather than a drawing floating over the table
+// (whose columns the text's white alone had set apart, a little off).
+TEST(FindTables, HeadGroundsOverRowsRuledAcrossShadeTheHeadCells) {
+    const float edges[] = {55, 300, 360, 460, 560};
+    std::string ink = "0.2 g\n";
+    for (int c = 0; c < 4; c++)
+        ink += std::to_string(edges[c]) + " 700 " + std::to_string(edges[c + 1] - edges[c]) + " 18 re f\n";
+    ink += "0 G 0.5 w\n";
+    for (float y : {680.0f, 662.0f, 644.0f})
+        ink += "55 " + std::to_string(y) + " m 560 " + std::to_string(y) + " l S\n";
+    ink +=
+        "BT /F1 10 Tf 1 g 1 0 0 1 60 705 Tm (Description) Tj 1 0 0 1 336 705 Tm (Qty) Tj 1 0 0 1 410 705 Tm "
+        "(Unit price) Tj 1 0 0 1 518 705 Tm (Amount) Tj 0 g\n";
+    const char* names[] = {"Brand identity workshop", "Logo design", "Print management"};
+    for (int r = 0; r < 3; r++) {
+        const std::string y = std::to_string(686 - 18 * r);
+        ink += "1 0 0 1 60 " + y + " Tm (" + names[r] + ") Tj 1 0 0 1 348 " + y + " Tm (" +
+               std::to_string(r + 1) + ") Tj 1 0 0 1 425 " + y + " Tm (650.00) Tj 1 0 0 1 523 " + y +
+               " Tm (650.00) Tj\n";
+    }
+    ink += "ET\n";
+    document_model doc;
+    ASSERT_NO_FATAL_FAILURE(read_page_of_one_table(ink, doc));
+    const table& t = doc.pages[0].tables[0];
+    ASSERT_EQ(t.cols(), 4);
+    for (int c = 0; c <= 4; c++) EXPECT_NEAR(t.col_x[size_t(c)], edges[c], 1) << c;
+    int shaded = 0;
+    for (const table_cell& c : t.cells) {
+        if (c.row == 0) EXPECT_EQ(c.background, 0x333333u) << c.col;
+        if (c.row > 0) EXPECT_EQ(c.background, 0xFFFFFFFFu) << c.row << "," << c.col;
+        shaded += c.background == 0x333333u;
+    }
+    EXPECT_EQ(shaded, 4);
+    EXPECT_TRUE(doc.pages[0].drawings.empty());
+}

@@ -624,11 +624,11 @@ bool rows_from_drawing(table& t, const std::vector<shape>& shapes, const std::ve
 // the top.
 void place_cells_in_rows(table& t);
 
-// A table without rules whose cells the page paints (a header band,
-// striped rows) takes its column and row bounds from the grounds' sides
-// where they stand in the white between its text, and a ground over
-// several of its places with the text of one cell at most makes them one
-// cell. Answers whether the table changed (and marks it `drawn_rows`).
+// A table without rules, or ruled across only, whose cells the page paints
+// (a header band, striped rows) takes its column and row bounds from the
+// grounds' sides where they stand in the white between its text, and a
+// ground over several of its places with the text of one cell at most
+// makes them one cell. Answers whether the table changed (and marks it `drawn_rows`).
 bool fit_to_fills(table& t, const std::vector<shape>& shapes, const std::vector<text_line>& lines);
 
 // Plain coloured rectangles under a table's cells become the cells'
