@@ -66,6 +66,8 @@ struct Attr {
 long Open(CXMLWriter& writer, int16_t tag);
 long Close(CXMLWriter& writer, int16_t tag);
 long Empty(CXMLWriter& writer, int16_t tag);
+// The start tag of a w:t that keeps its spaces (xml:space="preserve").
+long OpenText(CXMLWriter& writer);
 // The element with its attributes, as an empty element or a start tag.
 long Element(CXMLWriter& writer, int16_t tag, std::initializer_list<Attr> attributes, bool empty = true);
 long Element(CXMLWriter& writer, int16_t tag, const Attr* attributes, long count, bool empty = true);

@@ -369,7 +369,9 @@ long CWordText::WriteRunProperties(CStyle* style, bool shownSize) {
     const CFont* font = nullptr;
     if (m_document != nullptr && style->m_fontIndex >= 0)
         font = m_document->m_fonts.GetIndexFont(static_cast<unsigned>(style->m_fontIndex));
-    if (m_common == nullptr) return WriteRunPropertiesMarkup(style, font, shownSize);
+    // The direction is read from the run's text: once, for the key and the markup.
+    const bool rightToLeft = RunDirection(style) > 0;
+    if (m_common == nullptr) return WriteRunPropertiesMarkup(style, font, shownSize, rightToLeft);
 
     // Every field the markup is made of, as it is (a float by its bits).
     const std::array<uint64_t, 6> key = {
@@ -379,28 +381,24 @@ long CWordText::WriteRunProperties(CStyle* style, bool shownSize) {
             std::bit_cast<uint32_t>(style->m_charSpacing),
         (static_cast<uint64_t>(static_cast<uint16_t>(style->m_fontIndex)) << 48) |
             (static_cast<uint64_t>(static_cast<uint16_t>(style->m_fontId)) << 32) |
-            (static_cast<uint64_t>(style->m_hScaling) << 16) | (RunDirection(style) > 0 ? 2u : 0u) |
+            (static_cast<uint64_t>(style->m_hScaling) << 16) | (rightToLeft ? 2u : 0u) |
             (shownSize ? 1u : 0u),
         reinterpret_cast<uintptr_t>(m_document),
         (static_cast<uint64_t>(style->m_extStyle) << 32) | style->m_rgbBackground};
     WordRunPropertiesCache& cache = m_common->runProperties;
-    for (const WordRunPropertiesCache::Entry& e : cache.entries) {
-        if (e.used && e.key == key)
-            return m_writer->AppendBytes(e.markup.data(), static_cast<long>(e.markup.size()));
-    }
+    if (const auto found = cache.entries.find(key); found != cache.entries.end())
+        return m_writer->AppendBytes(found->second.data(), static_cast<long>(found->second.size()));
     const int64_t from = m_writer->Length();
-    long err = WriteRunPropertiesMarkup(style, font, shownSize);
+    long err = WriteRunPropertiesMarkup(style, font, shownSize, rightToLeft);
     if (err != 0) return err;
-    WordRunPropertiesCache::Entry& e = cache.entries[cache.next];
-    cache.next = (cache.next + 1) % static_cast<unsigned>(cache.entries.size());
-    e.key = key;
-    e.used = true;
-    e.markup.assign(*m_writer->GetTextHandle() + from, static_cast<size_t>(m_writer->Length() - from));
+    if (cache.entries.size() >= WordRunPropertiesCache::kMostEntries) cache.entries.clear();
+    cache.entries.emplace(
+        key, std::string(*m_writer->GetTextHandle() + from, static_cast<size_t>(m_writer->Length() - from)));
     return 0;
 }
 
 // The children of w:rPr in the schema's order.
-long CWordText::WriteRunPropertiesMarkup(CStyle* style, const CFont* font, bool shownSize) {
+long CWordText::WriteRunPropertiesMarkup(CStyle* style, const CFont* font, bool shownSize, bool rightToLeft) {
     CXMLWriter& w = *m_writer;
     long err = wml::Open(w, wtag::rPr);
     if (err != 0) return err;
@@ -487,7 +485,7 @@ long CWordText::WriteRunPropertiesMarkup(CStyle* style, const CFont* font, bool 
     if (err != 0) return err;
 
     // Right-to-left text is set as such.
-    if (RunDirection(style) > 0 && (err = w.AppendString("<w:rtl/>")) != 0) return err;
+    if (rightToLeft && (err = w.AppendString("<w:rtl/>")) != 0) return err;
 
     return wml::Close(w, wtag::rPr);
 }
@@ -517,7 +515,8 @@ long CWordText::WriteRun(CStyle* style, short kind) {
     std::string converted;
     long err = ConvertToXMLText(converted, style);
     if (err != 0) return err;
-    const std::string text = word_text::ValidateXMLData(converted);
+    // Valid already: the conversion's last step made it so.
+    const std::string& text = converted;
     if (kind == word_run::kText && text.empty()) return 0;
 
     CXMLWriter& w = *m_writer;
@@ -532,12 +531,7 @@ long CWordText::WriteRun(CStyle* style, short kind) {
     if (err != 0) return err;
     // The text as a w:t element that keeps its spaces.
     auto writeText = [&](size_t from, size_t count) {
-        long e = w.AddTag(wtag::t, xmlprefix::w, xmltable::WPMLTagNames, xmltag::Start, false);
-        if (e == 0)
-            e = w.AddAttributeValue(wattr::xmlSpace, static_cast<int64_t>(wattr::preserve),
-                                    xmltable::WPMLAttributeValueNames, xmlprefix::None, xmlplace::NameOnly,
-                                    1);
-        if (e == 0) e = w.CloseTag();
+        long e = wml::OpenText(w);
         if (e == 0) e = w.AppendBytes(text.data() + from, static_cast<long>(count));
         if (e == 0) e = wml::Close(w, wtag::t);
         return e;

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "mac/files.h"
@@ -20,17 +21,23 @@ struct WordMediaUse {
     char extension[8];      // ".png", or empty
 };
 
-// The w:rPr markup of the runs written last, each under the style fields
-// that decide it: neighbouring runs mostly share their properties, and the
-// markup is copied again rather than made again, element by element.
+// The w:rPr markup of the runs written so far, each under the style fields
+// that decide it: a document's runs come in a few hundred sets of
+// properties, and the markup of one is copied again rather than made
+// again, element by element. Eight entries kept last missed one run in
+// four on a long book.
 struct WordRunPropertiesCache {
-    struct Entry {
-        std::array<uint64_t, 6> key{};
-        bool used = false;
-        std::string markup;
+    using Key = std::array<uint64_t, 6>;
+    struct KeyHash {
+        size_t operator()(const Key& key) const {
+            uint64_t h = 0x9E3779B97F4A7C15ull;
+            for (uint64_t word : key) h = (h ^ word) * 0x100000001B3ull + (h >> 29);
+            return static_cast<size_t>(h);
+        }
     };
-    std::array<Entry, 8> entries;
-    unsigned next = 0;  // the entry a new markup takes
+    // Emptied when full: a document of more sets than this makes them again.
+    static constexpr size_t kMostEntries = 4096;
+    std::unordered_map<Key, std::string, KeyHash> entries;
 };
 
 struct CWordCommonData {

@@ -185,8 +185,9 @@ class CWordText {
     long ProcessReference(CStyle* run);
     long WriteColor(uint32_t rgb);
     // The w:rPr markup itself; WriteRunProperties copies it again for runs
-    // of the same properties. font: the style's, or null.
-    long WriteRunPropertiesMarkup(CStyle* style, const CFont* font, bool shownSize);
+    // of the same properties. font: the style's, or null; rightToLeft: the
+    // run's text is read from the right.
+    long WriteRunPropertiesMarkup(CStyle* style, const CFont* font, bool shownSize, bool rightToLeft);
 
     CXMLWriter* m_writer = nullptr;
     CXMLImages* m_images = nullptr;

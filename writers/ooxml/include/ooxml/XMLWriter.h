@@ -137,6 +137,13 @@ class CXMLWriter {
     // Ends the tag begun last: "/>" after an empty-element tag, ">" after a
     // start or end tag.
     long CloseTag();
+    // Appends a whole tag (or the head of one, when kind is what CloseTag is
+    // to end) made beforehand from the keyword tables, as AddTag would write
+    // it: the body writes several per run.
+    long AppendTag(std::string_view markup, XMLTagKind kind) {
+        m_lastKind = kind;
+        return Append(markup.data(), static_cast<int64_t>(markup.size()));
+    }
 
     // Start tag, the handle's bytes (whole, or up to its NUL when whole is
     // 0; nothing for a null handle), end tag.
