@@ -1136,6 +1136,17 @@ TEST(FindTables, FiguresOfATableBesideAGridAreNoLabelsOfIt) {
     }
 }
 
+// Three rows of three cells ruled in 1-point black, each 100 points wide
+// and 40 high, from (100, 480) to (400, 600).
+std::string ruled_grid_3x3() {
+    std::string ink = "1 w 0 0 0 RG\n";
+    for (int r = 0; r <= 3; r++)
+        ink += "100 " + std::to_string(600 - 40 * r) + " m 400 " + std::to_string(600 - 40 * r) + " l S\n";
+    for (int c = 0; c <= 3; c++)
+        ink += std::to_string(100 + 100 * c) + " 480 m " + std::to_string(100 + 100 * c) + " 600 l S\n";
+    return ink;
+}
+
 // Day names on a dark band right over a ruled month grid are the grid's
 // first row, with the band as its cells' ground, and so are heads each on a
 // shaded paragraph of its own inside its cell's padding, a little over the
@@ -1145,12 +1156,7 @@ TEST(FindTables, HeadsOnABandOverARuledGridAreItsFirstRow) {
     enum class ground { band, shaded_heads, none };
     for (ground g : {ground::band, ground::shaded_heads, ground::none}) {
         SCOPED_TRACE(g == ground::band ? "band" : g == ground::shaded_heads ? "shaded heads" : "no band");
-        std::string ink = "1 w 0 0 0 RG\n";
-        for (int r = 0; r <= 3; r++)
-            ink +=
-                "100 " + std::to_string(600 - 40 * r) + " m 400 " + std::to_string(600 - 40 * r) + " l S\n";
-        for (int c = 0; c <= 3; c++)
-            ink += std::to_string(100 + 100 * c) + " 480 m " + std::to_string(100 + 100 * c) + " 600 l S\n";
+        std::string ink = ruled_grid_3x3();
         auto text = [&](float x, float base, const std::string& s) {
             ink +=
                 "BT /F1 10 Tf " + std::to_string(x) + " " + std::to_string(base) + " Td (" + s + ") Tj ET\n";
@@ -1209,12 +1215,7 @@ TEST(FindTables, ATitleOnABandAsWideAsTheGridIsItsFirstRow) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::string ink = "1 w 0 0 0 RG\n";
-        for (int r = 0; r <= 3; r++)
-            ink +=
-                "100 " + std::to_string(600 - 40 * r) + " m 400 " + std::to_string(600 - 40 * r) + " l S\n";
-        for (int k = 0; k <= 3; k++)
-            ink += std::to_string(100 + 100 * k) + " 480 m " + std::to_string(100 + 100 * k) + " 600 l S\n";
+        std::string ink = ruled_grid_3x3();
         auto text = [&](float x, float base, const std::string& s, int size = 10) {
             ink += "BT /F1 " + std::to_string(size) + " Tf " + std::to_string(x) + " " +
                    std::to_string(base) + " Td (" + s + ") Tj ET\n";
