@@ -31,24 +31,31 @@ long HandleFromString(CWrapper wrapper, const std::string& text, char** handle) 
 using word_text::AddXMLEntity;
 using word_text::IsMarkup;
 
-long CWordText::ConvertToXMLText(std::string& out, CStyle* style) {
-    out.clear();
+long CWordText::ConvertToXMLText(std::string& scratch, CStyle* style, std::string_view& text) {
+    text = {};
     if (style == nullptr) return tv_err::kBadBlock;
+    // The run's bytes are read once: each read asks the host for the text's size.
     long n = 0;
-    char* bytes = word_text::RunBytes(m_text, style, &n);
-    if (bytes != nullptr && n > 0) {
-        auto* b = reinterpret_cast<unsigned char*>(bytes);
-        // The paragraph end (with the blank before it) is no text of the
-        // run, also after a page break.
-        if (n >= 2 && b[n - 2] == word_placeholder::kBlank && b[n - 1] == word_placeholder::kReturn)
-            n -= 2;
-        else if (b[n - 1] == word_placeholder::kReturn)
-            n -= 1;
+    const char* bytes = word_text::RunBytes(m_text, style, &n);
+    if (bytes == nullptr || n < 1) return 0;
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes);
+    // The paragraph end (with the blank before it) is no text of the run,
+    // also after a page break.
+    if (n >= 2 && b[n - 2] == word_placeholder::kBlank && b[n - 1] == word_placeholder::kReturn)
+        n -= 2;
+    else if (b[n - 1] == word_placeholder::kReturn)
+        n -= 1;
+    if (n < 1) return 0;
+    const CTextConversions& conversions = m_document->m_conversions;
+    if (run_text::IsOwnXML(conversions, &m_document->m_fonts, style, bytes, n)) {
+        text = std::string_view(bytes, static_cast<size_t>(n));
+        return 0;
     }
-    if (bytes != nullptr && n > 0)
-        return run_text::ToXML(m_wrapper, m_document->m_conversions, &m_document->m_fonts, m_text, style, n,
-                               out);
-    return 0;
+    scratch.clear();
+    long err =
+        run_text::BytesToXML(m_wrapper, conversions, &m_document->m_fonts, m_text, style, bytes, n, scratch);
+    if (err == 0) text = scratch;
+    return err;
 }
 
 long ConvertToUTF8String(CTextConversions conversions, CWrapper wrapper, char* text, long byteLength,

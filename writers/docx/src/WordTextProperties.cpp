@@ -510,13 +510,13 @@ long CWordText::WriteRun(CStyle* style, short kind) {
         if (err == 0) err = w.AppendString("</w:fldSimple>");
         return err;
     }
-    // The run's text in a string of the writer's own: a host block for each
-    // run made and freed a block per run for nothing.
+    // The run's text, valid already (the conversion's last step made it so):
+    // mostly the model's own bytes, else converted into a string of the
+    // writer's own, not a host block.
     std::string converted;
-    long err = ConvertToXMLText(converted, style);
+    std::string_view text;
+    long err = ConvertToXMLText(converted, style, text);
     if (err != 0) return err;
-    // Valid already: the conversion's last step made it so.
-    const std::string& text = converted;
     if (kind == word_run::kText && text.empty()) return 0;
 
     CXMLWriter& w = *m_writer;

@@ -85,6 +85,12 @@ TEST(WordTextRuns, TextOfARunIsEscapedConvertedAndCleaned) {
         {"script text", "caf\x8E", 0, 0, "caf\xC3\xA9"},
         {"symbol font", " \t", 8, 1, "&#61472;&#9;"},
         {"two-byte script, lone lead byte last", "\x82\xA0<\x82", 0x4000, 0, "\xE3\x81\x82&#60;\xEF\xBF\xBD"},
+        // Plain ASCII is written from the model's bytes; what borders on it
+        // still goes through the conversion.
+        {"plain ASCII as it is", "Plain text, 1-2 (3)!", 0, 0, "Plain text, 1-2 (3)!"},
+        {"single underscores and DEL kept", "a_b\x7F", 0, 0, "a_b\x7F"},
+        {"ASCII in a two-byte script", "ab", 0x4000, 0, "ab"},
+        {"ASCII letter in the symbol font", "a", 8, 1, "&#61537;"},
     };
     Document d;
     for (const TextCase& c : cases) {

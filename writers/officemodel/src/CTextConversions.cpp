@@ -21,15 +21,19 @@ void Stamp(EncodeRecord* rec, long fontId) {
 // two-byte script, may map some ASCII bytes otherwise). Most runs are such,
 // and each conversion through the host makes and frees two blocks.
 bool IsIdentityText(const CTextConversions& conversions, short fontId, const std::string& source) {
-    const EncodeRecord* rec = &conversions.m_records[CTextConversions::RecordIndexForFont(fontId)];
-    if (rec->m_encoder == 0) rec = &conversions.m_records[0];  // the fallback ConvertToUTF8 takes
-    if (rec->m_encoder == 0) return false;
-    if (rec->m_encoding != 0 && rec->m_encoding != kTextEncodingWindowsLatin1) return false;
+    if (!CTextConversions::KeepsASCII(conversions, fontId)) return false;
     for (unsigned char c : source)
         if (c >= 0x80) return false;
     return true;
 }
 }  // namespace
+
+bool CTextConversions::KeepsASCII(const CTextConversions& conversions, short fontId) {
+    const EncodeRecord* rec = &conversions.m_records[RecordIndexForFont(fontId)];
+    if (rec->m_encoder == 0) rec = &conversions.m_records[0];  // the fallback ConvertToUTF8 takes
+    if (rec->m_encoder == 0) return false;
+    return rec->m_encoding == 0 || rec->m_encoding == kTextEncodingWindowsLatin1;
+}
 
 int CTextConversions::RecordIndexForFont(long fontId) {
     int16_t id = static_cast<int16_t>(fontId);

@@ -51,11 +51,9 @@ void AddXMLEntity(std::string& out, uint32_t codePoint) {
     out.append(reference, n);
 }
 
-std::string ValidateXMLData(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
-    std::size_t n = text.size();
+void AppendValidXMLData(const char* text, std::size_t n, std::string& out) {
+    out.reserve(out.size() + n);
+    const auto* s = reinterpret_cast<const unsigned char*>(text);
     std::size_t i = 0;
     while (i < n) {
         unsigned char c = s[i];
@@ -67,23 +65,44 @@ std::string ValidateXMLData(const std::string& text) {
         char32_t cp = 0;
         const std::size_t len = tv::utf8_sequence(s, n, i, &cp);
         if (len != 0 && xmlescape::IsXmlChar(cp)) {
-            out.append(text, i, len);
+            out.append(text + i, len);
             i += len;
         } else {
             out.append("\xEF\xBF\xBD");
             ++i;
         }
     }
+}
+
+std::string ValidateXMLData(const std::string& text) {
+    std::string out;
+    AppendValidXMLData(text.data(), text.size(), out);
     return out;
+}
+
+bool IsOwnXML(const CTextConversions& conversions, const CFontList* fonts, const CStyle* run,
+              const char* bytes, long n) {
+    if (run == nullptr || run->m_fontId == kSymbolFontId || ScriptOfRun(fonts, run).twoByte) return false;
+    for (long i = 0; i < n; ++i) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        if (c >= 0x7F || c == '&' || c == '<' || c == '>' || c == '_') return false;
+        if (c < 32 && c != 9 && c != 10 && c != 13) return false;
+    }
+    return CTextConversions::KeepsASCII(conversions, run->m_fontId);
 }
 
 long ToXML(CWrapper wrapper, CTextConversions conversions, const CFontList* fonts, const CText* text,
            const CStyle* run, long length, std::string& out) {
     long n = 0;
-    char* bytes = RunBytes(text, run, &n);
+    const char* bytes = RunBytes(text, run, &n);
     if (bytes == nullptr || n < 1 || length < 1) return 0;
-    if (length < n) n = length;
-    auto* b = reinterpret_cast<unsigned char*>(bytes);
+    return BytesToXML(wrapper, conversions, fonts, text, run, bytes, length < n ? length : n, out);
+}
+
+long BytesToXML(CWrapper wrapper, const CTextConversions& conversions, const CFontList* fonts,
+                const CText* text, const CStyle* run, const char* bytes, long n, std::string& out) {
+    if (bytes == nullptr || n < 1) return 0;
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes);
     const RunScript script = ScriptOfRun(fonts, run);
     const bool symbol = run->m_fontId == kSymbolFontId;
     CEncoding encoding;
@@ -93,8 +112,7 @@ long ToXML(CWrapper wrapper, CTextConversions conversions, const CFontList* font
     std::string work;  // bytes still in the font's script
     long segment = 0;  // first byte not yet copied into work
     auto copySegment = [&](long end) {
-        if (end > segment)
-            work.append(reinterpret_cast<char*>(b) + segment, static_cast<std::size_t>(end - segment));
+        if (end > segment) work.append(bytes + segment, static_cast<std::size_t>(end - segment));
     };
     auto convertWork = [&]() -> long {
         long err = CTextConversions::AppendUTF8(wrapper, conversions, work, false, run->m_fontId, piece);
@@ -169,7 +187,7 @@ long ToXML(CWrapper wrapper, CTextConversions conversions, const CFontList* font
     copySegment(n);
     long err = convertWork();
     if (err != 0) return err;
-    out += ValidateXMLData(piece);
+    AppendValidXMLData(piece.data(), piece.size(), out);
     return 0;
 }
 

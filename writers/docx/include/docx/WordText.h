@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "officemodel/CWrapper.h"
@@ -124,9 +125,10 @@ class CWordText {
     // `shownSize`: the run's size is the size its page shows, so a raised or
     // lowered run states the size that readers shrink back to it.
     long WriteRunProperties(CStyle* style, bool shownSize = false);
-    // The run's bytes as escaped UTF-8 in output, a handle of the caller's
-    // that is resized to the text. Empty output: nothing to write.
-    long ConvertToXMLText(std::string& out, CStyle* style);
+    // The run's bytes as escaped UTF-8 in `text`: the model's own bytes when
+    // they need no conversion, else converted into `scratch`. Empty text:
+    // nothing to write.
+    long ConvertToXMLText(std::string& scratch, CStyle* style, std::string_view& text);
 
     // Tables in the flow: the page's flow tables anchored in the paragraph;
     // closedParagraph becomes 1 when at least one was written.

@@ -49,6 +49,10 @@ class CTextConversions {
     static long AppendUTF8(CWrapper wrapper, CTextConversions conversions, const std::string& source,
                            bool unicode, short fontId, std::string& out);
 
+    // Whether the host's encoder gives the font's plain ASCII (its bytes
+    // other than the symbol font's) back unchanged, as AppendUTF8 does.
+    static bool KeepsASCII(const CTextConversions& conversions, short fontId);
+
     static int RecordIndexForFont(long fontId);
     static int64_t EncodingForFont(long fontId);
 

@@ -42,12 +42,24 @@ void AddXMLEntity(std::string& out, uint32_t codePoint);
 // Control bytes other than tab, line feed and carriage return become blanks;
 // ill-formed UTF-8 and characters XML forbids become U+FFFD.
 std::string ValidateXMLData(const std::string& text);
+// ValidateXMLData of `n` bytes, appended to `out`.
+void AppendValidXMLData(const char* text, std::size_t n, std::string& out);
+
+// Whether the run's `n` bytes are their own escaped UTF-8, as ToXML would
+// give them: printable ASCII without markup or Unicode placeholders, in a
+// one-byte font whose encoder keeps ASCII. Most runs are such, and are
+// written from the model's bytes without a copy.
+bool IsOwnXML(const CTextConversions& conversions, const CFontList* fonts, const CStyle* run,
+              const char* bytes, long n);
 
 // The first `length` bytes of the run (the caller has cut its paragraph
 // end) as escaped UTF-8 appended to `out`. Page and section break
 // placeholders are dropped. 0 or the host's code of a conversion.
 long ToXML(CWrapper wrapper, CTextConversions conversions, const CFontList* fonts, const CText* text,
            const CStyle* run, long length, std::string& out);
+// ToXML of `n` bytes the caller read with RunBytes (and cut).
+long BytesToXML(CWrapper wrapper, const CTextConversions& conversions, const CFontList* fonts,
+                const CText* text, const CStyle* run, const char* bytes, long n, std::string& out);
 
 // True when a run of the text holds a line end of its own (a line feed):
 // a line the source ended inside its paragraph.
