@@ -2781,6 +2781,73 @@ bool set_line_by_line(const paragraph& p, const rect& col, float free_x1) {
     return false;
 }
 
+// Lines on a slide broken by hand (a subtitle over the presenter's name):
+// the run's box is no wider than its widest line, so its lines seem to
+// fill their measure, but a slide's text box reaches across the slide, as
+// far in from its right edge as its text stands from the left (or up to a
+// block beside). A line that ends well short of that, with room for the
+// next line's first word (no word cut there), was ended by hand: each line
+// is a paragraph of its own, set from the left. Only a few lines: text
+// wrapped in a narrower box of its own runs longer.
+std::vector<paragraph> split_slide_breaks(std::vector<paragraph>& in, const rect& col, float free_x1,
+                                          float page_x1) {
+    std::vector<paragraph> out;
+    out.reserve(in.size());
+    for (paragraph& p : in) {
+        const size_t n = p.lines.size();
+        if (n < 2 || n > kFewEndingTogether + 1 ||
+            (p.alignment != align::left && p.alignment != align::justified) ||
+            bullet_text_x(p.lines[0]) >= 0) {
+            out.push_back(std::move(p));
+            continue;
+        }
+        float size = 0;
+        for (const text_line& l : p.lines) size = std::max(size, std::max(kMinLineSize, l.size()));
+        float reach = page_x1 - std::max(0.0f, p.box.x0);
+        if (free_x1 > col.x1) reach = std::min(reach, free_x1 - kRightBreakGutter * size);
+        const float measure = reach - p.box.x0;
+        std::vector<size_t> breaks;
+        for (size_t i = 0; i + 1 < n; i++) {
+            const text_line& l = p.lines[i];
+            const text_line& next = p.lines[i + 1];
+            if (!l.horizontal || !next.horizontal || l.glyphs.empty() || next.glyphs.empty()) break;
+            const char32_t end = l.glyphs.back().c;
+            if (end == U'-' || end == 0xAD || end == 0x2010) continue;
+            const float word = first_word_width(next);
+            if (word > 0 && l.box.x1 < reach - kShortLine * measure &&
+                l.box.x1 + kCentredBreakGap * std::max(kMinLineSize, l.size()) + word + kFitSlack <= reach)
+                breaks.push_back(i);
+        }
+        if (breaks.empty() || measure <= col.width()) {
+            out.push_back(std::move(p));
+            continue;
+        }
+        size_t from = 0;
+        float prev_bottom = 0;
+        for (size_t k = 0; k <= breaks.size(); k++) {
+            const size_t to = k < breaks.size() ? breaks[k] + 1 : n;
+            paragraph q;
+            q.lines.assign(p.lines.begin() + long(from), p.lines.begin() + long(to));
+            q.space_before = from == 0 ? p.space_before : std::max(0.0f, q.lines[0].box.y0 - prev_bottom);
+            finish(q, col);
+            // A lone short line may seem centred in the run's box: it is
+            // set from the left, where it stands.
+            if (q.alignment != align::left && q.alignment != align::justified) {
+                float x0 = q.lines[0].box.x0;
+                for (const text_line& l : q.lines) x0 = std::min(x0, l.box.x0);
+                q.left_indent = std::max(0.0f, x0 - col.x0);
+                q.first_indent = q.lines[0].box.x0 - x0;
+            }
+            q.alignment = align::left;
+            q.right_indent = std::max(0.0f, col.x1 - q.box.x1);
+            prev_bottom = q.box.y1;
+            out.push_back(std::move(q));
+            from = to;
+        }
+    }
+    return out;
+}
+
 // Whether a line in a fixed-pitch face holds a run of spaces between two
 // words, not after a sentence's end (where a typewriter sets two): columns
 // of code.
@@ -3483,7 +3550,8 @@ void tab_after_sign(text_line& l) {
 }
 
 std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const rect& col, bool in_cell,
-                                        float free_x0, float free_x1, float body_inset, float page_x1) {
+                                        float free_x0, float free_x1, float body_inset, float page_x1,
+                                        bool slide) {
     std::vector<text_line> lines = join_rows(in);
     std::vector<std::pair<float, float>> aligned_tabs;
     tab_to_aligned_text(lines, in, aligned_tabs);
@@ -3794,7 +3862,10 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const 
     }
     std::vector<paragraph> centred = split_centred_breaks(out, col, in_cell ? 0.0f : body_inset);
     std::vector<paragraph> right = split_right_breaks(centred, col, std::min(free_x0, col.x0));
-    std::vector<paragraph> set = split_set_lines(right, col, free_x1, page_x1);
+    std::vector<paragraph> lined = split_set_lines(right, col, free_x1, page_x1);
+    std::vector<paragraph> set = !in_cell && slide && page_x1 > 0
+                                     ? split_slide_breaks(lined, col, free_x1, page_x1)
+                                     : std::move(lined);
     // Only a heading's line, alone: a tab in the first of several lines
     // would set it apart from the rest of its paragraph.
     if (!in_cell) {

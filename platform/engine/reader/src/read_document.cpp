@@ -1243,8 +1243,8 @@ void add_run(const column_run& run, bool has_neighbour, float above, int column,
                 // lines had room up to where a next column would start.
                 free_x1 = std::min(page.width, 2 * ref.x0 - left_x0);
         }
-        for (paragraph& para :
-             build_paragraphs(pending, ref, false, free_x0, free_x1, body_inset, page.width)) {
+        for (paragraph& para : build_paragraphs(pending, ref, false, free_x0, free_x1, body_inset, page.width,
+                                                page.width > page.height)) {
             para.in_column = side_by_side;
             above = para.box.y1;
             page.flow.push_back({flow_kind::paragraph, int(page.paragraphs.size()), column});

@@ -2587,6 +2587,50 @@ TEST(BuildCofif, ACardsLinesBrokenWithRoomLeftStayApart) {
     }
 }
 
+// A slide's title over a subtitle of two lines, nothing beside them. The
+// slide's text box reaches across it, so a first line ending with room for
+// the next one's first word was broken by hand: the lines stay two
+// paragraphs set from the left, not one justified paragraph whose first
+// line a wider face would run on into the second. A word cut at the line's
+// end, or a line running on near the slide's far edge, goes on under it.
+TEST(BuildCofif, ASlidesLinesBrokenWithRoomLeftStayApart) {
+    const struct {
+        const char* name;
+        const char* first;
+        const char* second;
+        const char* joined;  // the one paragraph they make, or none: they stay apart
+    } cases[] = {
+        {"room left for the next word", "Proposals for the 2026/27 financial year",
+         "Presented by the Head of Libraries", nullptr},
+        {"a word cut at the line's end", "Proposals for the 2026/27 finan-", "cial year and the next one",
+         "Proposals for the 2026/27 financial year and the next one"},
+        {"a line running on to the far edge", "Proposals for the 2026/27 financial year and the one after it",
+         "presented by the Head",
+         "Proposals for the 2026/27 financial year and the one after it presented by the Head"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string ink = std::string(
+                                    "0 g BT /F1 36 Tf 1 0 0 1 42 480 Tm (Opening hours review) Tj "
+                                    "/F1 24 Tf 1 0 0 1 42 400 Tm (") +
+                                c.first + ") Tj 1 0 0 1 42 371 Tm (" + c.second + ") Tj ET";
+        document_model doc;
+        ASSERT_NO_FATAL_FAILURE(reader::testing::read_one_page(ink, "792 612", doc));
+        const std::string dump = dump_of(doc);
+        if (c.joined) {
+            EXPECT_NE(dump.find(std::string(": \"") + c.joined), std::string::npos) << dump;
+            continue;
+        }
+        // Each line a paragraph of its own, set from the left.
+        for (const char* line : {c.first, c.second}) {
+            const size_t at = dump.find(std::string(": \"") + line + "\\");
+            ASSERT_NE(at, std::string::npos) << line << "\n" << dump;
+            const size_t from = dump.rfind('\n', at) + 1;
+            EXPECT_NE(dump.substr(from, at - from).find("just 1 left 0 "), std::string::npos) << dump;
+        }
+    }
+}
+
 // A newsletter's page: running text in a wide column with a pull quote
 // between two short rules, a sidebar on a shaded panel whose text ends
 // halfway down, and the page's foot line under them all. The foot

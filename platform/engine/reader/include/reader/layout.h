@@ -233,11 +233,13 @@ void tab_across_marks(std::vector<text_line>& lines, const std::vector<rect>& ma
 // wrapped to the body's measure, not the column's. `page_x1` is the
 // page's right edge, where known (0 where not): a listing's line that
 // reaches it was cut there by the page, not wrapped to a measure.
+// `slide`: the page is a slide, whose text boxes reach across it, so a
+// short line there with room for the next word was ended by hand.
 std::vector<paragraph> build_paragraphs(const std::vector<text_line>& lines, const rect& column,
                                         bool in_cell = false,
                                         float free_x0 = std::numeric_limits<float>::infinity(),
                                         float free_x1 = -std::numeric_limits<float>::infinity(),
-                                        float body_inset = 0, float page_x1 = 0);
+                                        float body_inset = 0, float page_x1 = 0, bool slide = false);
 
 // The widths of a run of glyphs, to tell text set in a fixed-pitch face
 // (a code listing) from text in a proportional one: every glyph of such a
