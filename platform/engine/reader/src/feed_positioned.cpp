@@ -627,22 +627,6 @@ text_box_plan box_of(const paragraph& p) {
 
 namespace {
 
-// The points of a line's first word, up to its first blank.
-float first_word_width(const text_line& l) {
-    float x0 = 0, x1 = 0;
-    bool any = false;
-    for (const glyph& g : l.glyphs) {
-        if (g.c == U' ' || g.c == U'\t' || g.c == 0xA0) {
-            if (any) break;
-            continue;
-        }
-        if (!any) x0 = g.box.x0;
-        x1 = std::max(x1, g.box.x1);
-        any = true;
-    }
-    return any ? x1 - x0 : 0;
-}
-
 // A word space of a line's type, generous: a break the next word would
 // only just have missed is no break by hand.
 constexpr float kHandSpaceEm = 0.35f;

@@ -2614,16 +2614,6 @@ bool other_faces(const text_line& a, const text_line& b) {
     return any;
 }
 
-// The width of a line's first word.
-float first_word_width(const text_line& l) {
-    float x1 = l.box.x0;
-    for (const glyph& g : l.glyphs) {
-        if (g.c == U' ') break;
-        x1 = g.box.x1;
-    }
-    return x1 - l.box.x0;
-}
-
 // How far a note's mark raised after a line's text reaches over that
 // text: a browser or a word processor sets the line that much lower, lead
 // that parts no paragraphs. A raised mark that opens the line (a note's
@@ -5238,6 +5228,16 @@ std::string page_text(const page_model& page) {
         s += "\n\n";
     }
     return s;
+}
+
+// The width of a line's first word.
+float first_word_width(const text_line& l) {
+    float x1 = l.box.x0;
+    for (const glyph& g : l.glyphs) {
+        if (g.c == U' ') break;
+        x1 = g.box.x1;
+    }
+    return x1 - l.box.x0;
 }
 
 }  // namespace reader

@@ -214,6 +214,9 @@ void join_across_marks(std::vector<text_line>& lines, const std::vector<rect>& m
 // it rather than under the box, which keeps its place.
 void tab_across_marks(std::vector<text_line>& lines, const std::vector<rect>& marks);
 
+// The width of a line's first word, from the line's start to its first space.
+float first_word_width(const text_line& l);
+
 // Groups the lines of one column run (already in reading order) into
 // paragraphs with their alignment, indents and spacing. `column` is the
 // column's extent; the space above the first paragraph counts from its top
