@@ -645,12 +645,7 @@ std::vector<size_t> hand_breaks(const paragraph& p, const rect& holder) {
         const text_line& l = p.lines[i];
         const text_line& next = p.lines[i + 1];
         if (!l.horizontal || !next.horizontal || l.glyphs.empty() || next.glyphs.empty()) continue;
-        // A word cut at the line's end runs on under it.
-        const char32_t end = l.glyphs.back().c;
-        if (end == U'-' || end == 0xAD || end == 0x2010) continue;
-        const float word = first_word_width(next);
-        if (word <= 0) continue;
-        if (l.box.x1 + kHandSpaceEm * std::max(1.0f, l.size()) + word <= reach) out.push_back(i);
+        if (end_with_next_word(l, next, kHandSpaceEm, 1.0f) <= reach) out.push_back(i);
     }
     return out;
 }

@@ -2801,11 +2801,8 @@ std::vector<paragraph> split_slide_breaks(std::vector<paragraph>& in, const rect
             const text_line& l = p.lines[i];
             const text_line& next = p.lines[i + 1];
             if (!l.horizontal || !next.horizontal || l.glyphs.empty() || next.glyphs.empty()) break;
-            const char32_t end = l.glyphs.back().c;
-            if (end == U'-' || end == 0xAD || end == 0x2010) continue;
-            const float word = first_word_width(next);
-            if (word > 0 && l.box.x1 < reach - kShortLine * measure &&
-                l.box.x1 + kCentredBreakGap * std::max(kMinLineSize, l.size()) + word + kFitSlack <= reach)
+            if (l.box.x1 < reach - kShortLine * measure &&
+                end_with_next_word(l, next, kCentredBreakGap, kMinLineSize) + kFitSlack <= reach)
                 breaks.push_back(i);
         }
         if (breaks.empty() || measure <= col.width()) {
@@ -5238,6 +5235,17 @@ float first_word_width(const text_line& l) {
         x1 = g.box.x1;
     }
     return x1 - l.box.x0;
+}
+
+float end_with_next_word(const text_line& l, const text_line& next, float gap, float min_size) {
+    constexpr float kNone = std::numeric_limits<float>::infinity();
+    if (l.glyphs.empty()) return kNone;
+    // A word cut at the line's end runs on under it.
+    const char32_t end = l.glyphs.back().c;
+    if (end == U'-' || end == 0xAD || end == 0x2010) return kNone;
+    const float word = first_word_width(next);
+    if (word <= 0) return kNone;
+    return l.box.x1 + gap * std::max(min_size, l.size()) + word;
 }
 
 }  // namespace reader

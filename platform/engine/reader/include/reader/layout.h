@@ -217,6 +217,12 @@ void tab_across_marks(std::vector<text_line>& lines, const std::vector<rect>& ma
 // The width of a line's first word, from the line's start to its first space.
 float first_word_width(const text_line& l);
 
+// Where line `l` would end with `next`'s first word set after it, a word
+// space of `gap` ems of its size (at least `min_size`) between them;
+// infinity where no word follows so: `l` ends in a hyphen (a word cut there
+// runs on under it) or `next` holds no word.
+float end_with_next_word(const text_line& l, const text_line& next, float gap, float min_size);
+
 // Groups the lines of one column run (already in reading order) into
 // paragraphs with their alignment, indents and spacing. `column` is the
 // column's extent; the space above the first paragraph counts from its top
