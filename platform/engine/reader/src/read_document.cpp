@@ -2104,12 +2104,24 @@ unsigned wanted(const read_request& req) {
     return want;
 }
 
+// The notes of every page: the endnotes step adds some where it changes
+// the pages.
+size_t note_count(const document_model& doc) {
+    size_t n = 0;
+    for (const page_model& page : doc.pages) n += page.notes.size();
+    return n;
+}
+
 // Reads the pages into `out` and settles what looks at every page
 // (running heads, endnotes, the outline). `placed` is told of each page
 // as it joins `out`; the adapter's `leave_out` bits are not asked for.
+// With `census`, each page is counted there as it joins (this thread waits
+// on the reading threads meanwhile), and counted again, all of them, only
+// where the endnotes step changed them; the running heads are the caller's.
 long read_pages(rd_doc* doc, const std::function<long(rd_doc**)>& reopen, const read_request& req,
                 document_model& out, std::string* message,
-                const std::function<void(document_model&)>& placed = {}, unsigned leave_out = 0) {
+                const std::function<void(document_model&)>& placed = {}, unsigned leave_out = 0,
+                text_census* census = nullptr) {
     map_large_blocks();
     rd_info info;
     long rc = rd_document_info(doc, &info);
@@ -2142,6 +2154,7 @@ long read_pages(rd_doc* doc, const std::function<long(rd_doc**)>& reopen, const 
             out.skipped_pages.push_back(n);
         else {
             out.pages.push_back(std::move(page));
+            if (census) census->add_page(out.pages.back(), out.fonts.size());
             if (placed) placed(out);
         }
         if (req.progress && !req.progress(n)) return reader_err::kCancelled;
@@ -2167,7 +2180,12 @@ long read_pages(rd_doc* doc, const std::function<long(rd_doc**)>& reopen, const 
     }
     extract_running_heads(out);
     if (req.text) {
+        const size_t pages = out.pages.size(), notes = census ? note_count(out) : 0;
         extract_endnotes(out);
+        if (census && (out.pages.size() != pages || note_count(out) != notes)) {
+            *census = text_census();
+            for (const page_model& page : out.pages) census->add_page(page, out.fonts.size());
+        }
         rc = rd_read_outline(
             doc,
             [](void* user, const char* title, int level, int page, float y) -> int {
@@ -2417,12 +2435,11 @@ long read_in_pipeline(const std::string& path, const read_request& request, docu
             }
             // A shorter document is held whole: reading it once costs less than
             // its models take.
-            long code = read_pages(opened.get(), reopen, request, doc, message);
+            text_census census;
+            long code = read_pages(opened.get(), reopen, request, doc, message, {}, 0, &census);
             opened.reset();
             if (code != reader_err::kOk) return code;
             reuse_large_blocks();
-            text_census census;
-            for (const page_model& page : doc.pages) census.add_page(page, doc.fonts.size());
             census.add_heads(doc);
             return feed(doc, census, page_fill());
         });

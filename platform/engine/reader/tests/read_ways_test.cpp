@@ -11,6 +11,7 @@
 #include "builder/cofif_builder.h"
 #include "reader/cofif_feed.h"
 #include "reader/reader.h"
+#include "reader/text_census.h"
 #include "testkit/pdf.h"
 #include "testkit/testkit.h"
 
@@ -59,9 +60,10 @@ std::string text_line(int y, const std::string& s, int size = 11) {
 }
 
 // Forty pages under a running header and over a running footer, the
-// first three referring by raised numbers to notes gathered on the last:
+// first three referring by raised numbers to notes gathered on the last
+// (without `notes`, the last page is a page of text like the others):
 // what the steps over the whole document settle lies far apart.
-std::string long_pdf() {
+std::string long_pdf(bool notes = true) {
     std::vector<std::string> objects = {"", "<</Type/Catalog/Pages 2 0 R>>", "",
                                         "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>"};
     std::string kids;
@@ -75,7 +77,7 @@ std::string long_pdf() {
             if (n <= 3 && row == 5) words += " /F1 7 Tf 4 Ts (" + std::to_string(n) + ") Tj 0 Ts /F1 11 Tf";
             body += text_line(700 - 20 * row, words);
         }
-        if (n == pages)
+        if (n == pages && notes)
             body = text_line(760, "(A Survey of River Valleys) Tj", 9) +
                    text_line(40, "(Printed for the county office) Tj", 9) + text_line(700, "(Notes) Tj", 14) +
                    text_line(670, "(1 Records of the town council, 1921.) Tj") +
@@ -135,6 +137,61 @@ TEST(ReadWays, ReadingAndFeedingInOnePipelineMatchesTheWholeRead) {
                 EXPECT_EQ(kept.header.size(), doc.header.size());
                 EXPECT_EQ(kept.footer.size(), doc.footer.size());
             }
+        }
+    }
+    if (saved)
+        setenv("TV_READER_THREADS", before.c_str(), 1);
+    else
+        unsetenv("TV_READER_THREADS");
+}
+
+// A document held whole is counted for the feed page by page while its
+// later pages are still being read: the census it hands on must be the
+// one the whole read gives, down to the order of every width's sum, on one
+// thread and on several; the endnotes step, which moves the notes' text
+// after the last page is read, has the pages counted again.
+TEST(ReadWays, TheCensusCountedWhilePagesAreReadIsTheWholeReadsCensus) {
+    const char* saved = std::getenv("TV_READER_THREADS");
+    const std::string before = saved ? saved : "";
+    const testkit::TempDir folder("read-ways");
+    const std::string with_notes = folder.write("notes.pdf", long_pdf(true)).string();
+    const std::string without = folder.write("plain.pdf", long_pdf(false)).string();
+    std::vector<std::string> paths = {with_notes, without};
+    for (const char* name : kFiles) paths.push_back(testkit::corpus(name).string());
+    for (const char* threads : {"1", "4"}) {
+        setenv("TV_READER_THREADS", threads, 1);
+        for (const std::string& path : paths) {
+            SCOPED_TRACE(path + " on " + threads + " threads");
+            if (!std::filesystem::exists(path)) continue;
+            size_t endnotes = 0;
+            const reader::summary_feed feed = [&](reader::document_model& doc, const reader::text_census& got,
+                                                  const reader::page_fill& fill) -> long {
+                EXPECT_FALSE(fill) << "a held document has no second reading";
+                reader::text_census whole;
+                for (const reader::page_model& page : doc.pages) {
+                    whole.add_page(page, doc.fonts.size());
+                    for (const reader::note& n : page.notes) endnotes += n.endnote ? 1 : 0;
+                }
+                whole.add_heads(doc);
+                EXPECT_EQ(got.fonts.size(), whole.fonts.size());
+                for (size_t i = 0; i < got.fonts.size() && i < whole.fonts.size(); i++) {
+                    const reader::text_census::scripts &a = got.fonts[i], &b = whole.fonts[i];
+                    EXPECT_TRUE(a.total == b.total && a.european == b.european && a.kana == b.kana &&
+                                a.hangul == b.hangul && a.han == b.han && a.thai == b.thai)
+                        << "font " << i;
+                }
+                EXPECT_TRUE(got.widths == whole.widths) << "the widths differ";
+                EXPECT_EQ(got.kerning.size(), whole.kerning.size());
+                for (size_t i = 0; i < got.kerning.size() && i < whole.kerning.size(); i++)
+                    EXPECT_TRUE(got.kerning[i].pairs == whole.kerning[i].pairs) << "font " << i;
+                return 0;
+            };
+            reader::read_request req;
+            req.pipeline_pages = 0;
+            reader::document_model doc;
+            ASSERT_EQ(reader::read_in_pipeline(path, req, doc, feed), 0);
+            if (path == with_notes) EXPECT_EQ(endnotes, 3u);
+            if (path == without) EXPECT_EQ(endnotes, 0u);
         }
     }
     if (saved)
