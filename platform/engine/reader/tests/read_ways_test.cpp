@@ -190,8 +190,12 @@ TEST(ReadWays, TheCensusCountedWhilePagesAreReadIsTheWholeReadsCensus) {
             req.pipeline_pages = 0;
             reader::document_model doc;
             ASSERT_EQ(reader::read_in_pipeline(path, req, doc, feed), 0);
-            if (path == with_notes) EXPECT_EQ(endnotes, 3u);
-            if (path == without) EXPECT_EQ(endnotes, 0u);
+            if (path == with_notes) {
+                EXPECT_EQ(endnotes, 3u);
+            }
+            if (path == without) {
+                EXPECT_EQ(endnotes, 0u);
+            }
         }
     }
     if (saved)
