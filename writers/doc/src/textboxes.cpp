@@ -114,8 +114,10 @@ void text_box_properties(const TextBox& box, uint32_t text_id, bool retain_layou
     else
         t.Add(art::pid::kFillColor, office_colour(fill));
     // A record's line colour 0 means no line: left out, the reader would
-    // draw its default black line.
-    if (line == 0 || retain_layout)
+    // draw its default black line. White (the reader's mark for text set
+    // apart in a box of its own) is no line either, as the other writers
+    // take it: drawn, it framed a masthead's white title on its dark band.
+    if (line == 0 || (box.has_record && (line & 0xFFFFFF) == 0xFFFFFF) || retain_layout)
         t.Add(art::pid::kLineBooleans, kNoLine);
     else
         t.Add(art::pid::kLineColor, office_colour(line & 0xFFFFFF));

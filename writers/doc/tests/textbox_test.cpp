@@ -116,6 +116,15 @@ TEST(WordTextBoxes, PropertiesFollowTheRecord) {
          {{art::pid::kLineColor, kAbsent},
           {art::pid::kLineBooleans, 0x00080000},
           {art::pid::kGroupShapeBooleans, 0x00200000}}},
+        {"a white line is no line, as set-apart text comes",
+         0xFFFFFF,
+         0,
+         0,
+         0,
+         0,
+         0,
+         false,
+         {{art::pid::kLineColor, kAbsent}, {art::pid::kLineBooleans, 0x00080000}}},
     };
     for (const PropertyCase& c : cases) {
         wordbin::TextBox box;
