@@ -120,6 +120,7 @@ class StoryBuilder {
     // Ends the paragraph of paragraph-start entry `start` with `mark`,
     // with the paragraph's properties.
     void close_paragraph(const AreaText& a, long start, bool in_cell, char16_t mark);
+    const uint8_t* paragraph_record(const AreaText& a, long start) const;
     // The text so far, then the end of an open furigana or link field.
     long close_fields();
     // A field of the page's number or the page count, showing `shown`.
@@ -795,8 +796,15 @@ long StoryBuilder::write_object(const AreaText& a, const uint8_t* object, uint8_
                 // other writers: also the empty one a section break at the
                 // paragraph's start leaves, whose exact line of a point
                 // would otherwise become a line of the default font.
-                if (!story_->text.empty() && story_->text.back() != kParagraphMark &&
-                    story_->text.back() != kCellMark)
+                // A table at the paragraph's start keeps the space before
+                // the paragraph in an empty one of its look, as the other
+                // writers do: a row takes none, and a table opening a page
+                // stood up at the top margin.
+                const uint8_t* para = paragraph_record(a, start);
+                const bool space_before =
+                    !in_cell && para != nullptr && tv::read_i32_le(para + c_para::kSpaceBeforeOff) > 0;
+                if (space_before || (!story_->text.empty() && story_->text.back() != kParagraphMark &&
+                                     story_->text.back() != kCellMark))
                     close_paragraph(a, start, in_cell, kParagraphMark);
                 if (long rc = write_table(object)) return rc;
             }
@@ -860,13 +868,14 @@ long StoryBuilder::write_object(const AreaText& a, const uint8_t* object, uint8_
     return 0;
 }
 
+const uint8_t* StoryBuilder::paragraph_record(const AreaText& a, long start) const {
+    if (!a.starts) return nullptr;
+    const uint32_t number = tv::read_u32_le(a.starts + start * c_ptobuf::kRecordSize + c_ptobuf::kPnumOff);
+    return number < static_cast<uint32_t>(a.para_count) ? a.paras + number * c_para::kRecordSize : nullptr;
+}
+
 void StoryBuilder::close_paragraph(const AreaText& a, long start, bool in_cell, char16_t mark) {
-    const uint8_t* para = nullptr;
-    if (a.starts) {
-        const uint32_t number =
-            tv::read_u32_le(a.starts + start * c_ptobuf::kRecordSize + c_ptobuf::kPnumOff);
-        if (number < static_cast<uint32_t>(a.para_count)) para = a.paras + number * c_para::kRecordSize;
-    }
+    const uint8_t* para = paragraph_record(a, start);
     if (para == nullptr) return end_paragraph(mark, Bytes{}, in_cell);
     end_paragraph(mark, paragraph_sprms(cb_, t_.paragraph, para, lists_), in_cell,
                   paragraph_list(para, lists_));

@@ -452,6 +452,35 @@ TEST_F(Writer, WhatStandsBeforeATableInItsParagraphKeepsTheParagraphsLook) {
     }
 }
 
+// A table at the start of a paragraph with space before keeps the space in
+// an empty paragraph of that look ahead of it (a row takes no space
+// before): a table opening a page stood up at its top margin. Without
+// space before, nothing stands between the paragraph before and the table.
+TEST_F(Writer, ATableAtAParagraphsStartKeepsItsSpaceBefore) {
+    for (const double before : {40.0, 0.0}) {
+        CofifBuilder b(testkit::host::callback);
+        int f = b.add_font("Times New Roman", 20);
+        Page& page = b.add_page();
+        page.add_paragraph().add_run("Title", f, 12);
+        ParagraphStyle look;
+        look.line_spacing = 1;
+        look.exact_line_spacing = true;
+        look.space_before = before;
+        Table& t = page.add_paragraph(look).add_table();
+        t.add_cell(100, 72, 120, 200).add_paragraph().add_run("north", f, 10);
+        t.add_cell(100, 200, 120, 300).add_paragraph().add_run("south", f, 10);
+        page.add_paragraph().add_run("After", f, 12);
+        const std::string seen = written(b);
+        EXPECT_NE(seen.find(before > 0 ? "text 'Title\\r\\rnorth" : "text 'Title\\rnorth"), std::string::npos)
+            << before << "\n"
+            << seen;
+        const std::string boxes = word_boxes();
+        const double gap = WordPlace(boxes, "north").second - WordPlace(boxes, "Title").second;
+        EXPECT_GT(gap, before + 8.0) << before << "\n" << boxes;
+        EXPECT_LT(gap, before + 18.0) << before << "\n" << boxes;
+    }
+}
+
 // Columns of unequal width keep each width and the space after each but
 // the last (twips); a reader sets the second column where they put it.
 // A single column names no widths.
