@@ -265,6 +265,26 @@ long c_rtfwritefilter::write_area_body(AreaRecords& rec, long from, long to) {
             io.page_break_pending = false;
             if (err != 0) break;
         }
+        // A table that opens its paragraph after a page break takes the
+        // break on its first row (below), unless the paragraph has space
+        // before, which no row takes and a reader drops at the top of a
+        // page: the break then ends an empty paragraph of its own (of the
+        // look without the space), so that the table's paragraph keeps its
+        // space on the new page (a table opening its page stood up at the
+        // top margin).
+        const c_object* opening = rec.object_at(ps);
+        const bool opens_table = type == c_area::kMainText && !io.in_table && !io.in_textbox &&
+                                 opening != nullptr && opening->get_object_type() == c_object::kTable &&
+                                 !opening->get_floating();
+        if (io.page_break_pending && opens_table && para.bipspace > 0) {
+            pararecord bare = para;
+            bare.bipspace = 0;
+            word(cw::kPard);
+            if (long mask = rtf_if_para_is_not_default(bare)) rtf_write_changed_para(bare, mask);
+            word(cw::kPage);
+            word(cw::kPar);
+            io.page_break_pending = false;
+        }
         word(cw::kPard);
         if (io.in_table && type == c_area::kTableCell) word(cw::kInTable);
         if (io.in_table && type == c_area::kTableCell && io.break_before_table) {
@@ -286,13 +306,11 @@ long c_rtfwritefilter::write_area_body(AreaRecords& rec, long from, long to) {
         // A table that opens the paragraph takes the break on its first
         // row: a break before the row would stand in its first cell, a line
         // higher than the cell's text.
-        const c_object* opening = rec.object_at(ps);
         if (io.page_break_pending) {
             if (type == c_area::kMainText && !io.in_table && !io.in_textbox &&
                 rec.text()[ps] == c_object::kSectionBreak)
                 io.section_new_page = true;
-            else if (type == c_area::kMainText && !io.in_table && !io.in_textbox && opening != nullptr &&
-                     opening->get_object_type() == c_object::kTable && !opening->get_floating())
+            else if (opens_table)
                 io.break_before_table = true;
             else {
                 word(cw::kPage);

@@ -1046,6 +1046,49 @@ TEST_F(RtfWriterTest, AWideSectionIsLandscape) {
     EXPECT_EQ(rtf.find("\\landscape"), std::string::npos) << rtf;  // the paper is portrait
 }
 
+// Unless the table's paragraph has space before, which no row takes and a
+// reader drops at a page's top: the break then ends an empty paragraph of
+// its own, and the table stands the space lower on the new page than the
+// text at the top of the first (it stood up at the top margin).
+TEST_F(RtfWriterTest, ATableAfterAPageBreakKeepsItsParagraphsSpaceBefore) {
+    int font = builder.add_font("Times", 20);
+    cofif_build::ObjectSpec page_break;
+    page_break.code = c_object::kPageBreak;
+    cofif_build::Page& page = builder.add_page();
+    page.add_paragraph().add_run("One", font, 12).add_object(page_break);
+    cofif_build::ParagraphStyle look;
+    look.space_before = 40;
+    look.line_spacing = 1;
+    look.exact_line_spacing = true;
+    cofif_build::Table& t = page.add_paragraph(look).add_table();
+    t.add_cell(72, 72, 92, 172).add_paragraph().add_run("Total", font, 12);
+    t.add_cell(72, 172, 92, 272).add_paragraph().add_run("Change", font, 12);
+    ASSERT_EQ(Write(), 0);
+    EXPECT_EQ(Body().find("\\pagebb"), std::string::npos) << Body();
+    ExpectInBody("\\page\\par\\pard\\sl-20\\sb800");
+    const testkit::TempDir folder("rtf_table_space");
+    const std::string pdf = PdfOf(folder, rtf);
+    EXPECT_NE(testkit::run("pdfinfo " + testkit::quote(pdf), true).output.find("Pages:           2"),
+              std::string::npos);
+    auto top = [&](int page_number, const std::string& word) {
+        const std::string boxes =
+            testkit::run("pdftotext -bbox -f " + std::to_string(page_number) + " -l " +
+                             std::to_string(page_number) + " " + testkit::quote(pdf) + " -",
+                         true)
+                .output;
+        const size_t at = boxes.find(">" + word + "</word>");
+        const size_t start = at == std::string::npos ? at : boxes.rfind("<word", at);
+        double x = -1, y = -1;
+        if (start != std::string::npos)
+            std::sscanf(boxes.c_str() + start, "<word xMin=\"%lf\" yMin=\"%lf\"", &x, &y);
+        EXPECT_GE(y, 0) << word << "\n" << boxes;
+        return y;
+    };
+    const double lower = top(2, "Total") - top(1, "One");
+    EXPECT_GT(lower, 36.0);
+    EXPECT_LT(lower, 52.0);
+}
+
 // A page break before a table breaks before its first row: written before
 // the row, LibreOffice set the break in the first cell, a line over its
 // text, and the heading row grew a line taller.
