@@ -1361,6 +1361,41 @@ TEST_F(Writer, ChainedTextBoxesShareAStory) {
 }
 
 // A shape turned by about a quarter is anchored by its box turned with it.
+// A free form's segments: every command of its path in order, a move
+// inside the path starting a new outline (a titled box's border broken
+// where its title stands showed only its first stroke), until the vertices
+// run out.
+TEST(WordShapes, PathSegmentsFollowEveryCommand) {
+    const struct {
+        const char* what;
+        std::vector<uint16_t> codes;
+        size_t points;
+        std::vector<uint16_t> want;
+    } cases[] = {
+        {"open line", {0, 1}, 2, {0x4000, 0xAC00, 0x0001, 0x8000}},
+        {"strokes apart",
+         {0, 1, 0, 1, 0, 1},
+         6,
+         {0x4000, 0xAC00, 0x0001, 0x4000, 0xAC00, 0x0001, 0x4000, 0xAC00, 0x0001, 0x8000}},
+        {"closed triangle", {0, 1, 1, 3}, 3, {0x4000, 0xAC00, 0x0001, 0xAC00, 0x0001, 0x6001, 0x8000}},
+        {"curve", {0, 2}, 4, {0x4000, 0xAD00, 0x2001, 0x8000}},
+        {"a closing move past the vertices", {0, 1, 0}, 2, {0x4000, 0xAC00, 0x0001, 0x8000}},
+        {"a curve short of its points ends the path", {0, 1, 2}, 3, {0x4000, 0xAC00, 0x0001, 0x8000}},
+        {"no move first: one to the first vertex",
+         {1, 1},
+         3,
+         {0x4000, 0xAC00, 0x0001, 0xAC00, 0x0001, 0x8000}},
+    };
+    for (const auto& c : cases) {
+        const wordbin::Bytes a = wordbin::path_segments(c.codes.data(), c.codes.size(), c.points);
+        ASSERT_EQ(a.size(), 6 + 2 * c.want.size()) << c.what;
+        EXPECT_EQ(tv::read_u16_le(a.data()), c.want.size()) << c.what;
+        EXPECT_EQ(tv::read_u16_le(a.data() + 4), 2) << c.what;
+        for (size_t i = 0; i < c.want.size(); ++i)
+            EXPECT_EQ(tv::read_u16_le(a.data() + 6 + 2 * i), c.want[i]) << c.what << " " << i;
+    }
+}
+
 TEST(WordShapes, AQuarterTurnTurnsTheAnchor) {
     struct Case {
         int32_t degrees;
