@@ -3,6 +3,7 @@
 // tables cell by cell, with the character, paragraph and section runs of
 // every piece of text.
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <map>
 #include <optional>
@@ -243,6 +244,9 @@ class StoryBuilder {
     Bytes current_chars_;
     bool page_break_before_ = false;
     bool break_after_ = false;
+    // The record of the paragraph whose space before an empty paragraph
+    // ahead of its table took: the paragraph's own mark does without it.
+    const uint8_t* spent_before_ = nullptr;
     bool last_in_cell_ = false;  // the last paragraph ended in a table cell
     int nesting_ = 0;
     // The text-box stories of the main text and of the headers: a chained
@@ -797,15 +801,17 @@ long StoryBuilder::write_object(const AreaText& a, const uint8_t* object, uint8_
                 // paragraph's start leaves, whose exact line of a point
                 // would otherwise become a line of the default font.
                 // A table at the paragraph's start keeps the space before
-                // the paragraph in an empty one of its look, as the other
-                // writers do: a row takes none, and a table opening a page
-                // stood up at the top margin.
+                // the paragraph in an empty one of its look: a row takes
+                // none, and a table opening a page stood up at the top
+                // margin. The mark after the table then has no space
+                // before, which would set what follows lower.
                 const uint8_t* para = paragraph_record(a, start);
                 const bool space_before =
                     !in_cell && para != nullptr && tv::read_i32_le(para + c_para::kSpaceBeforeOff) > 0;
                 if (space_before || (!story_->text.empty() && story_->text.back() != kParagraphMark &&
                                      story_->text.back() != kCellMark))
                     close_paragraph(a, start, in_cell, kParagraphMark);
+                if (space_before) spent_before_ = para;
                 if (long rc = write_table(object)) return rc;
             }
             break;
@@ -876,6 +882,15 @@ const uint8_t* StoryBuilder::paragraph_record(const AreaText& a, long start) con
 
 void StoryBuilder::close_paragraph(const AreaText& a, long start, bool in_cell, char16_t mark) {
     const uint8_t* para = paragraph_record(a, start);
+    std::array<uint8_t, c_para::kRecordSize> spent{};
+    if (!in_cell && spent_before_ != nullptr) {
+        if (para == spent_before_) {
+            std::memcpy(spent.data(), para, spent.size());
+            tv::store_le<int32_t>(spent.data() + c_para::kSpaceBeforeOff, 0);
+            para = spent.data();
+        }
+        spent_before_ = nullptr;
+    }
     if (para == nullptr) return end_paragraph(mark, Bytes{}, in_cell);
     end_paragraph(mark, paragraph_sprms(cb_, t_.paragraph, para, lists_), in_cell,
                   paragraph_list(para, lists_));

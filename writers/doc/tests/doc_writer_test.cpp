@@ -454,9 +454,12 @@ TEST_F(Writer, WhatStandsBeforeATableInItsParagraphKeepsTheParagraphsLook) {
 
 // A table at the start of a paragraph with space before keeps the space in
 // an empty paragraph of that look ahead of it (a row takes no space
-// before): a table opening a page stood up at its top margin. Without
-// space before, nothing stands between the paragraph before and the table.
+// before): a table opening a page stood up at its top margin. The mark
+// after the table does without the space, so what follows stands under the
+// table as it would without it. Without space before, nothing stands
+// between the paragraph before and the table.
 TEST_F(Writer, ATableAtAParagraphsStartKeepsItsSpaceBefore) {
+    std::vector<double> under;  // from the table's first line to the text after it
     for (const double before : {40.0, 0.0}) {
         CofifBuilder b(testkit::host::callback);
         int f = b.add_font("Times New Roman", 20);
@@ -478,7 +481,10 @@ TEST_F(Writer, ATableAtAParagraphsStartKeepsItsSpaceBefore) {
         const double gap = WordPlace(boxes, "north").second - WordPlace(boxes, "Title").second;
         EXPECT_GT(gap, before + 8.0) << before << "\n" << boxes;
         EXPECT_LT(gap, before + 18.0) << before << "\n" << boxes;
+        under.push_back(WordPlace(boxes, "After").second - WordPlace(boxes, "north").second);
     }
+    ASSERT_EQ(under.size(), 2u);
+    EXPECT_NEAR(under[0], under[1], 3.0);
 }
 
 // Columns of unequal width keep each width and the space after each but
