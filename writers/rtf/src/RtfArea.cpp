@@ -268,10 +268,11 @@ long c_rtfwritefilter::write_area_body(AreaRecords& rec, long from, long to) {
         // A table that opens its paragraph after a page break takes the
         // break on its first row (below), unless the paragraph has space
         // before, which no row takes and a reader drops at the top of a
-        // page: the break then ends an empty paragraph of its own (of the
+        // page: the break then opens an empty paragraph of its own (of the
         // look without the space), so that the table's paragraph keeps its
         // space on the new page (a table opening its page stood up at the
-        // top margin).
+        // top margin). The paragraph breaks before itself: a break inside
+        // it left its line on a full page, which ran onto one more.
         const c_object* opening = rec.object_at(ps);
         const bool opens_table = type == c_area::kMainText && !io.in_table && !io.in_textbox &&
                                  opening != nullptr && opening->get_object_type() == c_object::kTable &&
@@ -280,8 +281,8 @@ long c_rtfwritefilter::write_area_body(AreaRecords& rec, long from, long to) {
             pararecord bare = para;
             bare.bipspace = 0;
             word(cw::kPard);
+            put("\\pagebb");
             if (long mask = rtf_if_para_is_not_default(bare)) rtf_write_changed_para(bare, mask);
-            word(cw::kPage);
             word(cw::kPar);
             io.page_break_pending = false;
         }

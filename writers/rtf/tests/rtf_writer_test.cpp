@@ -1047,8 +1047,9 @@ TEST_F(RtfWriterTest, AWideSectionIsLandscape) {
 }
 
 // Unless the table's paragraph has space before, which no row takes and a
-// reader drops at a page's top: the break then ends an empty paragraph of
-// its own, and the table stands the space lower on the new page than the
+// reader drops at a page's top: an empty paragraph of its own then takes
+// the break, before itself (a break inside it would leave its line on a
+// full page), and the table stands the space lower on the new page than the
 // text at the top of the first (it stood up at the top margin).
 TEST_F(RtfWriterTest, ATableAfterAPageBreakKeepsItsParagraphsSpaceBefore) {
     int font = builder.add_font("Times", 20);
@@ -1064,8 +1065,9 @@ TEST_F(RtfWriterTest, ATableAfterAPageBreakKeepsItsParagraphsSpaceBefore) {
     t.add_cell(72, 72, 92, 172).add_paragraph().add_run("Total", font, 12);
     t.add_cell(72, 172, 92, 272).add_paragraph().add_run("Change", font, 12);
     ASSERT_EQ(Write(), 0);
-    EXPECT_EQ(Body().find("\\pagebb"), std::string::npos) << Body();
-    ExpectInBody("\\page\\par\\pard\\sl-20\\sb800");
+    EXPECT_EQ(Body().find("\\intbl\\pagebb"), std::string::npos) << Body();
+    EXPECT_EQ(Body().find("\\page "), std::string::npos) << Body();
+    ExpectInBody("\\pard\\pagebb\\sl-20\\par\\pard\\sl-20\\sb800");
     const testkit::TempDir folder("rtf_table_space");
     const std::string pdf = PdfOf(folder, rtf);
     EXPECT_NE(testkit::run("pdfinfo " + testkit::quote(pdf), true).output.find("Pages:           2"),
