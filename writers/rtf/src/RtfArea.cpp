@@ -319,7 +319,27 @@ long c_rtfwritefilter::write_area_body(AreaRecords& rec, long from, long to) {
             }
             io.page_break_pending = false;
         }
-        err = write_paragraph_runs(rec, para, ps, text_end, &area_ended);
+        // A drop cap stands in a paragraph of its own framed beside the
+        // paragraph's first lines: set in the paragraph's exact line, the
+        // large letter ran up over the line above.
+        long body_from = ps;
+        if (para.drop_lines > 0 && para.drop_chars > 0 && para.drop_chars < text_end - ps && !io.in_table &&
+            para.listid < 0 &&
+            std::all_of(rec.text() + ps, rec.text() + ps + para.drop_chars,
+                        [](unsigned char c) { return c >= 0x20; })) {
+            put("\\sl0\\dropcapli");
+            number(static_cast<long>(std::min<int64_t>(para.drop_lines, 10)));
+            put("\\dropcapt1\\pvpara\\dxfrtext0 ");
+            body_from = ps + static_cast<long>(para.drop_chars);
+            err = write_paragraph_runs(rec, para, ps, body_from, &area_ended);
+            if (err == 0 && !area_ended) {
+                word(cw::kPar);
+                word(cw::kPard);
+                if (long m = rtf_if_para_is_not_default(para)) rtf_write_changed_para(para, m);
+                put(' ');
+            }
+        }
+        if (err == 0 && !area_ended) err = write_paragraph_runs(rec, para, body_from, text_end, &area_ended);
         wrote = true;
         if (type == c_area::kMainText && !io.in_table && !io.in_textbox) put_behind_pictures();
         if (err == 0 && !area_ended && !last_in_cell && !last_in_note) word(cw::kPar);

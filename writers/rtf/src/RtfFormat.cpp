@@ -74,6 +74,9 @@ void rtf_get_para_record(c_para* paras, pararecord* out) {
         out->tabs.assign(*tabs, *tabs + n);
     }
     out->borders = paras->get_borders();
+    const DropCap cap = paras->get_DropCap();
+    out->drop_chars = cap.chars;
+    out->drop_lines = cap.lines;
 }
 
 stylerecord shown_as_stated(const stylerecord& s) {

@@ -116,6 +116,9 @@ struct pararecord {
     uint8_t justification = c_para::kLeft;
     uint8_t lnspace_flag = 0;
     int32_t lspacing_inlines = 0;
+    // A drop cap: the paragraph's first characters sunk through its first
+    // lines (0 for none).
+    int64_t drop_chars = 0, drop_lines = 0;
 };
 
 // Property masks of a style run.

@@ -968,6 +968,44 @@ TEST_F(RtfWriterTest, ColumnBreakEndsTheColumn) {
     EXPECT_EQ(body.find("\\chdate"), std::string::npos) << body;
 }
 
+// A drop cap stands in a framed paragraph of its own sunk through the
+// paragraph's first lines: set in the paragraph's exact line, the large
+// letter ran up over the title above, and the title stood to its right.
+TEST_F(RtfWriterTest, ADropCapIsFramedBesideItsParagraphsFirstLines) {
+    int font = builder.add_font("Times", 20);
+    cofif_build::Page& page = builder.add_page();
+    page.add_paragraph().add_run("Heading", font, 13);
+    cofif_build::ParagraphStyle look;
+    look.line_spacing = 12.5;
+    look.exact_line_spacing = true;
+    look.space_before = 7;
+    look.drop_cap_chars = 1;
+    look.drop_cap_lines = 3;
+    std::string words;
+    for (int i = 0; i < 60; ++i) words += " harvest";
+    page.add_paragraph(look).add_run("T", font, 40).add_run("he" + words, font, 9.5);
+    ASSERT_EQ(Write(), 0);
+    ExpectInBody(
+        "\\sl0\\dropcapli3\\dropcapt1\\pvpara\\dxfrtext0 {\\f0\\fs80 T}\\par\\pard\\sl-250\\sb140 {");
+    const testkit::TempDir folder("rtf_drop_cap");
+    const std::string boxes =
+        testkit::run("pdftotext -bbox " + testkit::quote(PdfOf(folder, rtf)) + " -", true).output;
+    auto place = [&](const std::string& word) {
+        const size_t at = boxes.find(">" + word + "</word>");
+        const size_t start = at == std::string::npos ? at : boxes.rfind("<word", at);
+        double x = -1, y = -1;
+        if (start != std::string::npos)
+            std::sscanf(boxes.c_str() + start, "<word xMin=\"%lf\" yMin=\"%lf\"", &x, &y);
+        EXPECT_GE(y, 0) << word << "\n" << boxes;
+        return std::make_pair(x, y);
+    };
+    // The title at the margin, where the cap stands under it.
+    EXPECT_NEAR(place("Heading").first, place("T").first, 2.0) << boxes;
+    EXPECT_GT(place("T").second, place("Heading").second + 10.0) << boxes;
+    // The paragraph's first line beside the cap, at its top.
+    EXPECT_GT(place("he").first, place("T").first + 15.0) << boxes;
+}
+
 TEST_F(RtfWriterTest, PageBreakOpensTheNextPagesParagraph) {
     int font = builder.add_font("Times", 20);
     builder.add_page().add_paragraph().add_run("One", font, 12);
