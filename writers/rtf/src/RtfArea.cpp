@@ -314,8 +314,10 @@ long c_rtfwritefilter::write_area_body(AreaRecords& rec, long from, long to) {
             else if (opens_table)
                 io.break_before_table = true;
             else {
-                word(cw::kPage);
-                put(' ');
+                // The paragraph breaks before itself: with the break in
+                // its text, after a section that went on on the same page
+                // LibreOffice began the next page with an empty line of it.
+                put("\\pagebb ");
             }
             io.page_break_pending = false;
         }

@@ -1012,9 +1012,46 @@ TEST_F(RtfWriterTest, PageBreakOpensTheNextPagesParagraph) {
     builder.add_page().add_paragraph().add_run("Two", font, 12);
     ASSERT_EQ(Write(), 0);
     // No empty paragraph at the top of page two, no break after the last page.
-    EXPECT_EQ(Body(),
-              "\\sectd\\cols1\\colsx737 \\pard\\plain \\pard {\\f0\\fs24 One}\\par\\pard \\page {\\f0\\fs24 "
-              "Two}\\par}");
+    EXPECT_EQ(
+        Body(),
+        "\\sectd\\cols1\\colsx737 \\pard\\plain \\pard {\\f0\\fs24 One}\\par\\pard \\pagebb {\\f0\\fs24 "
+        "Two}\\par}");
+}
+
+// The paragraph after a page break breaks before itself: with the break in
+// its text, LibreOffice began the next page with an empty line of it when
+// a section went on on the same page before (a chapter's notes under its
+// columns), and the next page's text stood a line lower.
+TEST_F(RtfWriterTest, TheTextAfterAPageBreakStartsAtTheNextPagesTop) {
+    int font = builder.add_font("Times", 20);
+    builder.add_section(1, {{228, 0, 12}, {228, 12, 0}});
+    builder.add_section(1, {});
+    cofif_build::ObjectSpec section_break;
+    section_break.code = c_object::kSectionBreak;
+    cofif_build::Page& first = builder.add_page();
+    first.add_paragraph().add_run("One", font, 12);
+    first.add_paragraph().add_object(section_break);
+    first.add_paragraph().add_run("Note", font, 12);
+    builder.add_page().add_paragraph().add_run("Two", font, 12);
+    ASSERT_EQ(Write(), 0);
+    EXPECT_EQ(Body().find("\\page "), std::string::npos) << Body();
+    const testkit::TempDir folder("rtf_break_top");
+    const std::string pdf = PdfOf(folder, rtf);
+    auto top = [&](int page_number, const std::string& word) {
+        const std::string boxes =
+            testkit::run("pdftotext -bbox -f " + std::to_string(page_number) + " -l " +
+                             std::to_string(page_number) + " " + testkit::quote(pdf) + " -",
+                         true)
+                .output;
+        const size_t at = boxes.find(">" + word + "</word>");
+        const size_t start = at == std::string::npos ? at : boxes.rfind("<word", at);
+        double x = -1, y = -1;
+        if (start != std::string::npos)
+            std::sscanf(boxes.c_str() + start, "<word xMin=\"%lf\" yMin=\"%lf\"", &x, &y);
+        EXPECT_GE(y, 0) << word << "\n" << boxes;
+        return y;
+    };
+    EXPECT_NEAR(top(2, "Two"), top(1, "One"), 1.0);
 }
 
 // A section that starts on a new page begins with a section break of its
