@@ -136,35 +136,62 @@ std::vector<uint8_t> BuildpVertices(const double* xy, size_t count, double top, 
     return a;
 }
 
-std::vector<uint8_t> BuildpSegmentInfo(const uint16_t* codes, size_t count, bool closeOnOther) {
-    std::vector<uint16_t> e{0x4000};
-    bool closed = false;
-    for (size_t i = 1; i + 1 < count; ++i) {
-        switch (codes[i]) {
-            case 1:
-                e.insert(e.end(), {0xAC00, 0x0001});
-                break;
-            case 2:
-                e.insert(e.end(), {0xAD00, 0x2001});
-                break;
-            case 3:
-                e.insert(e.end(), {0xAC00, 0x6001});
-                closed = true;
-                break;
-            default:
-                if (closeOnOther) {
-                    e.insert(e.end(), {0xAC00, 0x6001});
-                    closed = true;
-                }
-                break;
-        }
-    }
-    if (!closed) e.push_back(0xAC00);
-    e.push_back(0x8000);
+namespace {
+
+// A line's or a curve's segment elements; false for any other code.
+bool AppendStroke(std::vector<uint16_t>& e, uint16_t code) {
+    if (code == 1)
+        e.insert(e.end(), {0xAC00, 0x0001});
+    else if (code == 2)
+        e.insert(e.end(), {0xAD00, 0x2001});
+    else
+        return false;
+    return true;
+}
+
+std::vector<uint8_t> SegmentArray(const std::vector<uint16_t>& e) {
     std::vector<uint8_t> a = ArrayHeader(e.size(), 2);
     a.resize(6 + 2 * e.size());
     for (size_t i = 0; i < e.size(); ++i) tv::write_u16_le(a.data() + 6 + 2 * i, e[i]);
     return a;
+}
+
+}  // namespace
+
+std::vector<uint8_t> BuildpSegmentInfo(const uint16_t* codes, size_t count, bool closeOnOther) {
+    std::vector<uint16_t> e{0x4000};
+    bool closed = false;
+    for (size_t i = 1; i + 1 < count; ++i) {
+        if (AppendStroke(e, codes[i])) continue;
+        if (codes[i] == 3 || closeOnOther) {
+            e.insert(e.end(), {0xAC00, 0x6001});
+            closed = true;
+        }
+    }
+    if (!closed) e.push_back(0xAC00);
+    e.push_back(0x8000);
+    return SegmentArray(e);
+}
+
+std::vector<uint8_t> BuildpSegmentInfoEveryCommand(const uint16_t* codes, size_t count, size_t points) {
+    std::vector<uint16_t> e;
+    size_t used = 0;
+    // An outline starts with a move: to the first vertex when the path
+    // does not begin with one.
+    if ((count == 0 || codes[0] != 0) && points > 0) {
+        e.push_back(0x4000);
+        used = 1;
+    }
+    for (size_t i = 0; i < count; ++i) {
+        const size_t needs = codes[i] == 0 || codes[i] == 1 ? 1 : codes[i] == 2 ? 3 : 0;
+        if (used + needs > points) break;
+        used += needs;
+        if (AppendStroke(e, codes[i])) continue;
+        if (codes[i] == 0) e.push_back(0x4000);
+        if (codes[i] == 3) e.push_back(0x6001);
+    }
+    e.push_back(0x8000);
+    return SegmentArray(e);
 }
 
 }  // namespace compound::art

@@ -90,8 +90,8 @@ long read_shape(callback_t cb, char** shape, art::PictureStore& pictures, std::v
         std::vector<uint16_t> codes;
         for (uint32_t i = 0; i < commands->count && 2 * (i + 1) <= commands->length; ++i)
             codes.push_back(tv::read_u16_le(commands->data + 2 * i));
-        s.properties.AddComplex(art::pid::kSegmentInfo,
-                                path_segments(codes.data(), codes.size(), points->count));
+        s.properties.AddComplex(art::pid::kSegmentInfo, art::BuildpSegmentInfoEveryCommand(
+                                                            codes.data(), codes.size(), points->count));
     }
     if (picture && s.properties.Find(art::pid::kPib) == nullptr) return 0;         // nothing to show
     if (type == 0 && s.properties.Find(art::pid::kVertices) == nullptr) return 0;  // no outline
@@ -114,44 +114,6 @@ long read_shape(callback_t cb, char** shape, art::PictureStore& pictures, std::v
 }
 
 }  // namespace
-
-Bytes path_segments(const uint16_t* codes, size_t count, size_t points) {
-    std::vector<uint16_t> e;
-    size_t used = 0;
-    // An outline starts with a move: to the first vertex when the path
-    // does not begin with one.
-    if ((count == 0 || codes[0] != 0) && points > 0) {
-        e.push_back(0x4000);
-        used = 1;
-    }
-    for (size_t i = 0; i < count; ++i) {
-        const size_t needs = codes[i] == 0 || codes[i] == 1 ? 1 : codes[i] == 2 ? 3 : 0;
-        if (used + needs > points) break;
-        used += needs;
-        switch (codes[i]) {
-            case 0:
-                e.push_back(0x4000);
-                break;
-            case 1:
-                e.insert(e.end(), {0xAC00, 0x0001});
-                break;
-            case 2:
-                e.insert(e.end(), {0xAD00, 0x2001});
-                break;
-            case 3:
-                e.push_back(0x6001);
-                break;
-            default:
-                break;
-        }
-    }
-    e.push_back(0x8000);
-    Bytes b;
-    for (int k = 0; k < 2; ++k) put16(b, static_cast<uint32_t>(e.size()));
-    put16(b, 2);
-    for (uint16_t v : e) put16(b, v);
-    return b;
-}
 
 void turn_anchor(int32_t degrees, double* top, double* left, double* bottom, double* right) {
     const int32_t turn = (degrees % 360 + 360) % 360;

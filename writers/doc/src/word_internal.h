@@ -231,12 +231,6 @@ struct DrawnShape {
 // turned with it, width and height swapped about its centre.
 void turn_anchor(int32_t degrees, double* top, double* left, double* bottom, double* right);
 
-// A free form's segment array from its path's `count` commands (0 a move,
-// 1 a line, 2 a curve, 3 a close) over its `points` vertices: every command
-// in order, a move anywhere starting a new outline, until the vertices run
-// out (a command without the points it takes ends the path).
-Bytes path_segments(const uint16_t* codes, size_t count, size_t points);
-
 // A shape floating on its page: the CP of its mark, its box on the page in
 // points, and either a drawn picture, a text box whose text is story
 // `story` (from 1) of the text-box document, or the shapes of a vector

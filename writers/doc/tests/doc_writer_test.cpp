@@ -13,6 +13,7 @@
 #include <tuple>
 
 #include "builder/cofif_builder.h"
+#include "compound/OfficeArt.h"
 #include "doc/WordDocument.h"
 #include "engine/picture_container.h"
 #include "frame/byte_order.h"
@@ -1393,7 +1394,8 @@ TEST(WordShapes, PathSegmentsFollowEveryCommand) {
          {0x4000, 0xAC00, 0x0001, 0xAC00, 0x0001, 0x8000}},
     };
     for (const auto& c : cases) {
-        const wordbin::Bytes a = wordbin::path_segments(c.codes.data(), c.codes.size(), c.points);
+        const std::vector<uint8_t> a =
+            compound::art::BuildpSegmentInfoEveryCommand(c.codes.data(), c.codes.size(), c.points);
         ASSERT_EQ(a.size(), 6 + 2 * c.want.size()) << c.what;
         EXPECT_EQ(tv::read_u16_le(a.data()), c.want.size()) << c.what;
         EXPECT_EQ(tv::read_u16_le(a.data() + 4), 2) << c.what;

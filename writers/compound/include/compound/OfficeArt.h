@@ -168,4 +168,12 @@ std::vector<uint8_t> BuildpVertices(const double* xy, size_t count, double top, 
 // workbook writer), else it adds nothing.
 std::vector<uint8_t> BuildpSegmentInfo(const uint16_t* codes, size_t count, bool closeOnOther);
 
+// The segment array of a path read whole (the Word binary writer): every
+// command in order over `points` vertices, 0 a move anywhere starting a new
+// outline, 1 a line, 2 a curve, 3 a close, until the vertices run out (a
+// command without the points it takes ends the path). The array above
+// reads a move inside a path as a close and leaves out the last command,
+// so a frame drawn as separate strokes would show only its first one.
+std::vector<uint8_t> BuildpSegmentInfoEveryCommand(const uint16_t* codes, size_t count, size_t points);
+
 }  // namespace compound::art
