@@ -177,6 +177,22 @@ std::string PdfOf(const testkit::TempDir& folder, const std::string& rtf) {
     return (folder / "out.pdf").string();
 }
 
+// The top of a word's first box on a page of a rendered PDF, -1 (and a
+// failure) when the page does not show it.
+double WordTop(const std::string& pdf, int page_number, const std::string& word) {
+    const std::string boxes = testkit::run("pdftotext -bbox -f " + std::to_string(page_number) + " -l " +
+                                               std::to_string(page_number) + " " + testkit::quote(pdf) + " -",
+                                           true)
+                                  .output;
+    const size_t at = boxes.find(">" + word + "</word>");
+    const size_t start = at == std::string::npos ? at : boxes.rfind("<word", at);
+    double x = -1, y = -1;
+    if (start != std::string::npos)
+        std::sscanf(boxes.c_str() + start, "<word xMin=\"%lf\" yMin=\"%lf\"", &x, &y);
+    EXPECT_GE(y, 0) << word << "\n" << boxes;
+    return y;
+}
+
 // A run's background is the character shading's ground in its exact
 // colour from the colour table, and LibreOffice paints it (the pale grey
 // behind inline code, which no fixed highlight colour holds).
@@ -1037,20 +1053,7 @@ TEST_F(RtfWriterTest, TheTextAfterAPageBreakStartsAtTheNextPagesTop) {
     EXPECT_EQ(Body().find("\\page "), std::string::npos) << Body();
     const testkit::TempDir folder("rtf_break_top");
     const std::string pdf = PdfOf(folder, rtf);
-    auto top = [&](int page_number, const std::string& word) {
-        const std::string boxes =
-            testkit::run("pdftotext -bbox -f " + std::to_string(page_number) + " -l " +
-                             std::to_string(page_number) + " " + testkit::quote(pdf) + " -",
-                         true)
-                .output;
-        const size_t at = boxes.find(">" + word + "</word>");
-        const size_t start = at == std::string::npos ? at : boxes.rfind("<word", at);
-        double x = -1, y = -1;
-        if (start != std::string::npos)
-            std::sscanf(boxes.c_str() + start, "<word xMin=\"%lf\" yMin=\"%lf\"", &x, &y);
-        EXPECT_GE(y, 0) << word << "\n" << boxes;
-        return y;
-    };
+    auto top = [&](int page_number, const std::string& word) { return WordTop(pdf, page_number, word); };
     EXPECT_NEAR(top(2, "Two"), top(1, "One"), 1.0);
 }
 
@@ -1147,20 +1150,7 @@ TEST_F(RtfWriterTest, ATableAfterAPageBreakKeepsItsParagraphsSpaceBefore) {
     const std::string pdf = PdfOf(folder, rtf);
     EXPECT_NE(testkit::run("pdfinfo " + testkit::quote(pdf), true).output.find("Pages:           2"),
               std::string::npos);
-    auto top = [&](int page_number, const std::string& word) {
-        const std::string boxes =
-            testkit::run("pdftotext -bbox -f " + std::to_string(page_number) + " -l " +
-                             std::to_string(page_number) + " " + testkit::quote(pdf) + " -",
-                         true)
-                .output;
-        const size_t at = boxes.find(">" + word + "</word>");
-        const size_t start = at == std::string::npos ? at : boxes.rfind("<word", at);
-        double x = -1, y = -1;
-        if (start != std::string::npos)
-            std::sscanf(boxes.c_str() + start, "<word xMin=\"%lf\" yMin=\"%lf\"", &x, &y);
-        EXPECT_GE(y, 0) << word << "\n" << boxes;
-        return y;
-    };
+    auto top = [&](int page_number, const std::string& word) { return WordTop(pdf, page_number, word); };
     const double lower = top(2, "Total") - top(1, "One");
     EXPECT_GT(lower, 36.0);
     EXPECT_LT(lower, 52.0);
