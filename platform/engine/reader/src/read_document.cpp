@@ -125,9 +125,15 @@ class font_table {
 
 rect to_rect(const rd_rect& r) { return {r.x0, r.y0, r.x1, r.y1}; }
 
+// Closer than this (points), a copy drawn again is the same print twice
+// (a field's appearance over its label, invisible words over their own).
+constexpr float kShadowOffset = 0.25f;
+
 // Text drawn again over itself (a button's appearance over the page's own
 // label, a heading printed twice for weight) is read once: a line whose
-// text matches an earlier line it mostly covers is dropped.
+// text matches an earlier line it mostly covers is dropped. Set a little
+// apart from it, the earlier one was its shadow, painted first in grey
+// under it: the copy on top shows, and its colours are the line's.
 void drop_overprints(std::vector<text_line>& lines) {
     auto covers = [](const rect& a, const rect& b) {
         float w = std::min(a.x1, b.x1) - std::max(a.x0, b.x0);
@@ -145,9 +151,19 @@ void drop_overprints(std::vector<text_line>& lines) {
             continue;
         }
         std::vector<size_t>& same = seen[key.substr(b, e - b + 1)];
-        bool again = false;
-        for (size_t k : same) again = again || covers(kept[k].box, l.box);
-        if (again) continue;
+        const size_t none = kept.size();
+        size_t under = none;
+        for (size_t k : same)
+            if (under == none && covers(kept[k].box, l.box)) under = k;
+        if (under != none) {
+            text_line& shadow = kept[under];
+            const float apart =
+                std::max(std::fabs(l.box.x0 - shadow.box.x0), std::fabs(l.box.y0 - shadow.box.y0));
+            if (apart >= kShadowOffset && l.glyphs.size() == shadow.glyphs.size() &&
+                l.glyphs[0].hidden == shadow.glyphs[0].hidden)
+                for (size_t g = 0; g < l.glyphs.size(); g++) shadow.glyphs[g].rgb = l.glyphs[g].rgb;
+            continue;
+        }
         same.push_back(kept.size());
         kept.push_back(std::move(l));
     }

@@ -125,6 +125,40 @@ TEST(HiddenTextTest, TextThatShowsNowhereLeavesTheFlow) {
     }
 }
 
+// A line drawn twice reads once: in the colour of the copy on top, the
+// one the page shows, where the first was a shadow painted under it a
+// little apart (a flyer's grey drop shadow, a light glow up and left), and
+// once where it is printed twice a hair apart for weight.
+TEST(HiddenTextTest, TextDrawnOverItsShadowReadsOnceInItsOwnColour) {
+    auto line = [](const std::string& colour, float x, float y) {
+        return colour + " BT /F 12 Tf " + std::to_string(x) + " " + std::to_string(y) +
+               " Td (Shadowed heading) Tj ET\n";
+    };
+    struct example {
+        const char* what;
+        std::string content;
+        uint32_t rgb;
+    };
+    const example cases[] = {
+        {"a grey shadow below and right", line("0.6 g", 21.5f, 98.5f) + line("0 g", 20, 100), 0x000000},
+        {"a pale glow above and left", line("0.8 0.8 1 rg", 19, 101) + line("1 0 0 rg", 20, 100), 0xFF0000},
+        {"printed twice for weight", line("0 0 1 rg", 20, 100) + line("0 0 1 rg", 20.3f, 100), 0x0000FF},
+    };
+    for (const example& c : cases) {
+        SCOPED_TRACE(c.what);
+        reader::document_model doc = read_page(c.content);
+        ASSERT_EQ(doc.pages.size(), 1u);
+        const std::string text = text_of(doc.pages[0].paragraphs);
+        EXPECT_EQ(text.find("Shadowed heading"), text.rfind("Shadowed heading")) << text;
+        ASSERT_FALSE(doc.pages[0].paragraphs.empty());
+        ASSERT_FALSE(doc.pages[0].paragraphs[0].lines.empty());
+        for (const reader::glyph& g : doc.pages[0].paragraphs[0].lines[0].glyphs) {
+            if (g.c == U' ') continue;
+            EXPECT_EQ(g.rgb, c.rgb) << char(g.c);
+        }
+    }
+}
+
 // A subset font whose character map gives its blank glyph the code's own
 // character ('#' for the space's code) reads as the page shows it: a space
 // between words. A font that draws no ink at all (a glyph-less text layer)
