@@ -115,6 +115,14 @@ class font_table {
         return id;
     }
 
+    // The bold face of the font `id`.
+    int bold_of(int id) {
+        if (id < 0 || size_t(id) >= fonts_.size() || fonts_[size_t(id)].bold) return id;
+        font_info fi = fonts_[size_t(id)];
+        fi.bold = true;
+        return intern(fi);
+    }
+
   private:
     static std::string key(const font_info& fi) {
         return fi.name + (fi.bold ? "|b" : "|") + (fi.italic ? "i" : "");
@@ -129,12 +137,17 @@ rect to_rect(const rd_rect& r) { return {r.x0, r.y0, r.x1, r.y1}; }
 // (a field's appearance over its label, invisible words over their own).
 constexpr float kShadowOffset = 0.25f;
 
+// A copy in the same colours at most this far from the first (of its
+// size) thickens its strokes: bold made by printing twice.
+constexpr float kDoubledWeight = 0.06f;
+
 // Text drawn again over itself (a button's appearance over the page's own
 // label, a heading printed twice for weight) is read once: a line whose
 // text matches an earlier line it mostly covers is dropped. Set a little
 // apart from it, the earlier one was its shadow, painted first in grey
-// under it: the copy on top shows, and its colours are the line's.
-void drop_overprints(std::vector<text_line>& lines) {
+// under it: the copy on top shows, and its colours are the line's; in the
+// same colours a hair apart, it made the line bold.
+void drop_overprints(std::vector<text_line>& lines, font_table& fonts) {
     auto covers = [](const rect& a, const rect& b) {
         float w = std::min(a.x1, b.x1) - std::max(a.x0, b.x0);
         float h = std::min(a.y1, b.y1) - std::max(a.y0, b.y0);
@@ -160,8 +173,16 @@ void drop_overprints(std::vector<text_line>& lines) {
             const float apart =
                 std::max(std::fabs(l.box.x0 - shadow.box.x0), std::fabs(l.box.y0 - shadow.box.y0));
             if (apart >= kShadowOffset && l.glyphs.size() == shadow.glyphs.size() &&
-                l.glyphs[0].hidden == shadow.glyphs[0].hidden)
-                for (size_t g = 0; g < l.glyphs.size(); g++) shadow.glyphs[g].rgb = l.glyphs[g].rgb;
+                l.glyphs[0].hidden == shadow.glyphs[0].hidden) {
+                bool same_colours = true;
+                for (size_t g = 0; g < l.glyphs.size(); g++) {
+                    same_colours = same_colours && shadow.glyphs[g].rgb == l.glyphs[g].rgb;
+                    shadow.glyphs[g].rgb = l.glyphs[g].rgb;
+                }
+                if (same_colours)
+                    for (glyph& g : shadow.glyphs)
+                        if (apart <= kDoubledWeight * g.size) g.font = fonts.bold_of(g.font);
+            }
             continue;
         }
         same.push_back(kept.size());
@@ -351,7 +372,7 @@ std::vector<text_line> lines_of(const rd_page& p, font_table& fonts) {
         logical_order(l, right_to_left);
         thai_letters(l);
     }
-    drop_overprints(out);
+    drop_overprints(out, fonts);
     // Thin level rules, a fraction's bar among them.
     std::vector<rect> bars;
     for (size_t i = 0; i < p.n_paths && p.n_paths <= kMaxDecoratedShapes; i++) {

@@ -127,8 +127,9 @@ TEST(HiddenTextTest, TextThatShowsNowhereLeavesTheFlow) {
 
 // A line drawn twice reads once: in the colour of the copy on top, the
 // one the page shows, where the first was a shadow painted under it a
-// little apart (a flyer's grey drop shadow, a light glow up and left), and
-// once where it is printed twice a hair apart for weight.
+// little apart (a flyer's grey drop shadow, a light glow up and left);
+// bold where it is printed twice a hair apart for weight, as it shows, but
+// not where it is printed twice on the spot or a shadow's way apart.
 TEST(HiddenTextTest, TextDrawnOverItsShadowReadsOnceInItsOwnColour) {
     auto line = [](const std::string& colour, float x, float y) {
         return colour + " BT /F 12 Tf " + std::to_string(x) + " " + std::to_string(y) +
@@ -138,11 +139,17 @@ TEST(HiddenTextTest, TextDrawnOverItsShadowReadsOnceInItsOwnColour) {
         const char* what;
         std::string content;
         uint32_t rgb;
+        bool bold;
     };
     const example cases[] = {
-        {"a grey shadow below and right", line("0.6 g", 21.5f, 98.5f) + line("0 g", 20, 100), 0x000000},
-        {"a pale glow above and left", line("0.8 0.8 1 rg", 19, 101) + line("1 0 0 rg", 20, 100), 0xFF0000},
-        {"printed twice for weight", line("0 0 1 rg", 20, 100) + line("0 0 1 rg", 20.3f, 100), 0x0000FF},
+        {"a grey shadow below and right", line("0.6 g", 21.5f, 98.5f) + line("0 g", 20, 100), 0x000000,
+         false},
+        {"a pale glow above and left", line("0.8 0.8 1 rg", 19, 101) + line("1 0 0 rg", 20, 100), 0xFF0000,
+         false},
+        {"printed twice for weight", line("0 0 1 rg", 20, 100) + line("0 0 1 rg", 20.3f, 100), 0x0000FF,
+         true},
+        {"printed twice on the spot", line("0 0 1 rg", 20, 100) + line("0 0 1 rg", 20, 100), 0x0000FF, false},
+        {"a black copy 1.5pt off", line("0 g", 21.5f, 98.5f) + line("0 g", 20, 100), 0x000000, false},
     };
     for (const example& c : cases) {
         SCOPED_TRACE(c.what);
@@ -155,6 +162,8 @@ TEST(HiddenTextTest, TextDrawnOverItsShadowReadsOnceInItsOwnColour) {
         for (const reader::glyph& g : doc.pages[0].paragraphs[0].lines[0].glyphs) {
             if (g.c == U' ') continue;
             EXPECT_EQ(g.rgb, c.rgb) << char(g.c);
+            ASSERT_LT(size_t(g.font), doc.fonts.size());
+            EXPECT_EQ(doc.fonts[size_t(g.font)].bold, c.bold) << char(g.c);
         }
     }
 }
