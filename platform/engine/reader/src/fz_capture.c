@@ -95,7 +95,7 @@ typedef struct {
     size_t n_shown, cap_shown;
     fz_rect* covers;
     size_t n_covers, cap_covers;
-    fz_point* unseen;
+    struct unseen_glyph* unseen;
     size_t n_unseen, cap_unseen;
 } capture_device;
 
@@ -447,7 +447,8 @@ static void mark_hidden(fz_context* ctx, capture_device* dev) {
 
 /* ---- text that shows nowhere ----
  * A page may set text where it never shows: a text call wholly outside
- * its clip (a web page's element scrolled or cut away), whose characters
+ * its clip (a web page's element scrolled or cut away), or words of one
+ * well past it (a cell's text cut at the cell's edge), whose characters
  * are flagged to show nowhere and left out, or under an opaque fill painted after it
  * (a browser's "skip to content" link under the page's banner), whose
  * characters are flagged hidden like the words a picture covers: out of
@@ -460,17 +461,25 @@ static int rect_clips_only(const capture_device* dev);
 typedef struct shown_glyph {
     fz_rect box;   /* its em box, page space */
     fz_point o;    /* its origin */
+    int c;         /* its character */
     size_t covers; /* opaque fills painted before it */
 } shown_glyph;
+
+/* Where a glyph stands, and its character. */
+typedef struct unseen_glyph {
+    fz_point o;
+    int c;
+} unseen_glyph;
 
 /* At most this many glyph-under-fill checks a page. */
 static const size_t kMaxCoverChecks = (size_t)1 << 22;
 /* How far (points) a glyph's box may reach past a fill that covers it. */
 static const float kCoverSlack = 0.5f;
 
-static void note_unseen(fz_context* ctx, capture_device* dev, fz_point o) {
+static void note_unseen(fz_context* ctx, capture_device* dev, fz_point o, int c) {
     dev->unseen = rd_grow(ctx, dev->unseen, &dev->cap_unseen, dev->n_unseen + 1, sizeof *dev->unseen);
-    dev->unseen[dev->n_unseen++] = o;
+    dev->unseen[dev->n_unseen].o = o;
+    dev->unseen[dev->n_unseen++].c = c;
 }
 
 /* A glyph's em box, page space. */
@@ -486,8 +495,10 @@ static fz_rect glyph_em(fz_context* ctx, const fz_text_span* span, const fz_text
 }
 
 /* The glyphs of a shown text call: a call wholly outside its clip shows
- * nowhere (a word the clip cuts keeps its letters); the others are kept
- * to be checked against later fills. */
+ * nowhere, and so do its words that stand more than an em past it (a
+ * spreadsheet's cell text run on past the cell's edge, under the next
+ * cell's); a word the clip cuts keeps its letters, as does one just past
+ * its edge. The others are kept to be checked against later fills. */
 static void note_shown(fz_context* ctx, capture_device* dev, const fz_text* text, fz_matrix ctm) {
     const fz_text_span* span;
     fz_rect clip;
@@ -504,19 +515,38 @@ static void note_shown(fz_context* ctx, capture_device* dev, const fz_text* text
         }
     }
     for (span = text->head; span; span = span->next) {
-        int i;
+        int i, word_end = 0, near = 0;
         for (i = 0; i < span->len; i++) {
             const fz_text_item* it = &span->items[i];
             fz_point o = fz_transform_point(fz_make_point(it->x, it->y), ctm);
             shown_glyph* g;
-            if (!inside) {
-                note_unseen(ctx, dev, o);
+            if (inside && i >= word_end) {
+                /* The word from here: its letters, each where the one
+                 * before it ends (not on the next line), or one blank. */
+                fz_rect em = glyph_em(ctx, span, it, ctm), next;
+                word_end = i + 1;
+                near = 0;
+                for (;;) {
+                    float e = fz_max(em.x1 - em.x0, em.y1 - em.y0);
+                    fz_rect reach = fz_expand_rect(em, e);
+                    near = near || !(reach.x1 < clip.x0 || reach.x0 > clip.x1 || reach.y1 < clip.y0 ||
+                                     reach.y0 > clip.y1);
+                    if (it->ucs == ' ' || word_end >= span->len || span->items[word_end].ucs == ' ') break;
+                    next = glyph_em(ctx, span, &span->items[word_end], ctm);
+                    if (fz_is_empty_rect(fz_intersect_rect(fz_expand_rect(em, 0.25f * e), next))) break;
+                    em = next;
+                    word_end++;
+                }
+            }
+            if (!inside || !near) {
+                note_unseen(ctx, dev, o, it->ucs);
                 continue;
             }
             dev->shown = rd_grow(ctx, dev->shown, &dev->cap_shown, dev->n_shown + 1, sizeof *dev->shown);
             g = &dev->shown[dev->n_shown++];
             g->box = glyph_em(ctx, span, it, ctm);
             g->o = o;
+            g->c = it->ucs;
             g->covers = dev->n_covers;
         }
     }
@@ -535,21 +565,96 @@ static void note_cover(fz_context* ctx, capture_device* dev, const fz_path* path
     dev->covers[dev->n_covers++] = box;
 }
 
-/* Flags the page's characters that stand where a glyph of `pts` (sorted
- * in place) stands. */
-static void flag_chars(rd_page* p, fz_point* pts, size_t n, uint8_t flag) {
-    size_t i;
-    if (!n) return;
-    qsort(pts, n, sizeof *pts, point_order);
-    for (i = 0; i < p->n_chars; i++)
-        if (!p->chars[i].hidden && spot_at(pts, n, p->chars[i].ox, p->chars[i].oy)) p->chars[i].hidden = flag;
+static int unseen_order(const void* a, const void* b) {
+    return point_order(&((const unseen_glyph*)a)->o, &((const unseen_glyph*)b)->o);
 }
 
-/* Flags the page's characters outside their clips to show nowhere, then
- * those that a fill covers as hidden, as a picture's. */
+/* Whether a glyph of `pts` (sorted by unseen_order, none of them above
+ * the slack over it) stands where `ch` stands; with `same`, one of its
+ * character. */
+static int spot_of(const unseen_glyph* pts, size_t n, const rd_char* ch, int same) {
+    size_t lo = 0;
+    int rows = 0;
+    while (lo < n && pts[lo].o.y <= ch->oy + kMarkSlack && rows++ < 8) {
+        float row_y = pts[lo].o.y;
+        size_t end = lo, hi = n, a, b;
+        while (end < hi) {
+            size_t mid = end + (hi - end) / 2;
+            if (pts[mid].o.y <= row_y)
+                end = mid + 1;
+            else
+                hi = mid;
+        }
+        a = lo;
+        b = end;
+        while (a < b) {
+            size_t mid = a + (b - a) / 2;
+            if (pts[mid].o.x < ch->ox - kMarkSlack)
+                a = mid + 1;
+            else
+                b = mid;
+        }
+        /* (Glyphs of two characters may stand on one spot.) */
+        for (; a < end && pts[a].o.x <= ch->ox + kMarkSlack; a++)
+            if (!same || pts[a].c == (int)ch->c) return 1;
+        lo = end;
+    }
+    return 0;
+}
+
+/* Where in `pts` (sorted by unseen_order) the points begin that stand at
+ * most the slack over `ch`. */
+static size_t first_near(const unseen_glyph* pts, size_t n, const rd_char* ch) {
+    size_t lo = 0, hi = n;
+    while (lo < hi) {
+        size_t mid = lo + (hi - lo) / 2;
+        if (pts[mid].o.y < ch->oy - kMarkSlack)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+/* Flags the page's characters that stand where a glyph of `pts` (sorted
+ * in place) stands, but for those that a glyph of `kept` (sorted, or
+ * none) shown at the same spot reads as. */
+static void flag_chars(rd_page* p, unseen_glyph* pts, size_t n, const unseen_glyph* kept, size_t n_kept,
+                       uint8_t flag) {
+    size_t i;
+    if (!n) return;
+    qsort(pts, n, sizeof *pts, unseen_order);
+    for (i = 0; i < p->n_chars; i++) {
+        rd_char* ch = &p->chars[i];
+        size_t lo;
+        if (ch->hidden) continue;
+        lo = first_near(pts, n, ch);
+        if (!spot_of(pts + lo, n - lo, ch, 0)) continue;
+        if (kept) {
+            lo = first_near(kept, n_kept, ch);
+            if (spot_of(kept + lo, n_kept - lo, ch, 1)) continue;
+        }
+        ch->hidden = flag;
+    }
+}
+
+/* Flags the page's characters outside their clips to show nowhere (but
+ * for a character shown at the same spot: the next cell's own text under
+ * the text run on from the cell before), then those that a fill covers as
+ * hidden, as a picture's. */
 static void mark_unseen(fz_context* ctx, capture_device* dev) {
     size_t i, j, checks = kMaxCoverChecks;
-    flag_chars(dev->page, dev->unseen, dev->n_unseen, 2);
+    unseen_glyph* kept = NULL;
+    if (dev->n_unseen && dev->n_shown) {
+        kept = fz_malloc_array(ctx, dev->n_shown, unseen_glyph);
+        for (i = 0; i < dev->n_shown; i++) {
+            kept[i].o = dev->shown[i].o;
+            kept[i].c = dev->shown[i].c;
+        }
+        qsort(kept, dev->n_shown, sizeof *kept, unseen_order);
+    }
+    flag_chars(dev->page, dev->unseen, dev->n_unseen, kept, dev->n_shown, 2);
+    fz_free(ctx, kept);
     dev->n_unseen = 0;
     for (i = 0; i < dev->n_shown && checks; i++) {
         const shown_glyph* g = &dev->shown[i];
@@ -557,12 +662,12 @@ static void mark_unseen(fz_context* ctx, capture_device* dev) {
             const fz_rect* c = &dev->covers[j];
             if (g->box.x0 >= c->x0 - kCoverSlack && g->box.x1 <= c->x1 + kCoverSlack &&
                 g->box.y0 >= c->y0 - kCoverSlack && g->box.y1 <= c->y1 + kCoverSlack) {
-                note_unseen(ctx, dev, g->o);
+                note_unseen(ctx, dev, g->o, g->c);
                 break;
             }
         }
     }
-    flag_chars(dev->page, dev->unseen, dev->n_unseen, 1);
+    flag_chars(dev->page, dev->unseen, dev->n_unseen, NULL, 0, 1);
 }
 
 /* ---- drawings rendered into pictures ---- */

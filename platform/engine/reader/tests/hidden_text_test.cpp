@@ -125,6 +125,27 @@ TEST(HiddenTextTest, TextThatShowsNowhereLeavesTheFlow) {
     }
 }
 
+// A cell's text run on past the cell's edge, cut there by the cell's clip
+// (a spreadsheet's long label beside a filled cell), shows only up to a
+// word's length past the edge, down to its next line; the next cell's own
+// text, though a hidden letter stands on the very spot of one of its
+// letters, keeps every letter.
+TEST(HiddenTextTest, TextRunOnPastItsCellsClipShowsNoFurther) {
+    // "and" of the long label begins at x 104.024, where the next cell's
+    // text begins.
+    const std::string content =
+        "q 0 0 60 200 re W n BT /F 12 Tf 20 160 Td (Covered words and more) Tj 0 -20 Td (Next line) Tj ET Q\n"
+        "BT /F 12 Tf 104.024 160 Td (Xy 5) Tj ET\n";
+    reader::document_model doc = read_page(content);
+    ASSERT_EQ(doc.pages.size(), 1u);
+    const std::string shown = text_of(doc.pages[0].paragraphs);
+    EXPECT_NE(shown.find("Covered words"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("Xy 5"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("and"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("more"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("Next line"), std::string::npos) << shown;  // the label's second line
+}
+
 // A line drawn twice reads once: in the colour of the copy on top, the
 // one the page shows, where the first was a shadow painted under it a
 // little apart (a flyer's grey drop shadow, a light glow up and left);
