@@ -364,12 +364,28 @@ std::vector<int> turned_apart(const page_model& page) {
             }
         return false;
     };
+    // A slanted line across level lines of the flow (a watermark set
+    // diagonally over the page's text) stands over them: set in among
+    // them, level, it would part their paragraphs.
+    auto over_text = [&](const paragraph& p) {
+        for (const flow_item& f : page.flow) {
+            if (f.kind != flow_kind::paragraph || f.index < 0 || size_t(f.index) >= page.paragraphs.size())
+                continue;
+            const paragraph& q = page.paragraphs[size_t(f.index)];
+            if (&q == &p) continue;
+            for (const text_line& l : q.lines)
+                if (l.horizontal && l.rotation == 0 && !l.glyphs.empty() && l.box.x1 > p.box.x0 &&
+                    l.box.x0 < p.box.x1 && l.box.y1 > p.box.y0 && l.box.y0 < p.box.y1)
+                    return true;
+        }
+        return false;
+    };
     std::vector<int> out;
     for (const flow_item& f : page.flow) {
         if (f.kind != flow_kind::paragraph || f.index < 0 || size_t(f.index) >= page.paragraphs.size())
             continue;
         const paragraph& p = page.paragraphs[size_t(f.index)];
-        if (turn_of(p) != 0 || (slant_of(p) != 0 && by_figure(p))) out.push_back(f.index);
+        if (turn_of(p) != 0 || (slant_of(p) != 0 && (by_figure(p) || over_text(p)))) out.push_back(f.index);
     }
     return out;
 }

@@ -11,9 +11,11 @@
 
 #include "builder/cofif_builder.h"
 #include "engine/picture_container.h"
+#include "hostile_pdf.h"
 #include "layout_fixtures.h"
 #include "reader/cofif_feed.h"
 #include "reader/layout.h"
+#include "reader/reader.h"
 #include "testkit/files.h"
 
 using namespace reader;
@@ -1280,6 +1282,48 @@ TEST(TurnedText, SlantedLabelsByAFigureStandApartAtTheirSlant) {
     EXPECT_GE(tb.box.width(), std::hypot(label.box.width(), label.box.height()));
     ASSERT_EQ(tb.paragraphs.size(), 1u);
     EXPECT_EQ(tb.paragraphs[0].alignment, align::centre);
+}
+
+// A watermark set diagonally across a page's text stands apart from the
+// flow at its slant, whether painted under the text or over it: in the
+// flow it read level among the lines it crosses, parting them. A slanted
+// stamp clear of the text keeps its place in the flow.
+TEST(TurnedText, ADiagonalWatermarkOverTheTextStandsApart) {
+    std::string body = "BT /F 11 Tf 14 TL 72 700 Td";
+    for (int i = 0; i < 10; i++)
+        body += " (Line " + std::to_string(i) + " of the minutes of the meeting held) '";
+    body += " ET\n";
+    const std::string mark =
+        "q 0.85 g 0.7071 0.7071 -0.7071 0.7071 150 560 cm BT /F 40 Tf 0 0 Td (CONFIDENTIAL) Tj ET Q\n";
+    const std::string stamp = "q 0.866 0.5 -0.5 0.866 450 120 cm BT /F 12 Tf 0 0 Td (Seen) Tj ET Q\n";
+    for (const bool under : {true, false}) {
+        SCOPED_TRACE(under ? "under the text" : "over the text");
+        const std::string content = under ? mark + body + stamp : body + mark + stamp;
+        const std::vector<std::string> objects = {
+            "<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Kids[3 0 R]/Count 1>>",
+            "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Contents 4 0 R/Resources<</Font<</F 5 0 R>>>>>>",
+            hostile::stream("", content),
+            "<</Type/Font/Subtype/Type1/BaseFont/Helvetica/Encoding/WinAnsiEncoding>>"};
+        testkit::TempDir tmp("tvwatermark");
+        const std::string path = tmp.write("watermark.pdf", hostile::pdf(objects)).string();
+        document_model doc;
+        ASSERT_EQ(read_document(path, {}, doc), 0);
+        ASSERT_EQ(doc.pages.size(), 1u);
+        const page_model& page = doc.pages[0];
+        int watermark = -1, seen = -1;
+        for (size_t i = 0; i < page.paragraphs.size(); i++) {
+            std::string text;
+            for (const text_line& l : page.paragraphs[i].lines)
+                text += reader::testing::ascii(l.glyphs) + " ";
+            if (text.find("CONFIDENTIAL") != std::string::npos) watermark = int(i);
+            if (text.find("Seen") != std::string::npos) seen = int(i);
+        }
+        ASSERT_GE(watermark, 0);
+        ASSERT_GE(seen, 0);
+        const std::vector<int> apart = turned_apart(page);
+        EXPECT_TRUE(std::count(apart.begin(), apart.end(), watermark));
+        EXPECT_FALSE(std::count(apart.begin(), apart.end(), seen));
+    }
 }
 
 // Flowing, a page's turned line stands in a text box of its own (with a
