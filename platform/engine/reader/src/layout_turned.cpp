@@ -5,6 +5,7 @@
 // here they are joined into the paragraphs they wrap in.
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -26,6 +27,13 @@ constexpr float kWrappedEm = 10;
 constexpr float kMostPitchEm = 1.35f;
 // ... and at least this many (less is a line over it, not under).
 constexpr float kLeastPitchEm = 0.8f;
+// Text set wider apart than single spacing (one and a half lines) wraps
+// at the pitch most of its lines follow one another at, up to this many
+// sizes, with a little to spare.
+constexpr float kWidestPitchEm = 2.2f;
+constexpr float kPitchSpare = 1.05f;
+// ... where at least this many lines follow one another at it.
+constexpr int kPitchCount = 3;
 // Sizes of two lines of one paragraph differ by at most this share.
 constexpr float kSizeChange = 0.1f;
 // Two lines of one paragraph start within this many sizes of each other
@@ -61,13 +69,49 @@ struct turned_piece {
     float size;
 };
 
-// Whether `next` goes on the paragraph whose last line is `prev`.
-bool goes_on(const turned_piece& prev, const turned_piece& next, bool prev_first) {
+// The line under `pieces[i]` in its column (sorted in reading order), or
+// none.
+size_t under(const std::vector<turned_piece>& pieces, size_t i) {
+    for (size_t k = i + 1; k < pieces.size(); k++) {
+        if (pieces[k].frame.y1 - pieces[i].frame.y1 < kLeastPitchEm * pieces[i].size) continue;
+        if (pieces[k].frame.x0 < pieces[i].frame.x1 && pieces[k].frame.x1 > pieces[i].frame.x0) return k;
+    }
+    return pieces.size();
+}
+
+// The pitch (points) most lines of the turned text follow the line over
+// them at, where that is wider than single spacing; 0 where none is.
+float usual_pitch(const std::vector<turned_piece>& pieces) {
+    std::map<long, int> counts;  // by half points
+    for (size_t i = 0; i < pieces.size(); i++) {
+        const size_t k = under(pieces, i);
+        if (k >= pieces.size()) continue;
+        const float size = std::max(pieces[i].size, pieces[k].size);
+        const float pitch = pieces[k].frame.y1 - pieces[i].frame.y1;
+        if (std::fabs(pieces[i].size - pieces[k].size) <= kSizeChange * size && pitch > kMostPitchEm * size &&
+            pitch <= kWidestPitchEm * size)
+            counts[std::lround(2 * pitch)]++;
+    }
+    long best = 0;
+    int most = 0;
+    for (const auto& [half_points, n] : counts)
+        if (n > most) {
+            best = half_points;
+            most = n;
+        }
+    return most >= kPitchCount ? float(best) / 2 : 0;
+}
+
+// Whether `next` goes on the paragraph whose last line is `prev`, where
+// the turned text's lines follow one another `usual` apart (0: single
+// spacing).
+bool goes_on(const turned_piece& prev, const turned_piece& next, bool prev_first, float usual) {
     const float size = std::max(prev.size, next.size);
     if (size <= 0 || std::fabs(prev.size - next.size) > kSizeChange * size) return false;
     if (prev.frame.width() < kWrappedEm * size) return false;
     const float pitch = next.frame.y1 - prev.frame.y1;
-    if (pitch < kLeastPitchEm * size || pitch > kMostPitchEm * size) return false;
+    const float most = std::max(kMostPitchEm * size, std::min(kPitchSpare * usual, kWidestPitchEm * size));
+    if (pitch < kLeastPitchEm * size || pitch > most) return false;
     // A wrapped line starts where the line over it does, or further out
     // under a first line set in; never past that line's end.
     const float in = next.frame.x0 - prev.frame.x0;
@@ -164,6 +208,7 @@ void join_turned_lines(page_model& page) {
         std::stable_sort(pieces.begin(), pieces.end(), [](const turned_piece& a, const turned_piece& b) {
             return a.frame.y1 != b.frame.y1 ? a.frame.y1 < b.frame.y1 : a.frame.x0 < b.frame.x0;
         });
+        const float usual = usual_pitch(pieces);
         std::vector<char> used(pieces.size(), 0);
         for (size_t i = 0; i < pieces.size(); i++) {
             if (used[i]) continue;
@@ -177,7 +222,7 @@ void join_turned_lines(page_model& page) {
                 if (pieces[k].frame.x0 >= pieces[last].frame.x1 ||
                     pieces[k].frame.x1 <= pieces[last].frame.x0)
                     continue;  // another column's line
-                if (!goes_on(pieces[last], pieces[k], last == i)) break;
+                if (!goes_on(pieces[last], pieces[k], last == i, usual)) break;
                 paragraph& next = page.paragraphs[size_t(pieces[k].para)];
                 head.lines.push_back(std::move(next.lines[0]));
                 head.box.add(head.lines.back().box);

@@ -1284,6 +1284,40 @@ TEST(TurnedText, SlantedLabelsByAFigureStandApartAtTheirSlant) {
     EXPECT_EQ(tb.paragraphs[0].alignment, align::centre);
 }
 
+// A page turned on its side by /Rotate reads its wrapped lines as the
+// paragraphs they make, however far apart its lines are set (single
+// spacing, a little more, one and a half lines); a blank line's gap still
+// parts two paragraphs.
+TEST(TurnedText, TurnedLinesSetWideApartJoinIntoTheirParagraphs) {
+    for (const float pitch : {13.0f, 15.0f, 18.0f}) {
+        SCOPED_TRACE(pitch);
+        std::string content;
+        float y = 720;
+        for (int i = 0; i < 8; i++) {
+            content += "BT /F 11 Tf 72 " + std::to_string(y) + " Td (Line " + std::to_string(i) +
+                       " of the minutes of the meeting held in the hall" + (i % 4 == 3 ? ")" : " and)") +
+                       " Tj ET\n";
+            y -= pitch + (i == 3 ? 11 : 0);
+        }
+        const std::vector<std::string> objects = {
+            "<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Kids[3 0 R]/Count 1>>",
+            "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Rotate 90/Contents 4 0 R/Resources<</Font<</F 5 "
+            "0 "
+            "R>>>>>>",
+            hostile::stream("", content),
+            "<</Type/Font/Subtype/Type1/BaseFont/Helvetica/Encoding/WinAnsiEncoding>>"};
+        testkit::TempDir tmp("tvturnedpitch");
+        const std::string path = tmp.write("turned.pdf", hostile::pdf(objects)).string();
+        document_model doc;
+        ASSERT_EQ(read_document(path, {}, doc), 0);
+        ASSERT_EQ(doc.pages.size(), 1u);
+        std::vector<size_t> lines;
+        for (const paragraph& p : doc.pages[0].paragraphs)
+            if (!p.lines.empty()) lines.push_back(p.lines.size());
+        EXPECT_EQ(lines, (std::vector<size_t>{4, 4}));
+    }
+}
+
 // A watermark set diagonally across a page's text stands apart from the
 // flow at its slant, whether painted under the text or over it: in the
 // flow it read level among the lines it crosses, parting them. A slanted
