@@ -30,6 +30,10 @@ constexpr float kCutLineRoom = 1.0f;
 // Line heights a paragraph's own column stands in from its zone column's
 // side, at least, for the paragraph to keep that indent there.
 constexpr float kNarrowColumn = 3.0f;
+// Points, and line heights, a paragraph's own column may stand in from
+// the output's column before it keeps that place by an indent.
+constexpr float kOwnPlaceLeast = 6.0f;
+constexpr float kOwnPlaceEm = 0.5f;
 // A paragraph is narrowed no further than this to keep the source's line
 // count.
 constexpr float kNarrowestFit = 0.85f;
@@ -294,6 +298,19 @@ ParagraphStyle feeder::para_style(const paragraph& p, bool in_cell, const placem
                 left += float(layout_[c].width + layout_[c].gap_after);
             edge = left + float(layout_[size_t(zone_column_)].width);
             end = std::min(edge, width_ - margin_right_) - std::max(0.0f, left - own.x0);
+            // Lines whose own column stands well in from the output's (a
+            // heading over the column's other lines, narrower than they)
+            // keep that place: a line that ends at the column's edge is
+            // set flush there, others take the white before them as indent.
+            const float size = std::max(1.0f, p.lines[0].size());
+            const float in = own.x0 - left;
+            if (p.alignment == align::left && in > std::max(kOwnPlaceLeast, kOwnPlaceEm * size)) {
+                if (p.lines.size() == 1 && p.lines[0].horizontal &&
+                    std::fabs(p.box.x1 - edge) <= kFlushTolerance)
+                    ps.justification = c_para::kRight;
+                else
+                    ps.left += in;
+            }
         }
         // Lines the page broke short of their column's edge (a
         // description set narrower than its dish's line) break there

@@ -1090,6 +1090,63 @@ TEST(BuildCofif, LeftAlignedLinesInAColumnBreakWhereThePageBrokeThem) {
     EXPECT_EQ(full_lines, 2u) << dump;
 }
 
+// A line alone in a column of its own width, standing well in from its
+// zone column's edge (an invoice's heading over the lines beside the
+// address), keeps its place in the output's column: flush right where it
+// ends at the column's edge, indented by its white where it ends short.
+// It stood at the column's left edge, a heading set flush right 30 points
+// left of its place.
+TEST(BuildCofif, ALineInAColumnOfItsOwnKeepsItsPlaceInTheZonesColumn) {
+    const struct {
+        float x0;
+        size_t chars;
+        const char* expected;
+    } cases[] = {
+        {444, 16, "just 3 left 0 right 0 indent 0"},    // 444 + 96 = 540, the column's edge
+        {372, 10, "just 1 left 60 right 0 indent 60"},  // ends short: 60 in from 312
+        {315, 10, "just 1 left 0 right 0 indent 0"},    // a few points in: the column's edge
+    };
+    for (const auto& c : cases) {
+        font_info f;
+        f.name = "Times-Roman";
+        document_model doc;
+        doc.fonts = {f};
+        page_model page;
+        page.width = 612;
+        page.height = 792;
+        page.text_box = {72, 72, 540, 720};
+        auto add = [&](paragraph p) {
+            p.in_column = true;
+            page.flow.push_back({flow_kind::paragraph, int(page.paragraphs.size()), 0});
+            page.paragraphs.push_back(std::move(p));
+        };
+        for (const auto& [x0, x1] : {std::pair{72.0f, 300.0f}, std::pair{312.0f, 540.0f}}) {
+            if (x0 > 100) {
+                paragraph head = para(std::u32string(c.chars, U'X'), 0, c.x0, 90);
+                head.column = head.box;
+                add(head);
+            }
+            for (float y : {120.0f, 400.0f}) {
+                paragraph p = para(std::u32string(38, U'x'), 0, x0, y);
+                paragraph next = para(std::u32string(38, U'x'), 0, x0, y + 12);
+                p.lines.push_back(next.lines[0]);
+                p.box.add(next.box);
+                p.line_spacing = 12;
+                p.column = {x0, 72, x1, 720};
+                add(p);
+            }
+        }
+        doc.pages.push_back(std::move(page));
+        doc.info.page_count = 1;
+        const std::string dump = dump_of(doc);
+        ASSERT_NE(dump.find("columns [228 +0 +12] [228 +12 +0]"), std::string::npos) << dump;
+        const size_t head = dump.find(std::string(c.chars, 'X'));
+        ASSERT_NE(head, std::string::npos) << dump;
+        const size_t line = dump.rfind("paragraph", head);
+        EXPECT_NE(dump.substr(line, head - line).find(c.expected), std::string::npos) << c.x0 << "\n" << dump;
+    }
+}
+
 }  // namespace
 
 namespace {
