@@ -140,6 +140,12 @@ constexpr size_t kShortPieceGlyphs = 3;
 // after it, before text that starts where text on another row does: a tab.
 constexpr float kAlignedTabGapEm = 0.6f;
 constexpr float kAlignedGapOver = 1.25f;
+// After a full stop such white is this many em at least, and this many
+// times each other space of the row, after a word of this many letters at
+// most (an abbreviation's).
+constexpr float kAbbreviatedTabGapEm = 1.5f;
+constexpr float kAbbreviatedGapOver = 4.0f;
+constexpr size_t kAbbreviationLetters = 4;
 // The white before such text follows this many words at most (a label's).
 constexpr size_t kAlignedLabelWords = 3;
 // So does a figure of up to this many glyphs after any piece (a chart's
@@ -3202,7 +3208,19 @@ size_t white_before_aligned(const text_line& l, size_t& end) {
         const float gap = width(whites[i]);
         if (gap < kAlignedTabGapEm * em) continue;
         const char32_t last = g[end - 1].c;
-        if (end > 1 && (last == U'.' || last == U'!' || last == U'?')) continue;
+        // (White after a full stop may be a justified line's widened
+        // sentence space; white far wider than that and than every other
+        // space of the row, after a short word, follows an abbreviated
+        // label, "Order ref.".)
+        const bool stop = end > 1 && (last == U'.' || last == U'!' || last == U'?');
+        size_t letters = 0;  // the word's before its stop
+        while (letters + 1 < end && std::iswalpha(wint_t(g[end - 2 - letters].c))) letters++;
+        if (stop && (last != U'.' || letters > kAbbreviationLetters || gap < kAbbreviatedTabGapEm * em))
+            continue;
+        bool widest = true;
+        for (size_t j = 0; j < whites.size() && widest; j++)
+            widest = j == i || gap >= (stop ? kAbbreviatedGapOver : kAlignedGapOver) * width(whites[j]);
+        if (stop && !widest) continue;
         // (White after the first word only where the words before it are
         // a label's, letters and figures: not marks standing for a code.)
         if (i > 0 && !std::all_of(g.begin(), g.begin() + long(end), [](const glyph& c) {
@@ -3211,9 +3229,6 @@ size_t white_before_aligned(const text_line& l, size_t& end) {
                        c.c == U'&';
             }))
             return 0;
-        bool widest = true;
-        for (size_t j = 0; j < whites.size() && widest; j++)
-            widest = j == i || gap >= kAlignedGapOver * width(whites[j]);
         if (widest) return text;
     }
     return 0;

@@ -1629,8 +1629,9 @@ TEST(BuildParagraphs, ANameBesideItsWrappedDescriptionTabsToItsIndent) {
 // An invoice's details, a label of a word or two beside each value, the
 // values starting at one place on every row: the white after the label,
 // wider than its word space, is a tab to the values' place. A value off
-// the others' place keeps a space, as does one after a stop (a label's
-// abbreviation reads as a sentence's end).
+// the others' place keeps a space, as does one after a stop by white not
+// far wider than the row's word space (a justified line's sentence end);
+// white far wider after an abbreviated label ("Your ref.") is a tab again.
 TEST(BuildParagraphs, ALabelOfWordsBesideAlignedValuesTabsToThem) {
     const rect col{400, 0, 560, 800};
     struct {
@@ -1642,10 +1643,11 @@ TEST(BuildParagraphs, ALabelOfWordsBesideAlignedValuesTabsToThem) {
         {"values at one place", 468, U"References", "References\tPO-4471"},
         {"a value off the others' place", 474, U"References", "References PO-4471"},
         {"after a stop", 468, U"Order ref.", "Order ref. PO-4471"},
+        {"after an abbreviation, far wider than its space", 468, U"Your ref.", "Your ref.\tPO-4471"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        // (5 points a glyph: the labels end at 460, 450 and 450.)
+        // (5 points a glyph: the labels end at 460, 450 and 450, or 445.)
         const std::vector<paragraph> paras =
             build_paragraphs({make_line(U"Invoice date", 400, 100), make_line(U"18 March 2026", 468, 100),
                               make_line(U"Issue date", 400, 122), make_line(U"17 April 2026", 468, 122),
