@@ -136,6 +136,13 @@ constexpr float kSignGapEm = 1.0f;   // em after a cell's currency sign before i
 // many glyphs.
 constexpr float kShortTabGapEm = 1.5f;
 constexpr size_t kShortPieceGlyphs = 3;
+// So many such pieces, at least, whose middles step at one pitch to this
+// many points, stand at tab stops however close.
+constexpr size_t kPitchRun = 6;
+constexpr float kPitchSlack = 1.0f;
+// Their white between differs by this many points, or is this many em.
+constexpr float kPitchWhiteSpread = 1.5f;
+constexpr float kPitchApartEm = 0.8f;
 // White of at least this many em, and this many times each word space
 // after it, before text that starts where text on another row does: a tab.
 constexpr float kAlignedTabGapEm = 0.6f;
@@ -3551,6 +3558,67 @@ void tab_after_sign(text_line& l) {
     blanks_to_tab(l, 1, text);
 }
 
+// A row of short labels whose middles step at one steady pitch (a plan's
+// week numbers over its bars, each centred in a column the page rules no
+// edge for): the white before each is a tab to where it starts, so that
+// each stands over its column whatever the output's face. A proportional
+// face's words of running text never step so evenly for long; a
+// fixed-pitch face's do, and keep their spaces.
+void tab_to_steady_pitch(text_line& l) {
+    if (!l.horizontal || l.rotation != 0 || l.fixed_pitch) return;
+    const std::vector<glyph>& g = l.glyphs;
+    auto blank = [](const glyph& c) { return c.c == U' ' || c.c == U'\t' || c.c == 0xA0; };
+    struct word {
+        size_t from, to;
+        float mid;
+    };
+    std::vector<word> words;
+    for (size_t k = 0; k < g.size();) {
+        if (blank(g[k])) {
+            k++;
+            continue;
+        }
+        size_t e = k;
+        while (e < g.size() && !blank(g[e])) e++;
+        words.push_back({k, e, (g[k].box.x0 + g[e - 1].box.x1) / 2});
+        k = e;
+    }
+    std::vector<size_t> tabbed;  // words with a tab before them, in order
+    for (size_t i = 0; i + 1 < words.size();) {
+        const float pitch = words[i + 1].mid - words[i].mid;
+        size_t j = i + 1;
+        while (j + 1 < words.size() && std::fabs(words[j + 1].mid - words[j].mid - pitch) <= kPitchSlack) j++;
+        bool run = pitch > 0 && j - i + 1 >= kPitchRun;
+        // (Labels, not leader dots; and their white is no word space of
+        // one width: centred labels of other widths leave white of other
+        // widths, labels of one width stand far apart.)
+        float least = pitch, most = 0;
+        for (size_t w = i; w <= j && run; w++) {
+            run = words[w].to - words[w].from <= kShortPieceGlyphs &&
+                  std::any_of(g.begin() + long(words[w].from), g.begin() + long(words[w].to),
+                              [](const glyph& c) { return std::iswalnum(wint_t(c.c)) != 0; });
+            if (w > i) {
+                const float white = g[words[w].from].box.x0 - g[words[w - 1].to - 1].box.x1;
+                least = std::min(least, white);
+                most = std::max(most, white);
+            }
+        }
+        const float em = std::max(kMinLineSize, g[words[i].from].size);
+        run = run && (most - least >= kPitchWhiteSpread || least >= kPitchApartEm * em);
+        if (!run) {
+            i++;
+            continue;
+        }
+        for (size_t w = std::max<size_t>(i, 1); w <= j; w++)
+            if (tabbed.empty() || tabbed.back() != w) tabbed.push_back(w);
+        i = j;
+    }
+    for (size_t k = tabbed.size(); k-- > 0;) {
+        const size_t end = words[tabbed[k] - 1].to, text = words[tabbed[k]].from;
+        if (text > end) blanks_to_tab(l, end, text);
+    }
+}
+
 std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const rect& col, bool in_cell,
                                         float free_x0, float free_x1, float body_inset, float page_x1,
                                         bool slide) {
@@ -3559,6 +3627,7 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const 
     tab_to_aligned_text(lines, in, aligned_tabs);
     for (text_line& l : lines) {
         if (in_cell) tab_after_sign(l);
+        tab_to_steady_pitch(l);
         if (leader_line(l)) {
             tab_after_number(l);
             collapse_leader(l);

@@ -1663,6 +1663,54 @@ TEST(BuildParagraphs, ALabelOfWordsBesideAlignedValuesTabsToThem) {
     }
 }
 
+// A plan's week labels over its bars, each centred in a column of one
+// width (5 points a glyph: "W1" 10 points wide, "W10" 15), the white
+// between them narrower than a tab's: each stands at a tab to its place,
+// where spaces set them close and the bars under them ran past them.
+// Read as a cell's row. Short words of running text a word space apart,
+// leader dots and a fixed-pitch face's labels keep their spaces.
+TEST(BuildParagraphs, LabelsAtOneSteadyPitchStandAtTabs) {
+    const rect col{72, 0, 540, 800};
+    auto labels = [](size_t n, bool fixed) {
+        std::vector<text_line> row{make_line(U"Weeks", 200, 100)};
+        for (size_t k = 1; k <= n; k++) {
+            const std::string name = "W" + std::to_string(k);
+            const float mid = 240 + 20 * float(k - 1);
+            row.push_back(
+                make_line(std::u32string(name.begin(), name.end()), mid - 2.5f * float(name.size()), 100));
+            row.back().fixed_pitch = fixed;
+        }
+        row.front().fixed_pitch = fixed;
+        return row;
+    };
+    const struct {
+        const char* name;
+        std::vector<text_line> row;
+        const char* expected;  // nullptr: no tab
+    } cases[] = {
+        {"week labels", labels(12, false), "Weeks\tW1\tW2\tW3\tW4\tW5\tW6\tW7\tW8\tW9\tW10\tW11\tW12"},
+        {"too few to tell", labels(4, false), "Weeks W1 W2 W3 W4"},
+        {"in a fixed-pitch face", labels(12, true), nullptr},  // (its own spaces, no tab)
+        {"short words a word space apart",
+         {make_line(U"from 8 h 30 a 19 h de juin", 72, 100)},
+         "from 8 h 30 a 19 h de juin"},
+        {"a cell's leader dots",
+         {make_line(U"All ages . . . . . . . . . .", 72, 100)},
+         "All ages . . . . . . . . . ."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<paragraph> paras = build_paragraphs(c.row, col, true);
+        ASSERT_EQ(paras.size(), 1u);
+        ASSERT_EQ(paras[0].lines.size(), 1u);
+        const std::string row = ascii(paras[0].lines[0].glyphs);
+        if (c.expected)
+            EXPECT_EQ(row, c.expected);
+        else
+            EXPECT_EQ(row.find('\t'), std::string::npos) << row;
+    }
+}
+
 // A manual's entries in three parts, a code, a name and a description
 // hanging under itself, read as the page's paragraphs: where the
 // description starts at the hang and the name where the other entries'
