@@ -2217,6 +2217,26 @@ bool lone_figure(const text_line& l) {
     return digit;
 }
 
+// Whether a line is a figure and one word beside it (a sheet's row of a
+// target and whether it was met): `end` is where the figure ends, `at`
+// where the word starts.
+static bool figure_and_word(const text_line& l, float& end, float& at) {
+    const std::vector<glyph>& g = l.glyphs;
+    size_t k = 0;
+    while (k < g.size() && g[k].c != U' ') k++;
+    size_t w = k;
+    while (w < g.size() && g[w].c == U' ') w++;
+    if (k == 0 || w == k || w == g.size()) return false;
+    text_line figure;
+    figure.glyphs.assign(g.begin(), g.begin() + long(k));
+    if (!lone_figure(figure)) return false;
+    for (size_t j = w; j < g.size(); j++)
+        if (g[j].c == U' ' || g[j].c == U'\t') return false;
+    end = g[k - 1].box.x1;
+    at = g[w].box.x0;
+    return true;
+}
+
 // Whether the first of two lines holds a label hanging before the
 // second's text ("To:" before an address): a word of the first line after
 // the label starts where the second line does.
@@ -3750,6 +3770,10 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const 
                                // column's end)
             else if (lone_figure(prev) && lone_figure(l))
                 start = true;  // a column of figures, a line each
+            else if (float e0 = 0, a0 = 0, e1 = 0, a1 = 0;
+                     figure_and_word(prev, e0, a0) && figure_and_word(l, e1, a1) &&
+                     std::fabs(e0 - e1) <= kSameIndent && std::fabs(a0 - a1) <= kSameIndent)
+                start = true;  // rows of a figure and a word beside it, each at one place: a line each
             else if (stepped(prev, l))
                 start = true;  // lines that share no width are set apart, not one text
             else if (l.fixed_pitch != prev.fixed_pitch && d > 0 &&

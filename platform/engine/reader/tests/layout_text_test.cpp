@@ -1663,6 +1663,32 @@ TEST(BuildParagraphs, ALabelOfWordsBesideAlignedValuesTabsToThem) {
     }
 }
 
+// A sheet's rows of a figure and a word beside it, printed on a page of
+// their own (the last columns of a wide sheet, no rules between them):
+// the column is as wide as the rows, so the next row's figure never fits
+// after a row's word, and the rows read as one paragraph wrapped to a line
+// of each. Each row is a line of its own where its figure ends and its
+// word starts where the row above's do; off that grid, lines of a figure
+// and a word go on as one text.
+TEST(BuildParagraphs, RowsOfAFigureAndAWordEachAtOnePlaceStandApart) {
+    const struct {
+        const char* name;
+        std::vector<std::pair<const char32_t*, float>> rows;  // text, where it starts
+        size_t paragraphs;
+    } cases[] = {
+        {"on one grid", {{U"600,000 Yes", 84}, {U"600,000 No", 84}, {U"600,000 Yes", 84}}, 3},
+        {"off the grid", {{U"600,000 Yes", 84}, {U"60,000 No", 84}, {U"6,000 Yes", 84}}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<text_line> lines;
+        for (size_t i = 0; i < c.rows.size(); i++)
+            lines.push_back(make_line(c.rows[i].first, c.rows[i].second, 100 + 15 * float(i), 11));
+        const std::vector<paragraph> paras = build_paragraphs(lines, {84, 0, 145, 800});
+        EXPECT_EQ(paras.size(), c.paragraphs);
+    }
+}
+
 // A plan's week labels over its bars, each centred in a column of one
 // width (5 points a glyph: "W1" 10 points wide, "W10" 15), the white
 // between them narrower than a tab's: each stands at a tab to its place,
