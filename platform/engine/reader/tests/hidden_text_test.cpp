@@ -90,8 +90,9 @@ TEST(HiddenTextTest, TextAPictureHidesStandsBehindItOutOfTheFlow) {
 }
 
 // Text the page never shows is no text of the page's flow: wholly outside
-// its clip (a web page's link cut away) it is left out, while a word the
-// clip cuts keeps its letters; under an opaque fill painted after it (a
+// its clip (a web page's link cut away) it is left out, as are the words
+// of a text its clip cuts that lie well past its edge, while a word the clip
+// cuts keeps its letters; under an opaque fill painted after it (a
 // link under a web page's banner) it stands behind, as under a picture.
 // Text a fill only tints stays in the flow.
 TEST(HiddenTextTest, TextThatShowsNowhereLeavesTheFlow) {
@@ -111,6 +112,10 @@ TEST(HiddenTextTest, TextThatShowsNowhereLeavesTheFlow) {
         {"under a fill it shows through", words + "/Half gs " + banner, "Covered words", ""},
         {"under a fill with a blend mode", words + "/Multiply gs " + banner, "Covered words", ""},
         {"partly inside its clip", "q 0 0 67 200 re W n " + words + "Q\n", "Covered words", ""},
+        // (A cell's text run on past the cell: the words past the clip's
+        // edge go, the one it cuts keeps its letters.)
+        {"run on past its clip",
+         "q 0 0 50 200 re W n BT /F 12 Tf 20 40 Td (Covered words and more) Tj ET Q\n", "Covered", ""},
     };
     auto trimmed = [](std::string s) {
         while (!s.empty() && (s.back() == ' ' || s.back() == '\n' || s.back() == '\r')) s.pop_back();
