@@ -151,6 +151,18 @@ void feeder::runs(Paragraph& para, const std::vector<glyph>& glyphs, const std::
             const event& e = events[next++];
             RunStyle st = i < glyphs.size() ? style_of(glyphs[i]) : RunStyle{};
             st.face &= ~(c_style::kSuperscript | c_style::kSubscript);
+            // A note's reference stands in for its mark and is raised by the
+            // writer at the size it is given: the size of the text it stands
+            // in, not the mark's own smaller one, which would shrink twice.
+            if (e.footnote) {
+                const size_t end = std::min(glyphs.size(), std::max(i, e.mark_end));
+                const glyph* host = nullptr;
+                for (size_t k = i; k-- > 0 && !host;)
+                    if (glyphs[k].c != U' ' && glyphs[k].shift == 0) host = &glyphs[k];
+                for (size_t k = end; k < glyphs.size() && !host; k++)
+                    if (glyphs[k].c != U' ' && glyphs[k].shift == 0) host = &glyphs[k];
+                if (host && i < glyphs.size() && host->size > glyphs[i].size) st.size = style_of(*host).size;
+            }
             place(para, e, st);
             if (e.footnote && e.mark_end > i) i = std::min(glyphs.size(), e.mark_end);
         }

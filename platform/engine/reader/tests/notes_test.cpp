@@ -87,6 +87,17 @@ TEST(Endnotes, NumberedNotesAtTheEndBecomeEndnotesAtTheirMarks) {
          at = main.output.find("w:endnoteReference", at + 1))
         refs++;
     EXPECT_EQ(refs, 3u);
+    // Each reference is raised at the size of the line's text (11 points),
+    // not at the 7 points of the mark it stands in for, which the raising
+    // would shrink a second time.
+    for (size_t at = main.output.find("w:endnoteReference"); at != std::string::npos;
+         at = main.output.find("w:endnoteReference", at + 1)) {
+        const size_t run = main.output.rfind("<w:r>", at);
+        ASSERT_NE(run, std::string::npos);
+        const std::string props = main.output.substr(run, at - run);
+        EXPECT_NE(props.find("<w:sz w:val=\"22\"/>"), std::string::npos) << props;
+        EXPECT_NE(props.find("superscript"), std::string::npos) << props;
+    }
 }
 
 TEST(Endnotes, ANumberedListThatNothingRefersToStaysText) {
