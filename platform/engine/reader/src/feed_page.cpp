@@ -19,6 +19,11 @@ constexpr float kAnchorSize = 2;
 // would still fit under it: a full column breaks by itself, and one the
 // output sets a little taller must not push the next onto a new page.
 constexpr float kColumnRoomLines = 2;
+// A column ends with a break, too, when it runs down more than this many
+// lines under the foot of the next one, which runs down this share of its
+// height at least.
+constexpr float kLongerColumnLines = 1.5f;
+constexpr float kBalancedShare = 0.75f;
 // A zone of columns this many lines tall, at most, breaks at each column.
 constexpr float kShortZoneLines = 5;
 // A paragraph reads as across the page, not in a column, when its column
@@ -610,9 +615,23 @@ bool feeder::column_ends(page_state& st, const page_columns* zone, size_t k) {
     // output set it that much taller.)
     const bool climbs =
         !notes_fill && body_bottom_ - foot < pitch && body_bottom_ + foot_room_ - foot >= pitch;
+    // Columns a section's balancing set, the first a line or two the
+    // longer (the next runs down most of its height): the output, balancing
+    // them with lines of other heights, may move much more than those
+    // lines across. The column breaks where the page broke it, with room
+    // under it should the output set it a little taller, and none taken by
+    // the page's notes.
+    float next_foot = -1e9f;
+    for (size_t j = zone->first; j < zone->last && j < page.flow.size() && !fresh && column > st.column; j++)
+        if (in_zone_column(page, page.flow[j]) && column_at(*zone, column_x(page, page.flow[j])) == column)
+            next_foot = std::max(next_foot, flow_item_box(page, page.flow[j]).y1);
+    const bool balanced_longer = next_foot > -1e8f && !notes_fill &&
+                                 foot - next_foot > kLongerColumnLines * st.column_pitch &&
+                                 next_foot - st.zone_top >= kBalancedShare * (foot - st.zone_top) &&
+                                 body_bottom_ - foot >= kColumnRoomLines * st.column_pitch;
     const bool ends = !fresh && column > st.column &&
                       (sidebar || short_zone || st.zone_foot - foot > kColumnRoomLines * st.column_pitch ||
-                       ends_short || st.under_figure || figure_ends || climbs);
+                       ends_short || st.under_figure || figure_ends || climbs || balanced_longer);
     st.column = column;
     st.column_foot = box.y1;
     st.column_pitch = pitch;

@@ -1351,6 +1351,11 @@ TEST(BuildCofif, ShortColumnsEndInAColumnBreak) {
          nullptr,
          {},
          786},
+        // Columns a section's balancing set, the first two lines the
+        // longer: the output's own balancing may move much more across.
+        {"a first column a little longer than the next",
+         {{72, 300, 100, "one"}, {72, 300, 400, "two"}, {312, 540, 100, "three"}, {312, 540, 370, "four"}},
+         "\"\\x08three"},
         {"a short last column, then a line across",
          {{72, 300, 100, "one"}, {72, 300, 400, "two"}, {312, 540, 100, "three"}, {0, 0, 600, "four"}},
          nullptr},
