@@ -74,6 +74,12 @@ constexpr float kRunsOnLines = 1.0f;       // median line heights of white, at m
 constexpr float kQuoteLines = 8.0f;        // median line heights a pull quote across columns is high, at most
 constexpr float kQuoteInset = 1.0f;        // median line heights its text stands in from both edges, at least
 constexpr float kRuleHeight = 0.3f;  // share of a line's height a rule over or under it is high, at most
+// A heading under columns: its rows at most, the white over it at least
+// (median line heights), and how much nearer it stands to what follows
+// than to its column's text, at least (points).
+constexpr size_t kHeadUnderRows = 2;
+constexpr float kHeadUnderLead = 0.4f;
+constexpr float kHeadUnderCloser = 1.0f;
 
 // Paragraphs.
 constexpr float kRowOverlap = 0.5f;         // share of the smaller height: pieces of one row
@@ -984,6 +990,39 @@ void detach_run_on(const std::vector<rect>& boxes, const std::vector<band>& band
     }
 }
 
+// A heading under columns over what follows them (a section's title over
+// its table where the page goes back to one column): the zone's last row
+// or two stand in its first column alone, under the foot of every other
+// column, and nearer to what follows than to that column's text over
+// them, with a heading's white over them. They head what follows, across
+// the columns, not the column's foot.
+void detach_heads_under(const std::vector<rect>& boxes, const std::vector<band>& bands, float line,
+                        std::vector<zone>& zones) {
+    for (size_t zi = 0; zi + 1 < zones.size(); zi++) {
+        zone& z = zones[zi];
+        if (z.gut.empty() || z.to >= bands.size() || z.to - z.from <= kGutterMinRows) continue;
+        float others = -1e9f;  // the foot of the columns right of the first
+        for (size_t a = z.from; a < z.to; a++)
+            for (int i : bands[a].items)
+                if (zone_column(z, boxes, i) > 0) others = std::max(others, boxes[i].y1);
+        if (others < -1e8f) continue;
+        const float under = bands[z.to].y0 - bands[z.to - 1].y1;
+        if (under < 0) continue;
+        for (size_t t = z.to - 1; t >= z.from + kGutterMinRows && z.to - t <= kHeadUnderRows; t--) {
+            if (bands[t].y0 < others || std::any_of(bands[t].items.begin(), bands[t].items.end(),
+                                                    [&](int i) { return zone_column(z, boxes, i) > 0; }))
+                break;
+            const float over = bands[t].y0 - bands[t - 1].y1;
+            if (over < kHeadUnderLead * line || over <= under + kHeadUnderCloser) continue;
+            zone rest{t, z.to, {}};
+            for (size_t a = z.from; a < t; a++) band_extent(boxes, bands[a], rest.x0, rest.x1);
+            z.to = t;
+            zones.insert(zones.begin() + long(zi) + 1, rest);
+            break;
+        }
+    }
+}
+
 // The widest white between items of `items` one under the next, by their
 // tops; negative when none parts them.
 float widest_lead(const std::vector<rect>& boxes, std::vector<int> items) {
@@ -1642,6 +1681,7 @@ void order_rec(const std::vector<rect>& boxes, const std::vector<char>& fixed, c
     drop_row_labels(boxes, bands, line, zones);
     drop_one_row_beside(boxes, bands, zones);
     detach_under_columns(boxes, bands, line, zones);
+    detach_heads_under(boxes, bands, line, zones);
     drop_listing_gutters(boxes, fixed, bands, line, zones);
     std::vector<zone> merged = merge_short_gutters(boxes, bands, line, zones);
     join_column_heads(boxes, bands, line, merged);

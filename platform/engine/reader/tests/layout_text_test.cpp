@@ -1155,6 +1155,65 @@ TEST(OrderReading, ShortLinesUnderLevelColumnsReadAfterThem) {
     }
 }
 
+// Two columns, the left one longer, where the page goes back to one
+// column: a heading under the left column's foot, with white over it and
+// text across the page right under it, heads that text and reads after the
+// right column. The left column's own last line, under no such white,
+// stays at its foot.
+TEST(OrderReading, AHeadingUnderColumnsReadsWithTheTextAcrossUnderIt) {
+    auto text = [](int x, float y, int size, const std::string& s) {
+        return "BT /F1 " + std::to_string(size) + " Tf " + std::to_string(x) + " " + std::to_string(y) +
+               " Td (" + s + ") Tj ET\n";
+    };
+    struct test_case {
+        const char* name;
+        float over;        // white over the last left line, points (its baseline under the one above)
+        int size;          // its size
+        const char* last;  // its text
+        bool after;        // it reads after the right column
+    };
+    const test_case cases[] = {
+        {"a heading over the text across", 30, 13, "Work days", true},
+        {"the column's last line", 12, 10, "most of them beans.", false},
+    };
+    for (const test_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string page;
+        float y = 700;
+        for (int k = 0; k < 8; k++, y -= 12)
+            page += text(72, y, 10, "left column text that runs on line " + std::to_string(k));
+        for (int k = 0; k < 5; k++)
+            page += text(320, 700 - 12 * float(k), 10, "right column text runs on line " + std::to_string(k));
+        const float last = y + 12 - c.over;
+        page += text(72, last, c.size, c.last);
+        for (int k = 0; k < 3; k++)
+            page += text(72, last - 16 - 12 * float(k), 10,
+                         "text across the page under the columns, as wide as both of them together, row " +
+                             std::to_string(k));
+        const std::string pdf = testkit::pdf_of_pages({page});
+        document_model doc;
+        std::string msg;
+        ASSERT_EQ(read_document_memory(reinterpret_cast<const unsigned char*>(pdf.data()), pdf.size(), "pdf",
+                                       {}, doc, &msg),
+                  0)
+            << msg;
+        ASSERT_EQ(doc.pages.size(), 1u);
+        const page_model& p = doc.pages[0];
+        size_t at_last = p.flow.size(), at_right = p.flow.size(), at_across = p.flow.size();
+        for (size_t k = 0; k < p.flow.size(); k++) {
+            if (p.flow[k].kind != flow_kind::paragraph) continue;
+            const std::string s = ascii(joined_glyphs(p.paragraphs[size_t(p.flow[k].index)]));
+            if (s.find(c.last) != std::string::npos) at_last = std::min(at_last, k);
+            if (s.find("right column") != std::string::npos) at_right = std::min(at_right, k);
+            if (s.find("across the page") != std::string::npos) at_across = std::min(at_across, k);
+        }
+        ASSERT_LT(at_last, p.flow.size()) << page_text(p);
+        ASSERT_LT(at_right, p.flow.size()) << page_text(p);
+        EXPECT_EQ(at_last > at_right, c.after) << page_text(p);
+        EXPECT_LE(at_last, at_across) << page_text(p);
+    }
+}
+
 // A short block at the top right (a page's "Appendix 5" over "Page 8 of
 // 11") over a centred title at the left, the two set apart by white that
 // runs down like a gutter: the block ends above the title's top, so it
