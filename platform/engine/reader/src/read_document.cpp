@@ -45,6 +45,7 @@ constexpr size_t kChartParts = 8;
 // A page's ground spans this share of its width and its height, at least.
 constexpr float kPageGroundSpan = 0.75f;
 constexpr float kSpaceEm = 0.25f;               // a word space, in sizes
+constexpr float kMarkCloseEm = 0.15f;           // sizes of the word before it a raised mark stands within
 constexpr size_t kMaxJoinedLines = 4000;        // a paragraph joined across columns stays below
 constexpr float kBackgroundShare = 0.9f;        // of the page's width and height: a background
 constexpr float kBarMost = 2.0f;                // points, a thicker path is no fraction's bar
@@ -222,6 +223,20 @@ std::vector<text_line> split_hidden(text_line& l) {
     return parts;
 }
 
+// A raised mark set close after its word (a note's number): the space the
+// text's extraction finds in the narrow white before it, narrower than a
+// word space at the word's size, is none of the text's.
+void close_up_marks(text_line& l) {
+    for (size_t i = 2; i < l.glyphs.size(); i++) {
+        const glyph &mark = l.glyphs[i], &word = l.glyphs[i - 2];
+        if (mark.shift != 1 || l.glyphs[i - 1].c != U' ' || word.c == U' ' || word.shift != 0 ||
+            mark.box.x0 - word.box.x1 >= kMarkCloseEm * word.size)
+            continue;
+        l.glyphs.erase(l.glyphs.begin() + long(i - 1));
+        i--;
+    }
+}
+
 // A line cut where its glyphs stand on other rows of a formula, each
 // piece on its own baseline, its raised and lowered glyphs marked.
 std::vector<text_line> split_rows(text_line l, const std::vector<float>& origins) {
@@ -233,6 +248,7 @@ std::vector<text_line> split_rows(text_line l, const std::vector<float>& origins
     std::vector<size_t> cuts = row_cuts(l.glyphs, origins);
     if (cuts.empty()) {
         mark_shifts(l, origins);
+        close_up_marks(l);
         mark_letter_spacing(l);
         out.push_back(std::move(l));
         return out;
@@ -262,6 +278,7 @@ std::vector<text_line> split_rows(text_line l, const std::vector<float>& origins
         }
         piece.baseline = n ? sum / float(n) : piece.box.y1;
         mark_shifts(piece, own);
+        close_up_marks(piece);
         mark_letter_spacing(piece);
         out.push_back(std::move(piece));
     }

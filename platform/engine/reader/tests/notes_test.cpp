@@ -110,6 +110,35 @@ TEST(Endnotes, ANumberedListThatNothingRefersToStaysText) {
     EXPECT_NE(reader::page_text(doc.pages[2]).find("Rainfall tables"), std::string::npos);
 }
 
+// A raised mark set a hair's breadth after its word (a word processor's
+// note number, a unit's power) follows the word with no space; one set a
+// word space apart keeps it.
+TEST(Footnotes, ARaisedMarkCloseAfterItsWordTakesNoSpace) {
+    struct test_case {
+        const char* name;
+        const char* before;  // the word before the mark, as shown
+        int offset;          // thousandths of the mark's size it is moved right by
+        const char* expected;
+    };
+    const test_case cases[] = {
+        {"close after its word", "(The field is 40 m) Tj", 170, "40 m2 in all"},
+        {"a word space apart", "(The field is 40 m ) Tj", 0, "40 m 2 in all"},
+    };
+    for (const test_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string page = "BT /F1 11 Tf 72 700 Td " + std::string(c.before) + " /F1 7 Tf 4 Ts [-" +
+                                 std::to_string(c.offset) + " (2)] TJ 0 Ts /F1 11 Tf ( in all.) Tj ET\n";
+        const testkit::TempDir folder("marks");
+        const fs::path pdf = folder / "marks.pdf";
+        ASSERT_TRUE(testkit::write_file(pdf, testkit::pdf_of_pages({page})));
+        reader::document_model doc;
+        ASSERT_EQ(reader::read_document(pdf.string(), reader::read_request{}, doc), 0);
+        ASSERT_EQ(doc.pages.size(), 1u);
+        const std::string text = reader::page_text(doc.pages[0]);
+        EXPECT_NE(text.find(c.expected), std::string::npos) << text;
+    }
+}
+
 // A paragraph that runs on from the foot of one column to the head of the
 // next is one paragraph, also where it goes on with a figure and holds a
 // note's mark in the part after the break; a column that ends a sentence
