@@ -56,6 +56,7 @@ constexpr int kMaxNesting = 6;             // columns within columns, at most
 constexpr size_t kTailZoneMinRows = 4;     // rows a zone needs before rows under a gap leave it
 constexpr size_t kTailMaxRows = 2;         // rows under a gap that read after the columns
 constexpr float kTailGap = 1.5f;           // times the tail rows' height: a clear gap over them
+constexpr float kRuledTailGap = 1.0f;      // the same for tail rows over a rule across the columns
 constexpr float kRunOnLeadLines = 2.0f;    // median line heights of white over a column running on alone
 constexpr float kLeadOutstands = 1.5f;     // times any other white in its zone, that white at least
 constexpr float kStripMinWidth = 15.0f;    // points, a column narrower than this is a strip
@@ -907,9 +908,26 @@ std::vector<interval> zone_gutters(const std::vector<rect>& boxes, const std::ve
     return gutters_in(left, x0, x1, min_gutter, kGutterInset);
 }
 
+// Whether band `at` is a rule across the whole of bands [from, to) that
+// stands right under them, within `reach` of their foot.
+bool ruled_under(const std::vector<rect>& boxes, const std::vector<band>& bands, size_t from, size_t to,
+                 size_t at, float reach) {
+    if (at >= bands.size() || bands[at].y0 - bands[to - 1].y1 > reach) return false;
+    float x0 = 1e9f, x1 = -1e9f;
+    for (size_t a = from; a < to; a++) band_extent(boxes, bands[a], x0, x1);
+    float rx0 = 1e9f, rx1 = -1e9f;
+    band_extent(boxes, bands[at], rx0, rx1);
+    const bool thin = std::all_of(bands[at].items.begin(), bands[at].items.end(),
+                                  [&](int i) { return boxes[size_t(i)].height() <= kRuleHeight * reach; });
+    return thin && rx0 <= x0 + reach && rx1 >= x1 - reach;
+}
+
 // A row or two below a clear gap across every column of a zone (a caption
 // over the table that follows, a page number under the columns) reads
 // after the columns, not as the tail of the one it happens to stand in.
+// A row of larger text over a rule across every column (a section's
+// heading over its rule, the next section's columns under it) heads what
+// follows the columns under a narrower gap.
 void detach_tails(const std::vector<rect>& boxes, const std::vector<band>& bands, float lo, float hi,
                   float min_gutter, std::vector<zone>& zones) {
     for (size_t zi = 0; zi < zones.size(); zi++) {
@@ -920,7 +938,13 @@ void detach_tails(const std::vector<rect>& boxes, const std::vector<band>& bands
             float bottom = -1e9f, tallest = 0;
             for (size_t a = z.from; a < b; a++) bottom = std::max(bottom, bands[a].y1);
             for (size_t a = b; a < z.to; a++) tallest = std::max(tallest, bands[a].y1 - bands[a].y0);
-            if (bands[b].y0 - bottom > kTailGap * tallest && tallest > 0) {
+            std::vector<float> heights;
+            for (size_t a = z.from; a < b; a++) heights.push_back(bands[a].y1 - bands[a].y0);
+            std::nth_element(heights.begin(), heights.begin() + long(heights.size() / 2), heights.end());
+            const bool heading = tallest > (1 + kSizeChange) * heights[heights.size() / 2];
+            const float gap =
+                heading && ruled_under(boxes, bands, z.from, z.to, z.to, tallest) ? kRuledTailGap : kTailGap;
+            if (bands[b].y0 - bottom > gap * tallest && tallest > 0) {
                 zone tail{b, z.to, {}};
                 z.to = b;
                 // The gutters of what is left: the rows cut off may have

@@ -2282,3 +2282,59 @@ TEST(TurnedMarginText, LeavesTheColumnBesideItWhole) {
         EXPECT_LE(doc.pages[0].text_box.x1, 521.0f) << c.name;
     }
 }
+
+namespace {
+
+// Three columns of lines (each line names its column: "alpha", "beta",
+// "gamma"; ten, eight and seven of them), then a line "Heading" in
+// `size` points set `lead` points under the first column's foot, a rule
+// across all three under it, and three more columns ("delta"...) under
+// that: the first letter of each line as it is read.
+std::string columns_over_a_ruled_heading(int size, int lead) {
+    const char* names[] = {"alpha", "beta", "gamma"};
+    const char* words[] = {" runs on in the text of its", " column and wraps to the next",
+                           " line, where it goes on a", " while, then it ends."};
+    std::string ink = "BT /F1 9 Tf ";
+    for (int c = 0; c < 3; c++)
+        for (int k = 0; k < 10 - (c == 0 ? 0 : c + 1); k++)
+            ink += "1 0 0 1 " + std::to_string(45 + 175 * c) + " " + std::to_string(700 - 11 * k) + " Tm (" +
+                   names[c] + words[size_t(k) % 4] + ") Tj ";
+    const int heading = 700 - 11 * 9 - 2 - lead - int(0.8f * float(size));
+    ink += "/F1 " + std::to_string(size) + " Tf 1 0 0 1 45 " + std::to_string(heading) +
+           " Tm (Heading) Tj /F1 9 Tf ";
+    for (int c = 0; c < 3; c++)
+        for (int k = 0; k < 8; k++)
+            ink += "1 0 0 1 " + std::to_string(45 + 175 * c) + " " + std::to_string(heading - 30 - 11 * k) +
+                   " Tm (" + std::string(1, char('d' + c)) + "elta entry below " + std::to_string(k) +
+                   ") Tj ";
+    ink += "ET 45 " + std::to_string(heading - 8) + " 500 0.8 re f ";
+    document_model doc;
+    read_one_page(ink, "595 842", doc);
+    std::string order;
+    if (doc.pages.size() != 1) return order;
+    for (const flow_item& f : doc.pages[0].flow) {
+        if (f.kind != flow_kind::paragraph) continue;
+        for (const text_line& l : doc.pages[0].paragraphs[size_t(f.index)].lines) {
+            const std::string text = ascii(l.glyphs);
+            order += text.rfind("Heading", 0) == 0 ? 'H' : text.empty() ? '?' : text[0];
+        }
+    }
+    return order;
+}
+
+}  // namespace
+
+// A glossary's last columns, then the index's heading flush left over its
+// rule across the page, the index's columns under both. The heading
+// stands in the first column's stretch, under a white narrower than the
+// one that parts a caption from the columns over it; over its rule it
+// heads the columns under it, so it reads after the glossary's last
+// column, not as the first column's last line. A line of the columns'
+// own size there is the first column's last line, rule or none.
+TEST(OrderReading, AHeadingOverARuleUnderColumnsHeadsTheColumnsUnderIt) {
+    const std::string lower = std::string(8, 'd') + std::string(8, 'e') + std::string(8, 'f');
+    EXPECT_EQ(columns_over_a_ruled_heading(14, 26),
+              std::string(10, 'a') + std::string(8, 'b') + std::string(7, 'g') + "H" + lower);
+    const std::string own_size = columns_over_a_ruled_heading(9, 18);
+    EXPECT_EQ(own_size.substr(0, 12), std::string(10, 'a') + "Hb");
+}
