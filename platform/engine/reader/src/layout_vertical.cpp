@@ -174,6 +174,8 @@ constexpr float kBorderSpan = 0.85f;
 constexpr float kBorderOverhang = 0.5f;
 // Points a bordered paragraph's lines may reach past the rule's ends.
 constexpr float kBorderSlack = 1.5f;
+// Share of the text's size a heading's line is larger by, at least.
+constexpr float kHeadingLarger = 0.2f;
 // The most room (points) a border keeps from its text.
 constexpr int kBorderSpacing = 31;
 
@@ -184,25 +186,33 @@ constexpr int kBorderSpacing = 31;
 // so its text moves up or down the column where a drawing would stay at
 // its page place and cross the lines. A rule of several shapes, a dashed
 // or shaded one, or one a side of the paragraph holds already, floats as
-// before; so do rules across the page or in no zone.
+// before. On a page of one column the same holds for a rule across its
+// text right under a heading that starts at its left end, set larger than
+// the text under the rule; other rules there (a footer's top rule between
+// lines of one size) float, rising with the text under them, and so do
+// rules across a page of columns.
 void column_rules(const page_model& page, const std::vector<page_columns>& zones,
                   std::vector<placement>& out) {
     for (size_t k = 0; k < page.flow.size(); k++) {
         const flow_item& f = page.flow[k];
         if (f.kind != flow_kind::drawing || f.index < 0 || size_t(f.index) >= page.drawings.size()) continue;
         const page_columns* zone = zone_holding(zones, k);
-        if (!zone || zone->lefts.size() < 2 || zone->lefts.size() != zone->rights.size()) continue;
+        if (zone && (zone->lefts.size() < 2 || zone->lefts.size() != zone->rights.size())) continue;
+        if (!zone && (!zones.empty() || page.text_box.empty())) continue;
         const drawing& d = page.drawings[size_t(f.index)];
         if (d.behind || d.highlight || d.box.empty() || d.box.height() > kRuleHeight || d.shapes.size() != 1)
             continue;
         const shape& sh = d.shapes[0];
         if (sh.tag || sh.highlight || sh.gradient != 0 || sh.dash != 0 || sh.alpha < 1) continue;
         if (!sh.fill && !(sh.stroke && sh.line_width > 0)) continue;
+        // On a page of one column the measure is its text's.
         size_t c = 0;
-        for (size_t i = 0; i < zone->lefts.size(); i++)
-            if (i == 0 || zone->lefts[i] <= d.box.cx()) c = i;
-        const float x0 = zone->lefts[c], x1 = zone->rights[c];
-        const float reach = kBorderOverhang * std::max(zone->gap, 2.0f);
+        if (zone)
+            for (size_t i = 0; i < zone->lefts.size(); i++)
+                if (i == 0 || zone->lefts[i] <= d.box.cx()) c = i;
+        const float x0 = zone ? zone->lefts[c] : page.text_box.x0,
+                    x1 = zone ? zone->rights[c] : page.text_box.x1;
+        const float reach = kBorderOverhang * std::max(zone ? zone->gap : 0.0f, 2.0f);
         if (x1 <= x0 || d.box.x0 < x0 - reach || d.box.x1 > x1 + reach ||
             std::min(d.box.x1, x1) - std::max(d.box.x0, x0) < kBorderSpan * (x1 - x0))
             continue;
@@ -210,14 +220,20 @@ void column_rules(const page_model& page, const std::vector<page_columns>& zones
         // nearer of them by their glyphs' feet and tops.
         size_t above = page.flow.size(), below = page.flow.size();
         float over_gap = 1e9f, under_gap = 1e9f;
-        for (size_t j = zone->first; j < zone->last && j < page.flow.size(); j++) {
+        for (size_t j = zone ? zone->first : 0;
+             j < (zone ? zone->last : page.flow.size()) && j < page.flow.size(); j++) {
             const flow_item& g = page.flow[j];
             if (g.kind != flow_kind::paragraph) continue;
             const paragraph& p = page.paragraphs[size_t(g.index)];
-            if (p.lines.empty() || !p.in_column || p.box.cx() < x0 || p.box.cx() > x1) continue;
+            if (p.lines.empty() || (zone && !p.in_column) || p.box.cx() < x0 || p.box.cx() > x1) continue;
             // (Its lines stand within the rule's ends: a rule shorter than
             // the lines is no border of theirs.)
             if (p.box.x0 < d.box.x0 - kBorderSlack || p.box.x1 > d.box.x1 + kBorderSlack) continue;
+            // (Across the page the paragraph starts where the rule does:
+            // its border runs from its left indent, and one set in from it
+            // (a page number right of its footer's rule) would cut the
+            // rule short.)
+            if (!zone && p.box.x0 > d.box.x0 + kBorderSlack) continue;
             const float pitch = pitch_of(p);
             const float over = d.box.y0 - p.lines.back().box.y1, under = p.lines[0].box.y0 - d.box.y1;
             if (over >= -1 && over <= pitch && over < over_gap) {
@@ -230,6 +246,15 @@ void column_rules(const page_model& page, const std::vector<page_columns>& zones
             }
         }
         if (above == page.flow.size() && below == page.flow.size()) continue;
+        // Across a page of one column the rule is a heading's: under a line
+        // set larger than the text under the rule.
+        if (!zone) {
+            if (above == page.flow.size() || below == page.flow.size()) continue;
+            const paragraph& head = page.paragraphs[size_t(page.flow[above].index)];
+            const paragraph& text = page.paragraphs[size_t(page.flow[below].index)];
+            if (head.lines.back().size() <= (1 + kHeadingLarger) * text.lines.front().size()) continue;
+            under_gap = 1e9f;
+        }
         const bool on_above = over_gap <= under_gap;
         placement::edge& e = on_above ? out[above].rule_under : out[below].rule_over;
         if (e.width > 0) continue;
@@ -298,6 +323,7 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
     std::vector<size_t> spaced;            // the items whose space may shrink
     std::vector<size_t> growing;           // the paragraphs the output may wrap a line more
     const text_line* last_line = nullptr;  // the last line set in the flow across the page
+    size_t last_item = page.flow.size();   // the flow item of that line
     float columns_foot = -1;               // the foot of the columns set so far, page y
     bool column_notes = false;             // notes at the feet of columns go to the page's foot
     const page_columns* zone = nullptr;    // the zone of the item before
@@ -497,7 +523,14 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
                     }
                 }
                 at.space_before = std::max(0.0f, line_top - cursor);
+                // Borders take their room out of the space here too; what
+                // the space cannot give sets the rest lower.
+                if (const float room = border_room(out, k, last_line ? last_item : out.size()); room > 0) {
+                    at.space_before -= std::min(room, at.space_before);
+                    cursor += room;
+                }
                 last_line = &p.lines.back();
+                last_item = k;
                 cursor += at.space_before + at.line_pitch * float(p.lines.size());
                 spaced.push_back(k);
                 break;

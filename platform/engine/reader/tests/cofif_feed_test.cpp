@@ -2606,6 +2606,58 @@ TEST(BuildCofif, RulesAcrossAColumnsMeasureAreBordersOfItsParagraphs) {
     EXPECT_EQ(borders, 3u) << dump;
 }
 
+// A manual's page of one column: each section's heading over a rule
+// across the text, the text under it, and the page number right of the
+// footer's rule. The output wraps the text in its own fonts, so the
+// headings moved down the page from rules that stayed at their page
+// places and crossed the line under them: each heading's rule is now its
+// border. The footer's rule, which its line starts far right of, stays a
+// drawing.
+TEST(BuildCofif, RulesUnderHeadingsOnAPageOfOneColumnAreTheirBorders) {
+    std::string ink;
+    auto line = [&](float x, float y, float size, const std::string& text) {
+        ink += "BT /F1 " + std::to_string(size) + " Tf " + std::to_string(x) + " " + std::to_string(792 - y) +
+               " Td (" + text + ") Tj ET\n";
+    };
+    auto rule = [&](float x0, float x1, float y, float height) {
+        ink += "0.2 0.3 0.5 rg " + std::to_string(x0) + " " + std::to_string(792 - y - height) + " " +
+               std::to_string(x1 - x0) + " " + std::to_string(height) + " re f 0 g\n";
+    };
+    float y = 80;
+    for (int section = 0; section < 3; section++) {
+        line(72, y, 14, "Section heading " + std::to_string(section));
+        rule(72, 540, y + 5, 1);
+        y += 24;
+        for (int k = 0; k < 6; k++, y += 13)
+            line(72, y, 10,
+                 "the running text of the section goes on across the whole measure of the page, line " +
+                     std::to_string(k));
+        y += 14;
+    }
+    rule(72, 540, 740, 0.5f);
+    line(500, 752, 9, "Page 2");
+    document_model doc;
+    ASSERT_NO_FATAL_FAILURE(reader::testing::read_one_page(ink, "612 792", doc));
+    const std::string dump = dump_of(doc);
+    auto paragraph_of = [&](const std::string& text) {
+        const size_t at = dump.find(text);
+        if (at == std::string::npos) return std::string();
+        const size_t start = dump.rfind("\n  paragraph ", at);
+        return dump.substr(start, dump.find('\n', start + 1) - start);
+    };
+    for (const char* heading : {"Section heading 0", "Section heading 1", "Section heading 2"}) {
+        const std::string p = paragraph_of(heading);
+        ASSERT_FALSE(p.empty()) << dump;
+        EXPECT_NE(p.find("border 4 1pt 334D80"), std::string::npos) << p;
+    }
+    EXPECT_EQ(paragraph_of("Page 2").find("border"), std::string::npos) << dump;
+    // The headings' rules are no drawings of their own; the footer's is.
+    size_t drawn = 0;
+    for (size_t at = dump.find("size 468x"); at != std::string::npos; at = dump.find("size 468x", at + 1))
+        drawn++;
+    EXPECT_EQ(drawn, 1u) << dump;
+}
+
 // A slide's card beside its bullets, a label on it in two lines. Lines the
 // page ended with room left on the card for the next word were broken by
 // hand: they stay two lines, each set from the left, in a box as wide as
