@@ -838,7 +838,24 @@ bool table_between(const std::vector<segment>& h, size_t i, size_t j, const std:
     span_cells(t, inner);
     // Most rows of a table have text in two cells or more; body text set
     // between two rules does not.
-    if (t.cells.size() < 4 || rows_with_two_cells(t, inner, words) * 2 < t.row_y.size() - 1) return false;
+    auto rows_of_cells = [&]() {
+        return t.cells.size() >= 4 && rows_with_two_cells(t, inner, words) * 2 >= t.row_y.size() - 1;
+    };
+    // Rows ruled across, each a cell's wrapped lines beside a line set
+    // halfway down the row (a browser's cells centred in their rows), hold
+    // few baselines the row's other cells share: the rules part the rows.
+    if (!rows_of_cells()) {
+        std::vector<float> ruled{box.y0};
+        for (size_t k = i + 1; k < j; k++)
+            if (h[k].x0 <= box.x0 + k_tol && h[k].x1 >= box.x1 - k_tol && h[k].y0 > ruled.back() + k_tol)
+                ruled.push_back(h[k].y0);
+        if (ruled.size() < 2) return false;
+        ruled.push_back(box.y1);
+        t.row_y = std::move(ruled);
+        t.cells.clear();
+        span_cells(t, inner);
+        if (!rows_of_cells()) return false;
+    }
     // Rows ruled at their feet only leave the first row over the top
     // rule, and the column heads over that.
     const float first_top = t.box.y0;

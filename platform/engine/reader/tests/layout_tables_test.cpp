@@ -2299,3 +2299,48 @@ TEST(FindTables, HeadGroundsOverRowsRuledAcrossShadeTheHeadCells) {
     EXPECT_EQ(shaded, 4);
     EXPECT_TRUE(doc.pages[0].drawings.empty());
 }
+
+// A printed web page's table ruled under its heads and under each row, its
+// short cells set halfway down their rows beside the last column's two
+// lines: few baselines stand in two cells, yet the rules part the rows.
+// Each row is one row of the table, its last cell's two lines in it; the
+// last column was left out of the table, its lines set beside it.
+TEST(TablesFromRules, RowsRuledAcrossWithCellsCentredBesideWrappedOnes) {
+    std::string ink = "BT /F1 9 Tf ";
+    auto text = [&](float x, float y, const std::string& s) {
+        ink += "1 0 0 1 " + std::to_string(x) + " " + std::to_string(792 - y) + " Tm (" + s + ") Tj ";
+    };
+    text(80, 100, "Parameter");
+    text(200, 100, "Type");
+    text(270, 100, "Default");
+    text(380, 100, "Description");
+    const char* names[][4] = {{"path", "str", "none", "File system path of the"},
+                              {"create", "bool", "False", "Create the ledger if it"},
+                              {"mode", "int", "0644", "Permissions of a file the"}};
+    for (int r = 0; r < 3; r++) {
+        const float top = 108 + 36 * float(r);
+        text(80, top + 21, names[r][0]);
+        text(200, top + 21, names[r][1]);
+        text(270, top + 21, names[r][2]);
+        text(380, top + 15, names[r][3]);
+        text(380, top + 27, "ledger makes on its own.");
+    }
+    ink += "ET 0.6 g 72 " + std::to_string(792 - 106) + " 468 1.5 re f ";
+    for (int r = 0; r < 3; r++) ink += "72 " + std::to_string(792 - (108 + 36 * r + 34)) + " 468 0.75 re f ";
+    document_model doc;
+    ASSERT_NO_FATAL_FAILURE(read_page_of_one_table(ink, doc));
+    const table& t = doc.pages[0].tables[0];
+    EXPECT_EQ(t.cols(), 4);
+    EXPECT_EQ(first_column(t), "Parameter|path|create|mode|");
+    // Each cell of the last column holds its own two lines, "/" apart.
+    std::string last;
+    for (const table_cell& c : t.cells) {
+        if (c.col != 3) continue;
+        std::string cell;
+        for (const paragraph& p : c.paragraphs) cell += (cell.empty() ? "" : "/") + ascii(joined_glyphs(p));
+        last += cell + "|";
+    }
+    EXPECT_EQ(last,
+              "Description|File system path of the/ledger makes on its own.|Create the ledger if it/ledger "
+              "makes on its own.|Permissions of a file the/ledger makes on its own.|");
+}
