@@ -2329,12 +2329,15 @@ std::string columns_over_a_ruled_heading(int size, int lead) {
 // stands in the first column's stretch, under a white narrower than the
 // one that parts a caption from the columns over it; over its rule it
 // heads the columns under it, so it reads after the glossary's last
-// column, not as the first column's last line. A line of the columns'
-// own size there is the first column's last line, rule or none.
+// column, not as the first column's last line.
 TEST(OrderReading, AHeadingOverARuleUnderColumnsHeadsTheColumnsUnderIt) {
     const std::string lower = std::string(8, 'd') + std::string(8, 'e') + std::string(8, 'f');
     EXPECT_EQ(columns_over_a_ruled_heading(14, 26),
               std::string(10, 'a') + std::string(8, 'b') + std::string(7, 'g') + "H" + lower);
-    const std::string own_size = columns_over_a_ruled_heading(9, 18);
-    EXPECT_EQ(own_size.substr(0, 12), std::string(10, 'a') + "Hb");
+    // A line of the columns' own size set well apart from its column's
+    // text, right over the rule, heads them too; one as near its column's
+    // text as its rule is the column's last line.
+    EXPECT_EQ(columns_over_a_ruled_heading(9, 18),
+              std::string(10, 'a') + std::string(8, 'b') + std::string(7, 'g') + "H" + lower);
+    EXPECT_EQ(columns_over_a_ruled_heading(9, 8).substr(0, 12), std::string(10, 'a') + "Hb");
 }
