@@ -22,8 +22,18 @@ void set_up() {
     std::call_once(once, [] { Magick::InitializeMagick(nullptr); });
 }
 
+// The library loads a coder's module on its first lookup and registers it
+// in a list that another thread's lookup may be reading: two conversions
+// encoding at once crashed now and then. One call at a time goes through
+// the library.
+std::mutex& library_lock() {
+    static std::mutex lock;
+    return lock;
+}
+
 bool coder_writes(const char* coder) {
     set_up();
+    std::lock_guard<std::mutex> hold(library_lock());
     try {
         return Magick::CoderInfo(coder).isWritable();
     } catch (const std::exception&) {
@@ -76,6 +86,7 @@ long encode_to(Magick::Image& image, const char* coder, bool lossy, const encode
 
 long write_pixels(const void* rows, int width, int height, const char* map, const char* coder, bool lossy,
                   const encode_options* options, const char* path) {
+    std::lock_guard<std::mutex> hold(library_lock());
     try {
         Magick::Image image(size_t(width), size_t(height), map, Magick::CharPixel, rows);
         return encode_to(image, coder, lossy, *options, path);
@@ -85,6 +96,7 @@ long write_pixels(const void* rows, int width, int height, const char* map, cons
 }
 
 long convert(const char* from, const char* coder, bool lossy, const encode_options* options, const char* to) {
+    std::lock_guard<std::mutex> hold(library_lock());
     Magick::Image image;
     try {
         image.quiet(true);
