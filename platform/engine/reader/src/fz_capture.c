@@ -360,25 +360,28 @@ static int point_order(const void* a, const void* b) {
     return p->x < q->x ? -1 : p->x > q->x;
 }
 
-/* Whether a point of `pts` (sorted by point_order) stands at (x, y). */
-static int spot_at(const fz_point* pts, size_t n, float x, float y) {
-    size_t lo = 0, hi = n;
+/* Where a glyph stands, and its character. */
+typedef struct unseen_glyph {
+    fz_point o;
+    int c;
+} unseen_glyph;
+
+static int unseen_order(const void* a, const void* b) {
+    return point_order(&((const unseen_glyph*)a)->o, &((const unseen_glyph*)b)->o);
+}
+
+/* Whether a glyph of `pts` (sorted by unseen_order, none of them above
+ * the slack over it) stands where `ch` stands; with `same`, one of its
+ * character. */
+static int spot_of(const unseen_glyph* pts, size_t n, const rd_char* ch, int same) {
+    size_t lo = 0;
     int rows = 0;
-    while (lo < hi) {
-        size_t mid = lo + (hi - lo) / 2;
-        if (pts[mid].y < y - kMarkSlack)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    /* Row by row (points of one y, sorted by x) within the slack. */
-    while (lo < n && pts[lo].y <= y + kMarkSlack && rows++ < 8) {
-        float row_y = pts[lo].y;
-        size_t end = lo, a, b;
-        hi = n;
+    while (lo < n && pts[lo].o.y <= ch->oy + kMarkSlack && rows++ < 8) {
+        float row_y = pts[lo].o.y;
+        size_t end = lo, hi = n, a, b;
         while (end < hi) {
             size_t mid = end + (hi - end) / 2;
-            if (pts[mid].y <= row_y)
+            if (pts[mid].o.y <= row_y)
                 end = mid + 1;
             else
                 hi = mid;
@@ -387,21 +390,59 @@ static int spot_at(const fz_point* pts, size_t n, float x, float y) {
         b = end;
         while (a < b) {
             size_t mid = a + (b - a) / 2;
-            if (pts[mid].x < x - kMarkSlack)
+            if (pts[mid].o.x < ch->ox - kMarkSlack)
                 a = mid + 1;
             else
                 b = mid;
         }
-        if (a < end && pts[a].x <= x + kMarkSlack) return 1;
+        /* (Glyphs of two characters may stand on one spot.) */
+        for (; a < end && pts[a].o.x <= ch->ox + kMarkSlack; a++)
+            if (!same || pts[a].c == (int)ch->c) return 1;
         lo = end;
     }
     return 0;
 }
 
+/* Where in `pts` (sorted by unseen_order) the points begin that stand at
+ * most the slack over `ch`. */
+static size_t first_near(const unseen_glyph* pts, size_t n, const rd_char* ch) {
+    size_t lo = 0, hi = n;
+    while (lo < hi) {
+        size_t mid = lo + (hi - lo) / 2;
+        if (pts[mid].o.y < ch->oy - kMarkSlack)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+/* Flags the page's characters that stand where a glyph of `pts` (sorted
+ * in place) stands, but for those that a glyph of `kept` (sorted, or
+ * none) shown at the same spot reads as. */
+static void flag_chars(rd_page* p, unseen_glyph* pts, size_t n, const unseen_glyph* kept, size_t n_kept,
+                       uint8_t flag) {
+    size_t i;
+    if (!n) return;
+    qsort(pts, n, sizeof *pts, unseen_order);
+    for (i = 0; i < p->n_chars; i++) {
+        rd_char* ch = &p->chars[i];
+        size_t lo;
+        if (ch->hidden) continue;
+        lo = first_near(pts, n, ch);
+        if (!spot_of(pts + lo, n - lo, ch, 0)) continue;
+        if (kept) {
+            lo = first_near(kept, n_kept, ch);
+            if (spot_of(kept + lo, n_kept - lo, ch, 1)) continue;
+        }
+        ch->hidden = flag;
+    }
+}
+
 /* The origins of the glyphs of one text call that a picture hides, added
  * to `pts`; `checks` counts down the page's allowance. */
-static void hidden_glyphs(fz_context* ctx, const capture_device* dev, const text_call* call, fz_point** pts,
-                          size_t* n, size_t* cap, size_t* checks) {
+static void hidden_glyphs(fz_context* ctx, const capture_device* dev, const text_call* call,
+                          unseen_glyph** pts, size_t* n, size_t* cap, size_t* checks) {
     const fz_text_span* span;
     size_t first = call->invisible ? 0 : call->pictures, j;
     for (span = call->text->head; span; span = span->next) {
@@ -417,7 +458,8 @@ static void hidden_glyphs(fz_context* ctx, const capture_device* dev, const text
                     o.y < s->box.y0 - kHiddenSlack || o.y > s->box.y1 + kHiddenSlack)
                     continue;
                 *pts = rd_grow(ctx, *pts, cap, *n + 1, sizeof **pts);
-                (*pts)[(*n)++] = o;
+                (*pts)[*n].o = o;
+                (*pts)[(*n)++].c = span->items[i].ucs;
                 break;
             }
         }
@@ -427,19 +469,14 @@ static void hidden_glyphs(fz_context* ctx, const capture_device* dev, const text
 
 /* Flags the page's characters that stand where a picture hides a glyph. */
 static void mark_hidden(fz_context* ctx, capture_device* dev) {
-    rd_page* p = dev->page;
-    fz_point* pts = NULL;
+    unseen_glyph* pts = NULL;
     if (!dev->n_spots || !dev->n_calls) return;
     fz_var(pts);
     fz_try(ctx) {
         size_t n = 0, cap = 0, checks = kMaxHiddenChecks, i;
         for (i = 0; i < dev->n_calls && checks; i++)
             hidden_glyphs(ctx, dev, &dev->calls[i], &pts, &n, &cap, &checks);
-        if (n) {
-            qsort(pts, n, sizeof *pts, point_order);
-            for (i = 0; i < p->n_chars; i++)
-                if (spot_at(pts, n, p->chars[i].ox, p->chars[i].oy)) p->chars[i].hidden = 1;
-        }
+        flag_chars(dev->page, pts, n, NULL, 0, 1);
     }
     fz_always(ctx) free(pts);
     fz_catch(ctx) fz_rethrow(ctx);
@@ -464,12 +501,6 @@ typedef struct shown_glyph {
     int c;         /* its character */
     size_t covers; /* opaque fills painted before it */
 } shown_glyph;
-
-/* Where a glyph stands, and its character. */
-typedef struct unseen_glyph {
-    fz_point o;
-    int c;
-} unseen_glyph;
 
 /* At most this many glyph-under-fill checks a page. */
 static const size_t kMaxCoverChecks = (size_t)1 << 22;
@@ -563,79 +594,6 @@ static void note_cover(fz_context* ctx, capture_device* dev, const fz_path* path
     if (fz_is_empty_rect(box)) return;
     dev->covers = rd_grow(ctx, dev->covers, &dev->cap_covers, dev->n_covers + 1, sizeof *dev->covers);
     dev->covers[dev->n_covers++] = box;
-}
-
-static int unseen_order(const void* a, const void* b) {
-    return point_order(&((const unseen_glyph*)a)->o, &((const unseen_glyph*)b)->o);
-}
-
-/* Whether a glyph of `pts` (sorted by unseen_order, none of them above
- * the slack over it) stands where `ch` stands; with `same`, one of its
- * character. */
-static int spot_of(const unseen_glyph* pts, size_t n, const rd_char* ch, int same) {
-    size_t lo = 0;
-    int rows = 0;
-    while (lo < n && pts[lo].o.y <= ch->oy + kMarkSlack && rows++ < 8) {
-        float row_y = pts[lo].o.y;
-        size_t end = lo, hi = n, a, b;
-        while (end < hi) {
-            size_t mid = end + (hi - end) / 2;
-            if (pts[mid].o.y <= row_y)
-                end = mid + 1;
-            else
-                hi = mid;
-        }
-        a = lo;
-        b = end;
-        while (a < b) {
-            size_t mid = a + (b - a) / 2;
-            if (pts[mid].o.x < ch->ox - kMarkSlack)
-                a = mid + 1;
-            else
-                b = mid;
-        }
-        /* (Glyphs of two characters may stand on one spot.) */
-        for (; a < end && pts[a].o.x <= ch->ox + kMarkSlack; a++)
-            if (!same || pts[a].c == (int)ch->c) return 1;
-        lo = end;
-    }
-    return 0;
-}
-
-/* Where in `pts` (sorted by unseen_order) the points begin that stand at
- * most the slack over `ch`. */
-static size_t first_near(const unseen_glyph* pts, size_t n, const rd_char* ch) {
-    size_t lo = 0, hi = n;
-    while (lo < hi) {
-        size_t mid = lo + (hi - lo) / 2;
-        if (pts[mid].o.y < ch->oy - kMarkSlack)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    return lo;
-}
-
-/* Flags the page's characters that stand where a glyph of `pts` (sorted
- * in place) stands, but for those that a glyph of `kept` (sorted, or
- * none) shown at the same spot reads as. */
-static void flag_chars(rd_page* p, unseen_glyph* pts, size_t n, const unseen_glyph* kept, size_t n_kept,
-                       uint8_t flag) {
-    size_t i;
-    if (!n) return;
-    qsort(pts, n, sizeof *pts, unseen_order);
-    for (i = 0; i < p->n_chars; i++) {
-        rd_char* ch = &p->chars[i];
-        size_t lo;
-        if (ch->hidden) continue;
-        lo = first_near(pts, n, ch);
-        if (!spot_of(pts + lo, n - lo, ch, 0)) continue;
-        if (kept) {
-            lo = first_near(kept, n_kept, ch);
-            if (spot_of(kept + lo, n_kept - lo, ch, 1)) continue;
-        }
-        ch->hidden = flag;
-    }
 }
 
 /* Flags the page's characters outside their clips to show nowhere (but
