@@ -11,6 +11,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "internal.h"
@@ -51,7 +52,11 @@ struct Entry {
     std::vector<UInt8> data;
     Handle loaded = nullptr;  // the live handle while loaded
     uint64_t serial = 0;      // its serial, to tell it from a later handle
-    bool changed = false;     // the handle's bytes are newer than `data`
+    // The threads that got the loaded handle and have not released it: a
+    // file's resource is one handle for every thread that opened the file,
+    // and one thread's release must not free it under another's reading.
+    std::vector<std::thread::id> holders;
+    bool changed = false;  // the handle's bytes are newer than `data`
 };
 
 struct File {
@@ -364,7 +369,11 @@ Handle get_locked(State& s, ResType type, ResID id, bool chain) {
                 e->loaded = h;
                 e->serial = tvmac::handle_serial(h);
                 e->changed = false;
+                e->holders.clear();
             }
+            if (std::find(e->holders.begin(), e->holders.end(), std::this_thread::get_id()) ==
+                e->holders.end())
+                e->holders.push_back(std::this_thread::get_id());
             set_error(noErr);
             return e->loaded;
         }
@@ -541,6 +550,13 @@ void ReleaseResource(Handle theResource) {
         sync(*e);
         f->dirty = true;
     }
+    // Another thread still holding it keeps it loaded until it lets go.
+    e->holders.erase(std::remove(e->holders.begin(), e->holders.end(), std::this_thread::get_id()),
+                     e->holders.end());
+    if (!e->holders.empty()) {
+        set_error(noErr);
+        return;
+    }
     DisposeHandle(e->loaded);
     e->loaded = nullptr;
     e->serial = 0;
@@ -562,6 +578,7 @@ void DetachResource(Handle theResource) {
     }
     tvmac::set_resource_flag(e->loaded, false);
     e->loaded = nullptr;
+    e->holders.clear();
     e->serial = 0;
     set_error(noErr);
 }
@@ -626,6 +643,7 @@ void AddResource(Handle theData, ResType theType, ResID theID, ConstStr255Param 
     e->name = name ? std::string(reinterpret_cast<const char*>(name + 1), name[0]) : std::string();
     e->attrs = 0;
     e->loaded = theData;
+    e->holders.clear();
     e->serial = tvmac::handle_serial(theData);
     e->changed = true;
     tvmac::set_resource_flag(theData, true);

@@ -202,6 +202,38 @@ TEST_F(Resources, CurrentFileIsPerThread) {
     CloseResFile(b);
 }
 
+// Two conversions at once with one writer: both get its file's resource as
+// one handle; the first to release it leaves it loaded for the other (it
+// was freed under the other's reading), and the last release frees it.
+TEST_F(Resources, AResourceTwoThreadsHoldStaysUntilBothReleaseIt) {
+    std::string src = base_ + "/resources";
+    ASSERT_EQ(mkdir(src.c_str(), 0700), 0);
+    write(src + "/TEST_128.hex", "68 65 6C 6C 6F\n");
+    std::string out = base_ + "/w.rsrc";
+    ASSERT_EQ(compile(src, out), 0);
+    ResFileRefNum ref = tvmac_OpenResFilePath(out.c_str(), fsRdPerm);
+    ASSERT_GT(ref, 0) << ResError();
+    Handle mine = Get1Resource(tvmac_fcc("TEST"), 128);
+    ASSERT_NE(mine, nullptr);
+    Handle theirs = nullptr;
+    bool valid_after_their_release = false;
+    std::thread other([&] {
+        ResFileRefNum again = tvmac_OpenResFilePath(out.c_str(), fsRdPerm);
+        theirs = Get1Resource(tvmac_fcc("TEST"), 128);
+        ReleaseResource(theirs);
+        valid_after_their_release = IsHandleValid(theirs);
+        CloseResFile(again);
+    });
+    other.join();
+    EXPECT_EQ(theirs, mine);
+    EXPECT_TRUE(valid_after_their_release);
+    ASSERT_TRUE(IsHandleValid(mine));
+    EXPECT_EQ(contents(mine), "hello");
+    ReleaseResource(mine);
+    EXPECT_FALSE(IsHandleValid(mine));
+    CloseResFile(ref);
+}
+
 // Two conversions at once, each with its writer's file: neither finds the
 // other's resources, whether it asks through the chain or has none chosen.
 TEST_F(Resources, ChainsArePerThread) {
