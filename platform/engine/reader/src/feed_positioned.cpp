@@ -617,6 +617,8 @@ text_box_plan box_of(const paragraph& p) {
         tb.box = {p.box.cx() - length / 2, p.box.cy() - depth / 2, p.box.cx() + length / 2,
                   p.box.cy() + depth / 2};
         tb.rotation = int16_t(slant);
+        // One the page painted under its text stays behind it.
+        tb.behind = p.lines[0].under_text;
         paragraph q = boxed(p, p.box);
         q.left_indent = q.first_indent = q.right_indent = 0;
         q.alignment = align::centre;

@@ -298,6 +298,41 @@ bool overstrike(const rd_char& c, const rd_char& before) {
            std::fabs(c.ox - before.ox) <= 0.15f * width && std::fabs(c.ox - before.ox) <= 1.0f;
 }
 
+// Degrees a line may stand off a quarter turn and still be read as
+// turned, not slanted.
+constexpr int kSlantSlack = 10;
+
+// Flags the slanted lines (a watermark set diagonally) painted before every
+// level line they cross: the page shows them under its text, and so must
+// the output. `lines` stand in the order the page painted them.
+void mark_under_text(std::vector<text_line>& lines) {
+    auto slanted = [](const text_line& l) {
+        if (l.horizontal || l.glyphs.empty()) return false;
+        for (int t : {0, 90, 180, 270, 360})
+            if (std::abs(int(l.rotation) - t) <= kSlantSlack) return false;
+        return true;
+    };
+    auto cross = [](const rect& a, const rect& b) {
+        return a.x1 > b.x0 && a.x0 < b.x1 && a.y1 > b.y0 && a.y0 < b.y1;
+    };
+    for (size_t i = 0; i < lines.size(); i++) {
+        text_line& s = lines[i];
+        if (!slanted(s)) continue;
+        bool after = false, before = false;
+        for (size_t k = 0; k < lines.size() && !before; k++) {
+            const text_line& l = lines[k];
+            if (k == i || !l.horizontal || l.rotation != 0 || l.glyphs.empty() || !cross(l.box, s.box))
+                continue;
+            // Its letters, not the square its bounds make across the
+            // page, cross the line.
+            if (std::any_of(s.glyphs.begin(), s.glyphs.end(),
+                            [&](const glyph& g) { return cross(g.box, l.box); }))
+                (k > i ? after : before) = true;
+        }
+        s.under_text = after && !before;
+    }
+}
+
 std::vector<text_line> lines_of(const rd_page& p, font_table& fonts) {
     std::vector<int> font_ids(p.n_fonts);
     for (size_t i = 0; i < p.n_fonts; i++) font_ids[i] = fonts.intern(p.fonts[i]);
@@ -383,6 +418,7 @@ std::vector<text_line> lines_of(const rd_page& p, font_table& fonts) {
                 }
         }
     }
+    mark_under_text(out);
     read_shared_forms_as_arabic(out);
     const bool right_to_left = right_to_left_page(out);
     for (text_line& l : out) {

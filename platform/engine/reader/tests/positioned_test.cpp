@@ -1320,19 +1320,29 @@ TEST(TurnedText, TurnedLinesSetWideApartJoinIntoTheirParagraphs) {
 
 // A watermark set diagonally across a page's text stands apart from the
 // flow at its slant, whether painted under the text or over it: in the
-// flow it read level among the lines it crosses, parting them. A slanted
-// stamp clear of the text keeps its place in the flow.
+// flow it read level among the lines it crosses, parting them. Its box
+// stands behind the text where the page painted it before every line it
+// crosses, else (over them, or amid them) in front, where its grey letters
+// would hide black ones the page shows over it. A slanted stamp clear of
+// the text keeps its place in the flow.
 TEST(TurnedText, ADiagonalWatermarkOverTheTextStandsApart) {
-    std::string body = "BT /F 11 Tf 14 TL 72 700 Td";
-    for (int i = 0; i < 10; i++)
-        body += " (Line " + std::to_string(i) + " of the minutes of the meeting held) '";
-    body += " ET\n";
+    auto lines = [](int from, int to) {
+        std::string body = "BT /F 11 Tf 14 TL 72 " + std::to_string(700 - 14 * from) + " Td";
+        for (int i = from; i < to; i++)
+            body += " (Line " + std::to_string(i) + " of the minutes of the meeting held) '";
+        return body + " ET\n";
+    };
     const std::string mark =
         "q 0.85 g 0.7071 0.7071 -0.7071 0.7071 150 560 cm BT /F 40 Tf 0 0 Td (CONFIDENTIAL) Tj ET Q\n";
     const std::string stamp = "q 0.866 0.5 -0.5 0.866 450 120 cm BT /F 12 Tf 0 0 Td (Seen) Tj ET Q\n";
-    for (const bool under : {true, false}) {
-        SCOPED_TRACE(under ? "under the text" : "over the text");
-        const std::string content = under ? mark + body + stamp : body + mark + stamp;
+    enum class painted { under, over, amid };
+    for (const painted when : {painted::under, painted::over, painted::amid}) {
+        SCOPED_TRACE(when == painted::under  ? "under the text"
+                     : when == painted::over ? "over the text"
+                                             : "amid it");
+        const std::string content = when == painted::under  ? mark + lines(0, 10) + stamp
+                                    : when == painted::over ? lines(0, 10) + mark + stamp
+                                                            : lines(0, 5) + mark + lines(5, 10) + stamp;
         const std::vector<std::string> objects = {
             "<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Kids[3 0 R]/Count 1>>",
             "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Contents 4 0 R/Resources<</Font<</F 5 0 R>>>>>>",
@@ -1357,6 +1367,11 @@ TEST(TurnedText, ADiagonalWatermarkOverTheTextStandsApart) {
         const std::vector<int> apart = turned_apart(page);
         EXPECT_TRUE(std::count(apart.begin(), apart.end(), watermark));
         EXPECT_FALSE(std::count(apart.begin(), apart.end(), seen));
+        const text_box_plan box = box_of(page.paragraphs[size_t(watermark)]);
+        EXPECT_EQ(box.rotation, 315);
+        EXPECT_EQ(box.behind, when == painted::under);
+        // Crossing no text, the stamp is under none.
+        EXPECT_FALSE(page.paragraphs[size_t(seen)].lines[0].under_text);
     }
 }
 

@@ -64,6 +64,9 @@ struct text_line {
     // Its writing direction on the page, degrees clockwise from left to
     // right: 90 reads top to bottom, 270 bottom to top.
     int16_t rotation = 0;
+    // Set at a slant and painted before the level lines it crosses (a
+    // watermark under the page's text): it stands behind that text.
+    bool under_text = false;
     std::vector<glyph> glyphs;
     float size() const;  // the most common glyph size
     std::u32string text() const;
