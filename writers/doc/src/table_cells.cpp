@@ -28,11 +28,14 @@ bool covers(const RuleLine& l, int x0, int y0, int x1, int y1) {
     return 2 * (to - from) >= y1 - y0;
 }
 
-// A single line of the ruling line's width (eighths of a point, at least a
-// quarter point), or a double one for a double rule (each of its lines that
-// wide), automatic colour index: the colour follows in its own sprm.
+// A single line of the ruling line's width (eighths of a point, the nearest,
+// at least a quarter point), or a double one for a double rule (each of its
+// lines that wide), automatic colour index: the colour follows in its own
+// sprm. Cut down to the eighth below, a rule of 0.95 point became 7/8 and
+// every ruled row a little shorter than the other writers make it: a form of
+// many rows stood points higher by its foot.
 uint32_t brc_of(const RuleLine& l) {
-    const int eighths = std::clamp((l.width * 100 + l.hundredths) * 8 / 100, 2, 255);
+    const int eighths = std::clamp(((l.width * 100 + l.hundredths) * 8 + 50) / 100, 2, 255);
     return static_cast<uint32_t>(eighths) | (l.type == kDoubleLine ? kBrcDouble : kBrcSingle) << 8;
 }
 

@@ -1753,6 +1753,27 @@ TEST(WordCells, DiagonalsAreBordersOfTheirCell) {
     }
 }
 
+// A ruling line's width reaches its cell's border at the nearest eighth of
+// a point, never under a quarter point: a 0.96 point rule cut down to 7/8
+// left every ruled row shorter than the other writers make it, and a form of
+// many rows stood points higher by its foot.
+TEST(WordCells, ARulesWidthIsTheNearestEighth) {
+    struct Case {
+        uint8_t type, width, hundredths;
+        uint32_t brc;
+    };
+    for (const Case& c : {Case{1, 0, 96, 0x108}, Case{1, 0, 90, 0x107}, Case{1, 1, 0, 0x108},
+                          Case{1, 3, 99, 0x120}, Case{1, 0, 5, 0x102}, Case{3, 0, 97, 0x308}}) {
+        const std::vector<wordbin::RuleLine> lines = {
+            {10, 20, 110, 20, c.type, c.width, c.hundredths, 0x0000FF}};
+        const wordbin::CellSides s = wordbin::cell_sides(lines, 20, 10, 40, 110);
+        EXPECT_EQ(s.brc[0], c.brc) << int(c.width) << "." << int(c.hundredths);
+        EXPECT_TRUE(s.lined[0]);
+        EXPECT_EQ(s.rgb[0], 0x0000FFu);
+        for (int side = 1; side < 4; ++side) EXPECT_FALSE(s.lined[side]) << side;
+    }
+}
+
 // Word 6 has no data stream: a row's properties that would not fit a
 // page give up their last cells' descriptors for border sprms, then other
 // properties, each sprm whole; the row's cell edges and its place in the
