@@ -24,6 +24,9 @@ constexpr float kColumnRoomLines = 2;
 // height at least.
 constexpr float kLongerColumnLines = 1.5f;
 constexpr float kBalancedShare = 0.75f;
+// Or more than this many lines over the foot of the next, which it runs
+// down that share of at least.
+constexpr float kShorterColumnLines = 1.0f;
 // A zone of columns this many lines tall, at most, breaks at each column.
 constexpr float kShortZoneLines = 5;
 // A paragraph reads as across the page, not in a column, when its column
@@ -625,13 +628,18 @@ bool feeder::column_ends(page_state& st, const page_columns* zone, size_t k) {
     for (size_t j = zone->first; j < zone->last && j < page.flow.size() && !fresh && column > st.column; j++)
         if (in_zone_column(page, page.flow[j]) && column_at(*zone, column_x(page, page.flow[j])) == column)
             next_foot = std::max(next_foot, flow_item_box(page, page.flow[j]).y1);
-    const bool balanced_longer = next_foot > -1e8f && !notes_fill &&
-                                 foot - next_foot > kLongerColumnLines * st.column_pitch &&
-                                 next_foot - st.zone_top >= kBalancedShare * (foot - st.zone_top) &&
-                                 body_bottom_ - foot >= kColumnRoomLines * st.column_pitch;
+    // So with the first a line or more the shorter (a heading kept with
+    // its text opens the next): the output would pull the heading back.
+    const bool balanced_apart =
+        next_foot > -1e8f && !notes_fill &&
+        body_bottom_ - std::max(foot, next_foot) >= kColumnRoomLines * st.column_pitch &&
+        ((foot - next_foot > kLongerColumnLines * st.column_pitch &&
+          next_foot - st.zone_top >= kBalancedShare * (foot - st.zone_top)) ||
+         (next_foot - foot > kShorterColumnLines * st.column_pitch &&
+          foot - st.zone_top >= kBalancedShare * (next_foot - st.zone_top)));
     const bool ends = !fresh && column > st.column &&
                       (sidebar || short_zone || st.zone_foot - foot > kColumnRoomLines * st.column_pitch ||
-                       ends_short || st.under_figure || figure_ends || climbs || balanced_longer);
+                       ends_short || st.under_figure || figure_ends || climbs || balanced_apart);
     st.column = column;
     st.column_foot = box.y1;
     st.column_pitch = pitch;

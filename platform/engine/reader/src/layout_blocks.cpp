@@ -42,6 +42,7 @@ constexpr size_t kTagGlyphs = 6;         // glyphs a hanging list's tag (an opti
 constexpr size_t kOptionTagGlyphs = 40;  // glyphs such a tag that names an option has, at most
 constexpr float kTagTextWords = 2.5f;  // words a line of the text beside the tags holds on average, at least
 constexpr float kColumnReach = 2.0f;   // line heights a picture's column's lines stand from it, at most
+constexpr float kHeadWidth = 0.9f;     // share of a column-head picture's width the line under it spans
 constexpr size_t kCodeGlyphs = 12;     // glyphs that tell a fixed-pitch face, at least
 constexpr float kCardLevel = 0.1f;     // share of its height a card's top and foot stand off its neighbour's
 constexpr size_t kMarginTagGlyphs =
@@ -1348,7 +1349,22 @@ bool in_text_column(const rect& box, const std::vector<text_line>& lines) {
         above = above || over;
         under = under || below;
     }
-    return above && under;
+    if (above || !under || left_text == right_text) return above && under;
+    // One at its column's head, nothing over it on the page (a figure
+    // atop an article's first column), stands in that column too when the
+    // next column's text starts level with it and a line under it runs
+    // its width (its caption).
+    bool level = false, full = false;
+    for (const text_line& l : lines) {
+        const float across = std::min(l.box.x1, box.x1) - std::max(l.box.x0, box.x0);
+        if (across > 0 && l.box.y1 <= box.y0 + kSnap) return false;
+        const float overlap = std::min(box.y1, l.box.y1) - std::max(box.y0, l.box.y0);
+        level = level || (overlap >= 0.5f * std::min(l.box.height(), box.height()) &&
+                          std::fabs(l.box.y0 - box.y0) <= l.box.height());
+        full = full || (l.box.y0 >= box.y1 - kSnap && l.box.y0 - box.y1 <= kColumnReach * l.box.height() &&
+                        across >= kHeadWidth * box.width());
+    }
+    return level && full;
 }
 
 bool small_mark(const rect& box) { return box.width() <= kMarkSize && box.height() <= kMarkSize; }

@@ -1356,6 +1356,16 @@ TEST(BuildCofif, ShortColumnsEndInAColumnBreak) {
         {"a first column a little longer than the next",
          {{72, 300, 100, "one"}, {72, 300, 400, "two"}, {312, 540, 100, "three"}, {312, 540, 370, "four"}},
          "\"\\x08three"},
+        // So with the first a line and a half the shorter, the next
+        // opening with a heading the page kept with its text: the output
+        // would pull the heading back to the first column's foot. Half a
+        // line is a column's own balancing.
+        {"a first column a line and a half shorter than the next",
+         {{72, 300, 100, "one"}, {72, 300, 382, "two"}, {312, 540, 100, "three"}, {312, 540, 400, "four"}},
+         "\"\\x08three"},
+        {"a first column half a line shorter than the next",
+         {{72, 300, 100, "one"}, {72, 300, 394, "two"}, {312, 540, 100, "three"}, {312, 540, 400, "four"}},
+         nullptr},
         {"a short last column, then a line across",
          {{72, 300, 100, "one"}, {72, 300, 400, "two"}, {312, 540, 100, "three"}, {0, 0, 600, "four"}},
          nullptr},
@@ -2804,5 +2814,77 @@ TEST(BuildCofif, AFootLineUnderEveryColumnIsThePagesOwn) {
         ASSERT_EQ(tops.size(), 2u) << dump;
         EXPECT_NEAR(tops[0], 359.5f, 1) << dump;
         EXPECT_NEAR(tops[1], 393.5f, 1) << dump;
+    }
+}
+
+// An article's page of two columns as a browser prints them: a figure
+// at the head of the first column, its caption under it as wide, the
+// second column's text level with the figure's top. The output set the
+// figure in a section of its own over the columns, so the second column
+// started under it; the figure now opens the first column of the
+// columns' section, the second column at the top beside it. A caption
+// much narrower than the figure leaves it floating at its place.
+TEST(BuildCofif, AFigureAtAColumnsHeadStandsInTheColumn) {
+    struct {
+        const char* name;
+        const char* caption;
+        float spacing;    // the caption's word spacing
+        bool in_columns;  // the figure is in the columns' section
+    } cases[] = {
+        {"a caption as wide as the figure", "Figure 1. A caption as wide as the figure above it", 3, true},
+        {"a caption much narrower than the figure", "Figure 1. A caption", 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string ink;
+        // (Word spacing sets each line out to its measure, as justified.)
+        auto line = [&](float x, float y, const std::string& text, float spacing) {
+            ink += "BT /F1 9 Tf " + std::to_string(spacing) + " Tw " + std::to_string(x) + " " +
+                   std::to_string(792 - y) + " Td (" + text + ") Tj ET\n";
+        };
+        auto body = [&](float x, float from, float to, int number) {
+            for (float y = from; y < to - 0.5f; y += 12)
+                line(x, y,
+                     "the column text of the article runs on here, its line " + std::to_string(number++),
+                     1.31f);
+            line(x, to, "where its paragraph ends.", 0);
+        };
+        ink += "q 228 0 0 150 72 570 cm /Im Do Q\n";  // 72..300 across, 72..222 down
+        line(72, 236, c.caption, c.spacing);
+        body(72, 260, 344, 100);
+        body(323, 80, 344, 200);
+        // The page's text runs on across it under the columns.
+        for (int k = 0; k < 4; k++)
+            line(
+                72, 680 + 12 * float(k),
+                "the text across the page under the columns runs on in one long line from margin to margin " +
+                    std::to_string(k),
+                5.66f);
+        std::string pixels;  // a photo's, no flat fill
+        for (int k = 0; k < 16 * 16 * 3; k++) pixels += char(k * 37 % 251);
+        const std::string pdf = testkit::pdf_from_objects(
+            {"", "<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Kids[3 0 R]/Count 1>>",
+             "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Resources<</Font<</F1 5 0 R>>"
+             "/XObject<</Im 6 0 R>>>>/Contents 4 0 R>>",
+             testkit::pdf_stream("", ink), "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>",
+             testkit::pdf_stream(
+                 "/Type/XObject/Subtype/Image/Width 16/Height 16/ColorSpace/DeviceRGB/BitsPerComponent 8",
+                 pixels)});
+        document_model doc;
+        std::string msg;
+        ASSERT_EQ(read_document_memory(reinterpret_cast<const unsigned char*>(pdf.data()), pdf.size(), "pdf",
+                                       {}, doc, &msg),
+                  0)
+            << msg;
+        ASSERT_EQ(doc.pages.size(), 1u);
+        const page_model& page = doc.pages[0];
+        const page_columns zone = columns_of(page);
+        ASSERT_EQ(zone.n, 2) << dump_of(doc);
+        size_t photo = page.flow.size();
+        for (size_t k = 0; k < page.flow.size(); k++)
+            if (page.flow[k].kind == flow_kind::picture) photo = k;
+        ASSERT_LT(photo, page.flow.size());
+        EXPECT_EQ(zone.holds(photo), c.in_columns);
+        EXPECT_EQ(page.pictures[0].behind, !c.in_columns);
     }
 }
