@@ -1706,6 +1706,34 @@ TEST(BuildCofif, AColumnDownToTheBodysFootBreaksBeforeTheNextColumnsHead) {
     EXPECT_NE(dump.find("\"\\x08Francais"), std::string::npos) << dump;
 }
 
+// A letter-size page of `ink` in Helvetica ("/F1") with one picture
+// ("/Im", its size and colours in `image`, then its `pixels`), read.
+document_model read_page_with_picture(const std::string& ink, const std::string& image,
+                                      const std::string& pixels) {
+    const std::string pdf = testkit::pdf_from_objects(
+        {"", "<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Kids[3 0 R]/Count 1>>",
+         "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Resources<</Font<</F1 5 0 R>>/XObject<</Im 6 0 "
+         "R>>>>/Contents 4 0 R>>",
+         testkit::pdf_stream("", ink), "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>",
+         testkit::pdf_stream("/Type/XObject/Subtype/Image" + image, pixels)});
+    document_model doc;
+    std::string msg;
+    EXPECT_EQ(read_document_memory(reinterpret_cast<const unsigned char*>(pdf.data()), pdf.size(), "pdf", {},
+                                   doc, &msg),
+              0)
+        << msg;
+    return doc;
+}
+
+// Where the page's last picture stands in its flow; the flow's size when
+// it has none.
+size_t picture_in_flow(const page_model& page) {
+    size_t at = page.flow.size();
+    for (size_t k = 0; k < page.flow.size(); k++)
+        if (page.flow[k].kind == flow_kind::picture) at = k;
+    return at;
+}
+
 // A photo under a heading set at the column's edge, the photo a little in
 // from it, its caption under it and text beside both across a gutter (a
 // report's picture and its text in a table without borders). The photo
@@ -1740,29 +1768,16 @@ TEST(BuildCofif, APhotoOverItsCaptionBesideTextHeadsAColumnOfItsOwn) {
     line(62, 400, 14, "Next steps");
     line(62, 418, 11,
          "For the third quarter we will trial voice picking in the chilled section of the store.");
-    const std::string pdf = testkit::pdf_from_objects(
-        {"", "<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Kids[3 0 R]/Count 1>>",
-         "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Resources<</Font<</F1 5 0 R>>/XObject<</Im 6 0 "
-         "R>>>>/Contents 4 0 R>>",
-         testkit::pdf_stream("", ink), "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>",
-         testkit::pdf_stream(
-             "/Type/XObject/Subtype/Image/Width 2/Height 2/ColorSpace/DeviceGray/BitsPerComponent 8",
-             std::string("\x80\xC0\xC0\x80", 4))});
-    document_model doc;
-    std::string msg;
-    ASSERT_EQ(read_document_memory(reinterpret_cast<const unsigned char*>(pdf.data()), pdf.size(), "pdf", {},
-                                   doc, &msg),
-              0)
-        << msg;
+    const document_model doc =
+        read_page_with_picture(ink, "/Width 2/Height 2/ColorSpace/DeviceGray/BitsPerComponent 8",
+                               std::string("\x80\xC0\xC0\x80", 4));
 
     // The photo stands in the page's zone of columns, over its caption.
     ASSERT_EQ(doc.pages.size(), 1u);
     const page_model& page = doc.pages[0];
     const page_columns zone = columns_of(page);
     ASSERT_EQ(zone.n, 2) << dump_of(doc);
-    size_t photo = page.flow.size();
-    for (size_t k = 0; k < page.flow.size(); k++)
-        if (page.flow[k].kind == flow_kind::picture) photo = k;
+    const size_t photo = picture_in_flow(page);
     ASSERT_LT(photo, page.flow.size());
     EXPECT_TRUE(zone.holds(photo));
     const std::string dump = dump_of(doc);
@@ -2862,27 +2877,13 @@ TEST(BuildCofif, AFigureAtAColumnsHeadStandsInTheColumn) {
                 5.66f);
         std::string pixels;  // a photo's, no flat fill
         for (int k = 0; k < 16 * 16 * 3; k++) pixels += char(k * 37 % 251);
-        const std::string pdf = testkit::pdf_from_objects(
-            {"", "<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Kids[3 0 R]/Count 1>>",
-             "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Resources<</Font<</F1 5 0 R>>"
-             "/XObject<</Im 6 0 R>>>>/Contents 4 0 R>>",
-             testkit::pdf_stream("", ink), "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>",
-             testkit::pdf_stream(
-                 "/Type/XObject/Subtype/Image/Width 16/Height 16/ColorSpace/DeviceRGB/BitsPerComponent 8",
-                 pixels)});
-        document_model doc;
-        std::string msg;
-        ASSERT_EQ(read_document_memory(reinterpret_cast<const unsigned char*>(pdf.data()), pdf.size(), "pdf",
-                                       {}, doc, &msg),
-                  0)
-            << msg;
+        const document_model doc = read_page_with_picture(
+            ink, "/Width 16/Height 16/ColorSpace/DeviceRGB/BitsPerComponent 8", pixels);
         ASSERT_EQ(doc.pages.size(), 1u);
         const page_model& page = doc.pages[0];
         const page_columns zone = columns_of(page);
         ASSERT_EQ(zone.n, 2) << dump_of(doc);
-        size_t photo = page.flow.size();
-        for (size_t k = 0; k < page.flow.size(); k++)
-            if (page.flow[k].kind == flow_kind::picture) photo = k;
+        const size_t photo = picture_in_flow(page);
         ASSERT_LT(photo, page.flow.size());
         EXPECT_EQ(zone.holds(photo), c.in_columns);
         EXPECT_EQ(page.pictures[0].behind, !c.in_columns);
