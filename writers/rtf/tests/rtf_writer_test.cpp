@@ -177,20 +177,26 @@ std::string PdfOf(const testkit::TempDir& folder, const std::string& rtf) {
     return (folder / "out.pdf").string();
 }
 
-// The top of a word's first box on a page of a rendered PDF, -1 (and a
-// failure) when the page does not show it.
-double WordTop(const std::string& pdf, int page_number, const std::string& word) {
-    const std::string boxes = testkit::run("pdftotext -bbox -f " + std::to_string(page_number) + " -l " +
-                                               std::to_string(page_number) + " " + testkit::quote(pdf) + " -",
-                                           true)
-                                  .output;
+// Where a word's first box stands in pdftotext's -bbox output, its left
+// and its top; (-1, -1) and a failure when it is not there.
+std::pair<double, double> WordPlace(const std::string& boxes, const std::string& word) {
     const size_t at = boxes.find(">" + word + "</word>");
     const size_t start = at == std::string::npos ? at : boxes.rfind("<word", at);
     double x = -1, y = -1;
     if (start != std::string::npos)
         std::sscanf(boxes.c_str() + start, "<word xMin=\"%lf\" yMin=\"%lf\"", &x, &y);
     EXPECT_GE(y, 0) << word << "\n" << boxes;
-    return y;
+    return {x, y};
+}
+
+// The top of a word's first box on a page of a rendered PDF.
+double WordTop(const std::string& pdf, int page_number, const std::string& word) {
+    return WordPlace(testkit::run("pdftotext -bbox -f " + std::to_string(page_number) + " -l " +
+                                      std::to_string(page_number) + " " + testkit::quote(pdf) + " -",
+                                  true)
+                         .output,
+                     word)
+        .second;
 }
 
 // A run's background is the character shading's ground in its exact
@@ -1006,15 +1012,7 @@ TEST_F(RtfWriterTest, ADropCapIsFramedBesideItsParagraphsFirstLines) {
     const testkit::TempDir folder("rtf_drop_cap");
     const std::string boxes =
         testkit::run("pdftotext -bbox " + testkit::quote(PdfOf(folder, rtf)) + " -", true).output;
-    auto place = [&](const std::string& word) {
-        const size_t at = boxes.find(">" + word + "</word>");
-        const size_t start = at == std::string::npos ? at : boxes.rfind("<word", at);
-        double x = -1, y = -1;
-        if (start != std::string::npos)
-            std::sscanf(boxes.c_str() + start, "<word xMin=\"%lf\" yMin=\"%lf\"", &x, &y);
-        EXPECT_GE(y, 0) << word << "\n" << boxes;
-        return std::make_pair(x, y);
-    };
+    auto place = [&](const std::string& word) { return WordPlace(boxes, word); };
     // The title at the margin, where the cap stands under it.
     EXPECT_NEAR(place("Heading").first, place("T").first, 2.0) << boxes;
     EXPECT_GT(place("T").second, place("Heading").second + 10.0) << boxes;
