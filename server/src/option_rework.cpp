@@ -124,12 +124,8 @@ void set_proper_options_for_read(uint8_t* o, const uint8_t* name) {
 
     o[opt::byte45] = 0;
 
-    // The writers that keep text set apart (a masthead, a sidebar, a margin
-    // note) in text boxes: the Word binary one too, but not its Word 6 entry,
-    // which has no text boxes.
     if (!has(k, kind::retain_layout) &&
-        (name_has_prefix(name, "Microsoft Word 2007") || name_has_prefix(name, "Microsoft Word 97") ||
-         name_has_prefix(name, "Rich Text")))
+        (name_has_prefix(name, "Microsoft Word 2007") || name_has_prefix(name, "Rich Text")))
         x |= 0x40;
 
     set_opt_u32(o, opt::image_type92, image_type);
