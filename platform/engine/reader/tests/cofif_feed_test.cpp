@@ -1151,6 +1151,34 @@ TEST(BuildCofif, ALineInAColumnOfItsOwnKeepsItsPlaceInTheZonesColumn) {
 
 namespace {
 
+// A line of "/F1" at (x, y), y from the page's top, added to `ink`.
+void ink_line(std::string& ink, float x, float y, float size, const std::string& text) {
+    ink += "BT /F1 " + std::to_string(size) + " Tf " + std::to_string(x) + " " + std::to_string(792 - y) +
+           " Td (" + text + ") Tj ET\n";
+}
+
+// A filled rule from x0 to x1 of `height`, its top at y from the page's
+// top, in the "r g b" `colour`, added to `ink`.
+void ink_rule(std::string& ink, float x0, float x1, float y, float height, const std::string& colour) {
+    ink += colour + " rg " + std::to_string(x0) + " " + std::to_string(792 - y - height) + " " +
+           std::to_string(x1 - x0) + " " + std::to_string(height) + " re f 0 g\n";
+}
+
+// The dump's line of the paragraph holding `text`; empty when none does.
+std::string paragraph_holding(const std::string& dump, const std::string& text) {
+    const size_t at = dump.find(text);
+    if (at == std::string::npos) return std::string();
+    const size_t start = dump.rfind("\n  paragraph ", at);
+    return dump.substr(start, dump.find('\n', start + 1) - start);
+}
+
+// How often `what` stands in `text`.
+size_t count_in(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
+    return n;
+}
+
 // A page's body set side by side in columns of about one width becomes a
 // section of that many columns; a change of layout starts a new section
 // at a section break (byte 17) heading its first paragraph.
@@ -1743,8 +1771,7 @@ size_t picture_in_flow(const page_model& page) {
 TEST(BuildCofif, APhotoOverItsCaptionBesideTextHeadsAColumnOfItsOwn) {
     std::string ink = "q 213 0 0 138 71 495 cm /Im Do Q\n";
     auto line = [&](float x, float y, float size, const std::string& text) {
-        ink += "BT /F1 " + std::to_string(size) + " Tf " + std::to_string(x) + " " + std::to_string(792 - y) +
-               " Td (" + text + ") Tj ET\n";
+        ink_line(ink, x, y, size, text);
     };
     line(62, 82, 11, "Peak week 19 reached eighty thousand orders, the highest figure since the centre");
     line(62, 97, 11, "opened. Agency staff covered the extra shifts; overtime for permanent staff stayed");
@@ -2573,12 +2600,10 @@ TEST(BuildCofif, PairsKernedWhereverTheyStandMakeAKernedRun) {
 TEST(BuildCofif, RulesAcrossAColumnsMeasureAreBordersOfItsParagraphs) {
     std::string ink;
     auto line = [&](float x, float y, float size, const std::string& text) {
-        ink += "BT /F1 " + std::to_string(size) + " Tf " + std::to_string(x) + " " + std::to_string(792 - y) +
-               " Td (" + text + ") Tj ET\n";
+        ink_line(ink, x, y, size, text);
     };
     auto rule = [&](float x0, float x1, float y, float height, const char* colour) {
-        ink += std::string(colour) + " rg " + std::to_string(x0) + " " + std::to_string(792 - y - height) +
-               " " + std::to_string(x1 - x0) + " " + std::to_string(height) + " re f 0 g\n";
+        ink_rule(ink, x0, x1, y, height, colour);
     };
     auto body = [&](float x, float y, int lines, int from) {
         for (int k = 0; k < lines; k++)
@@ -2608,12 +2633,7 @@ TEST(BuildCofif, RulesAcrossAColumnsMeasureAreBordersOfItsParagraphs) {
     ASSERT_NO_FATAL_FAILURE(reader::testing::read_one_page(ink, "612 792", doc));
     const std::string dump = dump_of(doc);
     ASSERT_NE(dump.find("columns [158 +0 +15] [158 +15 +15] [158 +15 +0]"), std::string::npos) << dump;
-    auto paragraph_of = [&](const std::string& text) {
-        const size_t at = dump.find(text);
-        if (at == std::string::npos) return std::string();
-        const size_t start = dump.rfind("\n  paragraph ", at);
-        return dump.substr(start, dump.find('\n', start + 1) - start);
-    };
+    auto paragraph_of = [&](const std::string& text) { return paragraph_holding(dump, text); };
     const std::string quote = paragraph_of("You cannot keep");
     ASSERT_FALSE(quote.empty()) << dump;
     EXPECT_NE(quote.find("border 1 2pt AA3333"), std::string::npos) << quote;
@@ -2625,10 +2645,7 @@ TEST(BuildCofif, RulesAcrossAColumnsMeasureAreBordersOfItsParagraphs) {
     EXPECT_NE(dump.find("size 504x"), std::string::npos) << dump;
     EXPECT_NE(dump.find("size 60x"), std::string::npos) << dump;
     EXPECT_EQ(paragraph_of("line 1\\").find("border"), std::string::npos) << dump;
-    size_t borders = 0;
-    for (size_t at = dump.find(" border "); at != std::string::npos; at = dump.find(" border ", at + 1))
-        borders++;
-    EXPECT_EQ(borders, 3u) << dump;
+    EXPECT_EQ(count_in(dump, " border "), 3u) << dump;
 }
 
 // A manual's page of one column: each section's heading over a rule
@@ -2641,12 +2658,10 @@ TEST(BuildCofif, RulesAcrossAColumnsMeasureAreBordersOfItsParagraphs) {
 TEST(BuildCofif, RulesUnderHeadingsOnAPageOfOneColumnAreTheirBorders) {
     std::string ink;
     auto line = [&](float x, float y, float size, const std::string& text) {
-        ink += "BT /F1 " + std::to_string(size) + " Tf " + std::to_string(x) + " " + std::to_string(792 - y) +
-               " Td (" + text + ") Tj ET\n";
+        ink_line(ink, x, y, size, text);
     };
     auto rule = [&](float x0, float x1, float y, float height) {
-        ink += "0.2 0.3 0.5 rg " + std::to_string(x0) + " " + std::to_string(792 - y - height) + " " +
-               std::to_string(x1 - x0) + " " + std::to_string(height) + " re f 0 g\n";
+        ink_rule(ink, x0, x1, y, height, "0.2 0.3 0.5");
     };
     float y = 80;
     for (int section = 0; section < 3; section++) {
@@ -2664,12 +2679,7 @@ TEST(BuildCofif, RulesUnderHeadingsOnAPageOfOneColumnAreTheirBorders) {
     document_model doc;
     ASSERT_NO_FATAL_FAILURE(reader::testing::read_one_page(ink, "612 792", doc));
     const std::string dump = dump_of(doc);
-    auto paragraph_of = [&](const std::string& text) {
-        const size_t at = dump.find(text);
-        if (at == std::string::npos) return std::string();
-        const size_t start = dump.rfind("\n  paragraph ", at);
-        return dump.substr(start, dump.find('\n', start + 1) - start);
-    };
+    auto paragraph_of = [&](const std::string& text) { return paragraph_holding(dump, text); };
     for (const char* heading : {"Section heading 0", "Section heading 1", "Section heading 2"}) {
         const std::string p = paragraph_of(heading);
         ASSERT_FALSE(p.empty()) << dump;
@@ -2677,10 +2687,7 @@ TEST(BuildCofif, RulesUnderHeadingsOnAPageOfOneColumnAreTheirBorders) {
     }
     EXPECT_EQ(paragraph_of("Page 2").find("border"), std::string::npos) << dump;
     // The headings' rules are no drawings of their own; the footer's is.
-    size_t drawn = 0;
-    for (size_t at = dump.find("size 468x"); at != std::string::npos; at = dump.find("size 468x", at + 1))
-        drawn++;
-    EXPECT_EQ(drawn, 1u) << dump;
+    EXPECT_EQ(count_in(dump, "size 468x"), 1u) << dump;
 }
 
 // A slide's card beside its bullets, a label on it in two lines. Lines the
