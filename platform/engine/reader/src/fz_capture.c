@@ -370,31 +370,30 @@ static int unseen_order(const void* a, const void* b) {
     return point_order(&((const unseen_glyph*)a)->o, &((const unseen_glyph*)b)->o);
 }
 
+/* The first of pts[lo, hi) (sorted by unseen_order within the range)
+ * whose y, or with `by_x` its x, is at least `v`, or with `past` more. */
+static size_t first_from(const unseen_glyph* pts, size_t lo, size_t hi, float v, int by_x, int past) {
+    while (lo < hi) {
+        size_t mid = lo + (hi - lo) / 2;
+        float k = by_x ? pts[mid].o.x : pts[mid].o.y;
+        if (past ? k <= v : k < v)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
 /* Whether a glyph of `pts` (sorted by unseen_order, none of them above
  * the slack over it) stands where `ch` stands; with `same`, one of its
  * character. */
 static int spot_of(const unseen_glyph* pts, size_t n, const rd_char* ch, int same) {
     size_t lo = 0;
     int rows = 0;
+    /* Row by row (glyphs of one y, sorted by x) within the slack. */
     while (lo < n && pts[lo].o.y <= ch->oy + kMarkSlack && rows++ < 8) {
-        float row_y = pts[lo].o.y;
-        size_t end = lo, hi = n, a, b;
-        while (end < hi) {
-            size_t mid = end + (hi - end) / 2;
-            if (pts[mid].o.y <= row_y)
-                end = mid + 1;
-            else
-                hi = mid;
-        }
-        a = lo;
-        b = end;
-        while (a < b) {
-            size_t mid = a + (b - a) / 2;
-            if (pts[mid].o.x < ch->ox - kMarkSlack)
-                a = mid + 1;
-            else
-                b = mid;
-        }
+        size_t end = first_from(pts, lo, n, pts[lo].o.y, 0, 1);
+        size_t a = first_from(pts, lo, end, ch->ox - kMarkSlack, 1, 0);
         /* (Glyphs of two characters may stand on one spot.) */
         for (; a < end && pts[a].o.x <= ch->ox + kMarkSlack; a++)
             if (!same || pts[a].c == (int)ch->c) return 1;
@@ -406,15 +405,7 @@ static int spot_of(const unseen_glyph* pts, size_t n, const rd_char* ch, int sam
 /* Where in `pts` (sorted by unseen_order) the points begin that stand at
  * most the slack over `ch`. */
 static size_t first_near(const unseen_glyph* pts, size_t n, const rd_char* ch) {
-    size_t lo = 0, hi = n;
-    while (lo < hi) {
-        size_t mid = lo + (hi - lo) / 2;
-        if (pts[mid].o.y < ch->oy - kMarkSlack)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    return lo;
+    return first_from(pts, 0, n, ch->oy - kMarkSlack, 0, 0);
 }
 
 /* Flags the page's characters that stand where a glyph of `pts` (sorted
