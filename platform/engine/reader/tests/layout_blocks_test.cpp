@@ -1636,6 +1636,21 @@ TEST(IndexColumns, TheLastColumnsEntriesStandOneALine) {
 
 namespace {
 
+// The text of each line of the one page `ink` draws on paper `media`, in
+// the order its paragraphs read; none when it does not read as one page.
+std::vector<std::string> lines_read(const std::string& ink, const char* media) {
+    document_model doc;
+    read_one_page(ink, media, doc);
+    std::vector<std::string> lines;
+    if (doc.pages.size() != 1) return lines;
+    for (const flow_item& f : doc.pages[0].flow) {
+        if (f.kind != flow_kind::paragraph) continue;
+        for (const text_line& l : doc.pages[0].paragraphs[size_t(f.index)].lines)
+            lines.push_back(ascii(l.glyphs));
+    }
+    return lines;
+}
+
 // Four lines of `words` in each of three panels, the first lines at x,
 // `pitch` apart, from `top` down, over the drawing `ink` on a landscape
 // page: the first letter of each panel's name ("alpha", "beta", "gamma")
@@ -1648,18 +1663,10 @@ std::string three_panels_read(std::string ink, int x, int pitch, int top, const 
             ink += "1 0 0 1 " + std::to_string(x + pitch * p) + " " + std::to_string(top - 14 * k) + " Tm (" +
                    names[p] + " " + words + " " + std::to_string(k) + ") Tj ";
     ink += "ET";
-    document_model doc;
-    read_one_page(ink, "842 595", doc);
     std::string order;
-    if (doc.pages.size() != 1) return order;
-    for (const flow_item& f : doc.pages[0].flow) {
-        if (f.kind != flow_kind::paragraph) continue;
-        for (const text_line& l : doc.pages[0].paragraphs[size_t(f.index)].lines) {
-            const std::string text = ascii(l.glyphs);
-            for (const char* n : names)
-                if (text.find(n) != std::string::npos) order += std::string(1, n[0]);
-        }
-    }
+    for (const std::string& text : lines_read(ink, "842 595"))
+        for (const char* n : names)
+            if (text.find(n) != std::string::npos) order += std::string(1, n[0]);
     return order;
 }
 
@@ -2308,17 +2315,9 @@ std::string columns_over_a_ruled_heading(int size, int lead) {
                    " Tm (" + std::string(1, char('d' + c)) + "elta entry below " + std::to_string(k) +
                    ") Tj ";
     ink += "ET 45 " + std::to_string(heading - 8) + " 500 0.8 re f ";
-    document_model doc;
-    read_one_page(ink, "595 842", doc);
     std::string order;
-    if (doc.pages.size() != 1) return order;
-    for (const flow_item& f : doc.pages[0].flow) {
-        if (f.kind != flow_kind::paragraph) continue;
-        for (const text_line& l : doc.pages[0].paragraphs[size_t(f.index)].lines) {
-            const std::string text = ascii(l.glyphs);
-            order += text.rfind("Heading", 0) == 0 ? 'H' : text.empty() ? '?' : text[0];
-        }
-    }
+    for (const std::string& text : lines_read(ink, "595 842"))
+        order += text.rfind("Heading", 0) == 0 ? 'H' : text.empty() ? '?' : text[0];
     return order;
 }
 
