@@ -393,7 +393,23 @@ std::vector<block_group> find_blocks(const std::vector<rect>& boxes, float min_g
                 }
             return table && std::all_of(held.begin(), held.end(), [&](size_t n) { return n >= min_rows; });
         };
-        if ((j - i >= std::max<size_t>(2, min_rows) || items_enough()) && !gutters.empty()) {
+        // Tables alone in their bands, side by side (an order's two
+        // address boxes): each is a block whole, however few its rows.
+        auto tables_alone = [&] {
+            if (pieces_from >= pieces_to) return false;
+            std::vector<char> held(gutters.size() + 1, 0);
+            for (size_t k = i; k < j; k++)
+                for (int b : bands[k].items) {
+                    if (size_t(b) < pieces_from || size_t(b) >= pieces_to) return false;
+                    size_t c = 0;
+                    while (c < gutters.size() && boxes[size_t(b)].cx() > (gutters[c].a + gutters[c].b) / 2)
+                        c++;
+                    held[c] = 1;
+                }
+            return std::all_of(held.begin(), held.end(), [](char h) { return h != 0; });
+        };
+        if ((j - i >= std::max<size_t>(2, min_rows) || items_enough() || tables_alone()) &&
+            !gutters.empty()) {
             add_group(boxes, bands, i, j, gutters, out);
             i = j;
         } else {
@@ -1156,7 +1172,13 @@ std::vector<table> tables_from_blocks(std::vector<text_line>& lines, const std::
         }
         if (alone && heading_rules(g)) heading_table(g);
     }
-    if (std::none_of(taken.begin(), taken.end(), [](char t) { return t != 0; })) return out;
+    // Ruled tables side by side with no text of their own beside them are
+    // joined with no line taken: they still leave the page's tables, or
+    // they would stand twice, once joined and once alone.
+    const auto any = [](const std::vector<char>& v) {
+        return std::any_of(v.begin(), v.end(), [](char c) { return c != 0; });
+    };
+    if (!any(taken) && !any(joined)) return out;
     if (ruled) {
         std::vector<table> kept;
         for (size_t k = 0; k < ruled->size(); k++)

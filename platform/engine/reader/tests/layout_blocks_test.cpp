@@ -2340,3 +2340,54 @@ TEST(OrderReading, AHeadingOverARuleUnderColumnsHeadsTheColumnsUnderIt) {
               std::string(10, 'a') + std::string(8, 'b') + std::string(7, 'g') + "H" + lower);
     EXPECT_EQ(columns_over_a_ruled_heading(9, 8).substr(0, 12), std::string(10, 'a') + "Hb");
 }
+
+// An order's or a payslip's two ruled boxes side by side, each a heading
+// row over rows of its own, with no text of theirs outside them: one table
+// holds both side by side, and each box's text stands in it once. Two
+// rows (address boxes) are as much boxes side by side as five are.
+TEST(TablesFromBlocks, RuledBoxesSideBySideAloneStandSideBySideOnce) {
+    for (const int rows : {2, 5}) {
+        SCOPED_TRACE(rows);
+        std::string ink = "0.8 w\n";
+        auto rule = [&](float x0, float y0, float x1, float y1) {
+            ink += std::to_string(x0) + " " + std::to_string(792 - y0) + " m " + std::to_string(x1) + " " +
+                   std::to_string(792 - y1) + " l S\n";
+        };
+        auto text = [&](float x, float base, const std::string& s) {
+            ink += "BT /F1 10 Tf " + std::to_string(x) + " " + std::to_string(792 - base) + " Td (" + s +
+                   ") Tj ET\n";
+        };
+        text(54, 80, "Calloway Medical Devices");
+        const float top = 124, head = 14, pitch = 16;
+        const float foot = top + head + pitch * float(rows - 1);
+        for (const auto& [x0, name] :
+             std::vector<std::pair<float, std::string>>{{54, "Vendor"}, {320, "Ship"}}) {
+            const float x1 = x0 + 238;
+            rule(x0, top, x0, foot);
+            rule(x1, top, x1, foot);
+            rule(x0, top, x1, top);
+            for (int r = 0; r < rows; r++)
+                rule(x0, top + head + pitch * float(r), x1, top + head + pitch * float(r));
+            text(x0 + 4, top + 10, name + " to");
+            for (int r = 1; r < rows; r++)
+                text(x0 + 4, top + head + pitch * float(r) - 4, name + " line " + std::to_string(r));
+        }
+        text(54, 400, "Authorized by");
+        document_model doc;
+        ASSERT_NO_FATAL_FAILURE(read_one_page(ink, "612 792", doc));
+        ASSERT_EQ(doc.pages.size(), 1u);
+        ASSERT_EQ(doc.pages[0].tables.size(), 1u);
+        const table& t = doc.pages[0].tables[0];
+        EXPECT_FLOAT_EQ(t.box.x0, 54);
+        EXPECT_FLOAT_EQ(t.box.x1, 558);
+        size_t vendor = 0, ship = 0;
+        for (const table_cell& c : t.cells)
+            for (const paragraph& p : c.paragraphs) {
+                const std::string s = ascii(joined_glyphs(p));
+                vendor += s == "Vendor to";
+                ship += s == "Ship to";
+            }
+        EXPECT_EQ(vendor, 1u);
+        EXPECT_EQ(ship, 1u);
+    }
+}

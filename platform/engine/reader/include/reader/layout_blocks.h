@@ -28,7 +28,8 @@ struct block_group {
 // than `max_lead` (when above 0) ends a run. Groups are in page order, top
 // to bottom. Boxes in [pieces_from, pieces_to) are the rows of tables:
 // lines beside them chain with them into few bands, so a run that holds
-// them lasts when each of its blocks holds `min_rows` boxes. `fixed` tells
+// them lasts when each of its blocks holds `min_rows` boxes, or, however
+// short, when its bands hold nothing but them (tables side by side). `fixed` tells
 // the boxes that are lines set in a fixed-pitch face (by index; past its
 // end, none): such lines overlapping by a sliver still stand in bands apart.
 std::vector<block_group> find_blocks(const std::vector<rect>& boxes, float min_gap, size_t min_rows = 3,
