@@ -118,6 +118,7 @@ constexpr float kStackedCellEm = 3.0f;      // em, a cell narrower than this sta
 constexpr float kFillsColumnEm = 1.5f;      // em a line filling a narrow column ends short of it, at most
 constexpr size_t kListingGlyphs = 12;       // fewer glyphs tell no face's pitch
 constexpr float kWholeAdvances = 0.2f;      // whole advances, give or take this: white in a fixed-pitch face
+constexpr float kColumnAdvances = 3.0f;     // advances of white between words, at least: a column's gap
 constexpr float kIndentEm = 0.8f;           // em, an indented first line
 constexpr float kSetInEm = 4.0f;            // em, deeper than any hang or first-line indent
 constexpr float kHangMostEm = 6.0f;         // em from a label's start to its text, at most
@@ -564,12 +565,17 @@ void space_out_fixed_pitch(text_line& line) {
             continue;
         }
         // The white from the last letter to this one, in whole advances:
-        // else one space, widened (a justified line's).
+        // else one space, widened (a justified line's). White as wide as
+        // a column's gap is one however it falls off the face's grid (a
+        // receipt's figures set flush right): as many spaces as fit in it.
         glyph sp = out.back();
         out.pop_back();
         const float from = out.back().box.x1, advances = (g.box.x0 - from) / advance;
         long n = std::lround(advances);
-        if (n < 1 || std::fabs(advances - float(n)) > kWholeAdvances) n = 1;
+        if (advances >= kColumnAdvances)
+            n = long(std::floor(advances + kWholeAdvances));
+        else if (n < 1 || std::fabs(advances - float(n)) > kWholeAdvances)
+            n = 1;
         sp.c = U' ';
         for (long i = 0; i < n; i++) {
             sp.box.x0 = from + float(i) * advance;
@@ -2945,6 +2951,24 @@ bool spaced_columns(const text_line& l) {
     return false;
 }
 
+// Whether a line in a fixed-pitch face holds a column's gap between two
+// words: kColumnAdvances spaces in a row, at least.
+bool column_gap(const text_line& l) {
+    if (!l.fixed_pitch) return false;
+    size_t run = 0;
+    bool word = false;
+    for (const glyph& g : l.glyphs) {
+        if (g.c == U' ') {
+            run++;
+            continue;
+        }
+        if (word && float(run) >= kColumnAdvances) return true;
+        word = true;
+        run = 0;
+    }
+    return false;
+}
+
 // The advance of a line in a fixed-pitch face: its letters' usual width.
 float fixed_advance(const text_line& l) {
     std::vector<float> widths;
@@ -3036,6 +3060,13 @@ std::vector<paragraph> split_set_lines(std::vector<paragraph>& in, const rect& c
         // no prose, even where a line fills the measure; nor are lines
         // broken where no measure would break them.
         const bool columns = listing && std::any_of(p.lines.begin(), p.lines.end(), spaced_columns);
+        // Lines in a fixed-pitch face whose words stand a column's gap
+        // apart in every line (a receipt's items and their prices) are
+        // rows, however they fill the column: no justified line widens a
+        // space so far. (A clause's number hangs before its first line
+        // alone.)
+        const bool rows = all_fixed_pitch(p) && p.lines.size() >= 2 &&
+                          std::all_of(p.lines.begin(), p.lines.end(), column_gap);
         // (A face its font calls fixed-pitch is one whatever the widths
         // its glyphs' boxes show, in a column of any width. Lines a clip
         // cuts at one edge end together there, and read as justified. A
@@ -3045,9 +3076,10 @@ std::vector<paragraph> split_set_lines(std::vector<paragraph>& in, const rect& c
         const bool unwrapped = fixed && p.alignment != align::centre && !p.lines.empty() &&
                                bullet_text_x(p.lines[0]) < 0 &&
                                (cut_by_page(p, page_x1) || breaks_unwrapped(p));
-        if (!unwrapped && (p.alignment != align::left || p.lines.size() < 2 ||
-                           (col.width() > kWideColumnEm * size && !listing) ||
-                           (!columns && !set_line_by_line(p, col, free_x1)))) {
+        if (!unwrapped && !rows &&
+            (p.alignment != align::left || p.lines.size() < 2 ||
+             (col.width() > kWideColumnEm * size && !listing) ||
+             (!columns && !set_line_by_line(p, col, free_x1)))) {
             out.push_back(std::move(p));
             continue;
         }

@@ -5659,3 +5659,83 @@ TEST(OrderReading, ATallBracketHangingIntoTheNextLineKeepsItsLineFirst) {
         EXPECT_EQ(lines, 3u) << c.name << "\n" << text;
     }
 }
+
+// A till receipt set in a fixed-pitch face: each item on the left, its
+// price flush right at the column's edge, whether or not that edge falls
+// on the face's grid. Each row stays a line of its own, the white
+// between item and price kept as spaces that reach no further than the
+// price did (a space more would wrap it in the narrow column). Prose
+// justified in the face, its spaces widened a little, stays one paragraph.
+TEST(FixedPitchRows, ItemsAndPricesFlushRightStayRows) {
+    struct Case {
+        const char* what;
+        float width;  // of the page
+        float edge;   // where the prices end
+        bool prose;   // justified prose, not rows
+        size_t paragraphs;
+    };
+    const float left = 12, advance = 4.8f;  // Courier at 8 points
+    const Case cases[] = {
+        {"prices flush right off the face's grid", 227, 215.4f, false, 5},
+        {"prices flush right on the face's grid", 227, left + 40 * advance, false, 5},
+        {"prices flush right on a wide page", 595, 560.3f, false, 5},
+        {"justified prose", 227, 215.4f, true, 2},
+    };
+    const std::vector<std::pair<std::string, std::string>> items = {{"SEMI SKIM MILK 2L", "3.45"},
+                                                                    {"WHOLEMEAL BREAD", "0.78"},
+                                                                    {"BANANAS LOOSE", "16.47"},
+                                                                    {"TEA BAGS 80", "6.06"}};
+    const std::vector<std::string> prose = {"Goods may be returned within 28 days",
+                                            "of purchase with this receipt. Your",
+                                            "statutory rights are not affected by"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string ink;
+        float base = 40;
+        auto at = [&](float x, const std::string& s, float spacing = 0) {
+            ink += "BT /F1 8 Tf " + std::to_string(spacing) + " Tw " + std::to_string(x) + " " +
+                   std::to_string(400 - base) + " Td (" + s + ") Tj ET\n";
+        };
+        if (c.prose)
+            for (const std::string& s : prose) {
+                const float spaces = float(std::count(s.begin(), s.end(), ' '));
+                at(left, s, (c.edge - left - advance * float(s.size())) / spaces);
+                base += 10;
+            }
+        else
+            for (const auto& [item, price] : items) {
+                at(left, item);
+                at(c.edge - advance * float(price.size()), price);
+                base += 10;
+            }
+        base += 30;
+        at(left, "Thank you for shopping with us");
+        const std::string pdf = testkit::pdf_from_objects(
+            {"", "<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Kids[3 0 R]/Count 1>>",
+             "<</Type/Page/Parent 2 0 R/MediaBox[0 0 " + std::to_string(c.width) +
+                 " 400]/Resources<</Font<</F1 5 0 R>>>>/Contents 4 0 R>>",
+             testkit::pdf_stream("", ink), "<</Type/Font/Subtype/Type1/BaseFont/Courier>>"});
+        document_model doc;
+        std::string msg;
+        ASSERT_EQ(read_document_memory(reinterpret_cast<const unsigned char*>(pdf.data()), pdf.size(), "pdf",
+                                       {}, doc, &msg),
+                  0)
+            << msg;
+        ASSERT_EQ(doc.pages.size(), 1u);
+        const std::vector<paragraph>& paras = doc.pages[0].paragraphs;
+        EXPECT_TRUE(doc.pages[0].tables.empty());
+        ASSERT_EQ(paras.size(), c.paragraphs);
+        if (c.prose) continue;
+        for (size_t i = 0; i < items.size(); i++) {
+            const std::string text = ascii(joined_glyphs(paras[i]));
+            const std::string& item = items[i].first;
+            const std::string& price = items[i].second;
+            ASSERT_EQ(text.rfind(item, 0), 0u) << text;
+            ASSERT_GE(text.size(), item.size() + 3 + price.size()) << text;
+            EXPECT_EQ(text.substr(text.size() - price.size()), price) << text;
+            EXPECT_EQ(text.find_first_not_of(' ', item.size()), text.size() - price.size()) << text;
+            EXPECT_LE(left + advance * float(text.size()), c.edge + 0.5f) << text;
+            EXPECT_EQ(paras[i].alignment, align::left) << text;
+        }
+    }
+}
