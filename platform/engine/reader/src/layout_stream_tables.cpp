@@ -189,6 +189,31 @@ void join_currency_signs(const std::vector<const text_line*>& lines, std::vector
     words.resize(out);
 }
 
+// Leader dots set apart with no spaces among them (". . . .", each dot
+// placed on its own) come as words of a dot each: four or more in a row
+// (three may mark a missing figure), each within a cell gap of the next,
+// are the row's leader, no words. Kept, their dots line up from row to row
+// as the columns of a contents page.
+void drop_spaced_leaders(const std::vector<const text_line*>& lines, row& r) {
+    auto dot = [&](const word& w) {
+        return w.last == w.first + 1 && is_leader(lines[size_t(w.line)]->glyphs[size_t(w.first)].c);
+    };
+    std::vector<word> kept;
+    for (size_t k = 0; k < r.words.size();) {
+        size_t end = k;
+        while (end < r.words.size() && dot(r.words[end]) &&
+               (end == k || r.words[end].box.x0 - r.words[end - 1].box.x1 <= k_cell_gap * r.size))
+            end++;
+        if (end - k >= 4) {
+            r.leaders = true;
+            k = end;
+            continue;
+        }
+        kept.push_back(r.words[k++]);
+    }
+    r.words = std::move(kept);
+}
+
 // Rows of the selected lines, top to bottom, each with its words.
 std::vector<row> rows_of(const std::vector<const text_line*>& lines) {
     std::vector<int> order(lines.size());
@@ -216,6 +241,7 @@ std::vector<row> rows_of(const std::vector<const text_line*>& lines) {
         std::sort(r.words.begin(), r.words.end(),
                   [](const word& a, const word& b) { return a.box.x0 < b.box.x0; });
         join_currency_signs(lines, r.words);
+        drop_spaced_leaders(lines, r);
         r.cells = r.words.empty() ? 0 : 1;
         int phrase = 0;
         for (size_t k = 0; k < r.words.size(); k++) {
@@ -609,9 +635,13 @@ bool list_label(const std::u32string& s) {
     return body_ok && s.size() >= 2 && (last == U'.' || last == U')' || last == U'-');
 }
 
+// A page's number: figures, or the small roman numerals of a book's front
+// matter (value 0: they come before the figures' pages).
 bool page_number(const std::u32string& s, long& value) {
     if (s.empty() || s.size() > 4) return false;
     value = 0;
+    if (std::all_of(s.begin(), s.end(), [](char32_t c) { return c == U'i' || c == U'v' || c == U'x'; }))
+        return true;
     for (char32_t c : s) {
         if (c < U'0' || c > U'9') return false;
         value = value * 10 + long(c - U'0');

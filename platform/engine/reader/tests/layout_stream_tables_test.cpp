@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "hostile_pdf.h"
@@ -376,6 +377,56 @@ TEST(TablesFromAlignment, AlignedTextThatIsNoTable) {
     for (const auto& c : cases) {
         std::vector<text_line> lines = rows_of_cells(c.rows);
         EXPECT_TRUE(tables_from_alignment(lines, {}, 612).empty()) << c.what;
+    }
+}
+
+// A thesis's contents page: its front matter numbered in small roman
+// numerals (dots set close to them), over chapters and their sections,
+// the sections' leader dots set apart, each dot placed on its own at a
+// grid shared by all rows, so that they line up from row to row. Neither
+// makes the page a table (read as one, the front matter's dots and
+// numbers went to a narrow cell, a dot to a line, and the page ran over).
+TEST(TablesFromAlignment, ContentsWithRomanPagesOrSpacedDotsIsNoTable) {
+    auto page = [](bool roman, bool spaced) {
+        std::string ink = "BT /F1 11 Tf\n";
+        float y = 700;
+        auto at = [&](float x, const std::string& text) {
+            ink += "1 0 0 1 " + std::to_string(x) + " " + std::to_string(y) + " Tm (" + text + ") Tj\n";
+        };
+        if (roman)
+            for (const char* n : {"ii", "iii", "v", "vi"}) {
+                at(91, "Front matter part");
+                at(190, std::string(90, '.'));
+                at(511, n);
+                y -= 15;
+            }
+        int number = 1;
+        for (const char* chapter :
+             {"Introduction", "Literature Review", "Study Site and Methods", "Results"}) {
+            at(91, std::to_string(number) + "   " + chapter);
+            at(511, std::to_string(number));
+            y -= 15;
+            for (const char* section : {"Background", "Research questions and aims"}) {
+                at(114, std::string("1.1  ") + section);
+                // The title ends before 114 + 6 a letter.
+                const float end = 114 + 6 * float(std::strlen(section) + 5);
+                // (Drawn from the right, as a browser sets a leader.)
+                for (float x = 499; x > end; x -= 7) at(x, spaced ? "." : "");
+                at(511, std::to_string(++number));
+                y -= 15;
+            }
+        }
+        return ink + "ET\n";
+    };
+    const struct {
+        const char* what;
+        bool roman, spaced;
+    } cases[] = {{"roman front matter", true, false}, {"spaced dots", false, true}, {"both", true, true}};
+    for (const auto& c : cases) {
+        document_model doc;
+        ASSERT_NO_FATAL_FAILURE(read_one_page(page(c.roman, c.spaced), "595 842", doc));
+        ASSERT_EQ(doc.pages.size(), 1u);
+        EXPECT_TRUE(doc.pages[0].tables.empty()) << c.what;
     }
 }
 
