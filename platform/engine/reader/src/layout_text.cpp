@@ -4526,8 +4526,13 @@ void running(document_model& doc, bool top, std::vector<paragraph>& out, std::ve
             // first to the last: a line missed on some of them (set too
             // close to the body there) would stand in the body on those.
             // And the body keeps clear of it as the output sets it on each.
+            // A head with words of one side's pages (a book's, its folio
+            // at the outer corner) counts every other page; a bare number
+            // that the other side lacks stays in the body.
+            const size_t step = kind != head_pages::all && sig.size() > 1 ? 2 : 1;
             bool every = same.front() == std::make_pair(lead.page, lead.index);
-            for (size_t k = 1; k < same.size(); k++) every = every && same[k].first == same[k - 1].first + 1;
+            for (size_t k = 1; k < same.size(); k++)
+                every = every && same[k].first == same[k - 1].first + step;
             for (auto [pi, index] : same)
                 every = every && room_for(doc.pages[pi], doc.pages[pi].paragraphs[size_t(index)], top);
             if (!every) continue;

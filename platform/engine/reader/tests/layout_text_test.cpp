@@ -4426,27 +4426,37 @@ TEST(ExtractRunningHeads, FoliosAtTheOutsideCorners) {
     }
 }
 
+// Numbered, each side's head carries its page's number at the outer
+// corner: as every other page's, it counts the pages of its side.
 TEST(ExtractRunningHeads, EvenAndOddPagesCarryTheirOwn) {
-    document_model doc;
-    doc.pages.push_back(page_with({{U"A title page", 100}, {U"body", 300}, {U"Press", 780}}));
-    for (int i = 2; i <= 6; i++) {
-        const char32_t* head = i % 2 == 0 ? U"The Journal" : U"Smith and Jones";
-        doc.pages.push_back(page_with({{head, 30}, {U"body", 300}, {U"Press", 780}}));
+    for (const bool numbered : {false, true}) {
+        SCOPED_TRACE(numbered ? "numbered" : "plain");
+        document_model doc;
+        doc.pages.push_back(page_with({{U"A title page", 100}, {U"body", 300}, {U"Press", 780}}));
+        for (int i = 2; i <= 6; i++) {
+            const std::u32string n(1, char32_t(U'0' + i));
+            const std::u32string head = i % 2 == 0
+                                            ? (numbered ? n + U" The Journal" : U"The Journal")
+                                            : (numbered ? U"Smith and Jones " + n : U"Smith and Jones");
+            doc.pages.push_back(page_with({{head, 30}, {U"body", 300}, {U"Press", 780}}));
+        }
+        extract_running_heads(doc);
+        ASSERT_EQ(doc.header.size(), 2u);
+        ASSERT_EQ(doc.header_pages.size(), 2u);
+        for (size_t i = 0; i < 2; i++) {
+            const std::vector<glyph>& g = doc.header[i].lines[0].glyphs;
+            const bool journal = ascii(doc.header[i].lines[0].text()).find("Journal") != std::string::npos;
+            EXPECT_EQ(doc.header_pages[i], journal ? head_pages::even : head_pages::odd);
+            if (numbered) EXPECT_EQ((journal ? g.front() : g.back()).c, kPageNumberGlyph);
+        }
+        ASSERT_EQ(doc.footer_pages.size(), 1u);
+        EXPECT_EQ(doc.footer_pages[0], head_pages::all);
+        for (size_t pi = 1; pi < 6; pi++) {
+            EXPECT_TRUE(doc.pages[pi].header) << pi;
+            EXPECT_EQ(doc.pages[pi].flow.size(), 1u) << pi;
+        }
+        EXPECT_FALSE(doc.pages[0].header);  // before the first head of a side
     }
-    extract_running_heads(doc);
-    ASSERT_EQ(doc.header.size(), 2u);
-    ASSERT_EQ(doc.header_pages.size(), 2u);
-    for (size_t i = 0; i < 2; i++) {
-        const std::string text = ascii(doc.header[i].lines[0].text());
-        EXPECT_EQ(doc.header_pages[i], text == "The Journal" ? head_pages::even : head_pages::odd) << text;
-    }
-    ASSERT_EQ(doc.footer_pages.size(), 1u);
-    EXPECT_EQ(doc.footer_pages[0], head_pages::all);
-    for (size_t pi = 1; pi < 6; pi++) {
-        EXPECT_TRUE(doc.pages[pi].header) << pi;
-        EXPECT_EQ(doc.pages[pi].flow.size(), 1u) << pi;
-    }
-    EXPECT_FALSE(doc.pages[0].header);  // before the first head of a side
 }
 
 // A book names itself over its even pages and the chapter over its odd
