@@ -470,7 +470,8 @@ void rd_strip_subset_tag(char* dst, size_t len, const char* name) {
     set_msg(dst, len, name ? name : "");
 }
 
-static int32_t font_index(fz_context* ctx, rd_page* p, fz_font* font, fz_font** seen, size_t* n_seen) {
+static int32_t font_index(fz_context* ctx, rd_page* p, fz_font* font, fz_font** seen, size_t* n_seen,
+                          int is_xps) {
     size_t i;
     rd_font* f;
     const char* name;
@@ -481,6 +482,12 @@ static int32_t font_index(fz_context* ctx, rd_page* p, fz_font* font, fz_font** 
     memset(f, 0, sizeof *f);
     name = font ? fz_font_name(ctx, font) : "";
     rd_strip_subset_tag(f->name, sizeof f->name, name);
+    /* An XPS font is named as a PDF would name it. */
+    if (is_xps && font) {
+        char ps[sizeof f->name];
+        rd_face_postscript_name(ctx, font, ps, sizeof ps);
+        if (ps[0]) rd_strip_subset_tag(f->name, sizeof f->name, ps);
+    }
     if (font) {
         fz_font_flags_t* fl = fz_font_flags(font);
         f->bold = (uint8_t)fz_font_is_bold(ctx, font);
@@ -500,7 +507,7 @@ static int32_t font_index(fz_context* ctx, rd_page* p, fz_font* font, fz_font** 
  * at least, for one of them to be MuPDF's own. */
 static const float kSpaceWidthsDiffer = 0.1f;
 
-static void collect_text(fz_context* ctx, fz_stext_page* text, rd_page* p) {
+static void collect_text(fz_context* ctx, fz_stext_page* text, rd_page* p, int is_xps) {
     fz_stext_block* b;
     fz_font* seen[256];
     size_t n_seen = 0;
@@ -567,7 +574,7 @@ static void collect_text(fz_context* ctx, fz_stext_page* text, rd_page* p) {
                                : 0;
                 rc->hidden = 0;
                 rc->rgb = (uint32_t)ch->color & 0xFFFFFFu;
-                rc->font = font_index(ctx, p, ch->font, seen, &n_seen);
+                rc->font = font_index(ctx, p, ch->font, seen, &n_seen, is_xps);
                 /* PUSH may have moved the line array; index it again. */
                 p->lines[p->n_lines - 1].n_chars++;
             }
@@ -833,7 +840,7 @@ static int read_direct(fz_context* ctx, rd_doc* d, fz_page* page, fz_rect bounds
         if (rd_tee_followed_plan(tee)) {
             fz_close_device(ctx, recover);
             fz_close_device(ctx, stext);
-            collect_text(ctx, text, p);
+            collect_text(ctx, text, p, d->is_xps);
             if (!(want & RD_WANT_FIELDS)) rd_collect_fields(ctx, page, bounds, p);
             if (want & RD_WANT_FIELDS) rd_collect_controls(ctx, page, bounds, p);
             check_abort(ctx, d, abort_flag);
@@ -919,7 +926,7 @@ long rd_read_page(rd_doc* d, int32_t index, unsigned want, float dpi, volatile i
                 opts.flags = FZ_STEXT_MEDIABOX_CLIP;
                 text = fz_new_stext_page(ctx, bounds);
                 rd_extract_text(ctx, list, text, &opts, actual, names, cookie);
-                collect_text(ctx, text, p);
+                collect_text(ctx, text, p, d->is_xps);
                 if (!(want & RD_WANT_FIELDS)) rd_collect_fields(ctx, page, bounds, p);
             }
             if (want & RD_WANT_FIELDS) rd_collect_controls(ctx, page, bounds, p);

@@ -761,6 +761,21 @@ static int face_class_serif(FT_Face face) {
     return family_class == 8 ? 0 : -1;
 }
 
+void rd_face_postscript_name(fz_context* ctx, fz_font* font, char* out, size_t len) {
+    FT_Face face = font && !font->t3procs ? (FT_Face)fz_font_ft_face(ctx, font) : NULL;
+    const char* name = NULL;
+    if (!out || !len) return;
+    out[0] = 0;
+    if (!face) return;
+    ft_lock(ctx);
+    name = FT_Get_Postscript_Name(face);
+    if (name) {
+        strncpy(out, name, len - 1);
+        out[len - 1] = 0;
+    }
+    ft_unlock(ctx);
+}
+
 int rd_drawn_serif(fz_context* ctx, fz_font* font) {
     /* The glyph drawn this many pixels to the em; rows this much wider than
      * the glyph's typical row are a serif's. */

@@ -132,6 +132,13 @@ int rd_unicode_of_wingdings_name(const char* name);
  * failure and abort. */
 int rd_drawn_serif(fz_context* ctx, fz_font* font);
 
+/* The PostScript name the face gives itself ("DejaVuSans-Bold") into
+ * out, or "" where it gives none. An XPS page names a font by its file
+ * only, and MuPDF calls it by the face's family and style ("DejaVu Sans
+ * Book"), which no office program knows; a PDF names the same face by
+ * this name. */
+void rd_face_postscript_name(fz_context* ctx, fz_font* font, char* out, size_t len);
+
 /* Reads the values of the page's form fields whose appearance does not
  * show them as text lines at the widgets. A damaged field costs its value
  * only; throws on memory failure and abort. */

@@ -1,0 +1,220 @@
+// XPS packages as print-to-XPS drivers write them: pages of Glyphs lines
+// addressing embedded faces by glyph index, fonts kept as obfuscated
+// .odttf parts, the package's core properties beside the pages. The
+// packages are made here with the system Python's zipfile.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "reader/layout.h"
+#include "reader/reader.h"
+#include "testkit/testkit.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char kSans[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const char kSerifBold[] = "/usr/share/fonts/truetype/dejavu/DejaVuSerif-Bold.ttf";
+// The name of an obfuscated font part: its GUID is the key.
+const char kOdttf[] = "Resources/Fonts/4F1A2B3C-5D6E-7F80-9192-A3B4C5D6E7F8.odttf";
+
+// A part of the package: its text, or a file copied in (font parts named
+// .odttf are obfuscated with their GUID, as drivers keep them).
+struct part {
+    std::string name, text, file;
+};
+
+const char kFixedRepresentation[] = "http://schemas.microsoft.com/xps/2005/06/fixedrepresentation";
+const char kCoreProperties[] =
+    "http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties";
+
+std::string relationships(const std::vector<std::pair<std::string, std::string>>& rels) {
+    std::string s = "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
+    int id = 0;
+    for (const auto& [type, target] : rels)
+        s += "<Relationship Type=\"" + type + "\" Target=\"" + target + "\" Id=\"R" + std::to_string(id++) +
+             "\"/>";
+    return s + "</Relationships>";
+}
+
+// The parts of a package of these pages (each a FixedPage's inner XML, on
+// a Letter page) under Documents/1, as a driver lays them out.
+std::vector<part> package(const std::vector<std::string>& pages) {
+    std::vector<part> parts = {
+        {"[Content_Types].xml",
+         "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+         "<Default Extension=\"rels\" "
+         "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+         "<Default Extension=\"fdseq\" "
+         "ContentType=\"application/vnd.ms-package.xps-fixeddocumentsequence+xml\"/>"
+         "<Default Extension=\"fdoc\" ContentType=\"application/vnd.ms-package.xps-fixeddocument+xml\"/>"
+         "<Default Extension=\"fpage\" ContentType=\"application/vnd.ms-package.xps-fixedpage+xml\"/>"
+         "<Default Extension=\"odttf\" ContentType=\"application/vnd.ms-package.obfuscated-opentype\"/>"
+         "<Default Extension=\"ttf\" ContentType=\"application/vnd.ms-opentype\"/>"
+         "<Default Extension=\"xml\" ContentType=\"application/xml\"/></Types>",
+         ""},
+        {"_rels/.rels", relationships({{kFixedRepresentation, "/FixedDocumentSequence.fdseq"}}), ""},
+        {"FixedDocumentSequence.fdseq",
+         "<FixedDocumentSequence xmlns=\"http://schemas.microsoft.com/xps/2005/06\">"
+         "<DocumentReference Source=\"Documents/1/FixedDocument.fdoc\"/></FixedDocumentSequence>",
+         ""}};
+    std::string doc = "<FixedDocument xmlns=\"http://schemas.microsoft.com/xps/2005/06\">";
+    for (size_t i = 0; i < pages.size(); i++) {
+        const std::string n = std::to_string(i + 1);
+        doc += "<PageContent Source=\"Pages/" + n + ".fpage\"/>";
+        parts.push_back({"Documents/1/Pages/" + n + ".fpage",
+                         "<FixedPage xmlns=\"http://schemas.microsoft.com/xps/2005/06\" Width=\"816\" "
+                         "Height=\"1056\" xml:lang=\"en-US\">" +
+                             pages[i] + "</FixedPage>",
+                         ""});
+    }
+    parts.push_back({"Documents/1/FixedDocument.fdoc", doc + "</FixedDocument>", ""});
+    return parts;
+}
+
+// Writes the package; false where it could not be made.
+bool write_xps(const testkit::TempDir& tmp, const fs::path& xps, const std::vector<part>& parts) {
+    static const char kScript[] = R"PY(
+import sys, zipfile
+z = zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED)
+for line in open(sys.argv[2], encoding='utf-8').read().splitlines():
+    name, path = line.split('\t')
+    data = bytearray(open(path, 'rb').read())
+    if name.endswith('.odttf'):
+        guid = name.rsplit('/', 1)[-1].split('.')[0].replace('-', '')
+        key = bytes(int(guid[i * 2:i * 2 + 2], 16) for i in range(16))
+        for i in range(32):
+            data[i] ^= key[15 - i % 16]
+    z.writestr(name, bytes(data))
+z.close()
+)PY";
+    std::string manifest;
+    int n = 0;
+    for (const part& p : parts) {
+        const fs::path file =
+            p.file.empty() ? tmp.write("part" + std::to_string(n++), p.text) : fs::path(p.file);
+        manifest += p.name + "\t" + file.string() + "\n";
+    }
+    const fs::path script = tmp.write("make_xps.py", kScript), list = tmp.write("parts.txt", manifest);
+    return testkit::run("/usr/bin/python3 " + testkit::quote(script.string()) + " " +
+                        testkit::quote(xps.string()) + " " + testkit::quote(list.string()))
+               .ok() &&
+           fs::exists(xps);
+}
+
+// A Glyphs line in the font part, its glyphs given by index and advance
+// as a driver writes them, with the text beside them ("": none, as some
+// drivers leave it).
+std::string glyphs(const std::string& font, int y, const std::string& indices, const std::string& text) {
+    return "<Glyphs Fill=\"#FF000000\" FontUri=\"/Documents/1/" + font +
+           "\" FontRenderingEmSize=\"16\" StyleSimulations=\"None\" OriginX=\"96\" OriginY=\"" +
+           std::to_string(y) + "\" Indices=\"" + indices + "\"" +
+           (text.empty() ? "" : " UnicodeString=\"" + text + "\"") + "/>";
+}
+
+// "Hello" in DejaVu Sans.
+const char kHello[] = "43,75.2;72,61.52;79,27.78;79,27.78;82,61.18";
+
+// The faces a driver embeds keep the names a PDF of the same page gives
+// them: MuPDF names an XPS font by its face's family and style ("DejaVu
+// Sans Book"), which is no family an office program knows, and the text
+// came out in Arial, squeezed to its old widths.
+TEST(XpsTest, EmbeddedFacesKeepTheirFamilies) {
+    if (!fs::exists(kSans) || !fs::exists(kSerifBold)) GTEST_SKIP() << "no DejaVu faces to embed";
+    testkit::TempDir tmp("tvxps");
+    // "Hello" and "Bold" by their glyph numbers in these two faces; the
+    // second line's characters come from its face's character map.
+    const std::string page =
+        glyphs(kOdttf, 120, kHello, "Hello") +
+        glyphs("Resources/Fonts/DejaVuSerif-Bold.ttf", 160, "37,84.52;82,66.7;79,37.99;71,69.92", "");
+    std::vector<part> parts = package({page});
+    parts.push_back({"Documents/1/" + std::string(kOdttf), "", kSans});
+    parts.push_back({"Documents/1/Resources/Fonts/DejaVuSerif-Bold.ttf", "", kSerifBold});
+    const fs::path xps = tmp / "fonts.xps";
+    ASSERT_TRUE(write_xps(tmp, xps, parts));
+
+    reader::document_model doc;
+    std::string msg;
+    ASSERT_EQ(reader::read_document(xps.string(), {}, doc, &msg), 0) << msg;
+    ASSERT_EQ(doc.pages.size(), 1u);
+    const std::string text = reader::page_text(doc.pages[0]);
+    EXPECT_NE(text.find("Hello"), std::string::npos) << text;
+    EXPECT_NE(text.find("Bold"), std::string::npos) << text;
+    std::set<std::string> families;
+    for (const reader::font_info& f : doc.fonts) {
+        families.insert(reader::font_family_name(f.name));
+        if (f.name == "DejaVuSerif-Bold") {
+            EXPECT_TRUE(f.bold);
+        }
+    }
+    EXPECT_EQ(families, (std::set<std::string>{"DejaVu Sans", "DejaVu Serif"}));
+}
+
+// A damaged package is refused with a reason, and the converter writes
+// nothing; a page that is missing or cannot be parsed costs that page
+// only.
+TEST(XpsTest, DamagedPackagesAreRefusedOrLoseOnlyTheirBadPages) {
+    if (!fs::exists(kSans)) GTEST_SKIP() << "no DejaVu face to embed";
+    const std::string page = glyphs(kOdttf, 120, kHello, "Hello");
+    enum { keep, drop, cut };
+    const struct {
+        const char* name;
+        const char* part;  // the part dropped or cut short; "" none
+        int how;
+        size_t zip_bytes;  // the package cut to this length; 0 whole
+        int pages_read;    // -1: refused
+    } cases[] = {
+        {"cut short", "", keep, 900, -1},
+        {"no package relationships", "_rels/.rels", drop, 0, -1},
+        {"no document sequence", "FixedDocumentSequence.fdseq", drop, 0, -1},
+        {"no fixed document", "Documents/1/FixedDocument.fdoc", drop, 0, -1},
+        {"every page missing", "Documents/1/Pages/", drop, 0, -1},
+        {"a page missing", "Documents/1/Pages/2.fpage", drop, 0, 1},
+        {"a page not XML", "Documents/1/Pages/2.fpage", cut, 0, 1},
+        {"the font missing", "Documents/1/Resources/", drop, 0, 2},
+    };
+    for (const auto& c : cases) {
+        testkit::TempDir tmp("tvxps");
+        std::vector<part> parts = package({page, page}), kept;
+        parts.push_back({"Documents/1/" + std::string(kOdttf), "", kSans});
+        for (part& p : parts) {
+            const bool hit = *c.part && p.name.rfind(c.part, 0) == 0;
+            if (hit && c.how == drop) continue;
+            if (hit && c.how == cut) p.text = p.text.substr(0, 60);
+            kept.push_back(p);
+        }
+        const fs::path xps = tmp / "bad.xps", docx = tmp / "bad.docx";
+        ASSERT_TRUE(write_xps(tmp, xps, kept)) << c.name;
+        if (c.zip_bytes) fs::resize_file(xps, c.zip_bytes);
+
+        reader::document_model doc;
+        std::string msg;
+        const long rc = reader::read_document(xps.string(), {}, doc, &msg);
+        const testkit::CommandResult cli = testkit::run(
+            testkit::quote((testkit::bin_dir() / "tessivarox-cli").string()) + " " +
+                testkit::quote(xps.string()) + " " + testkit::quote(docx.string()) + " --format docx",
+            true);
+        if (c.pages_read < 0) {
+            EXPECT_NE(rc, 0) << c.name;
+            EXPECT_FALSE(msg.empty()) << c.name;
+            EXPECT_NE(cli.status, 0) << c.name;
+            EXPECT_NE(cli.output.find("bad.xps"), std::string::npos) << c.name << ": " << cli.output;
+            EXPECT_FALSE(fs::exists(docx)) << c.name;
+            continue;
+        }
+        EXPECT_EQ(rc, 0) << c.name << ": " << msg;
+        EXPECT_EQ(doc.pages.size(), size_t(c.pages_read)) << c.name;
+        if (c.pages_read == 1) {
+            EXPECT_EQ(doc.skipped_pages, std::vector<int>{2}) << c.name;
+        }
+        EXPECT_EQ(cli.status, 0) << c.name << ": " << cli.output;
+        EXPECT_TRUE(fs::exists(docx)) << c.name;
+    }
+}
+
+}  // namespace
