@@ -251,6 +251,134 @@ static void meta(fz_context* ctx, fz_document* doc, const char* key, char* out, 
     out[len - 1] = 0;
 }
 
+/* ---- an XPS package's own properties ---- */
+
+/* Copies s into out, cut short (at a whole UTF-8 character) where out is
+ * too small. */
+static void copy_utf8(char* out, size_t len, const char* s) {
+    size_t n = strlen(s);
+    if (n >= len) {
+        n = len - 1;
+        while (n > 0 && ((unsigned char)s[n] & 0xC0) == 0x80) n--;
+    }
+    memcpy(out, s, n);
+    out[n] = 0;
+}
+
+/* The text of the first element tagged `tag` below root ("" where none);
+ * MuPDF drops the tags' namespace prefixes. */
+static void xml_text_into(fz_xml* root, const char* tag, char* out, size_t len) {
+    fz_xml* el = fz_xml_find_dfs(root, tag, NULL, NULL);
+    fz_xml* t = el ? fz_xml_down(el) : NULL;
+    const char* s = t ? fz_xml_text(t) : NULL;
+    if (s && *s) copy_utf8(out, len, s);
+}
+
+/* A package's date ("2026-03-31T10:20:00Z", "2026-03-31T10:20+01:00" or
+ * just "2026-03-31") in the form a PDF gives its dates, which the writers
+ * read: "D:20260331102000Z", "D:202603311020+01'00'". */
+static void package_date_into(fz_xml* root, const char* tag, char* out, size_t len) {
+    char w3c[64] = "", pdf[32] = "D:";
+    const char* p;
+    size_t n = 2;
+    int digits = 0, in_time = 0;
+    xml_text_into(root, tag, w3c, sizeof w3c);
+    for (p = w3c; *p; p++) {
+        if (*p >= '0' && *p <= '9') {
+            if (digits < 14) pdf[n++] = *p, digits++;
+        } else if (*p == 'T')
+            in_time = 1;
+        else if ((*p == '-' && !in_time) || *p == ':' || *p == '.')
+            continue;
+        else
+            break;
+    }
+    if (digits < 4) return;
+    if (*p == 'Z')
+        pdf[n++] = 'Z';
+    else if ((*p == '+' || *p == '-') && strlen(p) >= 6 && p[3] == ':') {
+        pdf[n++] = *p;
+        pdf[n++] = p[1];
+        pdf[n++] = p[2];
+        pdf[n++] = '\'';
+        pdf[n++] = p[4];
+        pdf[n++] = p[5];
+        pdf[n++] = '\'';
+    }
+    pdf[n] = 0;
+    copy_utf8(out, len, pdf);
+}
+
+/* The part the package's relationships name for its core properties;
+ * drivers put them at docProps/core.xml. */
+static void core_properties_part(fz_context* ctx, fz_archive* arch, char* name, size_t len) {
+    static const char kCore[] = "/metadata/core-properties";
+    fz_buffer* buf = NULL;
+    fz_xml* xml = NULL;
+    copy_utf8(name, len, "docProps/core.xml");
+    fz_var(buf);
+    fz_var(xml);
+    fz_try(ctx) {
+        fz_xml* rel;
+        buf = fz_read_archive_entry(ctx, arch, "_rels/.rels");
+        xml = fz_parse_xml(ctx, buf, 0);
+        for (rel = fz_xml_find_dfs(xml, "Relationship", NULL, NULL); rel;
+             rel = fz_xml_find_next_dfs(rel, "Relationship", NULL, NULL)) {
+            const char* type = fz_xml_att(rel, "Type");
+            const char* target = fz_xml_att(rel, "Target");
+            if (type && target && strlen(type) > sizeof kCore - 1 &&
+                !strcmp(type + strlen(type) - (sizeof kCore - 1), kCore)) {
+                copy_utf8(name, len, target[0] == '/' ? target + 1 : target);
+                break;
+            }
+        }
+    }
+    fz_always(ctx) {
+        fz_drop_xml(ctx, xml);
+        fz_drop_buffer(ctx, buf);
+    }
+    fz_catch(ctx) fz_rethrow_if(ctx, FZ_ERROR_MEMORY);
+}
+
+/* The title, author, subject, keywords and dates of an XPS package, which
+ * MuPDF does not read: its core properties part, as the office formats
+ * keep theirs. A package without them, or with damaged ones, reads
+ * without. Throws on memory failure. */
+static void xps_properties(fz_context* ctx, FILE* file, rd_info* info) {
+    fz_stream* stm = NULL;
+    fz_archive* arch = NULL;
+    fz_buffer* buf = NULL;
+    fz_xml* xml = NULL;
+    char part[256];
+    if (!file) return;
+    fz_var(stm);
+    fz_var(arch);
+    fz_var(buf);
+    fz_var(xml);
+    fz_try(ctx) {
+        /* A stream of its own on the document's file: MuPDF seeks before
+         * every part it reads. */
+        stm = fz_open_file_ptr_no_close(ctx, file);
+        arch = fz_open_zip_archive_with_stream(ctx, stm);
+        core_properties_part(ctx, arch, part, sizeof part);
+        buf = fz_read_archive_entry(ctx, arch, part);
+        xml = fz_parse_xml(ctx, buf, 0);
+        xml_text_into(xml, "title", info->title, sizeof info->title);
+        xml_text_into(xml, "creator", info->author, sizeof info->author);
+        xml_text_into(xml, "subject", info->subject, sizeof info->subject);
+        xml_text_into(xml, "keywords", info->keywords, sizeof info->keywords);
+        package_date_into(xml, "created", info->created, sizeof info->created);
+        package_date_into(xml, "modified", info->modified, sizeof info->modified);
+    }
+    fz_always(ctx) {
+        fz_drop_xml(ctx, xml);
+        fz_drop_buffer(ctx, buf);
+        fz_drop_archive(ctx, arch);
+        fz_drop_stream(ctx, stm);
+    }
+    fz_catch(ctx) fz_rethrow_if(ctx, FZ_ERROR_MEMORY);
+}
+
 long rd_document_info(rd_doc* d, rd_info* info) {
     fz_context* ctx;
     fz_page* page = NULL;
@@ -278,6 +406,7 @@ long rd_document_info(rd_doc* d, rd_info* info) {
     fz_try(ctx) {
         fz_rect r;
         info->page_count = d->pages;
+        if (d->is_xps) xps_properties(ctx, d->file, info);
         if (!fz_has_permission(ctx, d->doc, FZ_PERMISSION_PRINT)) info->restrictions |= 0x1;
         if (!fz_has_permission(ctx, d->doc, FZ_PERMISSION_EDIT)) info->restrictions |= 0x2 | 0x80;
         if (!fz_has_permission(ctx, d->doc, FZ_PERMISSION_COPY)) info->restrictions |= 0x4 | 0x8;

@@ -155,6 +155,67 @@ TEST(XpsTest, EmbeddedFacesKeepTheirFamilies) {
     EXPECT_EQ(families, (std::set<std::string>{"DejaVu Sans", "DejaVu Serif"}));
 }
 
+// The package's core properties (where its relationships say, else
+// docProps/core.xml) give the document's title, author, subject, keywords
+// and dates, which the converted document carries; MuPDF reads none of
+// them. A package without them, or with damaged ones, reads as before.
+TEST(XpsTest, CorePropertiesBecomeTheDocumentsProperties) {
+    if (!fs::exists(kSans)) GTEST_SKIP() << "no DejaVu face to embed";
+    const std::string core =
+        "<coreProperties xmlns=\"http://schemas.openxmlformats.org/package/2006/metadata/core-properties\" "
+        "xmlns:dc=\"http://purl.org/dc/elements/1.1/\" xmlns:dcterms=\"http://purl.org/dc/terms/\">"
+        "<dc:title>Jahresbericht \xC3\x9C"
+        "bersicht</dc:title><dc:creator>Anna Berg</dc:creator><dc:subject>Zahlen</dc:subject>"
+        "<keywords>report, 2026</keywords><dcterms:created>2026-03-31T10:20:30Z</dcterms:created>"
+        "<dcterms:modified>2026-04-01T08:05+02:00</dcterms:modified></coreProperties>";
+    const struct {
+        const char* name;
+        const char* part;  // where the properties are kept; "" none
+        const char* rel;   // the relationship's target; "" none
+        bool damaged;      // the part is cut short
+        bool read;         // the properties come through
+    } cases[] = {
+        {"the usual part, named", "docProps/core.xml", "/docProps/core.xml", false, true},
+        {"the usual part, not named", "docProps/core.xml", "", false, true},
+        {"a part of another name", "meta/props1.xml", "/meta/props1.xml", false, true},
+        {"none", "", "", false, false},
+        {"named and missing", "", "/docProps/core.xml", false, false},
+        {"damaged", "docProps/core.xml", "/docProps/core.xml", true, false},
+    };
+    for (const auto& c : cases) {
+        testkit::TempDir tmp("tvxps");
+        std::vector<part> parts = package({glyphs(kOdttf, 120, kHello, "Hello")});
+        parts.push_back({"Documents/1/" + std::string(kOdttf), "", kSans});
+        std::vector<std::pair<std::string, std::string>> rels = {
+            {kFixedRepresentation, "/FixedDocumentSequence.fdseq"}};
+        if (*c.rel) rels.push_back({kCoreProperties, c.rel});
+        parts[1].text = relationships(rels);
+        if (*c.part) parts.push_back({c.part, c.damaged ? core.substr(0, 150) : core, ""});
+        const fs::path xps = tmp / "props.xps";
+        ASSERT_TRUE(write_xps(tmp, xps, parts)) << c.name;
+
+        reader::document_model doc;
+        std::string msg;
+        ASSERT_EQ(reader::read_document(xps.string(), {}, doc, &msg), 0) << c.name << ": " << msg;
+        ASSERT_EQ(doc.pages.size(), 1u) << c.name;
+        if (!c.read) {
+            EXPECT_EQ(doc.info.title, "") << c.name;
+            EXPECT_EQ(doc.info.created, "") << c.name;
+            continue;
+        }
+        EXPECT_EQ(doc.info.title,
+                  "Jahresbericht \xC3\x9C"
+                  "bersicht")
+            << c.name;
+        EXPECT_EQ(doc.info.author, "Anna Berg") << c.name;
+        EXPECT_EQ(doc.info.subject, "Zahlen") << c.name;
+        EXPECT_EQ(doc.info.keywords, "report, 2026") << c.name;
+        // In the form a PDF gives its dates, which the writers read.
+        EXPECT_EQ(doc.info.created, "D:20260331102030Z") << c.name;
+        EXPECT_EQ(doc.info.modified, "D:202604010805+02'00'") << c.name;
+    }
+}
+
 // A damaged package is refused with a reason, and the converter writes
 // nothing; a page that is missing or cannot be parsed costs that page
 // only.
