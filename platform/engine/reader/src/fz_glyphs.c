@@ -1151,6 +1151,34 @@ static int borrowed_chars(fz_context* ctx, recover_device* dev, const fz_text* t
     return m > 0 && spelled_elsewhere(ctx, text, span, i, i + n, a, m) ? n - 1 : 0;
 }
 
+/* The letters of a Latin ligature the font's own map gives the span's item
+ * i (its glyph) into letters, their count; 0 unless the document's text
+ * for the glyph is only the ligature's last letter and no letters follow
+ * it without a glyph. An XPS page gives a ligature's letters as a cluster
+ * of the line's text on one glyph, and MuPDF keeps the cluster's last
+ * letter only: "office" read "oice". */
+static int cut_ligature(fz_context* ctx, const fz_text_span* span, int i, int letters[3]) {
+    /* U+FB00 to U+FB06: ff, fi, fl, ffi, ffl, long s t, st. */
+    static const int kLigatures[7][4] = {{'f', 'f'},      {'f', 'i'},    {'f', 'l'}, {'f', 'f', 'i'},
+                                         {'f', 'f', 'l'}, {0x017F, 't'}, {'s', 't'}};
+    const fz_text_item* it = &span->items[i];
+    FT_Face face = (FT_Face)span->font->ft_face;
+    int n = 0, k, found = -1;
+    if (it->gid <= 0 || (it->ucs != 'f' && it->ucs != 'i' && it->ucs != 'l' && it->ucs != 't') || !face ||
+        span->font->flags.ft_substitute || span->font->t3procs)
+        return 0;
+    if (i + 1 < span->len && span->items[i + 1].gid < 0) return 0;
+    ft_lock(ctx);
+    /* The letter's own glyph, the usual case, asks no more. */
+    if (face_glyph_of(face, it->ucs) != (FT_UInt)it->gid)
+        for (k = 0; k < 7 && found < 0; k++)
+            if (face_glyph_of(face, 0xFB00 + k) == (FT_UInt)it->gid) found = k;
+    ft_unlock(ctx);
+    if (found < 0) return 0;
+    while (n < 3 && kLigatures[found][n]) letters[n] = kLigatures[found][n], n++;
+    return letters[n - 1] == it->ucs ? n : 0;
+}
+
 static fz_text* recovered_chars(fz_context* ctx, recover_device* dev, const fz_text* text) {
     enum { kMostSearches = 16 };
     const fz_text_span* span;
@@ -1159,7 +1187,7 @@ static fz_text* recovered_chars(fz_context* ctx, recover_device* dev, const fz_t
 
     for (span = text->head; span && !needed; span = span->next) {
         const symbol_kind kind = symbol_font_kind(ctx, span->font);
-        int i, inked = -1;
+        int i, inked = -1, letters[3];
         /* A dingbat font's text reads as letters unless the document maps
          * it to its dingbats. */
         for (i = 0; i < span->len && !needed; i++)
@@ -1168,7 +1196,8 @@ static fz_text* recovered_chars(fz_context* ctx, recover_device* dev, const fz_t
                      (kind != kPlainFont && symbol_char(kind, span->items[i].ucs) &&
                       span->items[i].ucs >= kPrivateSymbols) ||
                      blank_misread(ctx, dev, span, i, &inked) ||
-                     borrowed_chars(ctx, dev, text, span, i, &searches);
+                     borrowed_chars(ctx, dev, text, span, i, &searches) ||
+                     cut_ligature(ctx, span, i, letters);
     }
     if (!needed) return NULL;
     searches = kMostSearches;
@@ -1215,6 +1244,7 @@ static fz_text* recovered_chars(fz_context* ctx, recover_device* dev, const fz_t
                     }
                 }
                 if (ucs < 0x20 && it->gid >= 0) n_tex = tex_code_chars(span->font, it->gid, tex);
+                if (!n_tex) n_tex = cut_ligature(ctx, span, i, tex);
                 if (n_tex) ucs = tex[0];
                 if (ucs == 0xFFFD && named_char_of(dev->names, span->font, it->gid))
                     ucs = named_char_of(dev->names, span->font, it->gid);

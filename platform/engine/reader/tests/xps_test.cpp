@@ -155,6 +155,31 @@ TEST(XpsTest, EmbeddedFacesKeepTheirFamilies) {
     EXPECT_EQ(families, (std::set<std::string>{"DejaVu Sans", "DejaVu Serif"}));
 }
 
+// A driver sets a ligature on one glyph and maps the letters it stands
+// for to it as a cluster of the line's text ("(3:1)" before the glyph):
+// MuPDF kept only the cluster's last letter, and "office" read "oice".
+TEST(XpsTest, LigaturesKeepAllTheirLetters) {
+    if (!fs::exists(kSans)) GTEST_SKIP() << "no DejaVu face to embed";
+    testkit::TempDir tmp("tvxps");
+    // "office flows staff" in DejaVu Sans with its ffi, fl, st and ff
+    // ligatures.
+    const char kIndices[] =
+        "82,61.18;(3:1)5044,96.68;70,54.98;72,61.52;3,31.79;(2:1)5043,62.99;82,61.18;90,81.79;86,52.1;3,31."
+        "79;"
+        "(2:1)5047,86.08;68,61.28;(2:1)5041,68.9";
+    std::vector<part> parts = package({glyphs(kOdttf, 120, kIndices, "office flows staff")});
+    parts.push_back({"Documents/1/" + std::string(kOdttf), "", kSans});
+    const fs::path xps = tmp / "ligatures.xps";
+    ASSERT_TRUE(write_xps(tmp, xps, parts));
+
+    reader::document_model doc;
+    std::string msg;
+    ASSERT_EQ(reader::read_document(xps.string(), {}, doc, &msg), 0) << msg;
+    ASSERT_EQ(doc.pages.size(), 1u);
+    const std::string text = reader::page_text(doc.pages[0]);
+    EXPECT_NE(text.find("office flows staff"), std::string::npos) << text;
+}
+
 // The package's core properties (where its relationships say, else
 // docProps/core.xml) give the document's title, author, subject, keywords
 // and dates, which the converted document carries; MuPDF reads none of
