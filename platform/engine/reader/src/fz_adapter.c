@@ -25,6 +25,13 @@ struct rd_doc {
     fz_cookie cookie; /* of the page being read; abort is set by rd_cancel */
     FILE* file;       /* the document's stream reads it; null for bytes in memory */
     int32_t pages;    /* the pages it really has */
+    /* An XPS package's own reading, for the places its outline and links
+     * name (made when first asked): the package, its page parts in page
+     * order, and the page part last parsed. */
+    fz_archive* xps_archive;
+    char** xps_pages;
+    int32_t n_xps_pages, xps_read, xps_page_at;
+    fz_xml* xps_page;
 };
 
 /* ---- one context per document ---- */
@@ -230,8 +237,11 @@ long rd_open_memory(const unsigned char* data, size_t len, const char* kind, con
     return finish_open(ctx, doc, NULL, password, out, msg, msg_len, !strcmp(kind, "xps"));
 }
 
+static void drop_xps_reading(rd_doc* d);
+
 void rd_close(rd_doc* d) {
     if (!d) return;
+    drop_xps_reading(d);
     fz_drop_document(d->ctx, d->doc);
     rd_drop_context(d->ctx);
     if (d->file) fclose(d->file);
@@ -377,6 +387,241 @@ static void xps_properties(fz_context* ctx, FILE* file, rd_info* info) {
         fz_drop_stream(ctx, stm);
     }
     fz_catch(ctx) fz_rethrow_if(ctx, FZ_ERROR_MEMORY);
+}
+
+/* ---- the places an XPS package's outline and links name ----
+ * MuPDF finds the page of a named element ("#Heading2", as a word
+ * processor's XPS names its headings) but not where on the page it
+ * stands: every entry of a page went to the page's top. */
+
+enum { kPartName = 512, kMostXpsPages = 100000 };
+
+/* The part `ref` names, seen from the part `base`: absolute from the
+ * package's root, else beside base; "." and ".." steps resolved. */
+static void part_from(char* out, size_t len, const char* base, const char* ref) {
+    char path[kPartName * 2];
+    char* seg[256];
+    int n = 0, k;
+    size_t at = 0;
+    char *p, *rest = NULL;
+    const char* slash = strrchr(base, '/');
+    if (ref[0] == '/')
+        snprintf(path, sizeof path, "%s", ref + 1);
+    else
+        snprintf(path, sizeof path, "%.*s%s", slash ? (int)(slash - base + 1) : 0, base, ref);
+    p = strchr(path, '#');
+    if (p) *p = 0;
+    for (p = strtok_r(path, "/", &rest); p && n < 256; p = strtok_r(NULL, "/", &rest)) {
+        if (!strcmp(p, ".")) continue;
+        if (!strcmp(p, "..")) {
+            if (n > 0) n--;
+            continue;
+        }
+        seg[n++] = p;
+    }
+    out[0] = 0;
+    for (k = 0; k < n && at + 1 < len; k++)
+        at += (size_t)snprintf(out + at, len - at, k ? "/%s" : "%s", seg[k]);
+}
+
+static fz_xml* read_part_xml(fz_context* ctx, fz_archive* arch, const char* name) {
+    fz_buffer* buf = fz_read_archive_entry(ctx, arch, name);
+    fz_xml* xml = NULL;
+    fz_try(ctx) xml = fz_parse_xml(ctx, buf, 0);
+    fz_always(ctx) fz_drop_buffer(ctx, buf);
+    fz_catch(ctx) fz_rethrow(ctx);
+    return xml;
+}
+
+/* The next element after node in document order below top, tagged `tag`
+ * (NULL: any element); NULL after the last. */
+static fz_xml* next_element(fz_xml* top, fz_xml* node, const char* tag) {
+    for (;;) {
+        if (fz_xml_down(node))
+            node = fz_xml_down(node);
+        else {
+            while (node != top && !fz_xml_next(node)) node = fz_xml_up(node);
+            if (node == top) return NULL;
+            node = fz_xml_next(node);
+        }
+        if (fz_xml_tag(node) && (!tag || fz_xml_is_tag(node, tag))) return node;
+    }
+}
+
+static void add_xps_page(fz_context* ctx, rd_doc* d, const char* name) {
+    char* copy;
+    if (d->n_xps_pages >= kMostXpsPages) return;
+    if ((d->n_xps_pages & (d->n_xps_pages - 1)) == 0) {
+        char** grown =
+            realloc(d->xps_pages, sizeof *grown * (size_t)(d->n_xps_pages ? d->n_xps_pages * 2 : 8));
+        if (!grown) fz_throw(ctx, FZ_ERROR_MEMORY, "out of memory");
+        d->xps_pages = grown;
+    }
+    copy = malloc(strlen(name) + 1);
+    if (!copy) fz_throw(ctx, FZ_ERROR_MEMORY, "out of memory");
+    strcpy(copy, name);
+    d->xps_pages[d->n_xps_pages++] = copy;
+}
+
+/* The package's page parts, from its document sequence and its fixed
+ * documents, in the order MuPDF numbers the pages. */
+static void list_xps_pages(fz_context* ctx, rd_doc* d) {
+    static const char kSequence[] = "/fixedrepresentation";
+    fz_xml* xml = NULL;
+    fz_xml* docs = NULL;
+    fz_stream* stm = NULL;
+    char seq[kPartName] = "FixedDocumentSequence.fdseq";
+    fz_var(xml);
+    fz_var(docs);
+    fz_var(stm);
+    fz_try(ctx) {
+        fz_xml *rel, *ref;
+        stm = fz_open_file_ptr_no_close(ctx, d->file);
+        d->xps_archive = fz_open_zip_archive_with_stream(ctx, stm);
+        fz_try(ctx) {
+            xml = read_part_xml(ctx, d->xps_archive, "_rels/.rels");
+            for (rel = fz_xml_find_dfs(xml, "Relationship", NULL, NULL); rel;
+                 rel = fz_xml_find_next_dfs(rel, "Relationship", NULL, NULL)) {
+                const char* type = fz_xml_att(rel, "Type");
+                const char* target = fz_xml_att(rel, "Target");
+                if (type && target && strlen(type) > sizeof kSequence - 1 &&
+                    !strcmp(type + strlen(type) - (sizeof kSequence - 1), kSequence)) {
+                    part_from(seq, sizeof seq, "", target);
+                    break;
+                }
+            }
+        }
+        fz_catch(ctx) fz_rethrow_if(ctx, FZ_ERROR_MEMORY);
+        fz_drop_xml(ctx, xml);
+        xml = NULL;
+        docs = read_part_xml(ctx, d->xps_archive, seq);
+        for (ref = fz_xml_find_dfs(docs, "DocumentReference", NULL, NULL); ref;
+             ref = fz_xml_find_next_dfs(ref, "DocumentReference", NULL, NULL)) {
+            char fdoc[kPartName], page[kPartName];
+            fz_xml* pc;
+            if (!fz_xml_att(ref, "Source")) continue;
+            part_from(fdoc, sizeof fdoc, seq, fz_xml_att(ref, "Source"));
+            xml = read_part_xml(ctx, d->xps_archive, fdoc);
+            for (pc = fz_xml_find_dfs(xml, "PageContent", NULL, NULL); pc;
+                 pc = fz_xml_find_next_dfs(pc, "PageContent", NULL, NULL)) {
+                part_from(page, sizeof page, fdoc, fz_xml_att(pc, "Source") ? fz_xml_att(pc, "Source") : "");
+                add_xps_page(ctx, d, page);
+            }
+            fz_drop_xml(ctx, xml);
+            xml = NULL;
+        }
+    }
+    fz_always(ctx) {
+        fz_drop_xml(ctx, xml);
+        fz_drop_xml(ctx, docs);
+        fz_drop_stream(ctx, stm);
+    }
+    fz_catch(ctx) fz_rethrow(ctx);
+}
+
+static void drop_xps_reading(rd_doc* d) {
+    int32_t i;
+    for (i = 0; i < d->n_xps_pages; i++) free(d->xps_pages[i]);
+    free(d->xps_pages);
+    d->xps_pages = NULL;
+    d->n_xps_pages = 0;
+    fz_drop_xml(d->ctx, d->xps_page);
+    d->xps_page = NULL;
+    fz_drop_archive(d->ctx, d->xps_archive);
+    d->xps_archive = NULL;
+}
+
+/* The numbers of a "m11,m12,m21,m22,dx,dy" matrix into m; 0 where it is
+ * none (a resource's name). */
+static int parse_matrix(const char* s, fz_matrix* m) {
+    return s && sscanf(s, "%f , %f , %f , %f , %f , %f", &m->a, &m->b, &m->c, &m->d, &m->e, &m->f) == 6;
+}
+
+/* The transform an element sets for what it draws: its RenderTransform,
+ * as an attribute or as a MatrixTransform in its property element. */
+static fz_matrix element_transform(fz_xml* el) {
+    fz_matrix m = fz_identity;
+    fz_xml* child;
+    char prop[64];
+    if (parse_matrix(fz_xml_att(el, "RenderTransform"), &m)) return m;
+    snprintf(prop, sizeof prop, "%s.RenderTransform", fz_xml_tag(el));
+    for (child = fz_xml_down(el); child; child = fz_xml_next(child))
+        if (fz_xml_is_tag(child, prop)) {
+            fz_xml* mt = fz_xml_find_down(child, "MatrixTransform");
+            if (mt && parse_matrix(fz_xml_att(mt, "Matrix"), &m)) return m;
+        }
+    return fz_identity;
+}
+
+/* The top of what an element draws, in page units before its transforms:
+ * a line of glyphs' em box, a path's first point, else the first of
+ * those inside it. */
+static int element_top(fz_xml* el, fz_point* at) {
+    fz_xml* x = el;
+    while (x) {
+        if (fz_xml_is_tag(x, "Glyphs") && fz_xml_att(x, "OriginY")) {
+            const char* size = fz_xml_att(x, "FontRenderingEmSize");
+            at->x = fz_xml_att(x, "OriginX") ? (float)atof(fz_xml_att(x, "OriginX")) : 0;
+            at->y = (float)atof(fz_xml_att(x, "OriginY")) - (size ? (float)atof(size) : 0);
+            break;
+        }
+        if (fz_xml_is_tag(x, "Path") && fz_xml_att(x, "Data")) {
+            const char* p = fz_xml_att(x, "Data");
+            /* A fill rule ("F 1 M ...") comes before the first point. */
+            while (*p == ' ') p++;
+            if (*p == 'F') {
+                p++;
+                while (*p == ' ') p++;
+                if (*p == '0' || *p == '1') p++;
+            }
+            while (*p && !(*p == '-' || *p == '.' || (*p >= '0' && *p <= '9'))) p++;
+            if (*p && sscanf(p, "%f , %f", &at->x, &at->y) == 2) break;
+        }
+        x = next_element(el, x, NULL);
+    }
+    if (!x) return 0;
+    /* The transforms of the element found, then of every element around
+     * it out to the page. */
+    for (; x && fz_xml_tag(x) && !fz_xml_is_tag(x, "FixedPage"); x = fz_xml_up(x))
+        *at = fz_transform_point(*at, element_transform(x));
+    return 1;
+}
+
+/* The height on its page (points, y down) where the element an internal
+ * URI names ("../FixedDocument.fdoc#Results") stands; -1 where it cannot
+ * be told. Page is the 0-based page MuPDF found for it. Throws on memory
+ * failure only. */
+static float xps_target_y(fz_context* ctx, rd_doc* d, const char* uri, int page) {
+    const char* name = uri ? strrchr(uri, '#') : NULL;
+    fz_xml *el, *root;
+    fz_point at;
+    float y = -1;
+    if (!d->is_xps || !d->file || !name || !name[1] || page < 0) return -1;
+    name++;
+    fz_var(y);
+    fz_try(ctx) {
+        if (!d->xps_read) {
+            d->xps_read = 1;
+            list_xps_pages(ctx, d);
+        }
+        if (page < d->n_xps_pages) {
+            if (!d->xps_page || d->xps_page_at != page) {
+                fz_drop_xml(ctx, d->xps_page);
+                d->xps_page = NULL;
+                d->xps_page = read_part_xml(ctx, d->xps_archive, d->xps_pages[page]);
+                d->xps_page_at = page;
+            }
+            root = fz_xml_root(d->xps_page);
+            for (el = root; el; el = next_element(root, el, NULL))
+                if (fz_xml_att(el, "Name") && !strcmp(fz_xml_att(el, "Name"), name)) break;
+            if (el && element_top(el, &at)) y = at.y * 72.0f / 96.0f;
+        }
+    }
+    fz_catch(ctx) {
+        fz_rethrow_if(ctx, FZ_ERROR_MEMORY);
+        y = -1;
+    }
+    return y < 0 ? -1 : y;
 }
 
 long rd_document_info(rd_doc* d, rd_info* info) {
@@ -819,6 +1064,7 @@ static void collect_links(fz_context* ctx, rd_doc* d, fz_page* page, rd_page* p)
                     fz_location loc = fz_resolve_link(ctx, d->doc, l->uri, &x, &y);
                     target = fz_page_number_from_location(ctx, d->doc, loc);
                     target_y = y;
+                    if (d->is_xps && target >= 0) target_y = xps_target_y(ctx, d, l->uri, target);
                 }
                 fz_catch(ctx) target = -1;
             }
@@ -1175,20 +1421,23 @@ static int outline_page(fz_context* ctx, fz_document* doc, fz_location at) {
 
 /* Walks the outline without recursion into hostile depths: an explicit
  * stack of the next sibling at each level. */
-static int visit_outline(fz_context* ctx, fz_document* doc, fz_outline* top, rd_outline_visitor visit,
-                         void* user) {
+static int visit_outline(fz_context* ctx, rd_doc* d, fz_outline* top, rd_outline_visitor visit, void* user) {
+    fz_document* doc = d->doc;
     fz_outline* stack[RD_OUTLINE_DEPTH];
     int depth = 0, count = 0;
     fz_outline* o = top;
     while (o || depth > 0) {
         int page;
+        float y;
         if (!o) {
             o = stack[--depth];
             continue;
         }
         if (++count > RD_OUTLINE_ENTRIES) return 0;
         page = o->page.page >= 0 ? outline_page(ctx, doc, o->page) : -1;
-        if (visit(user, o->title ? o->title : "", depth, page, o->page.page >= 0 ? o->y : -1)) return 1;
+        y = o->page.page >= 0 ? o->y : -1;
+        if (d->is_xps && page >= 0) y = xps_target_y(ctx, d, o->uri, page);
+        if (visit(user, o->title ? o->title : "", depth, page, y)) return 1;
         if (o->down && depth < RD_OUTLINE_DEPTH) {
             stack[depth++] = o->next;
             o = o->down;
@@ -1206,7 +1455,7 @@ long rd_read_outline(rd_doc* d, rd_outline_visitor visit, void* user) {
     fz_var(outline);
     fz_try(d->ctx) {
         outline = fz_load_outline(d->ctx, d->doc);
-        visit_outline(d->ctx, d->doc, outline, visit, user);
+        visit_outline(d->ctx, d, outline, visit, user);
     }
     fz_always(d->ctx) fz_drop_outline(d->ctx, outline);
     fz_catch(d->ctx) code = fz_caught(d->ctx) == FZ_ERROR_MEMORY ? RD_ERR_MEMORY : RD_OK;

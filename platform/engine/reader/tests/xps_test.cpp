@@ -241,6 +241,69 @@ TEST(XpsTest, CorePropertiesBecomeTheDocumentsProperties) {
     }
 }
 
+// A word processor's XPS names its headings and points its outline and
+// its links at them ("#Results"); MuPDF finds only their page, and every
+// bookmark of a page stood at the page's top. Each now stands where its
+// element does: a line of glyphs at its em box's top, through the
+// transforms of the canvases around it, a path at its first point.
+TEST(XpsTest, OutlineAndLinksGoWhereTheirElementsStand) {
+    if (!fs::exists(kSans)) GTEST_SKIP() << "no DejaVu face to embed";
+    testkit::TempDir tmp("tvxps");
+    auto named = [](const std::string& line, const char* name) {
+        return line.substr(0, line.size() - 2) + " Name=\"" + name + "\"/>";
+    };
+    // Page 1: "Hello" at the top, a link to "Deep" below it. Page 2: a
+    // line at 120, "Deep" at 400 inside a canvas moved down by 200 (600
+    // units, 450 points: its em box's top at 438), and a named rule at 900
+    // (675 points).
+    const std::string page1 = glyphs(kOdttf, 120, kHello, "Hello") +
+                              "<Path Data=\"M 96,300 L 400,300 400,320 96,320 Z\" Fill=\"#FF0000FF\" "
+                              "FixedPage.NavigateUri=\"../FixedDocument.fdoc#Deep\"/>";
+    const std::string page2 = glyphs(kOdttf, 120, kHello, "Hello") +
+                              "<Canvas RenderTransform=\"1,0,0,1,0,200\">" +
+                              named(glyphs(kOdttf, 400, kHello, "Hello"), "Deep") + "</Canvas>" +
+                              "<Path Name=\"Rule\" Data=\"F 1 M 96,900 L 700,900\" Stroke=\"#FF000000\" "
+                              "StrokeThickness=\"1\"/>";
+    std::vector<part> parts = package({page1, page2});
+    parts.push_back({"Documents/1/" + std::string(kOdttf), "", kSans});
+    for (part& p : parts)
+        if (p.name == "Documents/1/FixedDocument.fdoc")
+            p.text =
+                "<FixedDocument xmlns=\"http://schemas.microsoft.com/xps/2005/06\">"
+                "<PageContent Source=\"Pages/1.fpage\"/><PageContent Source=\"Pages/2.fpage\">"
+                "<PageContent.LinkTargets><LinkTarget Name=\"Deep\"/><LinkTarget Name=\"Rule\"/>"
+                "</PageContent.LinkTargets></PageContent></FixedDocument>";
+    parts.push_back({"Documents/1/_rels/FixedDocument.fdoc.rels",
+                     relationships({{"http://schemas.microsoft.com/xps/2005/06/documentstructure",
+                                     "Structure/DocStructure.struct"}}),
+                     ""});
+    parts.push_back(
+        {"Documents/1/Structure/DocStructure.struct",
+         "<DocumentStructure xmlns=\"http://schemas.microsoft.com/xps/2005/06/documentstructure\">"
+         "<DocumentStructure.Outline><DocumentOutline xml:lang=\"en-US\">"
+         "<OutlineEntry OutlineLevel=\"1\" OutlineTarget=\"../FixedDocument.fdoc#Deep\" "
+         "Description=\"Deep\"/>"
+         "<OutlineEntry OutlineLevel=\"2\" OutlineTarget=\"../FixedDocument.fdoc#Rule\" "
+         "Description=\"Rule\"/>"
+         "</DocumentOutline></DocumentStructure.Outline></DocumentStructure>",
+         ""});
+    const fs::path xps = tmp / "outline.xps";
+    ASSERT_TRUE(write_xps(tmp, xps, parts));
+
+    reader::document_model doc;
+    std::string msg;
+    ASSERT_EQ(reader::read_document(xps.string(), {}, doc, &msg), 0) << msg;
+    ASSERT_EQ(doc.pages.size(), 2u);
+    ASSERT_EQ(doc.outline.size(), 2u);
+    EXPECT_EQ(doc.outline[0].page, 1);
+    EXPECT_NEAR(doc.outline[0].y, 438, 1);
+    EXPECT_EQ(doc.outline[1].page, 1);
+    EXPECT_NEAR(doc.outline[1].y, 675, 1);
+    ASSERT_EQ(doc.pages[0].links.size(), 1u);
+    EXPECT_EQ(doc.pages[0].links[0].target_page, 1);
+    EXPECT_NEAR(doc.pages[0].links[0].target_y, 438, 1);
+}
+
 // A damaged package is refused with a reason, and the converter writes
 // nothing; a page that is missing or cannot be parsed costs that page
 // only.
