@@ -140,6 +140,37 @@ static long finish_open(fz_context* ctx, fz_document* doc, FILE* file, const cha
     return RD_OK;
 }
 
+/* Whether a zip archive holds the parts of a fixed document (page parts,
+ * whole or in pieces, or the documents that list them): an office
+ * document or any other zip named .xps is not one, where MuPDF calls it
+ * damaged. Yes where the archive cannot be read at all: MuPDF says why. */
+static int zip_holds_fixed_pages(fz_context* ctx, fz_stream* stm) {
+    static const char* const kParts[] = {".fpage", ".fdoc", ".fdseq"};
+    fz_archive* arch = NULL;
+    int holds = 1;
+    fz_var(arch);
+    fz_var(holds);
+    fz_try(ctx) {
+        int i, n;
+        arch = fz_open_zip_archive_with_stream(ctx, stm);
+        n = fz_count_archive_entries(ctx, arch);
+        holds = 0;
+        for (i = 0; i < n && !holds; i++) {
+            const char* name = fz_list_archive_entry(ctx, arch, i);
+            size_t k, at;
+            for (k = 0; name && k < sizeof kParts / sizeof *kParts && !holds; k++)
+                for (at = 0; name[at] && !holds; at++)
+                    holds = !strncasecmp(name + at, kParts[k], strlen(kParts[k]));
+        }
+    }
+    fz_always(ctx) fz_drop_archive(ctx, arch);
+    fz_catch(ctx) {
+        fz_rethrow_if(ctx, FZ_ERROR_MEMORY);
+        holds = 1;
+    }
+    return holds;
+}
+
 static int path_is_xps(const char* path) {
     const char* dot = strrchr(path, '.');
     return dot && (!strcasecmp(dot, ".xps") || !strcasecmp(dot, ".oxps"));
@@ -184,6 +215,7 @@ long rd_open_file(const char* path, const char* password, rd_doc** out, char* ms
             found = 1;
             kind = "xps";
         }
+        if (found && !strcmp(kind, "xps") && !zip_holds_fixed_pages(ctx, stm)) found = 0;
         if (!found) fz_throw(ctx, FZ_ERROR_GENERIC, "not a PDF or XPS document");
         fz_seek(ctx, stm, 0, SEEK_SET);
         doc = fz_open_document_with_stream(ctx, kind, stm);

@@ -306,11 +306,12 @@ TEST(XpsTest, OutlineAndLinksGoWhereTheirElementsStand) {
 
 // A damaged package is refused with a reason, and the converter writes
 // nothing; a page that is missing or cannot be parsed costs that page
-// only.
+// only. A zip of no fixed pages at all (a word-processing package named
+// .xps) is no XPS document, where it was called damaged beyond repair.
 TEST(XpsTest, DamagedPackagesAreRefusedOrLoseOnlyTheirBadPages) {
     if (!fs::exists(kSans)) GTEST_SKIP() << "no DejaVu face to embed";
     const std::string page = glyphs(kOdttf, 120, kHello, "Hello");
-    enum { keep, drop, cut };
+    enum { keep, drop, cut, office };
     const struct {
         const char* name;
         const char* part;  // the part dropped or cut short; "" none
@@ -326,11 +327,20 @@ TEST(XpsTest, DamagedPackagesAreRefusedOrLoseOnlyTheirBadPages) {
         {"a page missing", "Documents/1/Pages/2.fpage", drop, 0, 1},
         {"a page not XML", "Documents/1/Pages/2.fpage", cut, 0, 1},
         {"the font missing", "Documents/1/Resources/", drop, 0, 2},
+        {"a word-processing package", "", office, 0, -1},
     };
     for (const auto& c : cases) {
         testkit::TempDir tmp("tvxps");
         std::vector<part> parts = package({page, page}), kept;
         parts.push_back({"Documents/1/" + std::string(kOdttf), "", kSans});
+        if (c.how == office)
+            parts = {parts[0],
+                     {"_rels/.rels",
+                      relationships({{"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+                                      "officeDocument",
+                                      "word/document.xml"}}),
+                      ""},
+                     {"word/document.xml", "<w:document/>", ""}};
         for (part& p : parts) {
             const bool hit = *c.part && p.name.rfind(c.part, 0) == 0;
             if (hit && c.how == drop) continue;
@@ -354,6 +364,9 @@ TEST(XpsTest, DamagedPackagesAreRefusedOrLoseOnlyTheirBadPages) {
             EXPECT_NE(cli.status, 0) << c.name;
             EXPECT_NE(cli.output.find("bad.xps"), std::string::npos) << c.name << ": " << cli.output;
             EXPECT_FALSE(fs::exists(docx)) << c.name;
+            if (c.how == office) {
+                EXPECT_EQ(msg, "not a PDF or XPS document") << c.name;
+            }
             continue;
         }
         EXPECT_EQ(rc, 0) << c.name << ": " << msg;
