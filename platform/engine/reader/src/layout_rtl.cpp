@@ -291,11 +291,12 @@ bool number_separator(char32_t c) {
 // Numbers among Arabic letters, [from, to) of a line turned round: each
 // number is an Arabic one, read by itself, and what stands between two of
 // them (the hyphen of "04-5551234", a date's) stands on the text's side,
-// so the numbers come right to left. Each number's digits are turned back.
-void arabic_numbers_back(std::vector<glyph>& out, size_t from, size_t to) {
+// so the numbers come right to left. Each number's digits are turned back;
+// the brackets between them are noted in `brackets`.
+void arabic_numbers_back(std::vector<glyph>& out, size_t from, size_t to, std::vector<size_t>& brackets) {
     for (size_t k = from; k < to;) {
         if (!is_digit(out[k].c)) {
-            out[k].c = mirrored(out[k].c);
+            if (mirrored(out[k].c) != out[k].c) brackets.push_back(k);
             k++;
             continue;
         }
@@ -308,20 +309,54 @@ void arabic_numbers_back(std::vector<glyph>& out, size_t from, size_t to) {
     }
 }
 
+bool opening_bracket(char32_t c) { return c == U'(' || c == U'[' || c == U'{' || c == U'<' || c == 0x00AB; }
+
+// Whether brackets read in this order each close the last one open, and
+// none is left open or closes nothing.
+bool nested(const std::vector<char32_t>& brackets) {
+    std::vector<char32_t> open;
+    for (char32_t c : brackets) {
+        if (opening_bracket(c)) {
+            open.push_back(c);
+        } else {
+            if (open.empty() || mirrored(open.back()) != c) return false;
+            open.pop_back();
+        }
+    }
+    return open.empty();
+}
+
+// What a right-to-left line's brackets, in logical order as mapped, say of
+// their mapping: 1 they are the glyphs' shapes (a browser's: the opening
+// bracket shows as the closing one's glyph, and must be mirrored), -1 they
+// are the characters as written (an office suite maps each glyph to the
+// character it was drawn for), 0 they cannot tell (none, or one alone).
+int bracket_mapping(const std::vector<char32_t>& brackets) {
+    std::vector<char32_t> turned(brackets);
+    for (char32_t& c : turned) c = mirrored(c);
+    const bool as_written = nested(brackets), as_shapes = nested(turned);
+    return as_written == as_shapes ? 0 : as_shapes ? 1 : -1;
+}
+
 // Visual order to logical for a right-to-left line: the whole line turned
-// round, its brackets mirrored, and each run of left-to-right text (from
-// its first letter or digit to its last, with a number's signs) turned
-// back. A ligature's letters, which share its box, keep their order.
-std::vector<glyph> visual_to_logical(std::vector<glyph> out) {
+// round, and each run of left-to-right text (from its first letter or
+// digit to its last, with a number's signs) turned back. A ligature's
+// letters, which share its box, keep their order. The brackets outside
+// those runs are mirrored where they are the glyphs' shapes: as the
+// line's own say, else as `page` (bracket_mapping's verdict over the
+// page's lines) says, else they are taken for shapes. `mapping`, if
+// given, gets the line's own verdict.
+std::vector<glyph> visual_to_logical(std::vector<glyph> out, int page, int* mapping = nullptr) {
     turn_round(out, 0, out.size());
     auto forward = [](char32_t c) { return left_to_right_letter(c) || is_digit(c); };
     const bool arabic = std::any_of(out.begin(), out.end(), [](const glyph& x) {
         return (x.c >= 0x0600 && x.c <= 0x08FF) || (x.c >= 0xFB50 && x.c <= 0xFDFF) ||
                (x.c >= 0xFE70 && x.c <= 0xFEFF);
     });
+    std::vector<size_t> brackets;
     for (size_t i = 0; i < out.size();) {
         if (!forward(out[i].c)) {
-            out[i].c = mirrored(out[i].c);
+            if (mirrored(out[i].c) != out[i].c) brackets.push_back(i);
             i++;
             continue;
         }
@@ -331,7 +366,7 @@ std::vector<glyph> visual_to_logical(std::vector<glyph> out) {
         size_t to = last + 1;
         if (arabic && std::none_of(out.begin() + long(from), out.begin() + long(to),
                                    [](const glyph& x) { return left_to_right_letter(x.c); })) {
-            arabic_numbers_back(out, from, to);
+            arabic_numbers_back(out, from, to, brackets);
             i = to;
             continue;
         }
@@ -343,6 +378,12 @@ std::vector<glyph> visual_to_logical(std::vector<glyph> out) {
         std::reverse(out.begin() + long(from), out.begin() + long(to));
         i = to;
     }
+    std::vector<char32_t> seen;
+    for (size_t k : brackets) seen.push_back(out[k].c);
+    const int own = bracket_mapping(seen);
+    if (mapping) *mapping = own;
+    if ((own != 0 ? own : page) >= 0)
+        for (size_t k : brackets) out[k].c = mirrored(out[k].c);
     return out;
 }
 
@@ -358,7 +399,13 @@ bool right_to_left_page(const std::vector<text_line>& lines) {
     return rtl > ltr;
 }
 
-void logical_order(text_line& line, bool right_to_left_page) {
+namespace {
+
+// logical_order's work; `mapping`, if given, gets what the line's brackets
+// say of their mapping (bracket_mapping), 0 where it is no right-to-left
+// line.
+void order_line(text_line& line, bool right_to_left_page, int page_brackets, int* mapping) {
+    if (mapping) *mapping = 0;
     bool any = std::any_of(line.glyphs.begin(), line.glyphs.end(),
                            [](const glyph& g) { return is_right_to_left(g.c); });
     if (!any) return;
@@ -396,7 +443,8 @@ void logical_order(text_line& line, bool right_to_left_page) {
         return rising > falling && 2 * rising + 1 >= places.size();
     };
     if (right_to_left_line(out, along, listed_forward, right_to_left_page)) {
-        line.glyphs = visual_to_logical(in_visual_order(std::move(out), along, listed_forward));
+        line.glyphs =
+            visual_to_logical(in_visual_order(std::move(out), along, listed_forward), page_brackets, mapping);
         return;
     }
     for (size_t i = 0; i < out.size();) {
@@ -449,6 +497,28 @@ void logical_order(text_line& line, bool right_to_left_page) {
         i = end;
     }
     line.glyphs = std::move(out);
+}
+
+}  // namespace
+
+int right_to_left_brackets(const std::vector<text_line>& lines, bool right_to_left_page) {
+    int votes = 0;
+    for (const text_line& l : lines) {
+        const bool brackets = std::any_of(l.glyphs.begin(), l.glyphs.end(),
+                                          [](const glyph& g) { return mirrored(g.c) != g.c; });
+        if (!brackets || std::none_of(l.glyphs.begin(), l.glyphs.end(),
+                                      [](const glyph& g) { return is_right_to_left(g.c); }))
+            continue;
+        text_line copy = l;
+        int mapping = 0;
+        order_line(copy, right_to_left_page, 0, &mapping);
+        votes += mapping;
+    }
+    return votes > 0 ? 1 : votes < 0 ? -1 : 0;
+}
+
+void logical_order(text_line& line, bool right_to_left_page, int page_brackets) {
+    order_line(line, right_to_left_page, page_brackets, nullptr);
 }
 
 void cell_in_page_order(text_line& piece) {

@@ -421,8 +421,9 @@ std::vector<text_line> lines_of(const rd_page& p, font_table& fonts) {
     mark_under_text(out);
     read_shared_forms_as_arabic(out);
     const bool right_to_left = right_to_left_page(out);
+    const int brackets = right_to_left_brackets(out, right_to_left);
     for (text_line& l : out) {
-        logical_order(l, right_to_left);
+        logical_order(l, right_to_left, brackets);
         thai_letters(l);
     }
     drop_overprints(out, fonts);

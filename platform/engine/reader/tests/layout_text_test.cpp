@@ -4776,6 +4776,55 @@ TEST(LogicalOrder, RightToLeftLineInVisualOrder) {
     EXPECT_EQ(runs.text(), U"\u05E9\u05DC\u05D5\u05DD 12 \u05E2\u05D5\u05DC\u05DD");
 }
 
+// The brackets of a right-to-left line drawn in visual order read as
+// written whichever way the producer mapped their glyphs: a browser maps
+// the glyph each shows (mirrored), an office suite the character it was
+// drawn for (kept). A pair on the line tells; a bracket alone follows what
+// the page's other lines tell, and is taken for a shape where none does.
+TEST(LogicalOrder, BracketsOfARightToLeftLineAsTheProducerMappedThem) {
+    // "of (prices without tax):" as the page shows it, left to right.
+    const std::u32string shapes = U":(\u05DE\u05F4\u05E2\u05DE \u05D0\u05DC\u05DC) \u05E9\u05DC";
+    const std::u32string written = U":)\u05DE\u05F4\u05E2\u05DE \u05D0\u05DC\u05DC( \u05E9\u05DC";
+    const std::u32string read = U"\u05DC\u05E9 (\u05DC\u05DC\u05D0 \u05DE\u05E2\u05F4\u05DE):";
+    // A line ending in an opened bracket, "see (", and one closing it, "page 3).".
+    const std::u32string open_shape = U") \u05D5\u05D0\u05E8", open_written = U"( \u05D5\u05D0\u05E8";
+    const std::u32string open_read = U"\u05E8\u05D0\u05D5 (";
+    struct {
+        const char* what;
+        std::u32string drawn;
+        int page;  // what the page's other lines tell
+        std::u32string read;
+    } cases[] = {
+        {"a pair mapped to its shapes", shapes, 0, read},
+        {"a pair mapped as written", written, 0, read},
+        {"a pair as written on a page of shapes: the line's own tell", written, 1, read},
+        {"a pair of shapes on a page mapped as written", shapes, -1, read},
+        {"a lone bracket on a page mapped as written", open_written, -1, open_read},
+        {"a lone bracket on a page of shapes", open_shape, 1, open_read},
+        {"a lone bracket where nothing tells: a shape", open_shape, 0, open_read},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        text_line l = make_line(c.drawn, 100, 100);
+        logical_order(l, true, c.page);
+        EXPECT_EQ(l.text(), c.read);
+    }
+
+    // The page's verdict comes from its lines that tell, as most of them
+    // say; lines with a bracket alone, or none, tell nothing.
+    auto page_of = [](std::initializer_list<std::u32string> drawn) {
+        std::vector<text_line> lines;
+        float y = 100;
+        for (const std::u32string& d : drawn) lines.push_back(make_line(d, 100, y += 12));
+        return right_to_left_brackets(lines, true);
+    };
+    EXPECT_EQ(page_of({written, open_written}), -1);
+    EXPECT_EQ(page_of({shapes, open_shape, shapes}), 1);
+    EXPECT_EQ(page_of({written, shapes, written}), -1);
+    EXPECT_EQ(page_of({open_written, U"\u05E9\u05DC\u05D5\u05DD"}), 0);
+    EXPECT_EQ(page_of({U"Acme (Pro)"}), 0);
+}
+
 // On a page of right-to-left text a line of mostly Latin letters with a
 // right-to-left word at one of its ends is of a right-to-left paragraph
 // (a Hebrew table's cell naming an English product): its runs come right

@@ -117,7 +117,19 @@ bool right_to_left_page(const std::vector<text_line>& lines);
 // to right (visual order) is turned round. Runs listed right to left are
 // logical already and stay. On a right-to-left page (right_to_left_page)
 // a line mostly of Latin letters may be of a right-to-left paragraph too.
-void logical_order(text_line& line, bool right_to_left_page = false);
+// A page shows a right-to-left line's opening bracket with the closing
+// one's glyph; a browser maps that glyph to the closing bracket, an office
+// suite to the opening one it was drawn for. Brackets mapped to their
+// shapes are mirrored, those mapped as written stay: as the line's own
+// brackets tell (a pair), else as `page_brackets` says
+// (right_to_left_brackets: 1 shapes, -1 as written, 0 unknown, taken for
+// shapes).
+void logical_order(text_line& line, bool right_to_left_page = false, int page_brackets = 0);
+
+// How the right-to-left lines of a page map their brackets, as most of the
+// lines whose brackets tell say: 1 to the glyphs' shapes, -1 to the
+// characters as written, 0 none tells.
+int right_to_left_brackets(const std::vector<text_line>& lines, bool right_to_left_page);
 
 // A table cell's piece of a line that holds right-to-left letters: a row
 // drawn as one line is put in reading order as a whole, so a cell of
