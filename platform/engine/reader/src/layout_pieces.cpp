@@ -3,6 +3,7 @@
 // smaller letters set in other fonts and off the row's baseline, or text a
 // page draws out of order.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <numeric>
 #include <utility>
@@ -24,16 +25,20 @@ constexpr float kPieceWordGap = 0.15f;    // em between two pieces' glyphs that 
 constexpr float kNoSize = 10.0f;          // points, the size taken for a glyph that has none
 // A justified line of a narrow column that the text extractor cut at its
 // stretched spaces.
-constexpr float kStretchMost = 3.0f;    // em a stretched space is wide, at most
-constexpr float kEvenGaps = 1.3f;       // widest over narrowest of its spaces, at most
-constexpr float kEvenSlack = 1.0f;      // points, more the widest may take
-constexpr float kStretchSize = 0.1f;    // share of the larger size its pieces' sizes differ by, at most
-constexpr float kStretchPitch = 2.5f;   // em between its baseline and its neighbour's, at most
-constexpr float kStretchEdge = 2.0f;    // points its right end and its neighbour's differ by, at most
-constexpr float kStretchIndent = 3.0f;  // em its left end and its neighbour's differ by, at most
-constexpr int kStretchPasses = 8;       // rows taken one from another, at most
-constexpr size_t kStretchPieces = 64;   // pieces it is cut in, at most
-constexpr float kStretchLeast = 0.5f;   // em its narrowest space is wide, at least
+constexpr float kStretchMost = 3.0f;  // em a stretched space is wide, at most
+constexpr float kTouchBaseline =
+    0.1f;  // em apart the baselines of touching pieces of one line stand, at most
+constexpr float kPieceOverrunTouch = 0.5f;  // points a touching piece may start over the one before's end
+constexpr float kEvenGaps = 1.3f;           // widest over narrowest of its spaces, at most
+constexpr float kEvenSlack = 1.0f;          // points, more the widest may take
+constexpr float kStretchSize = 0.1f;        // share of the larger size its pieces' sizes differ by, at most
+constexpr float kStretchPitch = 2.5f;       // em between its baseline and its neighbour's, at most
+constexpr float kStretchEdge = 2.0f;        // points its right end and its neighbour's differ by, at most
+constexpr float kStretchIndent = 3.0f;      // em its left end and its neighbour's differ by, at most
+constexpr int kStretchPasses = 8;           // rows taken one from another, at most
+constexpr size_t kStretchPieces = 64;       // pieces it is cut in, at most
+constexpr float kStretchLeast = 0.5f;       // em its narrowest space is wide, at least
+constexpr float kRunSpaceLeast = 0.2f;  // em, that of a right-to-left line parted where its direction turns
 constexpr float kSpaceTouch = 0.5f;     // points a lone space may overlap the pieces it parts
 // A drop cap: one large letter sunk beside the first lines of its
 // paragraph, its word going on in the first of them.
@@ -697,20 +702,30 @@ struct gap_span {
     // Whether the gaps are stretched alike, as a justified line's spaces
     // are. A table's gutter stands far wider than the spaces in its cells.
     // They stand wider than a word space, too: only stretched spaces
-    // part a line in pieces (a formula's close-set pieces do not join).
-    bool even(float em) const {
-        return least >= kStretchLeast * em && most <= kEvenGaps * least + kEvenSlack;
+    // part a line in pieces (a formula's close-set pieces do not join),
+    // but where the line reads right to left: its producer parts it where
+    // the direction turns, at a plain word space.
+    bool even(float em, bool right_to_left = false) const {
+        return least >= (right_to_left ? kRunSpaceLeast : kStretchLeast) * em &&
+               most <= kEvenGaps * least + kEvenSlack;
     }
 };
 
 gap_span word_gaps(const text_line& l) {
     gap_span out;
+    // A right-to-left line is listed in logical order by now: its gaps
+    // stand between glyphs in the page's order.
+    std::vector<const glyph*> ink;
+    for (const glyph& g : l.glyphs)
+        if (!blank(g.c)) ink.push_back(&g);
+    if (std::any_of(ink.begin(), ink.end(), [](const glyph* g) { return is_right_to_left(g->c); }))
+        std::stable_sort(ink.begin(), ink.end(),
+                         [](const glyph* a, const glyph* b) { return a->box.x0 < b->box.x0; });
     const glyph* prev = nullptr;
-    for (const glyph& g : l.glyphs) {
-        if (blank(g.c)) continue;
-        const float em = g.size > 0 ? g.size : kNoSize;
-        if (prev && g.box.x0 - prev->box.x1 > kPieceWordGap * em) out.add(g.box.x0 - prev->box.x1);
-        prev = &g;
+    for (const glyph* g : ink) {
+        const float em = g->size > 0 ? g->size : kNoSize;
+        if (prev && g->box.x0 - prev->box.x1 > kPieceWordGap * em) out.add(g->box.x0 - prev->box.x1);
+        prev = g;
     }
     return out;
 }
@@ -765,11 +780,13 @@ void even_runs(const std::vector<text_line>& lines, const std::vector<size_t>& r
         gap_span all = own[a];
         const float em = lines[row[a]].size();
         size_t b = a + 1, end = a + 1;
+        bool rtl = right_to_left(lines[row[a]]);
         for (; b < row.size() && b - a < kStretchPieces; b++) {
             gap_span more = all;
             more.add(lines[row[b]].box.x0 - lines[row[b - 1]].box.x1);
             more.add(own[b]);
-            if (more.n >= 2 && !more.even(em)) break;
+            rtl = rtl || right_to_left(lines[row[b]]);
+            if (more.n >= 2 && !more.even(em, rtl)) break;
             all = more;
             if (all.n >= 2) end = b + 1;
         }
@@ -789,8 +806,11 @@ void even_runs(const std::vector<text_line>& lines, const std::vector<size_t>& r
 
 void join_stretched_rows(std::vector<text_line>& lines) {
     std::vector<size_t> order;
+    // (Right-to-left pieces too: each reads in logical order, and the row
+    // joined reads its pieces from the right.)
     for (size_t i = 0; i < lines.size(); i++)
-        if (mergeable(lines[i]) && lines[i].size() > 0 && std::isfinite(lines[i].baseline))
+        if (lines[i].horizontal && lines[i].rotation == 0 && inked(lines[i]) && lines[i].size() > 0 &&
+            std::isfinite(lines[i].baseline))
             order.push_back(i);
     std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
         const text_line &p = lines[a], &q = lines[b];
@@ -838,8 +858,25 @@ void join_stretched_rows(std::vector<text_line>& lines) {
         const text_line& l = lines[i];
         const bool words =
             std::any_of(l.glyphs.begin(), l.glyphs.end(), [](const glyph& g) { return blank(g.c); });
-        whole.push_back({l.box.x0, l.box.x1, l.baseline, l.size(), words});
+        extent e{l.box.x0, l.box.x1, l.baseline, l.size(), words};
+        // Pieces that touch on one baseline, with no space between them
+        // (a right-to-left line drawn run by run, a word in another font),
+        // read as one line already: it is whole up to the last of them.
+        if (!whole.empty()) {
+            const extent& p = whole.back();
+            const float em = std::max(p.size, e.size);
+            auto touch = [&](const extent& l, const extent& r) {
+                return r.x0 >= l.x1 - kPieceOverrunTouch && r.x0 - l.x1 <= kPieceWordGap * em;
+            };
+            if (std::fabs(p.baseline - e.baseline) <= kTouchBaseline * em &&
+                std::fabs(p.size - e.size) <= kStretchSize * em && (touch(p, e) || touch(e, p)))
+                whole.push_back(
+                    {std::min(p.x0, e.x0), std::max(p.x1, e.x1), p.baseline, p.size, p.words || e.words});
+        }
+        whole.push_back(e);
     }
+    std::stable_sort(whole.begin(), whole.end(),
+                     [](const extent& a, const extent& b) { return a.baseline < b.baseline; });
     auto lower = [](const extent& o, float y) { return o.baseline < y; };
     // `words`: only a line of words will do.
     auto neighbour = [&](const extent& e, bool words) {
@@ -886,16 +923,38 @@ void join_stretched_rows(std::vector<text_line>& lines) {
     }
     for (size_t c = 0; c < cut.size(); c++) {
         if (!joined[c]) continue;
-        text_line& into = lines[cut[c].front()];
-        for (size_t k = 1; k < cut[c].size(); k++) {
-            glyph space;
-            space.c = U' ';
-            space.size = into.glyphs.back().size;
-            space.font = into.glyphs.back().font;
-            space.rgb = into.glyphs.back().rgb;
-            append_piece(into, lines[cut[c][k]], space);
-            gone[cut[c][k]] = 1;
+        long lean = 0;
+        for (size_t k : cut[c])
+            for (const glyph& g : lines[k].glyphs)
+                lean += is_right_to_left(g.c) ? 1 : (g.c < 0x80 && std::isalpha(int(g.c))) ? -1 : 0;
+        if (lean <= 0) {
+            text_line& into = lines[cut[c].front()];
+            for (size_t k = 1; k < cut[c].size(); k++) {
+                glyph space;
+                space.c = U' ';
+                space.size = into.glyphs.back().size;
+                space.font = into.glyphs.back().font;
+                space.rgb = into.glyphs.back().rgb;
+                append_piece(into, lines[cut[c][k]], space);
+                gone[cut[c][k]] = 1;
+            }
+            continue;
         }
+        // A right-to-left row reads from its right piece leftwards.
+        text_line row = lines[cut[c].back()];
+        for (size_t k = cut[c].size() - 1; k-- > 0;) {
+            const text_line& next = lines[cut[c][k]];
+            glyph space = row.glyphs.back();
+            space.c = U' ';
+            space.box = {next.box.x1, next.box.y0, row.box.x0, next.box.y1};
+            row.glyphs.push_back(space);
+            row.glyphs.insert(row.glyphs.end(), next.glyphs.begin(), next.glyphs.end());
+            row.box.add(next.box);
+            row.fixed_pitch = row.fixed_pitch && next.fixed_pitch;
+        }
+        row.word_space_after = lines[cut[c].front()].word_space_after;
+        lines[cut[c].front()] = std::move(row);
+        for (size_t k = 1; k < cut[c].size(); k++) gone[cut[c][k]] = 1;
     }
     drop_marked(lines, gone);
 }

@@ -480,6 +480,81 @@ TEST(JoinStretchedRows, TwoWordsPartedByOneDrawnSpaceJoin) {
     EXPECT_EQ(column.size(), 4u);
 }
 
+// A right-to-left piece as the reader has it after logical_order: its words
+// in logical order, set leftwards from x1 with `space` between them.
+text_line right_to_left_piece(const std::vector<std::u32string>& words, float x1, float y, float space) {
+    text_line l;
+    l.baseline = y;
+    float at = x1;
+    auto put = [&](char32_t c, float width) {
+        glyph g;
+        g.c = c;
+        g.size = 10;
+        g.box = {at - width, y - 8, at, y + 2};
+        l.glyphs.push_back(g);
+        at -= width;
+    };
+    for (size_t k = 0; k < words.size(); k++) {
+        if (k > 0) put(U' ', space);
+        for (char32_t c : words[k]) put(c, 5);
+    }
+    l.box = {at, y - 8, x1, y + 2};
+    return l;
+}
+
+// A right-to-left line that its producer drew run by run is cut where its
+// direction turns, at a plain word space (not stretched): it is one line
+// again, its right piece first, where the line over it (itself in touching
+// pieces) ends where it does. A gutter on such a row, and the same plain
+// gap between left-to-right pieces, keep the pieces apart.
+TEST(JoinStretchedRows, RightToLeftLineCutWhereItsDirectionTurnsJoins) {
+    const std::u32string shalom = U"\u05E9\u05DC\u05D5\u05DD", tov = U"\u05D8\u05D5\u05D1",
+                         yom = U"\u05D9\u05D5\u05DD";
+    struct {
+        const char* name;
+        float gap;  // between the row's pieces
+        bool right_to_left;
+        size_t lines_left;
+    } cases[] = {
+        {"parted at a word space", 3.5f, true, 3},
+        {"parted by a gutter", 25, true, 4},
+        {"left-to-right pieces as close", 3.5f, false, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<text_line> lines;
+        // The line over it, ending at 200, in two pieces that touch.
+        const text_line over_right = right_to_left_piece({shalom, tov, yom, shalom}, 200, 100, 4);
+        lines.push_back(over_right);
+        lines.push_back(right_to_left_piece({tov, yom, shalom, tov, yom}, over_right.box.x0, 100, 4));
+        if (!c.right_to_left)
+            for (text_line& l : lines)
+                for (glyph& g : l.glyphs) g.c = g.c == U' ' ? U' ' : U'a';
+        const float left_x0 = lines.back().box.x0;
+        // The row's spaces, 0.35 em, fill it from left_x0 to 200 where it
+        // is parted at one of them.
+        text_line right = right_to_left_piece({yom, shalom, tov, yom}, 200, 112, 3.5f);
+        text_line left =
+            right_to_left_piece({shalom, tov, yom, shalom, tov}, right.box.x0 - c.gap, 112, 3.5f);
+        if (!c.right_to_left)
+            for (text_line* l : {&right, &left})
+                for (glyph& g : l->glyphs) g.c = g.c == U' ' ? U' ' : U'a';
+        std::u32string joined = right.text() + U" " + left.text();
+        lines.push_back(left);
+        lines.push_back(right);
+        join_stretched_rows(lines);
+        ASSERT_EQ(lines.size(), c.lines_left);
+        if (c.lines_left == 3) {
+            const auto row = std::find_if(lines.begin(), lines.end(),
+                                          [](const text_line& l) { return l.baseline == 112; });
+            ASSERT_NE(row, lines.end());
+            EXPECT_EQ(row->text(), joined);
+            EXPECT_FLOAT_EQ(row->box.x0, left_x0);
+            EXPECT_FLOAT_EQ(row->box.x1, 200);
+        }
+    }
+}
+
 TEST(JoinStretchedRows, UnevenOrSingleGapsStay) {
     const text_line over = make_line(U"the lines over the table", 0, 100);  // ends at 120
     struct {
