@@ -2575,9 +2575,20 @@ void finish(paragraph& p, const rect& col) {
     // short of the column reads as centred only by chance.
     if (n > 1 && lefts && p.lines[0].box.x0 < others_x0 - tol && bracketed_label(p.lines[0]))
         left_bound = true;
+    // Right to left, a justified paragraph's lines start at the right and
+    // all but the last end at the left: the column's edge, or one edge
+    // that two lines or more share (a column set in from a table's).
+    bool right_to_left_justified = n > 1 && all_right && reading_side(p.lines[0]) > 0;
+    const bool shared_left = n > 2 && near(p.lines[0].box.x0, p.box.x0, tol);
+    for (size_t i = 0; i + 1 < n && right_to_left_justified; i++)
+        right_to_left_justified = (near(p.lines[i].box.x0, col.x0, tol) ||
+                                   (shared_left && near(p.lines[i].box.x0, p.box.x0, tol))) &&
+                                  reading_side(p.lines[i + 1]) > 0;
     if ((tabbed && !to_hang) || full_line)
         p.alignment = align::left;
     else if (block && !pair && !ragged_by_spaces(p) && !last_runs_past(p))
+        p.alignment = align::justified;
+    else if (right_to_left_justified && !ragged_by_spaces(p))
         p.alignment = align::justified;
     else if (centres && indented && !left_bound)
         p.alignment = align::centre;
@@ -4034,8 +4045,11 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const 
                                // after a line that filled the column ended its paragraph
             else if (l.box.x0 > prev.box.x0 + kIndentEm * size && cur.lines.size() > 1 &&
                      (near(prev.box.x0, cur.lines[cur.lines.size() - 2].box.x0, kSameIndent) ||
-                      near(l.box.x0, cur.lines[0].box.x0, kSameIndent)))
-                start = true;  // an indented first line (as indented as this paragraph's own)
+                      near(l.box.x0, cur.lines[0].box.x0, kSameIndent)) &&
+                     !(reading_side(prev) > 0 && reading_side(l) > 0 && l.box.x1 >= prev.box.x1 - size))
+                start = true;  // an indented first line (as indented as this paragraph's own); a
+                               // right-to-left line that starts where the one over it does, at the
+                               // right, is the short last line of its paragraph
         }
         if (start && !cur.lines.empty()) {
             finish(cur, col);

@@ -165,6 +165,45 @@ TEST(RightToLeftParagraphs, RowsJoinFromTheRightAndParagraphsEndOnTheLeft) {
     }
 }
 
+// A justified right-to-left paragraph: its lines start at the right, all
+// but the last fill the column to the left, and its short last line (flush
+// right, as deep in from the left as a first line's indent would be) ends
+// it, no new paragraph. Its lines may share an edge set in from the
+// column's.
+TEST(RightToLeftParagraphs, AJustifiedParagraphKeepsItsShortLastLine) {
+    const rect col{20, 0, 200, 800};
+    const std::u32string hebrew = U"\u05D0\u05D1\u05D2 \u05D3\u05D4\u05D5 ";
+    auto rtl_line = [&](float x0, float y) {
+        std::u32string t;
+        while (t.size() * 5 < size_t(200 - x0)) t += hebrew;
+        t.resize(size_t(200 - x0) / 5);
+        while (!t.empty() && t.back() == U' ') t.pop_back();
+        text_line l = make_line(t, 200 - 5 * float(t.size()), y);
+        l.horizontal = true;
+        return l;
+    };
+    const struct {
+        const char* name;
+        std::vector<float> starts;  // each line's left end, down the paragraph
+        std::vector<size_t> counts;
+        align alignment;  // the first paragraph's
+    } cases[] = {
+        {"three full lines and a short one", {20, 20, 20, 120}, {4}, align::justified},
+        {"two full lines and a short one", {20, 20, 150}, {3}, align::justified},
+        {"lines set in from the column's edge", {40, 40, 40, 110}, {4}, align::justified},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<text_line> lines;
+        for (size_t i = 0; i < c.starts.size(); i++)
+            lines.push_back(rtl_line(c.starts[i], 100 + 12 * float(i)));
+        const std::vector<paragraph> paras = build_paragraphs(lines, col);
+        EXPECT_EQ(line_counts(paras), c.counts);
+        ASSERT_FALSE(paras.empty());
+        EXPECT_EQ(paras[0].alignment, c.alignment);
+    }
+}
+
 // A right-to-left list under a line of its own: each item is a paragraph
 // of its own, set flush right (its start) as far in as its label, however
 // far its last word reaches at the left.
