@@ -221,7 +221,7 @@ long c_rtfwritefilter::write_area_body(AreaRecords& rec, long from, long to) {
     }
     word(cw::kPard);
     if (io.in_table && type == c_area::kTableCell) word(cw::kInTable);
-    word(cw::kPlain);
+    write_plain();
     put(' ');
 
     long start = 0, end = rec.length();

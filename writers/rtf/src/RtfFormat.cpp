@@ -162,7 +162,13 @@ long convert_fontid_to_charset(long id) {
     return 256;
 }
 
+void c_rtfwritefilter::write_plain() {
+    word(cw::kPlain);
+    word(cw::kKerning, 0);
+}
+
 void c_rtfwritefilter::rtf_write_changed_style(const stylerecord& s, long mask) {
+    const bool kerned = (s.ext_style & c_style::kExtKerned) != 0;
     if ((mask & style_mask::kStyle) && (s.style & kLinkTarget)) {
         // The target of internal links and contents entries: an empty
         // bookmark named after its number.
@@ -185,7 +191,10 @@ void c_rtfwritefilter::rtf_write_changed_style(const stylerecord& s, long mask) 
         }
         if (s.style & kCondensed) word(cw::kSpacing, -8);
         if (s.style & kExpanded) word(cw::kSpacing, 8);
+        if ((s.style & 0x1) && !kerned) word(cw::kKerning, 0);
     }
+    // Kerned from 1 point up, as the page set the run.
+    if (kerned && (mask & style_mask::kFont)) word(cw::kKerning, 2);
     if (mask & style_mask::kScaling) word(cw::kCharScale, s.scaling);
     if (mask & style_mask::kFont) word(cw::kFont, s.font_index);
     if (mask & style_mask::kSize) word(cw::kFontSize, half_points(s.font_size));

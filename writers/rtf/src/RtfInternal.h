@@ -55,7 +55,7 @@ constexpr long kExpand = 700, kFooterRight = 701, kHeaderRight = 703, kHeaderLef
 constexpr long kStyleSheet = 1000, kCharScale = 1018, kEmfBlip = 1050, kBelowText = 1051, kLineBreak = 1052,
                kColumnBreak = 1053, kCharShading = 1054, kRtlRun = 1055, kLtrRun = 1056, kAssocFont = 1057,
                kAssocSize = 1058, kAssocBold = 1059, kAssocItalic = 1060, kGenerator = 1061,
-               kSectLandscape = 1062, kLandscape = 1063;
+               kSectLandscape = 1062, kLandscape = 1063, kKerning = 1064;
 }  // namespace cw
 
 // The option bit of the Retain layout processing type (first word).
@@ -273,6 +273,10 @@ class c_rtfwritefilter {
     long rtf_generate_script_of_area(c_area* area);
 
     // Formatting.
+    // \plain, and the pairs it leaves unkerned: after it LibreOffice kerns
+    // every pair, and text set on the page without kerning ran narrower
+    // and broke its lines a word later than the page.
+    void write_plain();
     void rtf_write_changed_style(const stylerecord& s, long mask);
     // The words a run of a complex script (Arabic, Hebrew, the Indic
     // scripts, Thai ...) takes its font, size and face from: without them

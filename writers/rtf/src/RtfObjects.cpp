@@ -121,7 +121,7 @@ long c_rtfwritefilter::write_object(c_object* o, AreaRecords& rec, const stylere
             if (io.in_table && io.area_type == c_area::kTableCell) word(cw::kInTable);
             long mask = rtf_if_para_is_not_default(para);
             if (mask != 0) rtf_write_changed_para(para, mask);
-            word(cw::kPlain);
+            write_plain();
             rtf_write_changed_style(style, rtf_if_style_is_not_default(style) | style_mask::kFont);
             put(' ');
             return 0;

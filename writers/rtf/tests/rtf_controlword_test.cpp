@@ -30,12 +30,13 @@ TEST(RtfControlWords, EveryIdHasItsWord) {
     // The 282 words of the vocabulary, the enhanced-metafile word, the
     // word that lays a shape below the text, the line-break, the
     // column-break and the character-shading words, the six words of a
-    // complex script's run, the name of the program that wrote it and the
-    // two words of a landscape page.
-    EXPECT_EQ(count, 296);
+    // complex script's run, the name of the program that wrote it, the
+    // two words of a landscape page and the kerning word.
+    EXPECT_EQ(count, 297);
     EXPECT_EQ(words.word(1061), "\\generator");
     EXPECT_EQ(words.word(1062), "\\lndscpsxn");
     EXPECT_EQ(words.word(1063), "\\landscape");
+    EXPECT_EQ(words.word(1064), "\\kerning");
     EXPECT_EQ(words.word(1055), "\\rtlch");
     EXPECT_EQ(words.word(1058), "\\afs");
     EXPECT_EQ(words.word(1052), "\\line");

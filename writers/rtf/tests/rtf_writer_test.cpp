@@ -29,7 +29,7 @@ TEST_F(RtfWriterTest, WritesTheWholeDocumentOfOneParagraph) {
               "{\\colortbl\\red0\\green0\\blue0;\\red255\\green255\\blue255;}"
               "{\\*\\generator Tessivarox;}"
               "\\paperw12240\\paperh15840\\margl1440\\margr1440\\margt1440\\margb1440\\widowctrl"
-              "\\sectd\\cols1\\colsx737 \\pard\\plain \\pard {\\f0\\fs24 Hello}\\par}");
+              "\\sectd\\cols1\\colsx737 \\pard\\plain\\kerning0 \\pard {\\f0\\fs24 Hello}\\par}");
 }
 
 struct TextCase {
@@ -54,8 +54,8 @@ TEST_P(RtfTextTest, EscapesTheText) {
     else
         p.add_run(c.bytes, style);
     ASSERT_EQ(Write(), 0);
-    EXPECT_EQ(Body(), std::string("\\sectd\\cols1\\colsx737 \\pard\\plain \\pard {\\f0\\fs24 ") + c.expected +
-                          "}\\par}");
+    EXPECT_EQ(Body(), std::string("\\sectd\\cols1\\colsx737 \\pard\\plain\\kerning0 \\pard {\\f0\\fs24 ") +
+                          c.expected + "}\\par}");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -119,6 +119,11 @@ RunStyle Styled(int font, double size, uint32_t face, uint32_t rgb,
     return s;
 }
 
+RunStyle Kerned(RunStyle s) {
+    s.ext_face |= c_style::kExtKerned;
+    return s;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, RtfStyleTest,
     ::testing::Values(
@@ -134,7 +139,13 @@ INSTANTIATE_TEST_SUITE_P(
                   "\\super\\f0\\fs27\\chshdng0\\chcbpat1"},
         StyleCase{"Spacing", Styled(0, 12, 0, 0, cofif_build::kNoBackground, 1.5f), "\\expndtw30\\f0\\fs24"},
         StyleCase{"Scaling", Styled(0, 12, 0, 0, cofif_build::kNoBackground, 0, 8000),
-                  "\\charscalex80\\f0\\fs24"}),
+                  "\\charscalex80\\f0\\fs24"},
+        // A run the page kerned kerns from 1 point up; one reset to plain
+        // keeps its pairs open, as the area it stands in does.
+        StyleCase{"Kerned", Kerned(Styled(0, 12, 0, 0)), "\\kerning2\\f0\\fs24"},
+        StyleCase{"PlainBold", Styled(0, 12, 0x1 | c_style::kBold, 0), "\\plain\\b\\kerning0\\f0\\fs24"},
+        StyleCase{"PlainBoldKerned", Kerned(Styled(0, 12, 0x1 | c_style::kBold, 0)),
+                  "\\plain\\b\\kerning2\\f0\\fs24"}),
     [](const ::testing::TestParamInfo<StyleCase>& i) { return i.param.name; });
 
 // A run of a complex script states its font, size and face again for that
@@ -197,6 +208,25 @@ double WordTop(const std::string& pdf, int page_number, const std::string& word)
                          .output,
                      word)
         .second;
+}
+
+// A run the page set unkerned stands as wide as its letters and a kerned
+// one closes its pairs: after \\plain LibreOffice kerns every pair unless
+// told, and minutes set unkerned ran narrower and broke their lines a word
+// later than the page.
+TEST_F(RtfWriterTest, PairsCloseOnlyWhereThePageKernedThem) {
+    RunStyle open;
+    open.font = builder.add_font("Times", 20);
+    const RunStyle kerned = Kerned(open);
+    cofif_build::Page& page = builder.add_page();
+    page.add_paragraph().add_run("AVAVAVAVAVAV ", open).add_run("open", open);
+    page.add_paragraph().add_run("AVAVAVAVAVAV ", kerned).add_run("closed", kerned);
+    ASSERT_EQ(Write(), 0);
+    const testkit::TempDir folder("rtf_kerning");
+    const std::string boxes =
+        testkit::run("pdftotext -bbox " + testkit::quote(PdfOf(folder, rtf)) + " -", true).output;
+    // Eleven pairs, each closed by about a point and a half at 12 points.
+    EXPECT_GT(WordPlace(boxes, "open").first - WordPlace(boxes, "closed").first, 8.0) << boxes;
 }
 
 // A run's background is the character shading's ground in its exact
@@ -274,7 +304,7 @@ TEST_F(RtfWriterTest, EmptyCellIsMarkedAtTheDefaultSize) {
     t.add_cell(100, 72, 110, 172).add_paragraph().add_run("a", font, 8);
     t.add_cell(100, 172, 110, 272);
     ASSERT_EQ(Write(), 0);
-    ExpectInBody("{\\f0\\fs16 a}\\cell\\pard\\intbl\\plain \\fs20 \\cell\\pard\\intbl\\row ");
+    ExpectInBody("{\\f0\\fs16 a}\\cell\\pard\\intbl\\plain\\kerning0 \\fs20 \\cell\\pard\\intbl\\row ");
 }
 
 TEST_F(RtfWriterTest, TableRowsCellsAndBorders) {
@@ -414,8 +444,8 @@ TEST_F(RtfWriterTest, HeaderAndFooterGroups) {
     builder.add_page().add_paragraph().add_run("Body", font, 12);
     ASSERT_EQ(Write(), 0);
     const std::string body = Body();
-    size_t head = body.find("{\\header\\pard\\plain \\pard {\\f0\\fs20 Head}\\par}");
-    size_t foot = body.find("{\\footer\\pard\\plain \\pard {\\f0\\fs20 Foot}\\par}");
+    size_t head = body.find("{\\header\\pard\\plain\\kerning0 \\pard {\\f0\\fs20 Head}\\par}");
+    size_t foot = body.find("{\\footer\\pard\\plain\\kerning0 \\pard {\\f0\\fs20 Foot}\\par}");
     size_t text = body.find("Body");
     EXPECT_NE(head, std::string::npos) << body;
     EXPECT_LT(head, foot);
@@ -434,10 +464,14 @@ TEST_F(RtfWriterTest, EvenPagesHeadsAreTheLeftHandPages) {
     builder.add_page().add_paragraph().add_run("Body", font, 12);
     ASSERT_EQ(Write(), 0);
     const std::string body = Body();
-    EXPECT_NE(body.find("{\\headerr\\pard\\plain \\pard {\\f0\\fs20 Chapter}"), std::string::npos) << body;
-    EXPECT_NE(body.find("{\\headerl\\pard\\plain \\pard {\\f0\\fs20 Book}"), std::string::npos) << body;
-    EXPECT_NE(body.find("{\\footerr\\pard\\plain \\pard {\\f0\\fs20 Odd}"), std::string::npos) << body;
-    EXPECT_NE(body.find("{\\footerl\\pard\\plain \\pard {\\f0\\fs20 Even}"), std::string::npos) << body;
+    EXPECT_NE(body.find("{\\headerr\\pard\\plain\\kerning0 \\pard {\\f0\\fs20 Chapter}"), std::string::npos)
+        << body;
+    EXPECT_NE(body.find("{\\headerl\\pard\\plain\\kerning0 \\pard {\\f0\\fs20 Book}"), std::string::npos)
+        << body;
+    EXPECT_NE(body.find("{\\footerr\\pard\\plain\\kerning0 \\pard {\\f0\\fs20 Odd}"), std::string::npos)
+        << body;
+    EXPECT_NE(body.find("{\\footerl\\pard\\plain\\kerning0 \\pard {\\f0\\fs20 Even}"), std::string::npos)
+        << body;
 }
 
 // A footer's page number and page count (placeholders 1 and 3): the page
@@ -476,9 +510,10 @@ TEST_F(RtfWriterTest, FootnoteStandsAtItsReference) {
     const std::string body = Body();
     // Paragraphs inside the note are marked; the last one ends with the
     // note, with no empty paragraph after it.
-    EXPECT_NE(body.find("Noted}{\\f0\\fs24 {\\footnote \\pard\\plain \\pard {\\f0\\fs18 The note}\\par"
-                        "\\pard {\\f0\\fs18 Its end}}}"),
-              std::string::npos)
+    EXPECT_NE(
+        body.find("Noted}{\\f0\\fs24 {\\footnote \\pard\\plain\\kerning0 \\pard {\\f0\\fs18 The note}\\par"
+                  "\\pard {\\f0\\fs18 Its end}}}"),
+        std::string::npos)
         << body;
     // The note's text is not repeated after the pages.
     EXPECT_EQ(body.find("The note"), body.rfind("The note"));
@@ -932,7 +967,7 @@ TEST_F(RtfWriterTest, TextBoxShapeHoldsItsArea) {
     ASSERT_EQ(Write(), 0);
     const std::string body = Body();
     EXPECT_NE(body.find("{\\sp{\\sn shapeType}{\\sv 202}}"), std::string::npos) << body;
-    EXPECT_NE(body.find("{\\shptxt \\pard\\plain \\pard {\\f0\\fs20 Boxed\\line in}\\par}}}"),
+    EXPECT_NE(body.find("{\\shptxt \\pard\\plain\\kerning0 \\pard {\\f0\\fs20 Boxed\\line in}\\par}}}"),
               std::string::npos)
         << body;
     // The text box's area is written only inside its shape.
@@ -1026,10 +1061,10 @@ TEST_F(RtfWriterTest, PageBreakOpensTheNextPagesParagraph) {
     builder.add_page().add_paragraph().add_run("Two", font, 12);
     ASSERT_EQ(Write(), 0);
     // No empty paragraph at the top of page two, no break after the last page.
-    EXPECT_EQ(
-        Body(),
-        "\\sectd\\cols1\\colsx737 \\pard\\plain \\pard {\\f0\\fs24 One}\\par\\pard \\pagebb {\\f0\\fs24 "
-        "Two}\\par}");
+    EXPECT_EQ(Body(),
+              "\\sectd\\cols1\\colsx737 \\pard\\plain\\kerning0 \\pard {\\f0\\fs24 One}\\par\\pard \\pagebb "
+              "{\\f0\\fs24 "
+              "Two}\\par}");
 }
 
 // The paragraph after a page break breaks before itself: with the break in
@@ -1247,7 +1282,7 @@ TEST_F(RtfWriterTest, CommentFollowsItsRunWithItsText) {
     ASSERT_EQ(Write(), 0);
     ExpectInBody(
         "{\\f0\\fs24 here}{\\*\\atnid AB}{\\*\\atnauthor Ann\\uc1\\u233 _e}\\chatn{\\*\\annotation"
-        "{\\*\\atnref 0}\\pard\\plain \\pard {\\f0\\fs24 Check \\{this\\}}");
+        "{\\*\\atnref 0}\\pard\\plain\\kerning0 \\pard {\\f0\\fs24 Check \\{this\\}}");
 }
 
 }  // namespace
@@ -1504,7 +1539,7 @@ TEST_F(RtfTextBoxTest, SimpleBoxHoldsTheFirstCell) {
     ExpectInBody("{\\shp{\\*\\shpinst\\shpleft1000\\shptop2000\\shpright5000\\shpbottom4000\\shpfhdr0" +
                  kOnPage + "\\shpwr3" + Prop("shapeType", 202) + Prop("fillColor", 33023) +
                  Prop("lineWidth", 12700) + Insets() +
-                 "{\\shptxt \\pard\\plain \\pard {\\f0\\fs24 first}\\par}}}");
+                 "{\\shptxt \\pard\\plain\\kerning0 \\pard {\\f0\\fs24 first}\\par}}}");
     EXPECT_EQ(Body().find("second"), std::string::npos);
 }
 
@@ -1524,10 +1559,10 @@ TEST_F(RtfTextBoxTest, GroupBoxesStandOnThePage) {
     const std::string colours = Prop("fillColor", 0xFFFFFF) + Prop("lineColor", 0);
     ExpectInBody("{\\shp{\\*\\shpinst\\shpleft1000\\shptop2000\\shpright3000\\shpbottom2800\\shpfhdr0" +
                  kOnPage + "\\shpwr3" + Prop("shapeType", 202) + colours + Insets() +
-                 "{\\shptxt \\pard\\plain \\pard {\\f0\\fs24 first}\\par}}}"
+                 "{\\shptxt \\pard\\plain\\kerning0 \\pard {\\f0\\fs24 first}\\par}}}"
                  "{\\shp{\\*\\shpinst\\shpleft1000\\shptop3000\\shpright3400\\shpbottom3800\\shpfhdr0" +
                  kOnPage + "\\shpwr3" + Prop("shapeType", 202) + colours + Insets() +
-                 "{\\shptxt \\pard\\plain \\pard {\\f0\\fs24 second}\\par}}}");
+                 "{\\shptxt \\pard\\plain\\kerning0 \\pard {\\f0\\fs24 second}\\par}}}");
 }
 
 }  // namespace
