@@ -1216,6 +1216,9 @@ long StoryBuilder::write_notes(const AreaText& main) {
             starts.push_back(static_cast<uint32_t>(story_->text.size()));
             current_chars_.clear();
             note_mark();
+            // A space after the number, as a page sets it: LibreOffice ran
+            // the number into the note's first word ("1Topics").
+            append(u' ');
             const int64_t from = std::clamp<int64_t>(n.start, 0, main.size);
             const int64_t to = std::clamp<int64_t>(n.start + std::max<int64_t>(n.length, 0), from, main.size);
             if (long rc = walk(main, false, static_cast<long>(from), static_cast<long>(to))) return rc;

@@ -1000,15 +1000,32 @@ TEST_F(Writer, NotesAndHeadersGoToTheirStories) {
     b.add_header_footer(1, c_area::kFooter).add_paragraph().add_run("running foot", f, 9);
     const std::string seen = written(b);
     EXPECT_NE(seen.find("text 'Body\\x02 and\\x02\\r"              // main
-                        "\\x02foot text\\r\\r"                     // footnotes
+                        "\\x02 foot text\\r\\r"                    // footnotes
                         "running head\\r\\rrunning foot\\r\\r\\r"  // headers
-                        "\\x02end text\\r\\r"                      // endnotes
+                        "\\x02 end text\\r\\r"                     // endnotes
                         "\\r'"),
               std::string::npos)
         << seen;
     const std::string text = testkit::run("antiword " + testkit::quote(path()), true).output;
     for (const char* words : {"Body", "foot text", "end text"})
         EXPECT_NE(text.find(words), std::string::npos) << words << "\n" << text;
+}
+
+// A note opens with its number and a space, as a page sets it: without
+// the space LibreOffice ran the number into the note's first word.
+TEST_F(Writer, ANotesNumberStandsApartFromItsText) {
+    for (uint32_t filter_id : {wordbin::kWord97, wordbin::kWord6}) {
+        SCOPED_TRACE(filter_id);
+        CofifBuilder b(testkit::host::callback);
+        int f = b.add_font("Times New Roman", 20);
+        Paragraph& body = b.add_page().add_paragraph().add_run("Body", f, 12);
+        body.add_note(0).add_paragraph().add_run("Topics", f, 9);
+        body.add_run(" on.", f, 12);
+        ASSERT_NE(written(b, filter_id), "");
+        const std::string text =
+            testkit::run("pdftotext " + testkit::quote(convert("pdf")) + " -", true).output;
+        EXPECT_NE(text.find("\n1 Topics"), std::string::npos) << text;
+    }
 }
 
 // A page break that ends the body's last page starts no page in the

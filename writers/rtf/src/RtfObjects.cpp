@@ -152,7 +152,13 @@ long c_rtfwritefilter::rtf_write_note(c_object* o) {
     put('{');
     word(cw::kFootnote);
     if (kind >= 2) word(cw::kFootnoteEndnote);
-    put(' ');
+    // The note opens with its number, raised, and a space: LibreOffice sets
+    // its own number before the text, and without the space the number ran
+    // into the note's first word ("1Topics").
+    put(" {");
+    word(cw::kSuperscript);
+    word(cw::kNoteNumber);
+    put("} ");
     // The note's text is a stretch of the main-text area after the pages.
     const long saved_start = io.section_text_start;
     long err = write_area(main, start, start + length);

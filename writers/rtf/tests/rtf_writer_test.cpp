@@ -511,12 +511,28 @@ TEST_F(RtfWriterTest, FootnoteStandsAtItsReference) {
     // Paragraphs inside the note are marked; the last one ends with the
     // note, with no empty paragraph after it.
     EXPECT_NE(
-        body.find("Noted}{\\f0\\fs24 {\\footnote \\pard\\plain\\kerning0 \\pard {\\f0\\fs18 The note}\\par"
-                  "\\pard {\\f0\\fs18 Its end}}}"),
+        body.find(
+            "Noted}{\\f0\\fs24 {\\footnote {\\super\\chftn} \\pard\\plain\\kerning0 \\pard {\\f0\\fs18 The "
+            "note}\\par"
+            "\\pard {\\f0\\fs18 Its end}}}"),
         std::string::npos)
         << body;
     // The note's text is not repeated after the pages.
     EXPECT_EQ(body.find("The note"), body.rfind("The note"));
+}
+
+// A note opens with its number and a space, as a page sets it: without
+// the space LibreOffice ran its number into the note's first word.
+TEST_F(RtfWriterTest, ANotesNumberStandsApartFromItsText) {
+    int font = builder.add_font("Times", 20);
+    cofif_build::Paragraph& p = builder.add_page().add_paragraph().add_run("Noted", font, 12);
+    p.add_note(0).add_paragraph().add_run("Topics", font, 9);
+    p.add_run(" on.", font, 12);
+    ASSERT_EQ(Write(), 0);
+    const testkit::TempDir folder("rtf_note_number");
+    const std::string text =
+        testkit::run("pdftotext " + testkit::quote(PdfOf(folder, rtf)) + " -", true).output;
+    EXPECT_NE(text.find("\n1 Topics"), std::string::npos) << text;
 }
 
 TEST_F(RtfWriterTest, HyperlinkFieldAroundItsRun) {
