@@ -242,6 +242,8 @@ class StoryBuilder {
     std::string pending_;
     int pending_converter_ = 0;
     Bytes current_chars_;
+    // The look of the paragraph's last character of text so far.
+    Bytes text_chars_;
     bool page_break_before_ = false;
     bool break_after_ = false;
     // The record of the paragraph whose space before an empty paragraph
@@ -377,6 +379,7 @@ void StoryBuilder::end_paragraph(char16_t mark, const Bytes& grpprl, bool in_cel
         return;
     }
     append(inner_cell ? kParagraphMark : mark);
+    text_chars_.clear();
     last_in_cell_ = in_cell;
     Bytes sprms;
     if (in_cell) {
@@ -977,6 +980,7 @@ long StoryBuilder::walk(const AreaText& a, bool in_cell, long from, long to, boo
         if (unicode != a.unicode.end()) {
             if (long rc = flush()) return rc;
             append(unicode->second);
+            text_chars_ = current_chars_;
             ++p;  // the two bytes stand for one unit
             continue;
         }
@@ -992,6 +996,12 @@ long StoryBuilder::walk(const AreaText& a, bool in_cell, long from, long to, boo
         }
         if (byte == '\r') {
             if (long rc = close_fields()) return rc;
+            // A mark right behind a drawing's anchor takes the look of the
+            // text before it, not that of the anchor's placeholder: with a
+            // table behind, LibreOffice set the whole paragraph in the
+            // mark's size (a form's 9-point headings came out at 12).
+            if (!text_chars_.empty() && !story_->text.empty() && story_->text.back() == kDrawingMark)
+                current_chars_ = text_chars_;
             const bool last = p + 1 >= to;
             close_paragraph(a, start, in_cell, in_cell && last ? kCellMark : kParagraphMark);
             cell_closed = cell_closed || (in_cell && last);
@@ -1005,6 +1015,7 @@ long StoryBuilder::walk(const AreaText& a, bool in_cell, long from, long to, boo
             continue;  // other control bytes would read as Word's own marks
         }
         pending_.push_back(static_cast<char>(byte));
+        text_chars_ = current_chars_;
     }
     if (long rc = end_comment_ranges(to, true, ranges)) return rc;
     if (long rc = close_fields()) return rc;

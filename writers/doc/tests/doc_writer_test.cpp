@@ -1443,6 +1443,34 @@ TEST(WordShapes, AQuarterTurnTurnsTheAnchor) {
     }
 }
 
+// Text that ends in a drawing's anchor keeps its size with a table behind
+// it: its mark took the look of the anchor's placeholder, and LibreOffice
+// set a form's 9-point heading before each table at the mark's 12 points.
+TEST_F(Writer, TextBeforeADrawingsAnchorKeepsItsSizeBeforeATable) {
+    CofifBuilder b(testkit::host::callback);
+    int f = b.add_font("Arial", 20);
+    Page& page = b.add_page();
+    const std::vector<uint8_t> shade = GroupWithRectangle(150, 0xDDDDDD, false);
+    page.add_paragraph()
+        .add_run("Heading", f, 9, 0, 0x666666)
+        .add_graphic(std::string(shade.begin(), shade.end()), 228, 10, 100, 72);
+    Table& t = page.add_paragraph().add_table();
+    t.add_cell(200, 72, 220, 200).add_paragraph().add_run("cell", f, 9);
+    t.add_cell_borders();
+    ASSERT_NE(written(b), "");
+    const std::string boxes = word_boxes();
+    auto height = [&](const std::string& word) {
+        const size_t at = boxes.find(">" + word + "<");
+        const size_t box = at == std::string::npos ? at : boxes.rfind("<word", at);
+        double x0 = 0, y0 = 0, x1 = 0, y1 = -100;
+        if (box != std::string::npos)
+            std::sscanf(boxes.c_str() + box, "<word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\"", &x0,
+                        &y0, &x1, &y1);
+        return y1 - y0;
+    };
+    EXPECT_NEAR(height("Heading"), height("cell"), 0.5) << boxes;  // both 9 points
+}
+
 // A floating drawing of a filled rectangle and a picture is a group of two
 // OfficeArt shapes that LibreOffice draws itself; the picture is in the
 // store, nothing is left unreleased.
