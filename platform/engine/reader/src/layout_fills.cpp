@@ -251,6 +251,43 @@ bool bar_chart(const table& t, const std::vector<shape>& shapes) {
     return false;
 }
 
+bool line_chart(const table& t, const std::vector<shape>& shapes) {
+    constexpr size_t kSeriesSteps = 3;    // slanted steps of a series' line, at least
+    constexpr float kSeriesReach = 0.5f;  // of the grid's width or height a series runs over
+    constexpr float kSlant = 0.5f;        // points a step moves both ways to be slanted
+    if (t.cols() < 3 && t.rows() < 3) return false;
+    // Inner bounds of `bounds` strictly between lo and hi.
+    auto crossed = [](const std::vector<float>& bounds, float lo, float hi) {
+        size_t n = 0;
+        for (size_t i = 1; i + 1 < bounds.size(); i++)
+            if (bounds[i] > lo && bounds[i] < hi) n++;
+        return n;
+    };
+    for (const shape& s : shapes) {
+        if (!s.stroke || s.fill || s.box.x0 < t.box.x0 - kFillSlack || s.box.x1 > t.box.x1 + kFillSlack ||
+            s.box.y0 < t.box.y0 - kFillSlack || s.box.y1 > t.box.y1 + kFillSlack)
+            continue;
+        const bool across =
+            s.box.width() >= kSeriesReach * t.box.width() && crossed(t.col_x, s.box.x0, s.box.x1) >= 2;
+        const bool down =
+            s.box.height() >= kSeriesReach * t.box.height() && crossed(t.row_y, s.box.y0, s.box.y1) >= 2;
+        if (!across && !down) continue;
+        size_t slanted = 0;
+        float cx = 0, cy = 0;
+        for (const path_cmd& c : s.cmds) {
+            const int end = c.op == path_op::curve ? 4 : 0;
+            if (c.op == path_op::close) continue;
+            if (c.op == path_op::curve ||
+                (c.op == path_op::line && std::fabs(c.p[0] - cx) > kSlant && std::fabs(c.p[1] - cy) > kSlant))
+                slanted++;
+            cx = c.p[end];
+            cy = c.p[end + 1];
+        }
+        if (slanted >= kSeriesSteps) return true;
+    }
+    return false;
+}
+
 void take_cell_fills(std::vector<shape>& shapes, std::vector<table>& tables) {
     std::vector<char> taken(shapes.size(), 0);
     for (size_t i = 0; i < shapes.size(); i++) {

@@ -841,10 +841,11 @@ std::vector<table> find_tables(const std::vector<shape>& shapes, std::vector<tex
                  tables.end());
     for (table& t : tables) take_head_row_over_grid(lines, shapes, t, tables);
     // A chart's bars and axis make a grid of rules, as a chip's pins do
-    // its sides: the chart stays a drawing. Its grid is held until the tables are found, so that none
+    // its sides, and so do a line chart's grid lines under its series:
+    // the chart stays a drawing. Its grid is held until the tables are found, so that none
     // is sought among its rules or its labels' rows.
     for (const table& t : tables)
-        if (bar_chart(t, shapes)) charts.push_back(t.box);
+        if (bar_chart(t, shapes) || line_chart(t, shapes)) charts.push_back(t.box);
     add_tables_from_fills(shapes, lines, tables);
     for (table& t : tables_from_hrules(rules, lines, tables, page_height)) tables.push_back(std::move(t));
     std::vector<size_t> joined;

@@ -1723,6 +1723,53 @@ TEST(FindTables, AStackedChartsLabelsAreNoTable) {
     EXPECT_TRUE(doc.pages[0].tables.empty());
 }
 
+// A line chart's grid lines, across and down, make a ruled grid; its
+// series runs over it in slanted steps: a drawing with its labels, no
+// table. A table with the same rules keeps its cells, though a diagonal
+// parts its corner head cell or a small trend line sits in one cell.
+TEST(FindTables, ALineChartsGridUnderItsSeriesIsNoTable) {
+    std::string grid = "0.8 0.8 0.8 RG 0.5 w\n";
+    for (int x = 100; x <= 400; x += 50)
+        grid += std::to_string(x) + " 400 m " + std::to_string(x) + " 600 l S\n";
+    for (int y = 400; y <= 600; y += 40)
+        grid += "100 " + std::to_string(y) + " m 400 " + std::to_string(y) + " l S\n";
+    std::string ticks;
+    for (int k = 0; k <= 5; k++)
+        ticks += "0 0 0 rg BT /F1 8 Tf 80 " + std::to_string(397 + 40 * k) + " Td (" +
+                 std::to_string(10 * k) + ") Tj ET\n";
+    const char* months[7] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul"};
+    for (int k = 0; k < 7; k++)
+        ticks += "BT /F1 8 Tf " + std::to_string(93 + 50 * k) + " 388 Td (" + months[k] + ") Tj ET\n";
+    std::string cells;
+    for (int r = 0; r < 5; r++)
+        for (int c = 0; c < 6; c++)
+            cells += "0 0 0 rg BT /F1 9 Tf " + std::to_string(110 + 50 * c) + " " +
+                     std::to_string(415 + 40 * r) + " Td (" + std::to_string(100 * r + c) + ") Tj ET\n";
+    // A note set inside the grid, over two of its cells.
+    ticks += "0.8 0.2 0.1 rg BT /F1 9 Tf 110 580 Td (Peak: 56 in May) Tj ET\n";
+    const std::string series =
+        "0.8 0.2 0.1 RG 2 w 100 440 m 150 470 l 200 455 l 250 520 l 300 560 l 350 500 l "
+        "400 540 l S\n";
+    struct {
+        const char* what;
+        std::string ink;
+        bool table;
+    } cases[] = {
+        {"series over the grid", grid + ticks + series, false},
+        {"a dashed series", grid + ticks + "[6 3] 0 d " + series, false},
+        {"a table's figures", grid + cells, true},
+        {"a diagonal in the head cell", grid + cells + "0 0 0 RG 0.5 w 100 600 m 150 560 l S\n", true},
+        {"a trend line in one cell",
+         grid + cells + "0 0 0 RG 0.5 w 355 405 m 365 415 l 375 408 l 385 430 l 395 420 l S\n", true},
+    };
+    for (const auto& c : cases) {
+        document_model doc;
+        ASSERT_NO_FATAL_FAILURE(read_one_page(c.ink, "612 792", doc));
+        ASSERT_EQ(doc.pages.size(), 1u) << c.what;
+        EXPECT_EQ(!doc.pages[0].tables.empty(), c.table) << c.what;
+    }
+}
+
 // A chart's grid lines painted before its bars stay under them: the
 // drawing gathered from the axis, the lines and the bars keeps the order
 // they were painted in.

@@ -714,6 +714,12 @@ bool highlight_shape(const shape& s);
 // row end together.
 bool bar_chart(const table& t, const std::vector<shape>& shapes);
 
+// Whether the grid `t` is a line chart's: a stroked line of several
+// slanted steps (a series' values joined up) runs inside it over most of
+// its width or height, across its columns or rows. A table draws no such
+// line over its cells; a diagonal in a head cell is one step.
+bool line_chart(const table& t, const std::vector<shape>& shapes);
+
 // The drawn rule of `t` along one side of a cell: horizontal at y = pos
 // from x = a to b, or vertical at x = pos from y = a to b. Answers the rule
 // that covers most of the side when the rules there cover at least half
