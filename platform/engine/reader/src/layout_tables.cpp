@@ -410,6 +410,52 @@ std::vector<table> tables_from_rules(const std::vector<segment>& drawn) {
     return out;
 }
 
+bool linked_box(const table& t, const std::vector<shape>& shapes) {
+    constexpr float kSlant = 0.5f;  // points a straight piece moves both ways to be slanted
+    if (t.cells.empty()) return false;
+    const rect& b = t.box;
+    auto on_frame = [&](float x, float y) {
+        const bool in_x = x >= b.x0 - k_tol && x <= b.x1 + k_tol,
+                   in_y = y >= b.y0 - k_tol && y <= b.y1 + k_tol;
+        return (in_y && (std::fabs(x - b.x0) <= k_tol || std::fabs(x - b.x1) <= k_tol)) ||
+               (in_x && (std::fabs(y - b.y0) <= k_tol || std::fabs(y - b.y1) <= k_tol));
+    };
+    auto outside = [&](float x, float y) {
+        return x < b.x0 - k_tol || x > b.x1 + k_tol || y < b.y0 - k_tol || y > b.y1 + k_tol;
+    };
+    for (const shape& s : shapes) {
+        if (s.box.x1 < b.x0 - k_tol || s.box.x0 > b.x1 + k_tol || s.box.y1 < b.y0 - k_tol ||
+            s.box.y0 > b.y1 + k_tol)
+            continue;
+        float sx = 0, sy = 0, cx = 0, cy = 0;
+        for (const path_cmd& c : s.cmds) {
+            float nx = c.p[0], ny = c.p[1];
+            bool slanted = false;
+            switch (c.op) {
+                case path_op::move:
+                    sx = nx;
+                    sy = ny;
+                    break;
+                case path_op::line:
+                case path_op::close:
+                    if (c.op == path_op::close) nx = sx, ny = sy;
+                    slanted = std::fabs(nx - cx) > kSlant && std::fabs(ny - cy) > kSlant;
+                    break;
+                case path_op::curve:
+                    nx = c.p[4];
+                    ny = c.p[5];
+                    slanted = true;
+                    break;
+            }
+            if (slanted && ((on_frame(nx, ny) && outside(cx, cy)) || (on_frame(cx, cy) && outside(nx, ny))))
+                return true;
+            cx = nx;
+            cy = ny;
+        }
+    }
+    return false;
+}
+
 bool boxes_with_connectors(const table& t, const std::vector<shape>& shapes,
                            const std::vector<text_line>& lines) {
     if (t.borders.empty() || t.col_x.size() < 2 || t.row_y.size() < 2) return false;

@@ -836,7 +836,8 @@ std::vector<table> find_tables(const std::vector<shape>& shapes, std::vector<tex
     std::vector<table> tables = tables_from_rules(without_field_boxes(without_stubs(rules, lines, &charts)));
     tables.erase(std::remove_if(tables.begin(), tables.end(),
                                 [&](const table& t) {
-                                    return lines_run_out(t, lines) || boxes_with_connectors(t, shapes, lines);
+                                    return lines_run_out(t, lines) ||
+                                           boxes_with_connectors(t, shapes, lines) || linked_box(t, shapes);
                                 }),
                  tables.end());
     for (table& t : tables) take_head_row_over_grid(lines, shapes, t, tables);

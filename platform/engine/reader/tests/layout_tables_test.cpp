@@ -923,6 +923,37 @@ TEST(FindTables, ABoxAndItsConnectorIntoSlantedInkIsNoTable) {
     }
 }
 
+// A class diagram's box, ruled into its name, its fields and its
+// methods, is a grid of three cells. An edge's curve or an arrow that
+// ends on its frame from outside makes it a drawing's box; a diagonal
+// inside the frame, or a line that ends short of it, leaves it a table.
+TEST(FindTables, ABoxThatAnEdgeEndsOnIsNoTable) {
+    struct {
+        const char* name;
+        const char* edge;
+        bool table;
+    } cases[] = {
+        {"an edge's curve ends on its top", "300 700 m 250 680 200 640 175 600 c S\n", false},
+        {"an arrow's tip on its side", "40 520 m 100 550 l S\n100 550 m 91 551 l 94 543 l h f\n", false},
+        {"no edge", "", true},
+        {"a diagonal inside its head", "100 600 m 250 580 l S\n", true},
+        {"a line that ends short of it", "300 700 m 260 612 l S\n", true},
+    };
+    for (const auto& c : cases) {
+        std::string ink = "0 0 0 RG 1 w 100 500 150 100 re S\n100 580 m 250 580 l S\n100 540 m 250 540 l S\n";
+        ink += c.edge;
+        ink += "BT /F1 9 Tf 150 586 Td (Account) Tj ET\n";
+        ink += "BT /F1 9 Tf 106 566 Td (- owner : String) Tj 0 -12 Td (- balance : Money) Tj ET\n";
+        ink +=
+            "BT /F1 9 Tf 106 526 Td (+ deposit\\(a : Money\\)) Tj 0 -12 Td (+ withdraw\\(a : Money\\)) Tj "
+            "ET\n";
+        document_model doc;
+        ASSERT_NO_FATAL_FAILURE(read_one_page(ink, "612 792", doc));
+        ASSERT_EQ(doc.pages.size(), 1u) << c.name;
+        EXPECT_EQ(!doc.pages[0].tables.empty(), c.table) << c.name;
+    }
+}
+
 // A printed form: labels at the left, each beside its box, the boxes
 // touching one another and so making a ruled grid. The labels become the
 // grid's first column, each in its box's row (blanks set just before a

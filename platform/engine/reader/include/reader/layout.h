@@ -521,6 +521,12 @@ void scale_document(document_model& doc, float factor);
 // are drawn. Cells carry row/column spans; paragraphs are left empty.
 std::vector<table> tables_from_rules(const std::vector<segment>& rules);
 
+// Whether the frame of the ruled grid `t` is a diagram's box: a slanted or
+// curved line of `shapes` (an edge, an arrowhead's side) ends on its
+// frame from outside it. A table's frame has no lines running into it; a
+// class or record box of a diagram is ruled into parts as a table is.
+bool linked_box(const table& t, const std::vector<shape>& shapes);
+
 // Whether a ruled grid is a drawing's boxes and the lines between them
 // rather than a table: each cell with text is a box ruled on all four sides
 // standing apart from the others, each other cell is empty and open to the
