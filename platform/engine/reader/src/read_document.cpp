@@ -827,6 +827,28 @@ void take_row_labels(table& t, const std::vector<table>& tables, const std::vect
     t.box.x0 = x0;
 }
 
+// Whether drawing d is a diagram's: several stroked lines, unfilled, each
+// with a slanted or curved piece (the edges between its boxes, a
+// decision's sides). A panel, a frame or a chart's bars has none.
+bool diagram_drawing(const drawing& d) {
+    constexpr size_t kDiagramLinks = 4;
+    constexpr float kSlant = 0.5f;  // points a straight piece moves both ways to be slanted
+    size_t links = 0;
+    for (const shape& s : d.shapes) {
+        if (!s.stroke || s.fill) continue;
+        float cx = 0, cy = 0;
+        for (const path_cmd& c : s.cmds) {
+            if (c.op == path_op::curve || (c.op == path_op::line && std::fabs(c.p[0] - cx) > kSlant &&
+                                           std::fabs(c.p[1] - cy) > kSlant)) {
+                if (++links >= kDiagramLinks) return true;
+                break;
+            }
+            if (c.op != path_op::close) cx = c.p[0], cy = c.p[1];
+        }
+    }
+    return false;
+}
+
 // Ruled tables, tables drawn with rules across only, and tables set apart
 // by white space alone.
 std::vector<table> find_tables(const std::vector<shape>& shapes, std::vector<text_line>& lines,
@@ -1731,8 +1753,20 @@ void build_page(const rd_page& p, int number, font_table& fonts, page_model& pag
                 return c.x0 == d.box.x0 && c.y0 == d.box.y0 && c.x1 == d.box.x1 && c.y1 == d.box.y1;
             }) == cards.end())
             add(d.box);
+    // Labels over a diagram (a flow chart's boxes and the words on its
+    // arrows) keep their places over it: no blocks are cut among them, whose
+    // cells would run a box's lines together and take them off its shape.
+    std::vector<rect> diagrams;
+    for (const drawing& d : page.drawings)
+        if (diagram_drawing(d)) diagrams.push_back(d.box);
+    auto over_diagram = [&](const text_line& l) {
+        return std::any_of(diagrams.begin(), diagrams.end(), [&](const rect& r) {
+            return l.box.cx() > r.x0 && l.box.cx() < r.x1 && l.box.cy() > r.y0 && l.box.cy() < r.y1;
+        });
+    };
     const auto body_end = std::stable_partition(
-        free_lines.begin(), free_lines.end(), [&](const text_line& l) { return !edge_line(l, head_boxes); });
+        free_lines.begin(), free_lines.end(),
+        [&](const text_line& l) { return !edge_line(l, head_boxes) && !over_diagram(l); });
     std::vector<text_line> edge_lines(std::make_move_iterator(body_end),
                                       std::make_move_iterator(free_lines.end()));
     free_lines.erase(body_end, free_lines.end());

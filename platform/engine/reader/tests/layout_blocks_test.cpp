@@ -2391,3 +2391,62 @@ TEST(TablesFromBlocks, RuledBoxesSideBySideAloneStandSideBySideOnce) {
         EXPECT_EQ(ship, 1u);
     }
 }
+
+// A flow chart's labels stand in two columns over its drawing: the
+// decisions down the left, a box and the word on its arrow at the right.
+// Over a diagram they are no blocks side by side: no table is made of
+// them, and a box's two lines stay two lines rather than one paragraph
+// of a cell, rewrapped to the cell's width. (The face is as wide as the
+// sans face the chart was drawn in.)
+TEST(BlocksOverADiagram, AFlowChartsLabelsMakeNoTable) {
+    std::string ink = "1 0 0 -1 0 336 cm 0 0 0 RG 0 0 0 rg 1 w\n";
+    // Two decisions' diamonds, two boxes, and the arrows between them.
+    ink += "209 40 m 141 72 l 209 104 l 277 72 l h S\n128 150 m 40 182 l 128 214 l 216 182 l h S\n";
+    ink += "234 164 112 36 re S\n60 260 136 36 re S\n";
+    ink +=
+        "191.6 96.2 m 180.3 111.3 165.4 131.2 152.8 147.9 c S\n155.3 150.5 m 146.5 156.4 l 149.7 146.3 l h "
+        "B\n";
+    ink +=
+        "226.4 96.2 m 239.5 113.6 257.4 137.6 270.9 155.6 c S\n274 153.8 m 277.2 163.9 l 268.4 158 l h B\n";
+    ink += "128 214 m 128 250 l S\n124.5 250 m 128 260 l 131.5 250 l h B\n";
+    const struct {
+        const char* text;
+        float x, y;
+        int size;
+    } labels[] = {{"Within 30", 183, 68.8f, 11},
+                  {"days?", 192.5f, 80.8f, 11},
+                  {"yes", 171, 129.2f, 9},
+                  {"no", 251, 129.2f, 9},
+                  {"Amount over", 92, 178.8f, 11},
+                  {"500 EUR?", 101.5f, 190.8f, 11},
+                  {"Offer store credit", 242, 178.8f, 11},
+                  {"instead", 269.5f, 190.8f, 11},
+                  {"yes", 128, 239.2f, 9},
+                  {"Escalate to team", 81, 274.8f, 11},
+                  {"manager for approval", 68, 286.8f, 11}};
+    for (const auto& l : labels) {
+        const std::string size = std::to_string(l.size);
+        ink += "BT " + size + " 0 0 -" + size + " " + std::to_string(l.x) + " " + std::to_string(l.y) +
+               " Tm /F1 1 Tf (" + l.text + ") Tj ET\n";
+    }
+    const std::string pdf = testkit::pdf_from_objects(
+        {"", "<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Kids[3 0 R]/Count 1>>",
+         "<</Type/Page/Parent 2 0 R/MediaBox[0 0 386 336]/Resources<</Font<</F1 5 0 R>>>>/Contents 4 0 R>>",
+         testkit::pdf_stream("", ink),
+         "<</Type/Font/Subtype/Type1/BaseFont/Helvetica/FirstChar 32/LastChar 122/Widths[318 401 460 838 636 "
+         "950 780 275 390 390 500 838 318 361 318 337 636 636 636 636 636 636 636 636 636 636 337 337 838 "
+         "838 838 531 1000 684 686 698 770 632 575 775 752 295 295 656 557 863 748 787 603 787 695 635 611 "
+         "732 684 989 685 611 685 390 337 390 838 500 500 613 635 550 635 615 352 635 634 278 278 579 278 "
+         "974 634 612 635 635 411 521 392 634 592 818 592 592 525]>>"});
+    document_model doc;
+    std::string msg;
+    ASSERT_EQ(read_document_memory(reinterpret_cast<const unsigned char*>(pdf.data()), pdf.size(), "pdf", {},
+                                   doc, &msg),
+              0)
+        << msg;
+    ASSERT_EQ(doc.pages.size(), 1u);
+    EXPECT_TRUE(doc.pages[0].tables.empty());
+    for (const paragraph& p : doc.pages[0].paragraphs)
+        EXPECT_EQ(ascii(joined_glyphs(p)).find("credit instead"), std::string::npos)
+            << ascii(joined_glyphs(p));
+}
