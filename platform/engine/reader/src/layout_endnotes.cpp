@@ -78,14 +78,16 @@ lead lead_of(const std::vector<glyph>& text) {
     if (n == 0 || m == text.size() || digit(text[m].c) || letter(text[m].c)) return out;
     bool raised = text[0].shift == 1;
     if (text[m].c == U'.' || text[m].c == U')') m++;
-    // Set plain, the number stands apart from the text; raised, the text
-    // may follow at once.
-    if (m < text.size() && text[m].c != U' ' && !raised) return out;
+    // Set plain, the number stands apart from the text (a word processor
+    // sets a tab after it, to the note's indent); raised, the text may
+    // follow at once.
+    auto blank = [&](size_t i) { return text[i].c == U' ' || text[i].c == U'\t'; };
+    if (m < text.size() && !blank(m) && !raised) return out;
     out.number = n;
     out.mark = m;
     out.roman = at.roman;
     for (size_t i = m; i < text.size(); i++)
-        if (text[i].c != U' ' && (i == m || text[i - 1].c == U' ')) out.words++;
+        if (!blank(i) && (i == m || blank(i - 1))) out.words++;
     return out;
 }
 

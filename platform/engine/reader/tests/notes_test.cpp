@@ -100,6 +100,44 @@ TEST(Endnotes, NumberedNotesAtTheEndBecomeEndnotesAtTheirMarks) {
     }
 }
 
+// Notes on a page of their own as a word processor sets them: each number
+// at the margin, its text at the hanging indent a tab away, whether the
+// numbers are figures or small roman numerals.
+TEST(Endnotes, NotesWithTheirTextATabAwayFromTheNumberAreEndnotes) {
+    for (const std::vector<std::string>& numbers :
+         {std::vector<std::string>{"1", "2", "3"}, std::vector<std::string>{"i", "ii", "iii"}}) {
+        SCOPED_TRACE(numbers[0]);
+        const testkit::TempDir folder("endnotes");
+        const fs::path pdf = folder / "tabbed.pdf";
+        const char* texts[] = {"Parish council minutes for the year.", "Interview with a former signalman.",
+                               "A point made in an earlier article."};
+        std::string notes;
+        for (int k = 0; k < 3; k++) {
+            const int y = 760 - 14 * k;
+            notes += "BT /F1 9 Tf 57 " + std::to_string(y) + " Td (" + numbers[size_t(k)] + ") Tj ET\n";
+            notes += "BT /F1 9 Tf 71 " + std::to_string(y) + " Td (" + texts[k] + ") Tj ET\n";
+        }
+        ASSERT_TRUE(testkit::write_file(
+            pdf,
+            testkit::pdf_of_pages(
+                {line(700, "(The river rose in spring) Tj " + mark(numbers[0]) + "( and fell again.) Tj") +
+                     line(686, "(Farmers moved their herds uphill) Tj " + mark(numbers[1]) + "( early.) Tj") +
+                     line(672, "(The next year was dry) Tj " + mark(numbers[2]) + "( throughout.) Tj"),
+                 notes})));
+        reader::document_model doc;
+        ASSERT_EQ(reader::read_document(pdf.string(), reader::read_request{}, doc), 0);
+        ASSERT_EQ(doc.pages[0].notes.size(), 3u);
+        for (int k = 0; k < 3; k++) {
+            const reader::note& n = doc.pages[0].notes[size_t(k)];
+            EXPECT_TRUE(n.endnote);
+            std::string own;
+            for (const reader::glyph& g : n.mark) own.push_back(char(g.c));
+            EXPECT_EQ(own, numbers[size_t(k)]);
+            EXPECT_NE(text_of(n.text).find(texts[k]), std::string::npos) << text_of(n.text);
+        }
+    }
+}
+
 TEST(Endnotes, ANumberedListThatNothingRefersToStaysText) {
     const testkit::TempDir folder("endnotes");
     const fs::path pdf = folder / "list.pdf";
