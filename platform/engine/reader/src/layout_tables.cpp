@@ -410,8 +410,52 @@ std::vector<table> tables_from_rules(const std::vector<segment>& drawn) {
     return out;
 }
 
+namespace {
+
+// Calls `f(x0, y0, x1, y1, slanted, piece)` for each piece of a shape's
+// path, from where it starts to where it ends, until `f` says so: a
+// straight piece is slanted when it moves more than half a point both
+// ways, a curve always is, and `piece` bounds it with its control points.
+template <class F>
+bool any_piece(const shape& s, F f) {
+    constexpr float kSlant = 0.5f;
+    float sx = 0, sy = 0, cx = 0, cy = 0;
+    for (const path_cmd& c : s.cmds) {
+        rect piece{cx, cy, cx, cy};
+        auto grow = [&](float x, float y) {
+            piece = {std::min(piece.x0, x), std::min(piece.y0, y), std::max(piece.x1, x),
+                     std::max(piece.y1, y)};
+        };
+        bool slanted = false;
+        float nx = c.p[0], ny = c.p[1];
+        switch (c.op) {
+            case path_op::move:
+                sx = nx;
+                sy = ny;
+                break;
+            case path_op::line:
+            case path_op::close:
+                if (c.op == path_op::close) nx = sx, ny = sy;
+                slanted = std::fabs(nx - cx) > kSlant && std::fabs(ny - cy) > kSlant;
+                break;
+            case path_op::curve:
+                for (int k = 0; k < 6; k += 2) grow(c.p[k], c.p[k + 1]);
+                nx = c.p[4];
+                ny = c.p[5];
+                slanted = true;
+                break;
+        }
+        grow(nx, ny);
+        if (f(cx, cy, nx, ny, slanted, piece)) return true;
+        cx = nx;
+        cy = ny;
+    }
+    return false;
+}
+
+}  // namespace
+
 bool linked_box(const table& t, const std::vector<shape>& shapes) {
-    constexpr float kSlant = 0.5f;  // points a straight piece moves both ways to be slanted
     if (t.cells.empty()) return false;
     const rect& b = t.box;
     auto on_frame = [&](float x, float y) {
@@ -427,31 +471,11 @@ bool linked_box(const table& t, const std::vector<shape>& shapes) {
         if (s.box.x1 < b.x0 - k_tol || s.box.x0 > b.x1 + k_tol || s.box.y1 < b.y0 - k_tol ||
             s.box.y0 > b.y1 + k_tol)
             continue;
-        float sx = 0, sy = 0, cx = 0, cy = 0;
-        for (const path_cmd& c : s.cmds) {
-            float nx = c.p[0], ny = c.p[1];
-            bool slanted = false;
-            switch (c.op) {
-                case path_op::move:
-                    sx = nx;
-                    sy = ny;
-                    break;
-                case path_op::line:
-                case path_op::close:
-                    if (c.op == path_op::close) nx = sx, ny = sy;
-                    slanted = std::fabs(nx - cx) > kSlant && std::fabs(ny - cy) > kSlant;
-                    break;
-                case path_op::curve:
-                    nx = c.p[4];
-                    ny = c.p[5];
-                    slanted = true;
-                    break;
-            }
-            if (slanted && ((on_frame(nx, ny) && outside(cx, cy)) || (on_frame(cx, cy) && outside(nx, ny))))
-                return true;
-            cx = nx;
-            cy = ny;
-        }
+        if (any_piece(s, [&](float cx, float cy, float nx, float ny, bool slanted, const rect&) {
+                return slanted &&
+                       ((on_frame(nx, ny) && outside(cx, cy)) || (on_frame(cx, cy) && outside(nx, ny)));
+            }))
+            return true;
     }
     return false;
 }
@@ -501,39 +525,13 @@ bool boxes_with_connectors(const table& t, const std::vector<shape>& shapes,
         return std::any_of(t.borders.begin(), t.borders.end(),
                            [&](const segment& s) { return at(piece, s.x0, s.y0) || at(piece, s.x1, s.y1); });
     };
-    auto grow = [](rect& r, float x, float y) {
-        r = {std::min(r.x0, x), std::min(r.y0, y), std::max(r.x1, x), std::max(r.y1, y)};
-    };
     for (const shape& s : shapes) {
         if (s.box.x1 < reach.x0 || s.box.x0 > reach.x1 || s.box.y1 < reach.y0 || s.box.y0 > reach.y1)
             continue;
-        float sx = 0, sy = 0, cx = 0, cy = 0;
-        for (const path_cmd& c : s.cmds) {
-            rect piece{cx, cy, cx, cy};
-            bool slanted = false;
-            float nx = c.p[0], ny = c.p[1];
-            switch (c.op) {
-                case path_op::move:
-                    sx = nx;
-                    sy = ny;
-                    break;
-                case path_op::line:
-                case path_op::close:
-                    if (c.op == path_op::close) nx = sx, ny = sy;
-                    slanted = std::fabs(nx - cx) > 0.5f && std::fabs(ny - cy) > 0.5f;
-                    break;
-                case path_op::curve:
-                    for (int k = 0; k < 6; k += 2) grow(piece, c.p[k], c.p[k + 1]);
-                    nx = c.p[4];
-                    ny = c.p[5];
-                    slanted = true;
-                    break;
-            }
-            grow(piece, nx, ny);
-            if (slanted && ends_on(piece)) return true;
-            cx = nx;
-            cy = ny;
-        }
+        if (any_piece(s, [&](float, float, float, float, bool slanted, const rect& piece) {
+                return slanted && ends_on(piece);
+            }))
+            return true;
     }
     return false;
 }
