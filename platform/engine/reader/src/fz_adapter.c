@@ -351,6 +351,20 @@ static void package_date_into(fz_xml* root, const char* tag, char* out, size_t l
     copy_utf8(out, len, pdf);
 }
 
+/* The target of the first of a package's relationships whose type ends
+ * in `type_end`, or NULL. */
+static const char* package_target(fz_xml* rels, const char* type_end) {
+    const size_t n = strlen(type_end);
+    fz_xml* rel;
+    for (rel = fz_xml_find_dfs(rels, "Relationship", NULL, NULL); rel;
+         rel = fz_xml_find_next_dfs(rel, "Relationship", NULL, NULL)) {
+        const char* type = fz_xml_att(rel, "Type");
+        const char* target = fz_xml_att(rel, "Target");
+        if (type && target && strlen(type) > n && !strcmp(type + strlen(type) - n, type_end)) return target;
+    }
+    return NULL;
+}
+
 /* The part the package's relationships name for its core properties;
  * drivers put them at docProps/core.xml. */
 static void core_properties_part(fz_context* ctx, fz_archive* arch, char* name, size_t len) {
@@ -361,19 +375,11 @@ static void core_properties_part(fz_context* ctx, fz_archive* arch, char* name, 
     fz_var(buf);
     fz_var(xml);
     fz_try(ctx) {
-        fz_xml* rel;
+        const char* target;
         buf = fz_read_archive_entry(ctx, arch, "_rels/.rels");
         xml = fz_parse_xml(ctx, buf, 0);
-        for (rel = fz_xml_find_dfs(xml, "Relationship", NULL, NULL); rel;
-             rel = fz_xml_find_next_dfs(rel, "Relationship", NULL, NULL)) {
-            const char* type = fz_xml_att(rel, "Type");
-            const char* target = fz_xml_att(rel, "Target");
-            if (type && target && strlen(type) > sizeof kCore - 1 &&
-                !strcmp(type + strlen(type) - (sizeof kCore - 1), kCore)) {
-                copy_utf8(name, len, target[0] == '/' ? target + 1 : target);
-                break;
-            }
-        }
+        target = package_target(xml, kCore);
+        if (target) copy_utf8(name, len, target[0] == '/' ? target + 1 : target);
     }
     fz_always(ctx) {
         fz_drop_xml(ctx, xml);
@@ -507,21 +513,14 @@ static void list_xps_pages(fz_context* ctx, rd_doc* d) {
     fz_var(docs);
     fz_var(stm);
     fz_try(ctx) {
-        fz_xml *rel, *ref;
+        fz_xml* ref;
         stm = fz_open_file_ptr_no_close(ctx, d->file);
         d->xps_archive = fz_open_zip_archive_with_stream(ctx, stm);
         fz_try(ctx) {
+            const char* target;
             xml = read_part_xml(ctx, d->xps_archive, "_rels/.rels");
-            for (rel = fz_xml_find_dfs(xml, "Relationship", NULL, NULL); rel;
-                 rel = fz_xml_find_next_dfs(rel, "Relationship", NULL, NULL)) {
-                const char* type = fz_xml_att(rel, "Type");
-                const char* target = fz_xml_att(rel, "Target");
-                if (type && target && strlen(type) > sizeof kSequence - 1 &&
-                    !strcmp(type + strlen(type) - (sizeof kSequence - 1), kSequence)) {
-                    part_from(seq, sizeof seq, "", target);
-                    break;
-                }
-            }
+            target = package_target(xml, kSequence);
+            if (target) part_from(seq, sizeof seq, "", target);
         }
         fz_catch(ctx) fz_rethrow_if(ctx, FZ_ERROR_MEMORY);
         fz_drop_xml(ctx, xml);
