@@ -1,6 +1,8 @@
 // CWordTable: one model table as w:tbl.
 #include "docx/WordTable.h"
 
+#include <cstring>
+
 #include "WordMarkup.h"
 #include "docx/WordCommonData.h"
 #include "docx/WordText.h"
@@ -68,12 +70,37 @@ bool CWordTable::RightToLeftCells() const {
     return rightToLeft > leftToRight;
 }
 
+namespace {
+
+// The border value of a dashed or dotted line type (the pen styles'
+// codes); null for a line drawn whole.
+const char* DashedBorderValue(uint32_t type) {
+    switch (type) {
+        case 2:
+            return "dotted";
+        case 11:
+        case 26:
+            return "dashed";
+        case 12:
+            return "dotDash";
+        case 13:
+            return "dotDotDash";
+        default:
+            return nullptr;
+    }
+}
+
+}  // namespace
+
 long CWordTable::WriteEachBorder(CBorder border, short side) {
     char colour[7];
     wml::HexColour(border.m_lineColor, colour);
+    const char* dashed = DashedBorderValue(border.m_type);
     return wml::Element(
         *m_writer, side,
-        {Attr::Key(wattr::val, border.m_type == kDoubleBorder ? wattr::doubleValue : wattr::single),
+        {dashed != nullptr
+             ? Attr::Txt(wattr::val, dashed, static_cast<long>(std::strlen(dashed)))
+             : Attr::Key(wattr::val, border.m_type == kDoubleBorder ? wattr::doubleValue : wattr::single),
          Attr::Num(wattr::sz, wml::BorderEighths(border.m_width, border.m_widthHundredths)),
          Attr::Num(wattr::space, 0), Attr::Txt(wattr::color, colour, 6)});
 }

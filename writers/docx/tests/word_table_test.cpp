@@ -100,17 +100,19 @@ TEST(WordTableWriter, OneCellTableHasItsRowAndGrid) {
 }
 
 // Border widths go in eighths of a point, a quarter at least; a double
-// rule (a total's) is written as a double line, every other kind of line
-// as a single one.
+// rule (a total's) is written as a double line, a dashed or dotted one
+// with its dashes, every other kind of line as a single one.
 TEST(WordTableWriter, BorderWidthsInEighthsOfAPointAtLeastAQuarter) {
     const struct {
         uint32_t type;
         int16_t points, hundredths;
         const char* val;
         const char* size;
-    } cases[] = {{1, 0, 0, "single", "2"}, {1, 0, 30, "single", "2"},  {1, 0, 50, "single", "4"},
-                 {1, 1, 0, "single", "8"}, {1, 1, 50, "single", "12"}, {1, 3, 0, "single", "24"},
-                 {3, 1, 0, "double", "8"}, {9, 1, 0, "single", "8"}};
+    } cases[] = {{1, 0, 0, "single", "2"},     {1, 0, 30, "single", "2"},  {1, 0, 50, "single", "4"},
+                 {1, 1, 0, "single", "8"},     {1, 1, 50, "single", "12"}, {1, 3, 0, "single", "24"},
+                 {3, 1, 0, "double", "8"},     {9, 1, 0, "single", "8"},   {2, 1, 0, "dotted", "8"},
+                 {26, 0, 50, "dashed", "4"},   {11, 1, 0, "dashed", "8"},  {12, 1, 0, "dotDash", "8"},
+                 {13, 1, 0, "dotDotDash", "8"}};
     Document d;
     CTable table{};
     for (const auto& c : cases) {

@@ -249,9 +249,13 @@ void feeder::table(Paragraph& para, const reader::table& t) {
             }
             // Whole points and hundredths, so that a hairline stays thin.
             const long centi = std::max(1L, std::min(1200L, std::lround(rule->width * 100.0)));
-            tb.add_border(sd.x1, sd.y1, sd.x2, sd.y2, rule->doubled ? kDoubleLine : kSingleLine,
-                          static_cast<unsigned char>(centi / 100), rule->rgb,
-                          static_cast<unsigned char>(centi % 100));
+            // A dashed or dotted rule keeps its dashes: the border's line
+            // types take the pen styles' codes.
+            const unsigned char type = rule->doubled     ? kDoubleLine
+                                       : rule->dash != 0 ? static_cast<unsigned char>(rule->dash)
+                                                         : kSingleLine;
+            tb.add_border(sd.x1, sd.y1, sd.x2, sd.y2, type, static_cast<unsigned char>(centi / 100),
+                          rule->rgb, static_cast<unsigned char>(centi % 100));
         }
     }
 }

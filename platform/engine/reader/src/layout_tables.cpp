@@ -15,13 +15,14 @@ constexpr float k_thin = 3.0f;     // a filled rectangle this thin is a rule
 constexpr float k_min_len = 4.0f;  // shorter pieces are marks, not rules
 constexpr float k_tol = 2.0f;      // positions this close are one
 
-void add_rule(std::vector<segment>& out, float x0, float y0, float x1, float y1, float w, uint32_t rgb) {
+void add_rule(std::vector<segment>& out, float x0, float y0, float x1, float y1, float w, uint32_t rgb,
+              int16_t dash) {
     if (std::fabs(y1 - y0) <= 0.5f && std::fabs(x1 - x0) >= k_min_len) {
         float y = (y0 + y1) / 2;
-        out.push_back({std::min(x0, x1), y, std::max(x0, x1), y, w, rgb});
+        out.push_back({std::min(x0, x1), y, std::max(x0, x1), y, w, rgb, false, dash});
     } else if (std::fabs(x1 - x0) <= 0.5f && std::fabs(y1 - y0) >= k_min_len) {
         float x = (x0 + x1) / 2;
-        out.push_back({x, std::min(y0, y1), x, std::max(y0, y1), w, rgb});
+        out.push_back({x, std::min(y0, y1), x, std::max(y0, y1), w, rgb, false, dash});
     }
 }
 
@@ -44,6 +45,8 @@ std::vector<segment> merge(std::vector<segment> segs, bool horizontal) {
                 else
                     m.y1 = std::max(m.y1, s.y1);
                 m.width = std::max(m.width, s.width);
+                // A rule drawn partly solid shows solid.
+                if (m.dash != s.dash) m.dash = 0;
                 continue;
             }
         }
@@ -154,13 +157,13 @@ std::vector<segment> rules_from_shapes(const std::vector<shape>& shapes) {
                         // edge) still counts whole: the move goes on along
                         // the line before, over the part hidden.
                         if (s.cut && after_line && on_past(px, py, cx, cy, c.p[0], c.p[1]))
-                            add_rule(raw, cx, cy, c.p[0], c.p[1], s.line_width, s.stroke_rgb);
+                            add_rule(raw, cx, cy, c.p[0], c.p[1], s.line_width, s.stroke_rgb, s.dash);
                         sx = cx = c.p[0];
                         sy = cy = c.p[1];
                         after_line = false;
                         break;
                     case path_op::line:
-                        add_rule(raw, cx, cy, c.p[0], c.p[1], s.line_width, s.stroke_rgb);
+                        add_rule(raw, cx, cy, c.p[0], c.p[1], s.line_width, s.stroke_rgb, s.dash);
                         px = cx;
                         py = cy;
                         cx = c.p[0];
@@ -173,7 +176,7 @@ std::vector<segment> rules_from_shapes(const std::vector<shape>& shapes) {
                         after_line = false;
                         break;
                     case path_op::close:
-                        add_rule(raw, cx, cy, sx, sy, s.line_width, s.stroke_rgb);
+                        add_rule(raw, cx, cy, sx, sy, s.line_width, s.stroke_rgb, s.dash);
                         cx = sx;
                         cy = sy;
                         after_line = false;

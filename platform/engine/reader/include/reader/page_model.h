@@ -94,6 +94,7 @@ struct segment {
     float width = 1;
     uint32_t rgb = 0;
     bool doubled = false;  // two lines `width` wide a little apart: a double rule
+    int16_t dash = 0;      // its stroke's dashes, as shape::dash names them
     bool horizontal() const { return y0 == y1; }
 };
 

@@ -1,0 +1,68 @@
+// Dashed and dotted rules through the model and the DOCX writer: a table's
+// rules keep their dashes as its border lines' types, and the document
+// draws them dashed or dotted rather than solid.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "hostile_pdf.h"
+#include "testkit/testkit.h"
+
+namespace {
+
+// Two rows of two cells in Helvetica 11: the top rule dashed, the middle
+// one solid, the bottom one dotted, the sides solid.
+std::string ruled_table_pdf() {
+    auto at = [](int x, int y, const std::string& s) {
+        return "BT /F1 11 Tf 1 0 0 1 " + std::to_string(x) + " " + std::to_string(y) + " Tm (" + s +
+               ") Tj ET\n";
+    };
+    const std::string ink =
+        "0.8 w [3 2] 0 d 70 700 m 370 700 l S\n"
+        "[] 0 d 70 680 m 370 680 l S\n"
+        "[1 2] 0 d 70 660 m 370 660 l S\n"
+        "[] 0 d 70 700 m 70 660 l S 220 700 m 220 660 l S 370 700 m 370 660 l S\n" +
+        at(75, 686, "Item") + at(225, 686, "Price") + at(75, 666, "Bread") + at(225, 666, "1.20");
+    return hostile::pdf({
+        "<</Type/Catalog/Pages 2 0 R>>",
+        "<</Type/Pages/Kids[3 0 R]/Count 1>>",
+        "<</Type/Page/Parent 2 0 R/MediaBox[0 0 595 842]/Resources<</Font<</F1 5 0 R>>>>/Contents 4 0 R>>",
+        hostile::stream("", ink),
+        "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>",
+    });
+}
+
+testkit::CommandResult cli(const std::string& args) {
+    return testkit::run(testkit::quote((testkit::bin_dir() / "tessivarox-cli").string()) + " " + args, true);
+}
+
+TEST(RuleDashesTest, ATablesDashedAndDottedRulesStayDashedAndDotted) {
+    const testkit::TempDir dir("ruledashes");
+    const std::string pdf = dir.write("ruled.pdf", ruled_table_pdf()).string();
+    const testkit::CommandResult dump = cli(testkit::quote(pdf) + " --dump");
+    ASSERT_EQ(dump.status, 0) << dump.output;
+    const std::string docx = (dir / "ruled.docx").string();
+    const testkit::CommandResult r = cli(testkit::quote(pdf) + " " + testkit::quote(docx) + " --format docx");
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::string xml = testkit::run("unzip -p " + testkit::quote(docx) + " word/document.xml").output;
+
+    // The page's y 700, 680 and 660 are 142, 162 and 182 down from its top.
+    const struct {
+        const char* rule;
+        const char* border;  // the model's border line over the first cell
+        const char* side;    // the DOCX border of the first cell
+    } cases[] = {
+        {"dashed top", "border (70,142)-(220,142) type 26 ", "<w:top w:val=\"dashed\""},
+        {"solid middle", "border (70,162)-(220,162) type 1 ", "<w:bottom w:val=\"single\""},
+        {"dotted bottom", "border (70,182)-(220,182) type 2 ", "<w:bottom w:val=\"dotted\""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_NE(dump.output.find(c.border), std::string::npos) << c.rule << "\n" << dump.output;
+        EXPECT_NE(xml.find(c.side), std::string::npos) << c.rule << "\n" << xml;
+    }
+    // The sides are drawn whole.
+    EXPECT_EQ(xml.find("<w:left w:val=\"dashed\""), std::string::npos) << xml;
+    EXPECT_EQ(xml.find("<w:left w:val=\"dotted\""), std::string::npos) << xml;
+}
+
+}  // namespace
