@@ -134,9 +134,27 @@ void write_drawing(art::RecordWriter& out, const std::vector<FloatingShape>& sha
     }
     std::vector<uint32_t> anchor_ids(count);
     std::vector<std::array<double, 4>> boxes(count);  // each anchor's box: left, top, right, bottom
+    // A text box behind the text holds a scan's words, set invisibly for
+    // search: it is drawn first, under all that the page draws (readers
+    // stack the shapes in the order the drawing holds them). Each shape
+    // keeps its id, counted in the order of the anchors.
+    std::vector<uint32_t> first_ids(count), order;
+    std::vector<bool> lone_box_behind(count);
     spid = first;
     for (uint32_t i = 0; i < count; ++i) {
         const FloatingShape& s = shapes[i];
+        first_ids[i] = spid;
+        spid += s.parts.size() > 1 ? 1 + static_cast<uint32_t>(s.parts.size()) : 1;
+        lone_box_behind[i] = s.story != 0 ? text_box_behind_text(s.box)
+                                          : s.parts.size() == 1 && s.parts.front().story != 0 &&
+                                                text_box_behind_text(s.parts.front().box);
+        if (lone_box_behind[i]) order.push_back(i);
+    }
+    for (uint32_t i = 0; i < count; ++i)
+        if (!lone_box_behind[i]) order.push_back(i);
+    for (uint32_t i : order) {
+        const FloatingShape& s = shapes[i];
+        spid = first_ids[i];
         anchor_ids[i] = ++spid;
         boxes[i] = {static_cast<double>(s.left), static_cast<double>(s.top),
                     static_cast<double>(s.left + s.width), static_cast<double>(s.top + s.height)};
@@ -209,7 +227,8 @@ void write_drawing(art::RecordWriter& out, const std::vector<FloatingShape>& sha
     if (count == 0) return;
     // Anchors: each shape's mark, then its place on the page. A drawing
     // lies behind the text; a text box stands in front of what the page
-    // draws. Neither takes room from the text.
+    // draws, unless it holds words set invisibly (text_box_behind_text).
+    // Neither takes room from the text.
     for (const FloatingShape& s : shapes) put32(*anchor_table, s.cp);
     put32(*anchor_table, end_cp);
     for (uint32_t i = 0; i < count; ++i) {
@@ -219,7 +238,7 @@ void write_drawing(art::RecordWriter& out, const std::vector<FloatingShape>& sha
             put32(*anchor_table, twips(boxes[i][k] - (k % 2 ? s.origin.second : s.origin.first)));
         constexpr uint32_t kOnPage = 1u << 1 | 1u << 3, kNoWrap = 3u << 5, kBehind = 1u << 14;
         const bool text = s.story != 0 || (s.parts.size() == 1 && s.parts.front().story != 0);
-        put16(*anchor_table, kOnPage | kNoWrap | (text ? 0 : kBehind));
+        put16(*anchor_table, kOnPage | kNoWrap | (!text || lone_box_behind[i] ? kBehind : 0));
         put32(*anchor_table, 0);
     }
 }

@@ -80,6 +80,11 @@ bool read_text_box(callback_t cb, char** container, TextBox* box) {
     return found;
 }
 
+bool text_box_behind_text(const TextBox& box) {
+    constexpr int16_t kBehindTextWrap = 3;
+    return box.has_record && tv::read_i16_le(box.record.data() + textbox_layout::kWrapOff) == kBehindTextWrap;
+}
+
 void text_box_properties(const TextBox& box, uint32_t text_id, bool retain_layout, art::ShapeProperties& t) {
     // A box without its record: a white box with a white line 1 pt wide.
     std::array<uint8_t, 128> record = box.record;
@@ -123,7 +128,8 @@ void text_box_properties(const TextBox& box, uint32_t text_id, bool retain_layou
         t.Add(art::pid::kLineColor, office_colour(line & 0xFFFFFF));
     if (width > 0) t.Add(art::pid::kLineWidth, static_cast<uint32_t>(width) * kEmuPerPoint);
     if (dashing > 0) t.Add(art::pid::kLineDashing, static_cast<uint32_t>(dashing));
-    if (style == 1 || style == 2) t.Add(art::pid::kGroupShapeBooleans, style == 1 ? 0x00200020 : 0x00200000);
+    if (style == 1 || style == 2 || text_box_behind_text(box))
+        t.Add(art::pid::kGroupShapeBooleans, style == 2 ? 0x00200000 : 0x00200020);
 }
 
 Bytes text_box_story_table(const std::vector<uint32_t>& starts, const std::vector<uint32_t>& shape_ids,

@@ -400,6 +400,10 @@ long read_vector_shapes(callback_t callback, char** container, compound::art::Pi
 bool read_text_box(callback_t callback, char** container, TextBox* box);
 // The same for one delivered shape (header, tags, data) of `size` bytes.
 bool text_box_of(const uint8_t* shape, long size, TextBox* box);
+// Whether a text box stands behind the text: a box whose record says so
+// holds a scan's words, which the page sets invisibly for search, and lies
+// under all that the page draws.
+bool text_box_behind_text(const TextBox& box);
 // The shape properties of a text box whose text is the story with text id
 // `text_id` (story number × 65536 + the box's place in its chain).
 void text_box_properties(const TextBox& box, uint32_t text_id, bool retain_layout,

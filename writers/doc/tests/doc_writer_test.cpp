@@ -1108,9 +1108,10 @@ TEST_F(Writer, InlinePicturesGoToTheDataStream) {
 
 // Appends a text box shape whose text is text-box area `area` (from 1),
 // without line or fill, to a picture container.
-// A box of a chain has its own id `link` and the ids of its neighbours.
+// A box of a chain has its own id `link` and the ids of its neighbours;
+// `wrap` is the record's wrap code (3 behind the text).
 void AppendTextBox(std::vector<uint8_t>& out, int64_t area, double top, double left, double bottom,
-                   double right, int64_t link = 0, int64_t next = 0, int64_t previous = 0) {
+                   double right, int64_t link = 0, int64_t next = 0, int64_t previous = 0, int16_t wrap = 0) {
     nuvik::afs_pci_shape_header h{};
     h.kind = nuvik::pci_kind::kTextBox;
     h.SetEdges(top, left, bottom, right);
@@ -1119,6 +1120,7 @@ void AppendTextBox(std::vector<uint8_t>& out, int64_t area, double top, double l
     tv::store_le<int64_t>(record.data() + textbox_layout::kChainOff, link);
     tv::store_le<int64_t>(record.data() + textbox_layout::kNextOff, next);
     tv::store_le<int64_t>(record.data() + textbox_layout::kPreviousOff, previous);
+    tv::store_le<int16_t>(record.data() + textbox_layout::kWrapOff, wrap);
     nuvik::pci_append_shape(
         out, h, {testkit::text_link(static_cast<uint64_t>(area)), {pci_layout::kTextBox, 1, record}});
 }
@@ -1469,6 +1471,75 @@ TEST_F(Writer, TextBeforeADrawingsAnchorKeepsItsSizeBeforeATable) {
         return y1 - y0;
     };
     EXPECT_NEAR(height("Heading"), height("cell"), 0.5) << boxes;  // both 9 points
+}
+
+// A scan's words, which the page sets invisibly for search, come in text
+// boxes behind the text (wrap 3) over the page's picture: they lie under
+// the picture, as in the DOCX, where LibreOffice hid a second, garbled
+// copy of the page's text beneath the scan; they are still there to find.
+// A box in front of the text stays over the picture.
+TEST_F(Writer, TextBoxesBehindTheTextLieUnderThePicture) {
+    const testkit::TempDir pictures("doc_scan");
+    const std::string file = pictures.write("red.png", std::string(kRedPixel, sizeof kRedPixel - 1)).string();
+    FSRef ref{};
+    ASSERT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>(file.c_str()), &ref, nullptr), noErr);
+    std::vector<uint8_t> scan;
+    nuvik::pci_begin(scan);
+    nuvik::afs_pci_shape_header picture{};
+    picture.kind = nuvik::pci_kind::kPicture;
+    picture.subtype = tvmac_fcc("PNGf");
+    picture.SetEdges(72, 72, 372, 372);
+    std::vector<uint8_t> place(reinterpret_cast<const uint8_t*>(&ref),
+                               reinterpret_cast<const uint8_t*>(&ref) + 80);
+    place.insert(place.end(), {1, 0, 0, 0});
+    nuvik::pci_append_shape(scan, picture, {{nuvik::pci_tag::kPictureFile, 1, place}});
+    std::vector<uint8_t> hidden, shown;
+    nuvik::pci_begin(hidden);
+    AppendTextBox(hidden, 1, 100, 100, 130, 300, 0, 0, 0, 3);
+    nuvik::pci_begin(shown);
+    AppendTextBox(shown, 2, 200, 100, 230, 300);
+
+    CofifBuilder b(testkit::host::callback);
+    int f = b.add_font("Times New Roman", 20);
+    b.add_text_box().add_paragraph().add_run("searchable", f, 12);
+    b.add_text_box().add_paragraph().add_run("printed", f, 12);
+    b.add_page()
+        .add_paragraph()
+        .add_run("body", f, 12)
+        .add_graphic(std::string(scan.begin(), scan.end()), 300, 300, 72, 72)
+        .add_graphic(std::string(hidden.begin(), hidden.end()), 200, 30, 100, 100)
+        .add_graphic(std::string(shown.begin(), shown.end()), 200, 30, 200, 100);
+    const std::string seen = written(b);
+    // The box behind the text first in the drawing, under the picture.
+    EXPECT_NE(seen.find("shapes [202, 75, 202]"), std::string::npos) << seen;
+    const std::string flat = testkit::read_file(convert("fodt"));
+    const auto frame = [&](const char* word) {
+        const size_t at = flat.rfind("<draw:frame", flat.find(word));
+        return at == std::string::npos ? std::string() : flat.substr(at, flat.find('>', at) - at);
+    };
+    const auto style_of = [&](const std::string& tag) {
+        const size_t name = tag.find("draw:style-name=\"");
+        if (name == std::string::npos) return std::string();
+        const std::string id = tag.substr(name + 17, tag.find('"', name + 17) - name - 17);
+        const size_t at = flat.find("style:name=\"" + id + "\"");
+        return at == std::string::npos ? std::string()
+                                       : flat.substr(at, flat.find("</style:style>", at) - at);
+    };
+    const auto z_of = [](const std::string& tag) {
+        const size_t at = tag.find("draw:z-index=\"");
+        return at == std::string::npos ? -1 : std::stoi(tag.substr(at + 14));
+    };
+    const std::string hidden_box = frame("searchable"), shown_box = frame("printed");
+    const size_t image = flat.find("<draw:image");
+    ASSERT_NE(image, std::string::npos) << flat.substr(0, 2000);
+    const size_t picture_at = flat.rfind("<draw:frame", image);
+    const std::string picture_frame = flat.substr(picture_at, flat.find('>', picture_at) - picture_at);
+    EXPECT_NE(style_of(hidden_box).find("run-through=\"background\""), std::string::npos) << hidden_box;
+    EXPECT_LT(z_of(hidden_box), z_of(picture_frame)) << hidden_box << "\n" << picture_frame;
+    EXPECT_EQ(style_of(shown_box).find("run-through=\"background\""), std::string::npos) << shown_box;
+    EXPECT_GT(z_of(shown_box), z_of(picture_frame)) << shown_box << "\n" << picture_frame;
+    const std::string text = testkit::run("pdftotext " + testkit::quote(convert("pdf")) + " -", true).output;
+    EXPECT_NE(text.find("searchable"), std::string::npos) << text;
 }
 
 // A floating drawing of a filled rectangle and a picture is a group of two
