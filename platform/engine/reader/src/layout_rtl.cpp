@@ -399,6 +399,30 @@ bool right_to_left_page(const std::vector<text_line>& lines) {
     return rtl > ltr;
 }
 
+int row_reading_side(const std::vector<const text_line*>& pieces, bool around) {
+    auto strong = [](char32_t c) { return is_right_to_left(c) || left_to_right_letter(c); };
+    // A piece's first letter that takes a side; 0 where it has none.
+    auto first_strong = [&](const text_line& l) -> char32_t {
+        for (const glyph& g : l.glyphs)
+            if (strong(g.c)) return g.c;
+        return 0;
+    };
+    bool any = false;
+    char32_t leftmost = 0, rightmost = 0;
+    for (const text_line* l : pieces) {
+        const char32_t c = first_strong(*l);
+        if (!c) continue;
+        if (!leftmost) leftmost = c;
+        rightmost = c;
+        any = any || std::any_of(l->glyphs.begin(), l->glyphs.end(),
+                                 [](const glyph& g) { return is_right_to_left(g.c); });
+    }
+    if (!any) return 0;
+    const bool reads_right = is_right_to_left(rightmost), reads_left = left_to_right_letter(leftmost);
+    if (reads_right != reads_left) return reads_right ? 1 : -1;
+    return reads_right && around ? 1 : 0;
+}
+
 namespace {
 
 // logical_order's work; `mapping`, if given, gets what the line's brackets

@@ -83,6 +83,7 @@ constexpr float kHeadUnderLead = 0.4f;
 constexpr float kHeadUnderCloser = 1.0f;
 
 // Paragraphs.
+constexpr float kTouchGapEm = 0.1f;         // em apart, at most, pieces of a row that touch
 constexpr float kRowOverlap = 0.5f;         // share of the smaller height: pieces of one row
 constexpr float kPieceOverrun = 1.0f;       // points a row's next piece may start inside the last
 constexpr float kTabBaselineEm = 0.5f;      // smaller em a piece set apart may sit off its row's baseline
@@ -1799,12 +1800,17 @@ int reading_side(const text_line& l) {
     return rtl > ltr ? 1 : ltr > rtl ? -1 : 0;
 }
 
-// Whether the pieces of a row read right to left: more of their letters
-// are right-to-left ones than not. Each piece is in logical order already;
-// the row's order is the pieces' from the right.
-bool right_to_left_row(const text_line& a, const text_line& b) {
+// Whether the pieces of a row read right to left: as its first letters
+// say (row_reading_side, with `around` the text around it), else where
+// more of their letters are right-to-left ones than not. Each piece is in
+// logical order already; the row's order is the pieces' from the right.
+// The row is judged whole: two of its pieces alone (a Latin word and the
+// comma after it) can say otherwise.
+bool right_to_left_row(const std::vector<const text_line*>& pieces, bool around) {
+    const int side = row_reading_side(pieces, around);
+    if (side != 0) return side > 0;
     long lean = 0;
-    for (const text_line* l : {&a, &b})
+    for (const text_line* l : pieces)
         for (const glyph& g : l->glyphs) lean += is_right_to_left(g.c) ? 1 : is_letter(g.c) ? -1 : 0;
     return lean > 0;
 }
@@ -1813,11 +1819,28 @@ bool right_to_left_row(const text_line& a, const text_line& b) {
 // `gap` between them: the row reads right to left.
 void prepend_piece(text_line& left, const text_line& right, glyph gap) {
     text_line row = right;
-    // The space a right-to-left piece ends with is the one between them.
-    while (!row.glyphs.empty() && row.glyphs.back().c == U' ' && gap.c == U' ') row.glyphs.pop_back();
-    gap.box = {left.box.x1, right.box.y0, right.box.x0, right.box.y1};
-    row.glyphs.push_back(gap);
-    row.glyphs.insert(row.glyphs.end(), left.glyphs.begin(), left.glyphs.end());
+    // Pieces that touch are parted where the direction turns, within a
+    // word ("CloudLab," with its comma on the Hebrew side): no space.
+    const float em = std::max(kMinLineSize, gap.size);
+    const bool touch = gap.c == U' ' && right.box.x0 - left.box.x1 <= kTouchGapEm * em;
+    if (!touch) {
+        // The space a right-to-left piece ends with is the one between them.
+        while (!row.glyphs.empty() && row.glyphs.back().c == U' ' && gap.c == U' ') row.glyphs.pop_back();
+        gap.box = {left.box.x1, right.box.y0, right.box.x0, right.box.y1};
+        row.glyphs.push_back(gap);
+    }
+    // A left-to-right piece at the row's left end shows the stops that
+    // end the right-to-left line on its left: they come last.
+    const bool latin = std::none_of(left.glyphs.begin(), left.glyphs.end(),
+                                    [](const glyph& g) { return is_right_to_left(g.c); });
+    auto stop = [](char32_t c) {
+        return c == U'.' || c == U',' || c == U':' || c == U';' || c == U'!' || c == U'?';
+    };
+    size_t stops = 0;
+    while (latin && stops < left.glyphs.size() && stop(left.glyphs[stops].c)) stops++;
+    if (stops == left.glyphs.size()) stops = 0;
+    row.glyphs.insert(row.glyphs.end(), left.glyphs.begin() + long(stops), left.glyphs.end());
+    row.glyphs.insert(row.glyphs.end(), left.glyphs.begin(), left.glyphs.begin() + long(stops));
     row.box.add(left.box);
     row.word_space_after = left.word_space_after;
     row.fixed_pitch = left.fixed_pitch && right.fixed_pitch;
@@ -1942,7 +1965,22 @@ std::vector<std::pair<size_t, bool>> row_order(const std::vector<text_line>& lin
 // left where the row reads so), with a space between pieces.
 std::vector<text_line> join_rows(const std::vector<text_line>& lines) {
     std::vector<text_line> out;
-    for (const auto& [at, joins] : row_order(lines)) {
+    const bool around = right_to_left_page(lines);
+    const std::vector<std::pair<size_t, bool>> order = row_order(lines);
+    // Whether each row the order makes reads right to left, judged over
+    // all its pieces.
+    std::vector<char> leftwards(order.size(), 0);
+    for (size_t i = 0; i < order.size();) {
+        size_t e = i + 1;
+        while (e < order.size() && order[e].second) e++;
+        std::vector<const text_line*> pieces;
+        for (size_t k = i; k < e; k++) pieces.push_back(&lines[order[k].first]);
+        std::fill(leftwards.begin() + long(i), leftwards.begin() + long(e),
+                  char(e - i > 1 && right_to_left_row(pieces, around)));
+        i = e;
+    }
+    for (size_t place = 0; place < order.size(); place++) {
+        const auto& [at, joins] = order[place];
         const text_line& l = lines[at];
         if (joins && !out.empty() && l.horizontal && out.back().horizontal) {
             text_line& last = out.back();
@@ -2012,7 +2050,7 @@ std::vector<text_line> join_rows(const std::vector<text_line>& lines) {
                 }
                 sp.size = last.glyphs.empty() ? l.size() : last.glyphs.back().size;
                 sp.font = last.glyphs.empty() ? 0 : last.glyphs.back().font;
-                if (right_to_left_row(last, l))
+                if (leftwards[place])
                     prepend_piece(last, l, sp);
                 else
                     append_piece(last, l, sp);

@@ -165,6 +165,55 @@ TEST(RightToLeftParagraphs, RowsJoinFromTheRightAndParagraphsEndOnTheLeft) {
     }
 }
 
+// A row's pieces read the way its first letters say, the row judged whole:
+// an e-mail address left of a Hebrew address reads after it, however many
+// its Latin letters, where the text around is Hebrew; a Latin word between
+// Hebrew ones comes in its place, its comma (drawn on the Hebrew side,
+// touching it) with no space before it, and the full stop drawn left of a
+// Latin word that ends the row comes last.
+TEST(RightToLeftParagraphs, ARowReadsAsItsFirstLettersSay) {
+    const rect col{20, 0, 200, 800};
+    const std::u32string hebrew = U"\u05D0\u05D1\u05D2 \u05D3\u05D4\u05D5 \u05D6\u05D7 \u05D8\u05D9\u05DA";
+    const std::u32string latin = U"water quality report";
+    const struct {
+        const char* name;
+        std::vector<text_line> row;  // left to right
+        const std::u32string* around;
+        std::u32string text;
+    } cases[] = {
+        {"an e-mail address in a Hebrew column",
+         {make_line(U"info@mayim.co.il", 40, 100), make_line(U"\u05D0\u05D1\u05D2 \u05D3\u05D4", 125, 100)},
+         &hebrew,
+         U"\u05D0\u05D1\u05D2 \u05D3\u05D4 info@mayim.co.il"},
+        {"an e-mail address in a Latin column",
+         {make_line(U"info@mayim.co.il", 40, 100), make_line(U"\u05D0\u05D1\u05D2 \u05D3\u05D4", 125, 100)},
+         &latin,
+         U"info@mayim.co.il \u05D0\u05D1\u05D2 \u05D3\u05D4"},
+        {"Hebrew first at both ends",
+         {make_line(U"\u05D0 Linux Linux", 40, 100), make_line(U"\u05D1\u05D2", 120, 100)},
+         nullptr,
+         U"\u05D1\u05D2 \u05D0 Linux Linux"},
+        {"a Latin word and its comma",
+         {make_line(U", \u05D0\u05D1\u05D2", 40, 100), make_line(U"CloudLab", 65, 100),
+          make_line(U"\u05D3\u05D4\u05D5", 110, 100)},
+         nullptr,
+         U"\u05D3\u05D4\u05D5 CloudLab, \u05D0\u05D1\u05D2"},
+        {"a full stop after a Latin word at the row's end",
+         {make_line(U".SMS", 40, 100), make_line(U"\u05D0\u05D1\u05D2 \u05D3\u05D4-", 60, 100)},
+         nullptr,
+         U"\u05D0\u05D1\u05D2 \u05D3\u05D4-SMS."},
+    };
+    for (const auto& c : cases) {
+        std::vector<text_line> lines = c.row;
+        if (c.around) lines.push_back(make_line(*c.around, 40, 140));
+        for (text_line& l : lines) l.horizontal = true;
+        const std::vector<paragraph> paras = build_paragraphs(lines, col);
+        ASSERT_FALSE(paras.empty()) << c.name;
+        ASSERT_FALSE(paras[0].lines.empty()) << c.name;
+        EXPECT_EQ(paras[0].lines[0].text(), c.text) << c.name;
+    }
+}
+
 // A justified right-to-left paragraph: its lines start at the right, all
 // but the last fill the column to the left, and its short last line (flush
 // right, as deep in from the left as a first line's indent would be) ends

@@ -112,6 +112,17 @@ void read_shared_forms_as_arabic(std::vector<text_line>& lines);
 // Whether a page's letters are written right to left, most of them.
 bool right_to_left_page(const std::vector<text_line>& lines);
 
+// Which way a row of pieces reads, the pieces listed left to right and
+// each in logical order already, as the row's first letter that takes a
+// side says: right to left where the right piece's first such letter is
+// right to left, left to right where the left piece's is left to right.
+// Where both fit (an address line: Hebrew, then an e-mail address on its
+// left) the text around the row (`around`: it reads right to left)
+// decides. 1 right to left, -1 left to right, 0 the letters cannot tell
+// (no right-to-left letter, neither fits, or both and `around` is not
+// right to left): the caller weighs them.
+int row_reading_side(const std::vector<const text_line*>& pieces, bool around);
+
 // Right-to-left text of a line in logical order: presentation forms become
 // their letters, and a run of right-to-left words that the page lists left
 // to right (visual order) is turned round. Runs listed right to left are
