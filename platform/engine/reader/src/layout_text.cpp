@@ -66,6 +66,10 @@ constexpr float kZoneLeadLines = 4.0f;     // median line heights of white acros
 constexpr float kHeadRowLines = 2.0f;      // median line heights, at most, of a zone's first row read across
 constexpr float kHeadGapLines = 1.0f;      // median line heights of white, at least, under that row
 constexpr size_t kRowEndsMin = 2;          // pieces ending rows, at least, that read with their rows
+constexpr float kLoneDotLines = 0.4f;      // median line heights a leader's lone dot is wide, at most
+constexpr size_t kLoneDots = 3;            // such dots a row's leader has, at least
+constexpr float kDotPitchSlack = 1.0f;     // points the steps between those dots differ by, at most
+constexpr float kPageNumberLines = 3.0f;   // median line heights a row's page number is wide, at most
 constexpr float kUnderLeadLines = 0.5f;    // median line heights of white over lines read after columns
 constexpr float kLevelEndLines = 1.5f;     // median line heights within which columns end level
 constexpr float kPastEdgeLines = 0.5f;     // median line heights a line reaching past its column stands out
@@ -1425,6 +1429,60 @@ void drop_row_ends(const std::vector<rect>& boxes, const std::vector<band>& band
     }
 }
 
+// The ends of contents rows: in each row, leader dots each standing on
+// its own, evenly set, up to a page number, or the number alone, all flush
+// right at one edge, each row's entry left of them. A short entry's dots
+// start past where a longer one's text ends, so a few rows may have white
+// running down between entries and numbers; read as a column, the numbers
+// would follow all the entries. One row's dots at least tell the list.
+void drop_leader_ends(const std::vector<rect>& boxes, const std::vector<band>& bands, float line,
+                      std::vector<zone>& zones) {
+    for (zone& z : zones) {
+        for (size_t c = z.gut.size(); c >= 1; c--) {
+            auto column = [&](int i) {
+                size_t k = 0;
+                while (k < z.gut.size() && boxes[i].cx() > z.gut[k].a) k++;
+                return k;
+            };
+            float x1_lo = 1e9f, x1_hi = -1e9f;
+            bool rows = true, dotted = false;
+            for (size_t b = z.from; b < z.to && rows; b++) {
+                std::vector<rect> end;
+                bool entry = false;
+                for (int i : bands[b].items) {
+                    if (column(i) >= c)
+                        end.push_back(boxes[i]);
+                    else
+                        entry = true;
+                }
+                if (!entry || end.empty()) {
+                    rows = false;
+                    break;
+                }
+                std::sort(end.begin(), end.end(), [](const rect& p, const rect& q) { return p.x0 < q.x0; });
+                const rect& number = end.back();
+                x1_lo = std::min(x1_lo, number.x1);
+                x1_hi = std::max(x1_hi, number.x1);
+                const size_t dots = end.size() - 1;
+                if (number.width() > kPageNumberLines * line || (dots > 0 && dots < kLoneDots)) {
+                    rows = false;
+                    break;
+                }
+                float step_lo = 1e9f, step_hi = -1e9f;
+                for (size_t k = 0; k < dots; k++) {
+                    rows = rows && end[k].width() <= kLoneDotLines * line;
+                    if (k == 0) continue;
+                    step_lo = std::min(step_lo, end[k].x0 - end[k - 1].x0);
+                    step_hi = std::max(step_hi, end[k].x0 - end[k - 1].x0);
+                }
+                rows = rows && (dots == 0 || step_hi - step_lo <= kDotPitchSlack);
+                dotted = dotted || dots > 0;
+            }
+            if (rows && dotted && x1_hi - x1_lo <= kAlignTolerance) z.gut.erase(z.gut.begin() + long(c - 1));
+        }
+    }
+}
+
 // A column whose pieces each open a block of the column right of it,
 // level with the block's first row, all set flush left at one edge and
 // never two on neighbouring rows (the dates before each entry of a CV, set
@@ -1709,6 +1767,7 @@ void order_rec(const std::vector<rect>& boxes, const std::vector<char>& fixed, c
     detach_rows_across(boxes, bands, lo, hi, min_gutter, zones);
     drop_narrow_strips(boxes, bands, items, zones);
     drop_row_ends(boxes, bands, line, zones);
+    drop_leader_ends(boxes, bands, line, zones);
     drop_row_labels(boxes, bands, line, zones);
     drop_one_row_beside(boxes, bands, zones);
     detach_under_columns(boxes, bands, line, zones);

@@ -919,6 +919,63 @@ TEST(OrderReading, NarrowStripsAreNoColumn) {
     }
 }
 
+// A contents list's last rows: a short entry's leader dots (each on its
+// own, evenly set) start past where a longer entry's text ends, and the
+// rows under it hold a page number alone, so white runs down between
+// entries and numbers for three rows. They read row by row, each entry
+// with its number; a column of text beside entries stays a column.
+TEST(OrderReading, ContentsRowsWithLeadersAreNoColumns) {
+    struct row_t {
+        float x0, x1;  // the entry
+        bool dots;     // a leader runs to the number, its dots on the page's 7-point grid
+        float number;  // where the number (with the leader's last dot) starts
+    };
+    struct case_t {
+        const char* name;
+        std::vector<row_t> rows;
+        bool by_rows;
+    };
+    const case_t cases[] = {
+        {"dots in one row, numbers alone under it",
+         {{113.7f, 301.0f, true, 490.4f},
+          {113.7f, 281.0f, true, 490.4f},
+          {91.0f, 185.0f, false, 495.4f},
+          {91.0f, 159.6f, false, 495.4f}},
+         true},
+        {"dots in a row between numbers alone",
+         {{91.0f, 185.0f, false, 495.4f}, {113.7f, 281.0f, true, 490.4f}, {91.0f, 170.0f, false, 495.4f}},
+         true},
+        {"a column of text beside entries",
+         {{113.7f, 281.0f, false, 330.0f}, {91.0f, 185.0f, false, 330.0f}, {91.0f, 159.6f, false, 330.0f}},
+         false},
+    };
+    for (const case_t& c : cases) {
+        std::vector<rect> boxes;
+        std::vector<int> left, right;
+        for (size_t r = 0; r < c.rows.size(); r++) {
+            const row_t& w = c.rows[r];
+            const float y = 522.7f + 16 * float(r);
+            left.push_back(int(boxes.size()));
+            boxes.push_back({w.x0, y, w.x1, y + 12.8f});
+            std::vector<float> dots;
+            for (float x = w.number - 7; w.dots && x >= w.x1; x -= 7) dots.insert(dots.begin(), x);
+            for (float x : dots) {
+                right.push_back(int(boxes.size()));
+                boxes.push_back({x, y, x + 3.5f, y + 12.8f});
+            }
+            right.push_back(int(boxes.size()));
+            boxes.push_back({w.number, y, 518.4f, y + 12.8f});
+        }
+        std::vector<int> expected(boxes.size());
+        for (size_t i = 0; i < expected.size(); i++) expected[i] = int(i);
+        if (!c.by_rows) {
+            expected = left;
+            expected.insert(expected.end(), right.begin(), right.end());
+        }
+        EXPECT_EQ(flat_order(order_reading(boxes)), expected) << c.name;
+    }
+}
+
 // Pieces set flush right at the end of a few rows, never two rows running
 // (the dates on each entry's title line in a CV), read with their rows; a
 // column of text beside the lines, row after row, and notes in the margin
