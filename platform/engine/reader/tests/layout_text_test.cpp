@@ -3607,6 +3607,48 @@ TEST(ExtractFootnotes, NotesLeaveTheFlowWithTheirMarks) {
     }
 }
 
+// The white between the body and the page's first note is no space over
+// the note: the output opens its notes under a separator of its own, and
+// kept, that white would push the page's last notes to the next page. The
+// notes under it keep their gaps, and so does a note right under the short
+// rule set over the notes.
+TEST(ExtractFootnotes, TheFirstNoteTakesNoSpaceOverItUnlessUnderItsRule) {
+    for (const bool rule : {false, true}) {
+        SCOPED_TRACE(rule ? "under a short rule" : "no rule");
+        page_model page = page_with({{U"Body text with a word1 in it and a word2 too.", 200},
+                                     {U"More body text here, set in the body.", 214}});
+        for (size_t at : {21u, 39u}) {
+            glyph& mark = page.paragraphs[0].lines[0].glyphs[at];
+            mark.size = 6;
+            mark.shift = 1;
+        }
+        if (rule) {
+            drawing d;
+            d.box = {100, 740, 170, 740.5f};
+            page.flow.push_back({flow_kind::drawing, int(page.drawings.size()), 0});
+            page.drawings.push_back(d);
+        }
+        const float gaps[] = {rule ? 4.0f : 540.0f, 2.0f};
+        float y = 750;
+        size_t n = 0;
+        for (const std::u32string& text :
+             {std::u32string(U"1 The first note here."), std::u32string(U"2 The second note here.")}) {
+            paragraph foot;
+            foot.lines.push_back(make_line(text, 100, y, 8));
+            foot.box = foot.lines[0].box;
+            foot.column = {100, foot.box.y0, 500, foot.box.y1};
+            foot.space_before = gaps[n++];
+            page.flow.push_back({flow_kind::paragraph, int(page.paragraphs.size()), 0});
+            page.paragraphs.push_back(foot);
+            y += 10;
+        }
+        extract_footnotes(page);
+        ASSERT_EQ(page.notes.size(), 2u);
+        EXPECT_FLOAT_EQ(page.notes[0].text[0].space_before, rule ? 4.0f : 0.0f);
+        EXPECT_FLOAT_EQ(page.notes[1].text[0].space_before, 2.0f);
+    }
+}
+
 // A note set narrower than its column comes out of the paragraph step a
 // paragraph per line: a line that goes on in lower case after one ending
 // no sentence is more of the same paragraph; a line that starts a sentence
