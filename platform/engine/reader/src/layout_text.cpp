@@ -1923,11 +1923,19 @@ bool runs_into_others(const text_line& piece, float shift, const std::vector<tex
 }
 
 // Whether `b` may follow `a` on one visual row: both horizontal, `b`
-// starting where `a` ends or after, their heights overlapping.
+// starting where `a` ends or after, their heights overlapping. Over a
+// diagram their baselines agree as well: labels a few points off each
+// other's (a state's name beside the two lines on its arrow, boxes side by
+// side set a little apart) are rows of their own, each at its height,
+// rather than moved onto one baseline.
 bool row_pieces(const text_line& a, const text_line& b) {
     if (!a.horizontal || !b.horizontal || b.box.x0 < a.box.x1 - kPieceOverrun) return false;
     const float overlap = std::min(a.box.y1, b.box.y1) - std::max(a.box.y0, b.box.y0);
-    return overlap > kRowOverlap * std::max(kLeastHeight, std::min(a.box.height(), b.box.height()));
+    if (overlap <= kRowOverlap * std::max(kLeastHeight, std::min(a.box.height(), b.box.height())))
+        return false;
+    return !(a.over_diagram || b.over_diagram) ||
+           std::fabs(a.baseline - b.baseline) <=
+               kTabBaselineEm * std::max(kMinLineSize, std::min(a.size(), b.size()));
 }
 
 // The order in which join_rows takes `lines`, and for each place whether
@@ -2119,6 +2127,15 @@ std::vector<text_line> join_rows(const std::vector<text_line>& lines) {
             }
         }
         out.push_back(l);
+    }
+    // Labels over a diagram read down it by their heights: a row set a few
+    // points over the one before it (an arrow's lines beside the state they
+    // lead to) comes first, as a flow of lines never goes back up.
+    for (auto run = out.begin(); run != out.end();) {
+        auto end = std::find_if(run, out.end(), [](const text_line& l) { return !l.over_diagram; });
+        std::stable_sort(run, end,
+                         [](const text_line& a, const text_line& b) { return a.baseline < b.baseline; });
+        run = std::find_if(end, out.end(), [](const text_line& l) { return l.over_diagram; });
     }
     return out;
 }

@@ -1770,6 +1770,7 @@ void build_page(const rd_page& p, int number, font_table& fonts, page_model& pag
     std::vector<text_line> edge_lines(std::make_move_iterator(body_end),
                                       std::make_move_iterator(free_lines.end()));
     free_lines.erase(body_end, free_lines.end());
+    for (text_line& l : edge_lines) l.over_diagram = over_diagram(l);
     std::vector<rect> fills;
     for (const drawing& d : page.drawings)
         for (const shape& sh : d.shapes)

@@ -2450,3 +2450,66 @@ TEST(BlocksOverADiagram, AFlowChartsLabelsMakeNoTable) {
         EXPECT_EQ(ascii(joined_glyphs(p)).find("credit instead"), std::string::npos)
             << ascii(joined_glyphs(p));
 }
+
+// Labels over a diagram a few points off each other's baselines: a state's
+// name beside the two lines on an arrow into it, and boxes side by side set
+// a few points apart. Each line keeps its own height rather than joining
+// its neighbour's row at a tab, moved onto that row's baseline (the arrow's
+// second line onto the arrow, one box's title beside the other's), and
+// the lines read down the chart as they stand (none set back up above the
+// one before it, which a flow of lines cannot show). On a page with no
+// diagram the same labels still make one row.
+TEST(BlocksOverADiagram, LabelLinesKeepTheirHeights) {
+    const struct {
+        const char* text;
+        float x, baseline;
+        int size;
+    } labels[] = {{"Packed", 40, 118, 10},   {"handed to", 120, 103.9f, 8}, {"carrier", 128, 112.9f, 8},
+                  {"Shipped", 200, 118, 10}, {"Book", 60, 228, 9},          {"DVD", 220, 233, 9}};
+    // Four arrows across the chart, one a curve, their heads filled.
+    const std::string arrows =
+        "20 40 m 366 90 l S\n20 300 m 366 250 l S\n30 316 m 356 20 l S\n30 20 m 120 200 250 300 356 316 c S\n"
+        "356 316 m 346 310 l 350 306 l h B\n";
+    for (const bool diagram : {true, false}) {
+        SCOPED_TRACE(diagram ? "over a diagram" : "no diagram");
+        std::string ink = "1 0 0 -1 0 336 cm 0 0 0 RG 0 0 0 rg 1 w\n";
+        if (diagram) ink += arrows;
+        for (const auto& l : labels) {
+            const std::string size = std::to_string(l.size);
+            ink += "BT " + size + " 0 0 -" + size + " " + std::to_string(l.x) + " " +
+                   std::to_string(l.baseline) + " Tm /F1 1 Tf (" + l.text + ") Tj ET\n";
+        }
+        const std::string pdf = testkit::pdf_from_objects(
+            {"", "<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Kids[3 0 R]/Count 1>>",
+             "<</Type/Page/Parent 2 0 R/MediaBox[0 0 386 336]/Resources<</Font<</F1 5 0 R>>>>/Contents 4 0 "
+             "R>>",
+             testkit::pdf_stream("", ink), "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>"});
+        document_model doc;
+        std::string msg;
+        ASSERT_EQ(read_document_memory(reinterpret_cast<const unsigned char*>(pdf.data()), pdf.size(), "pdf",
+                                       {}, doc, &msg),
+                  0)
+            << msg;
+        ASSERT_EQ(doc.pages.size(), 1u);
+        // Each label's line, and the height it stands at.
+        for (const auto& label : labels) {
+            const text_line* at = nullptr;
+            for (const paragraph& p : doc.pages[0].paragraphs)
+                for (const text_line& l : p.lines)
+                    if (ascii(l.glyphs).find(label.text) != std::string::npos) at = &l;
+            ASSERT_NE(at, nullptr) << label.text;
+            const std::string line = ascii(at->glyphs);
+            if (diagram)
+                EXPECT_NEAR(at->baseline, label.baseline, 0.5f) << line;
+            else if (std::string(label.text) == "DVD")
+                EXPECT_EQ(line, "Book\tDVD");
+        }
+        if (!diagram) continue;
+        float above = 0;
+        for (const paragraph& p : doc.pages[0].paragraphs)
+            for (const text_line& l : p.lines) {
+                EXPECT_GE(l.baseline, above) << ascii(l.glyphs);
+                above = l.baseline;
+            }
+    }
+}

@@ -67,6 +67,9 @@ struct text_line {
     // Set at a slant and painted before the level lines it crosses (a
     // watermark under the page's text): it stands behind that text.
     bool under_text = false;
+    // Stands over a diagram (a box's label, the words on an arrow): it
+    // keeps its height, joining on its row only text on its own baseline.
+    bool over_diagram = false;
     std::vector<glyph> glyphs;
     float size() const;  // the most common glyph size
     std::u32string text() const;
