@@ -1183,11 +1183,7 @@ void detach_heads(const std::vector<rect>& boxes, const std::vector<band>& bands
         const band& head = bands[z.from];
         if (head.y1 - head.y0 > kHeadRowLines * line) continue;
         std::vector<bool> below(z.gut.size() + 1, false), in_head(z.gut.size() + 1, false);
-        auto column = [&](int i) {
-            size_t c = 0;
-            while (c < z.gut.size() && boxes[i].cx() > z.gut[c].a) c++;
-            return c;
-        };
+        auto column = [&](int i) { return zone_column(z, boxes, i); };
         for (int i : head.items) in_head[column(i)] = true;
         for (size_t b = z.from + 1; b < z.to; b++)
             for (int i : bands[b].items) below[column(i)] = true;
@@ -1276,11 +1272,7 @@ void drop_narrow_strips(const std::vector<rect>& boxes, const std::vector<band>&
         // The width of what each column holds, by the items' centres (as
         // the columns are cut); the narrowest too-narrow one goes first.
         while (!z.gut.empty()) {
-            auto column = [&](int i) {
-                size_t c = 0;
-                while (c < z.gut.size() && boxes[i].cx() > z.gut[c].a) c++;
-                return c;
-            };
+            auto column = [&](int i) { return zone_column(z, boxes, i); };
             // Whether band b holds one column's pieces alone.
             auto alone = [&](size_t b) {
                 return std::all_of(bands[b].items.begin(), bands[b].items.end(),
@@ -1347,11 +1339,7 @@ void drop_row_ends(const std::vector<rect>& boxes, const std::vector<band>& band
                    std::vector<zone>& zones) {
     for (zone& z : zones) {
         for (size_t c = z.gut.size(); c >= 1; c--) {
-            auto column = [&](int i) {
-                size_t k = 0;
-                while (k < z.gut.size() && boxes[i].cx() > z.gut[k].a) k++;
-                return k;
-            };
+            auto column = [&](int i) { return zone_column(z, boxes, i); };
             size_t pieces = 0, last = 0;
             float x1_lo = 1e9f, x1_hi = -1e9f;
             bool ends = true;
@@ -1439,11 +1427,7 @@ void drop_leader_ends(const std::vector<rect>& boxes, const std::vector<band>& b
                       std::vector<zone>& zones) {
     for (zone& z : zones) {
         for (size_t c = z.gut.size(); c >= 1; c--) {
-            auto column = [&](int i) {
-                size_t k = 0;
-                while (k < z.gut.size() && boxes[i].cx() > z.gut[k].a) k++;
-                return k;
-            };
+            auto column = [&](int i) { return zone_column(z, boxes, i); };
             float x1_lo = 1e9f, x1_hi = -1e9f;
             bool rows = true, dotted = false;
             for (size_t b = z.from; b < z.to && rows; b++) {
@@ -1503,11 +1487,7 @@ void drop_row_labels(const std::vector<rect>& boxes, const std::vector<band>& ba
         std::nth_element(leads.begin(), leads.begin() + long(leads.size() / 4), leads.end());
         const float opens = leads[leads.size() / 4] + kLeadStandsOut * line;
         for (size_t c = z.gut.size(); c-- > 0;) {
-            auto column = [&](int i) {
-                size_t k = 0;
-                while (k < z.gut.size() && boxes[i].cx() > z.gut[k].a) k++;
-                return k;
-            };
+            auto column = [&](int i) { return zone_column(z, boxes, i); };
             size_t beside = 0, pieces = 0, last = 0;
             float x0_lo = 1e9f, x0_hi = -1e9f;
             bool labels = true;

@@ -2479,17 +2479,8 @@ TEST(BlocksOverADiagram, LabelLinesKeepTheirHeights) {
             ink += "BT " + size + " 0 0 -" + size + " " + std::to_string(l.x) + " " +
                    std::to_string(l.baseline) + " Tm /F1 1 Tf (" + l.text + ") Tj ET\n";
         }
-        const std::string pdf = testkit::pdf_from_objects(
-            {"", "<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Kids[3 0 R]/Count 1>>",
-             "<</Type/Page/Parent 2 0 R/MediaBox[0 0 386 336]/Resources<</Font<</F1 5 0 R>>>>/Contents 4 0 "
-             "R>>",
-             testkit::pdf_stream("", ink), "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>"});
         document_model doc;
-        std::string msg;
-        ASSERT_EQ(read_document_memory(reinterpret_cast<const unsigned char*>(pdf.data()), pdf.size(), "pdf",
-                                       {}, doc, &msg),
-                  0)
-            << msg;
+        ASSERT_NO_FATAL_FAILURE(read_one_page(ink, "386 336", doc));
         ASSERT_EQ(doc.pages.size(), 1u);
         // Each label's line, and the height it stands at.
         for (const auto& label : labels) {

@@ -34,12 +34,13 @@ inline void add_to_flow(page_model& page, paragraph p) {
 
 // Reads a one-page document of the page size given ("width height") whose
 // content is `ink`, its text in Helvetica as /F1.
-inline void read_one_page(const std::string& ink, const std::string& size, document_model& doc) {
+inline void read_one_page(const std::string& ink, const std::string& size, document_model& doc,
+                          const std::string& face = "Helvetica") {
     const std::string pdf = testkit::pdf_from_objects(
         {"", "<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Kids[3 0 R]/Count 1>>",
          "<</Type/Page/Parent 2 0 R/MediaBox[0 0 " + size +
              "]/Resources<</Font<</F1 5 0 R>>>>/Contents 4 0 R>>",
-         testkit::pdf_stream("", ink), "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>"});
+         testkit::pdf_stream("", ink), "<</Type/Font/Subtype/Type1/BaseFont/" + face + ">>"});
     std::string msg;
     ASSERT_EQ(read_document_memory(reinterpret_cast<const unsigned char*>(pdf.data()), pdf.size(), "pdf", {},
                                    doc, &msg),

@@ -5956,17 +5956,8 @@ TEST(FixedPitchRows, ItemsAndPricesFlushRightStayRows) {
             }
         base += 30;
         at(left, "Thank you for shopping with us");
-        const std::string pdf = testkit::pdf_from_objects(
-            {"", "<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Kids[3 0 R]/Count 1>>",
-             "<</Type/Page/Parent 2 0 R/MediaBox[0 0 " + std::to_string(c.width) +
-                 " 400]/Resources<</Font<</F1 5 0 R>>>>/Contents 4 0 R>>",
-             testkit::pdf_stream("", ink), "<</Type/Font/Subtype/Type1/BaseFont/Courier>>"});
         document_model doc;
-        std::string msg;
-        ASSERT_EQ(read_document_memory(reinterpret_cast<const unsigned char*>(pdf.data()), pdf.size(), "pdf",
-                                       {}, doc, &msg),
-                  0)
-            << msg;
+        ASSERT_NO_FATAL_FAILURE(read_one_page(ink, std::to_string(c.width) + " 400", doc, "Courier"));
         ASSERT_EQ(doc.pages.size(), 1u);
         const std::vector<paragraph>& paras = doc.pages[0].paragraphs;
         EXPECT_TRUE(doc.pages[0].tables.empty());
