@@ -107,6 +107,15 @@ z.close()
            fs::exists(xps);
 }
 
+// `parts` as the package `name` in `tmp`, read whole into `doc`.
+void read_package(const testkit::TempDir& tmp, const std::string& name, const std::vector<part>& parts,
+                  reader::document_model& doc) {
+    const fs::path xps = tmp / name;
+    ASSERT_TRUE(write_xps(tmp, xps, parts));
+    std::string msg;
+    ASSERT_EQ(reader::read_document(xps.string(), {}, doc, &msg), 0) << msg;
+}
+
 // A Glyphs line in the font part, its glyphs given by index and advance
 // as a driver writes them, with the text beside them ("": none, as some
 // drivers leave it).
@@ -135,12 +144,8 @@ TEST(XpsTest, EmbeddedFacesKeepTheirFamilies) {
     std::vector<part> parts = package({page});
     parts.push_back({"Documents/1/" + std::string(kOdttf), "", kSans});
     parts.push_back({"Documents/1/Resources/Fonts/DejaVuSerif-Bold.ttf", "", kSerifBold});
-    const fs::path xps = tmp / "fonts.xps";
-    ASSERT_TRUE(write_xps(tmp, xps, parts));
-
     reader::document_model doc;
-    std::string msg;
-    ASSERT_EQ(reader::read_document(xps.string(), {}, doc, &msg), 0) << msg;
+    ASSERT_NO_FATAL_FAILURE(read_package(tmp, "fonts.xps", parts, doc));
     ASSERT_EQ(doc.pages.size(), 1u);
     const std::string text = reader::page_text(doc.pages[0]);
     EXPECT_NE(text.find("Hello"), std::string::npos) << text;
@@ -169,12 +174,8 @@ TEST(XpsTest, LigaturesKeepAllTheirLetters) {
         "(2:1)5047,86.08;68,61.28;(2:1)5041,68.9";
     std::vector<part> parts = package({glyphs(kOdttf, 120, kIndices, "office flows staff")});
     parts.push_back({"Documents/1/" + std::string(kOdttf), "", kSans});
-    const fs::path xps = tmp / "ligatures.xps";
-    ASSERT_TRUE(write_xps(tmp, xps, parts));
-
     reader::document_model doc;
-    std::string msg;
-    ASSERT_EQ(reader::read_document(xps.string(), {}, doc, &msg), 0) << msg;
+    ASSERT_NO_FATAL_FAILURE(read_package(tmp, "ligatures.xps", parts, doc));
     ASSERT_EQ(doc.pages.size(), 1u);
     const std::string text = reader::page_text(doc.pages[0]);
     EXPECT_NE(text.find("office flows staff"), std::string::npos) << text;
@@ -287,12 +288,8 @@ TEST(XpsTest, OutlineAndLinksGoWhereTheirElementsStand) {
          "Description=\"Rule\"/>"
          "</DocumentOutline></DocumentStructure.Outline></DocumentStructure>",
          ""});
-    const fs::path xps = tmp / "outline.xps";
-    ASSERT_TRUE(write_xps(tmp, xps, parts));
-
     reader::document_model doc;
-    std::string msg;
-    ASSERT_EQ(reader::read_document(xps.string(), {}, doc, &msg), 0) << msg;
+    ASSERT_NO_FATAL_FAILURE(read_package(tmp, "outline.xps", parts, doc));
     ASSERT_EQ(doc.pages.size(), 2u);
     ASSERT_EQ(doc.outline.size(), 2u);
     EXPECT_EQ(doc.outline[0].page, 1);
