@@ -26,7 +26,44 @@ void add_rule(std::vector<segment>& out, float x0, float y0, float x1, float y1,
     }
 }
 
-// Merges collinear rules that overlap or touch.
+// The pen style of the strokes of a rule `width` thick that stand in a row
+// along one line, each from `first` to `second`: a dashed line drawn dash
+// by dash. Its dashes are short and alike, the gaps between them alike and
+// open; the first and last may be cut short. 0 for any other row, cell
+// sides drawn one by one among them: theirs are long, their gaps bare joins.
+int16_t row_dash(const std::vector<std::pair<float, float>>& dashes, float width) {
+    constexpr size_t fewest = 4;      // fewer are a rule drawn in a few strokes
+    constexpr float longest = 12.0f;  // points: a longer stroke is a rule of its own
+    constexpr float least_gap = 0.5f;
+    if (dashes.size() < fewest) return 0;
+    std::vector<float> on, off;
+    for (size_t i = 0; i < dashes.size(); i++) {
+        on.push_back(dashes[i].second - dashes[i].first);
+        if (i > 0) off.push_back(dashes[i].first - dashes[i - 1].second);
+    }
+    auto median = [](std::vector<float> v) {
+        std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    const float dash = median(on), gap = median(off);
+    auto alike = [](float a, float b) { return std::fabs(a - b) <= std::max(0.5f, 0.25f * b); };
+    if (dash > longest || gap < std::max(least_gap, 0.1f * dash)) return 0;
+    for (size_t i = 0; i < on.size(); i++)
+        if (!alike(on[i], dash) && !((i == 0 || i + 1 == on.size()) && on[i] < dash)) return 0;
+    for (float g : off)
+        if (!alike(g, gap)) return 0;
+    // As a stroke's dash pattern names them (fz_capture.c's dash_style).
+    const float w = width > 0 ? width : 1.0f;
+    if (dash <= 1.5f * w) return 2;
+    return dash >= 6 * w && dash >= 6 ? 11 : 26;
+}
+
+// Merges collinear rules that overlap or touch. The merged rule draws as
+// most of its length shows: where a solid stroke lies over a dashed one the
+// line looks solid whichever is on top, so a solid tick leaves a dashed
+// grid line dashed and a solid line over most of a dashed one leaves it
+// solid, in the colour of that stretch. Solid strokes a little apart in a
+// row of dashes draw dashed.
 std::vector<segment> merge(std::vector<segment> segs, bool horizontal) {
     auto pos = [&](const segment& s) { return horizontal ? s.y0 : s.x0; };
     auto lo = [&](const segment& s) { return horizontal ? s.x0 : s.y0; };
@@ -36,6 +73,54 @@ std::vector<segment> merge(std::vector<segment> segs, bool horizontal) {
         return lo(a) < lo(b);
     });
     std::vector<segment> out;
+    std::vector<const segment*> run;  // the rules merged into the last, from its start
+    // The stretches of those `keep` picks, overlapping ones as one.
+    auto spans = [&](auto keep) {
+        std::vector<std::pair<float, float>> v;
+        for (const segment* r : run) {
+            if (!keep(*r)) continue;
+            if (!v.empty() && lo(*r) <= v.back().second)
+                v.back().second = std::max(v.back().second, hi(*r));
+            else
+                v.push_back({lo(*r), hi(*r)});
+        }
+        return v;
+    };
+    auto length = [](const std::vector<std::pair<float, float>>& v) {
+        float n = 0;
+        for (const auto& p : v) n += p.second - p.first;
+        return n;
+    };
+    auto settle = [&]() {
+        if (run.size() < 2) return;
+        segment& m = out.back();
+        auto all = [](const segment&) { return true; };
+        if (std::none_of(run.begin(), run.end(), [](const segment* r) { return r->dash != 0; })) {
+            m.dash = row_dash(spans(all), m.width);
+            return;
+        }
+        const float solid = length(spans([](const segment& r) { return r.dash == 0; }));
+        int16_t dash = 0;
+        if (solid < length(spans(all)) - solid) {
+            std::vector<std::pair<int16_t, float>> drawn;  // the dashes drawn longest
+            for (const segment* r : run) {
+                if (r->dash == 0) continue;
+                auto d = std::find_if(drawn.begin(), drawn.end(),
+                                      [&](const auto& x) { return x.first == r->dash; });
+                if (d == drawn.end()) d = drawn.insert(drawn.end(), {r->dash, 0.0f});
+                d->second += hi(*r) - lo(*r);
+            }
+            dash = std::max_element(drawn.begin(), drawn.end(), [](const auto& a, const auto& b) {
+                       return a.second < b.second;
+                   })->first;
+        }
+        m.dash = dash;
+        if (run[0]->dash == dash) return;
+        const segment* longest = nullptr;
+        for (const segment* r : run)
+            if (r->dash == dash && (!longest || hi(*r) - lo(*r) > hi(*longest) - lo(*longest))) longest = r;
+        m.rgb = longest->rgb;
+    };
     for (const segment& s : segs) {
         if (!out.empty()) {
             segment& m = out.back();
@@ -45,13 +130,15 @@ std::vector<segment> merge(std::vector<segment> segs, bool horizontal) {
                 else
                     m.y1 = std::max(m.y1, s.y1);
                 m.width = std::max(m.width, s.width);
-                // A rule drawn partly solid shows solid.
-                if (m.dash != s.dash) m.dash = 0;
+                run.push_back(&s);
                 continue;
             }
         }
+        settle();
         out.push_back(s);
+        run.assign(1, &s);
     }
+    settle();
     return out;
 }
 
@@ -142,6 +229,30 @@ bool on_past(float x0, float y0, float x1, float y1, float x, float y) {
     return false;
 }
 
+// The pen style of a thin fill of several shapes along its length:
+// a browser fills a dashed border's dashes as one path of rectangles.
+int16_t filled_dashes(const shape& s, bool horizontal, float thickness) {
+    std::vector<std::pair<float, float>> shapes;  // each one's extent along the rule
+    for (const path_cmd& c : s.cmds) {
+        if (c.op == path_op::close) continue;
+        const float at = horizontal ? c.p[0] : c.p[1];
+        if (c.op == path_op::move || shapes.empty())
+            shapes.push_back({at, at});
+        else
+            shapes.back() = {std::min(shapes.back().first, at), std::max(shapes.back().second, at)};
+    }
+    std::sort(shapes.begin(), shapes.end());
+    std::vector<std::pair<float, float>> row;
+    for (const auto& p : shapes) {
+        if (p.second <= p.first) continue;  // a bare move
+        if (!row.empty() && p.first <= row.back().second)
+            row.back().second = std::max(row.back().second, p.second);
+        else
+            row.push_back(p);
+    }
+    return row_dash(row, thickness);
+}
+
 }  // namespace
 
 std::vector<segment> rules_from_shapes(const std::vector<shape>& shapes) {
@@ -189,9 +300,11 @@ std::vector<segment> rules_from_shapes(const std::vector<shape>& shapes) {
                                       [](const path_cmd& c) { return c.op == path_op::curve; });
             if (curved) continue;
             if (b.height() <= k_thin && b.width() >= k_min_len)
-                raw.push_back({b.x0, b.cy(), b.x1, b.cy(), b.height(), s.fill_rgb});
+                raw.push_back({b.x0, b.cy(), b.x1, b.cy(), b.height(), s.fill_rgb, false,
+                               filled_dashes(s, true, b.height())});
             else if (b.width() <= k_thin && b.height() >= k_min_len)
-                raw.push_back({b.cx(), b.y0, b.cx(), b.y1, b.width(), s.fill_rgb});
+                raw.push_back({b.cx(), b.y0, b.cx(), b.y1, b.width(), s.fill_rgb, false,
+                               filled_dashes(s, false, b.width())});
         }
     }
     std::vector<segment> h, v;

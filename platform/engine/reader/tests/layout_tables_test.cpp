@@ -34,6 +34,58 @@ std::string first_column(const table& t) {
     return out;
 }
 
+// Solid strokes in a row along one line: short, alike and evenly apart
+// they are a dashed rule drawn dash by dash; cell sides drawn one by one,
+// a rule in a few strokes or strokes of unlike lengths stay solid. A merged
+// rule draws as most of its length shows, solid where solid lies over
+// dashes, in that stretch's colour.
+TEST(RulesFromShapes, MergedRulesDrawAsMostOfTheirLengthShows) {
+    // Black strokes of the given lengths from x 0 along y 10, each after a gap.
+    auto row = [](std::vector<float> on, float gap) {
+        std::vector<shape> out;
+        float x = 0;
+        for (float len : on) {
+            out.push_back(stroke_line(x, 10, x + len, 10));
+            x += len + gap;
+        }
+        return out;
+    };
+    auto dashed = [](float x0, float x1) {  // a grey grid line's dash pattern
+        shape s = stroke_line(x0, 10, x1, 10);
+        s.dash = 26;
+        s.stroke_rgb = 0xA0A0A0;
+        return s;
+    };
+    const struct {
+        const char* name;
+        std::vector<shape> shapes;
+        int16_t dash;
+        uint32_t rgb;
+    } cases[] = {
+        {"dashes", row(std::vector<float>(12, 5), 1.5f), 26, 0},
+        {"dashes cut short at both ends", row({2, 5, 5, 5, 5, 5, 3}, 1.5f), 26, 0},
+        {"long dashes", row(std::vector<float>(8, 9), 1.5f), 11, 0},
+        {"cell sides one by one", row(std::vector<float>(8, 30), 1), 0, 0},
+        {"a rule in three strokes", row({5, 5, 5}, 1.5f), 0, 0},
+        {"strokes of unlike lengths", row({5, 9, 5, 4, 8, 5}, 1.5f), 0, 0},
+        {"strokes of unlike gaps",
+         {stroke_line(0, 10, 5, 10), stroke_line(5.6f, 10, 10.6f, 10), stroke_line(12.6f, 10, 17.6f, 10),
+          stroke_line(18.2f, 10, 23.2f, 10), stroke_line(25.2f, 10, 30.2f, 10)},
+         0,
+         0},
+        {"joins too fine to see", row(std::vector<float>(12, 5), 0.2f), 0, 0},
+        {"a dashed line with a solid tick", {dashed(0, 100), stroke_line(40, 10, 45, 10)}, 26, 0xA0A0A0},
+        {"a solid line over most of a dashed one", {dashed(0, 100), stroke_line(10, 10, 90, 10)}, 0, 0},
+        {"a solid line with a dashed stretch", {stroke_line(0, 10, 100, 10), dashed(40, 60)}, 0, 0},
+    };
+    for (const auto& c : cases) {
+        std::vector<segment> rules = rules_from_shapes(c.shapes);
+        ASSERT_EQ(rules.size(), 1u) << c.name;
+        EXPECT_EQ(rules[0].dash, c.dash) << c.name;
+        EXPECT_EQ(rules[0].rgb, c.rgb) << c.name;
+    }
+}
+
 TEST(RulesFromShapes, StrokesAndThinFills) {
     std::vector<shape> shapes = {
         stroke_line(0, 10, 50, 10),

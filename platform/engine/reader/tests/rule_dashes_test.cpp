@@ -3,6 +3,7 @@
 // draws them dashed or dotted rather than solid.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "hostile_pdf.h"
@@ -63,6 +64,74 @@ TEST(RuleDashesTest, ATablesDashedAndDottedRulesStayDashedAndDotted) {
     // The sides are drawn whole.
     EXPECT_EQ(xml.find("<w:left w:val=\"dashed\""), std::string::npos) << xml;
     EXPECT_EQ(xml.find("<w:left w:val=\"dotted\""), std::string::npos) << xml;
+}
+
+// Two columns of four rows in Helvetica 11, each rule across a dashed or
+// dotted one drawn dash by dash rather than by a dash pattern, or solid:
+// strokes one by one; a dash-patterned line with a solid tick on it; a
+// fill of dashes and one of dots, as a browser draws its dashed borders;
+// and a solid rule drawn cell by cell with a join between.
+std::string dash_by_dash_table_pdf() {
+    auto at = [](int x, int y, const std::string& s) {
+        return "BT /F1 11 Tf 1 0 0 1 " + std::to_string(x) + " " + std::to_string(y) + " Tm (" + s +
+               ") Tj ET\n";
+    };
+    auto num = [](float v) { return std::to_string(v); };
+    // Dashes `on` long every `step` along y from x 70 to 370, `thick` high.
+    auto row = [&](float y, float on, float step, float thick, bool filled) {
+        std::string ink;
+        for (float x = 70; x < 370; x += step) {
+            const float to = std::min(x + on, 370.0f);
+            ink += filled ? num(x) + " " + num(y - thick / 2) + " " + num(to - x) + " " + num(thick) + " re\n"
+                          : num(x) + " " + num(y) + " m " + num(to) + " " + num(y) + " l S\n";
+        }
+        return filled ? ink + "f\n" : ink;
+    };
+    const std::string ink = "0.8 w\n" + row(700, 4.5f, 6, 0.8f, false) +
+                            "[3 2] 0 d 70 680 m 370 680 l S [] 0 d 0.4 w 70 680 m 76 680 l S 0.8 w\n" +
+                            row(660, 2.25f, 3.75f, 0.75f, true) + row(640, 0.8f, 2.4f, 0.8f, true) +
+                            "70 620 m 219.5 620 l S 220.5 620 m 370 620 l S\n"
+                            "70 700 m 70 620 l S 220 700 m 220 620 l S 370 700 m 370 620 l S\n" +
+                            at(75, 686, "Item") + at(225, 686, "Price") + at(75, 666, "Bread") +
+                            at(225, 666, "1.20") + at(75, 646, "Milk") + at(225, 646, "0.90") +
+                            at(75, 626, "Salt") + at(225, 626, "0.35");
+    return hostile::pdf({
+        "<</Type/Catalog/Pages 2 0 R>>",
+        "<</Type/Pages/Kids[3 0 R]/Count 1>>",
+        "<</Type/Page/Parent 2 0 R/MediaBox[0 0 595 842]/Resources<</Font<</F1 5 0 R>>>>/Contents 4 0 R>>",
+        hostile::stream("", ink),
+        "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>",
+    });
+}
+
+// A dashed rule drawn dash by dash is dashed in the model and the
+// document, not solid; a solid rule drawn in two strokes stays solid.
+TEST(RuleDashesTest, RulesDrawnDashByDashKeepTheirDashes) {
+    const testkit::TempDir dir("dashbydash");
+    const std::string pdf = dir.write("dashbydash.pdf", dash_by_dash_table_pdf()).string();
+    const testkit::CommandResult dump = cli(testkit::quote(pdf) + " --dump");
+    ASSERT_EQ(dump.status, 0) << dump.output;
+    const std::string docx = (dir / "dashbydash.docx").string();
+    const testkit::CommandResult r = cli(testkit::quote(pdf) + " " + testkit::quote(docx) + " --format docx");
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::string xml = testkit::run("unzip -p " + testkit::quote(docx) + " word/document.xml").output;
+
+    // The page's y 700 to 620 are 142 to 222 down from its top.
+    const struct {
+        const char* rule;
+        const char* border;  // the model's border line over the first cell
+    } cases[] = {
+        {"strokes one by one", "border (70,142)-(220,142) type 26 "},
+        {"a pattern with a solid tick", "border (70,162)-(220,162) type 26 "},
+        {"a fill of dashes", "border (70,182)-(220,182) type 26 "},
+        {"a fill of dots", "border (70,202)-(220,202) type 2 "},
+        {"solid, cell by cell", "border (70,222)-(220,222) type 1 "},
+    };
+    for (const auto& c : cases)
+        EXPECT_NE(dump.output.find(c.border), std::string::npos) << c.rule << "\n" << dump.output;
+    EXPECT_NE(xml.find("<w:top w:val=\"dashed\""), std::string::npos) << xml;
+    EXPECT_NE(xml.find("w:val=\"dotted\""), std::string::npos) << xml;
+    EXPECT_NE(xml.find("<w:bottom w:val=\"single\""), std::string::npos) << xml;
 }
 
 }  // namespace
