@@ -3914,6 +3914,44 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const 
     // that wrap at the measure keep the text's own, and a gap that wide
     // would run a term on into the description over it.
     if (wrapped_step > 0 && step > wrapped_step + kParagraphLeadPt) step = wrapped_step;
+    // Ragged lines wrap short of the measure, so no line shows the text's
+    // step by reaching it: a line the next one's first word would not have
+    // fit after does. Where most steps are gaps between paragraphs of a
+    // line or two set ragged (a lease's definitions, each a paragraph of
+    // its own), those lines keep the text's step and white for the lines of
+    // their size; the median gap would run each definition on into the one
+    // over it. A heading's lines keep the run's step: a title that wraps
+    // stands further apart than the text.
+    float ragged_step = 0, ragged_white = 0, ragged_size = 0;
+    if (wrapped_step == 0) {
+        std::vector<float> ran_steps, ran_whites, ran_sizes;
+        for (size_t i = 1; i < lines.size(); i++) {
+            const text_line &a = lines[i - 1], &b = lines[i];
+            const float d = line_step(a, b);
+            const float size = std::max(kMinLineSize, a.size());
+            if (d <= 0 || !a.horizontal || !b.horizontal || stands_alone(a) || stands_alone(b) ||
+                std::fabs(std::max(kMinLineSize, b.size()) - size) > kSizeChange * size ||
+                b.box.x0 > a.box.x1 ||
+                std::none_of(a.glyphs.begin(), a.glyphs.end(), [](const glyph& g) { return g.c == U' '; }) ||
+                end_with_next_word(a, b, kCentredBreakGap, kMinLineSize) <= measure + kFitSlack)
+                continue;
+            ran_steps.push_back(d);
+            ran_whites.push_back(b.box.y0 - a.box.y1);
+            ran_sizes.push_back(size);
+        }
+        if (ran_steps.size() >= kWrappedSteps) {
+            auto median = [](std::vector<float> v) {
+                std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+                return v[v.size() / 2];
+            };
+            const float ran_step = median(ran_steps);
+            if (step > ran_step + kParagraphLeadPt) {
+                ragged_step = ran_step;
+                ragged_white = std::min(white, median(ran_whites));
+                ragged_size = median(ran_sizes);
+            }
+        }
+    }
     // A run that mixes lines in a fixed-pitch face with lines that are not:
     // there such a line (a listing's) reaches the measure where the page
     // cuts it off, not where running text wraps.
@@ -3934,8 +3972,13 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const 
             float size = std::max(kMinLineSize, l.size());
             float psize = std::max(kMinLineSize, prev.size());
             float d = line_step(prev, l);
-            float expected = step > 0 ? std::min(step, kStepCap * std::max(size, psize))
-                                      : kStepGuess * std::max(size, psize);
+            const bool ragged_text = ragged_step > 0 &&
+                                     std::fabs(size - ragged_size) <= kSizeChange * ragged_size &&
+                                     std::fabs(psize - ragged_size) <= kSizeChange * ragged_size;
+            const float step_here = ragged_text ? ragged_step : step;
+            const float white_here = ragged_text ? ragged_white : white;
+            float expected = step_here > 0 ? std::min(step_here, kStepCap * std::max(size, psize))
+                                           : kStepGuess * std::max(size, psize);
             float gap = expected * kGapFactor + kGapSlack;
             bool size_change = std::fabs(size - psize) > kSizeChange * std::max(size, psize);
             const bool stopped_short =
@@ -4070,8 +4113,9 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const 
             else if (size_change)
                 start = true;  // a heading and its text
             else if (!in_cell && step_measured &&
-                     d > step + std::max(kParagraphLeadPt, kParagraphLeadEm * size) &&
-                     l.box.y0 - prev.box.y1 > white + std::max(kParagraphLeadPt, kParagraphLeadEm * size) &&
+                     d > step_here + std::max(kParagraphLeadPt, kParagraphLeadEm * size) &&
+                     l.box.y0 - prev.box.y1 >
+                         white_here + std::max(kParagraphLeadPt, kParagraphLeadEm * size) &&
                      !prev.glyphs.empty() && prev.glyphs.back().c != U'-')
                 start = true;  // lead over the run's own line step, in the white between the lines
                                // (not a taller line), under a line not broken in a word: the space

@@ -2168,6 +2168,54 @@ TEST(BuildParagraphs, DoubleSpacedTextUnderSingleSpacedLinesKeepsItsParagraphs) 
     }
 }
 
+// A lease's definitions set ragged, each a paragraph of a line or two with
+// space after it: most of the run's steps are those gaps, and hardly a line
+// reaches the measure. The lines the next one's first word would not have
+// fit after show the text's own step, so each definition stands apart
+// (by the gap's width, or by the lead in the white between the lines
+// where the space is narrower) while its wrapped lines stay together. A
+// title in larger type wrapped over them keeps its two lines.
+TEST(BuildParagraphs, RaggedDefinitionsSpacedApartStandAsParagraphs) {
+    const rect col{72, 0, 540, 800};
+    // Ten-point glyphs are 5 points wide: a line of n letters ends 5n in.
+    auto text = [](size_t letters, char32_t c) {
+        std::u32string s;
+        while (s.size() < letters) s += (s.empty() ? U"" : U" ") + std::u32string(7, c);
+        s.resize(letters);
+        return s;
+    };
+    // Each definition's lines: wrapped lines end short of the measure with
+    // no room for the next line's first word (twelve letters long).
+    const std::vector<std::vector<size_t>> defs = {{80}, {88, 30}, {92, 41}, {78}, {74},
+                                                   {85}, {90, 52}, {86, 20}, {82}, {91, 60}};
+    const std::vector<size_t> counts = {2, 1, 2, 2, 1, 1, 1, 2, 2, 1, 2};
+    struct {
+        const char* name;
+        float space_after;
+    } cases[] = {
+        {"six points after each", 6.0f},
+        {"four and a half points after each", 4.5f},
+    };
+    for (const auto& c : cases) {
+        std::vector<text_line> lines = {
+            make_line(U"Schedule one: the terms this lease defines for", 72, 100, 18),
+            make_line(U"Quayside House", 72, 122, 18)};
+        float y = 122 + 24;
+        char32_t letter = U'a';
+        for (const auto& def : defs) {
+            for (size_t k = 0; k < def.size(); k++) {
+                std::u32string s = text(def[k], letter);
+                if (k > 0) s = std::u32string(12, letter) + U" " + s.substr(13);
+                lines.push_back(make_line(s, 72, y));
+                y += 12;
+            }
+            y += c.space_after;
+            letter++;
+        }
+        EXPECT_EQ(line_counts(build_paragraphs(lines, col)), counts) << c.name;
+    }
+}
+
 // An address set flush right 11 points short of its column's edge (in a
 // letterhead's cell, over a date set to the margin under it) is flush
 // right at its own edge, a paragraph per line as the page broke them;
@@ -2944,6 +2992,38 @@ TEST(ReadPage, ATermUnderAOneLineDescriptionStandsApartWhereMostStepsAreRows) {
         EXPECT_EQ(texts[1 + 2 * k], terms[k]);
         EXPECT_EQ(texts[2 + 2 * k], words(13));
     }
+}
+
+// A page of definitions set ragged in 10 points, 12 apart, with 6 points
+// after each: a paragraph per definition, its wrapped line kept with it.
+TEST(ReadPage, RaggedDefinitionsWithSpaceAfterEachReadAsTheirOwnParagraphs) {
+    // Helvetica's letters of one width (0.556 em): 5.56 points at 10.
+    auto words = [](int n) {
+        std::string s;
+        for (int k = 0; k < n; k++) s += (k ? " " : "") + std::string(5, "bonedaughp"[k % 10]);
+        return s;
+    };
+    auto line = [](const std::string& s, float top) {
+        return "BT /F1 10 Tf 1 0 0 1 72 " + std::to_string(792 - top) + " Tm (" + s + ") Tj ET ";
+    };
+    // Words on each definition's first line, and on its wrapped line after
+    // a term too long to have fit at the first line's end (0 for none). A
+    // line of one ends near the measure, with room for the next one's word.
+    const std::vector<std::pair<int, int>> defs = {{15, 4}, {13, 0}, {14, 6}, {13, 0},
+                                                   {15, 3}, {13, 0}, {14, 5}};
+    std::string ink;
+    float top = 100;
+    for (const auto& [first, wrapped] : defs) {
+        ink += line(words(first), top);
+        if (wrapped) ink += line("bonedaughpbon " + words(wrapped), top += 12);
+        top += 18;
+    }
+    document_model doc;
+    ASSERT_NO_FATAL_FAILURE(read_one_page(ink, "612 792", doc));
+    ASSERT_EQ(doc.pages.size(), 1u);
+    std::vector<size_t> counts;
+    for (const paragraph& p : doc.pages[0].paragraphs) counts.push_back(p.lines.size());
+    EXPECT_EQ(counts, (std::vector<size_t>{2, 1, 2, 1, 2, 1, 2})) << page_text(doc.pages[0]);
 }
 
 // A listing set right under prose: its first line stands apart where the
