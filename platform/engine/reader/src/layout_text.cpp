@@ -592,10 +592,12 @@ void space_out_fixed_pitch(text_line& line) {
     line.glyphs = std::move(out);
 }
 
-void apply_decorations(std::vector<text_line>& lines, std::vector<shape>& shapes, float page_width) {
+void apply_decorations(std::vector<text_line>& lines, std::vector<shape>& shapes, float page_width,
+                       const std::vector<char>* held) {
     std::vector<char> used(shapes.size(), 0);
     std::vector<float> sizes(lines.size(), -1.0f);  // each line's, once asked
     for (size_t i = 0; i < shapes.size(); i++) {
+        if (held && (*held)[i]) continue;
         const shape& s = shapes[i];
         // A straight horizontal stroke or a thin filled bar.
         bool straight = s.stroke && s.cmds.size() == 2 && s.cmds[1].op == path_op::line &&

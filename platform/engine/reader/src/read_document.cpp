@@ -902,21 +902,16 @@ std::vector<table> find_tables(const std::vector<shape>& shapes, std::vector<tex
 
 // Underlines and strikes among the rules no table claims (a rule under a
 // table's heading is the table's); the shapes they took leave `shapes`.
+// The rest keep the order they were painted in: a ground painted under a
+// form's check box that runs out of the table would else come over it.
 void decorate_loose_text(std::vector<text_line>& lines, std::vector<shape>& shapes,
                          const std::vector<table>& tables, float page_width) {
     if (shapes.size() > kMaxDecoratedShapes) return;
-    std::vector<shape> loose, in_tables;
-    loose.reserve(shapes.size());
-    for (shape& s : shapes) {
-        bool in_table = false;
-        for (const table& t : tables)
-            if (inside(s.box, t.box, kTableSlack)) in_table = true;
-        (in_table ? in_tables : loose).push_back(std::move(s));
-    }
-    apply_decorations(lines, loose, page_width);
-    shapes = std::move(in_tables);
-    shapes.reserve(shapes.size() + loose.size());
-    for (shape& s : loose) shapes.push_back(std::move(s));
+    std::vector<char> in_table(shapes.size(), 0);
+    for (size_t i = 0; i < shapes.size(); i++)
+        in_table[i] = std::any_of(tables.begin(), tables.end(),
+                                  [&](const table& t) { return inside(shapes[i].box, t.box, kTableSlack); });
+    apply_decorations(lines, shapes, page_width, &in_table);
 }
 
 // Text inside a table goes to its cells, as paragraphs; answers the lines

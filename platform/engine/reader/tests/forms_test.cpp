@@ -3,6 +3,7 @@
 // cost only themselves.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -276,6 +277,63 @@ TEST(FormFields, ParentLoopsKeepTheirFields) {
             values.push_back(f.value);
         }
         EXPECT_EQ(values, (std::vector<std::string>{"СУВОРОВ", "", "Westward", "Westward"}));
+    }
+}
+
+// A form drawn in a ruled table whose check box the page draws itself over
+// a white ground, its widget's appearance empty (as office programs export
+// them). Read as the static form, the box stays over its ground, whether
+// the ground keeps within the box's cell or runs out past the table's side
+// (a lone "Latin" box was painted under such a ground, and so lost).
+TEST(FormFields, StaticFormKeepsDrawnCheckBoxesOverTheirGrounds) {
+    struct ground_case {
+        const char* name;
+        int right;  // the ground's right side; the table ends at 372
+    } cases[] = {{"within its cell", 360}, {"past the table's side", 420}};
+    for (const ground_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string content = "1 1 1 rg 296 641 " + std::to_string(c.right - 296) +
+                              " 18 re f\n1 w 0 0 0 RG 300 644 11 11 re S\n"
+                              "BT /F1 10 Tf 78 686 Td (Given name:) Tj 100 0 Td (Carol) Tj ET\n"
+                              "BT /F1 10 Tf 78 666 Td (Family name:) Tj 100 0 Td (Smith) Tj ET\n"
+                              "BT /F1 10 Tf 78 646 Td (Deutsch) Tj 238 0 Td (Latin) Tj ET\n0.5 w\n";
+        for (int y : {700, 680, 660, 640})
+            content += "72 " + std::to_string(y) + " m 372 " + std::to_string(y) + " l S\n";
+        for (int x : {72, 172, 372})
+            content += std::to_string(x) + " 640 m " + std::to_string(x) + " 700 l S\n";
+        const std::vector<std::string> objs = {
+            "",
+            "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [6 0 R] >> >>",
+            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R >> >> "
+            "/Contents 4 0 R /Annots [6 0 R] >>",
+            testkit::pdf_stream("", content),
+            "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+            "<< /Type /Annot /Subtype /Widget /P 3 0 R /FT /Btn /T (latin) /V /Off /AS /Off "
+            "/Rect [300 644 311 655] /AP << /N << /Off 7 0 R >> >> >>",
+            testkit::pdf_stream("/Type /XObject /Subtype /Form /BBox [0 0 11 11]", "/Tx BMC EMC"),
+        };
+        reader::document_model doc;
+        ASSERT_TRUE(read_form(testkit::pdf_from_objects(objs), false, doc));
+        const reader::page_model& page = doc.pages[0];
+        ASSERT_EQ(page.tables.size(), 1u);
+        // Where the drawing that holds the box paints it and its ground.
+        int ground = -1, box = -1;
+        for (const reader::drawing& d : page.drawings) {
+            int g = -1, k = -1;
+            for (size_t i = 0; i < d.shapes.size(); i++) {
+                const reader::shape& s = d.shapes[i];
+                if (s.stroke && !s.fill && std::fabs(s.box.width() - 11) < 2 &&
+                    std::fabs(s.box.height() - 11) < 2)
+                    k = int(i);
+                else if (s.fill && std::fabs(s.box.x1 - float(c.right)) < 1)
+                    g = int(i);
+            }
+            if (k >= 0) ground = g, box = k;
+        }
+        ASSERT_GE(box, 0) << "the check box is not drawn";
+        ASSERT_GE(ground, 0) << "the box is drawn apart from its ground";
+        EXPECT_LT(ground, box) << "the ground is painted over the check box";
     }
 }
 

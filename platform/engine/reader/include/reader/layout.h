@@ -161,8 +161,10 @@ void thai_letters(text_line& line);
 // than its text. The glyphs they cover are marked and the rules are taken
 // out of `shapes`, so they do not come back as drawings. Past the paper's
 // right edge at `page_width` (when above 0) a rule under a line that edge
-// cut off runs on with the text that was cut.
-void apply_decorations(std::vector<text_line>& lines, std::vector<shape>& shapes, float page_width = 0);
+// cut off runs on with the text that was cut. The shapes `held` flags (one
+// flag a shape) are no decoration and stay; all that stay keep their order.
+void apply_decorations(std::vector<text_line>& lines, std::vector<shape>& shapes, float page_width = 0,
+                       const std::vector<char>* held = nullptr);
 
 // Line `next` goes on at the end of `line` after `gap` (a space or a tab),
 // which stands over the white between them; the line then ends where
