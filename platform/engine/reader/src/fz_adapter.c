@@ -436,7 +436,7 @@ enum { kPartName = 512, kMostXpsPages = 100000 };
 
 /* The part `ref` names, seen from the part `base`: absolute from the
  * package's root, else beside base; "." and ".." steps resolved. */
-static void part_from(char* out, size_t len, const char* base, const char* ref) {
+void rd_part_from(char* out, size_t len, const char* base, const char* ref) {
     char path[kPartName * 2];
     char* seg[256];
     int n = 0, k;
@@ -520,7 +520,7 @@ static void list_xps_pages(fz_context* ctx, rd_doc* d) {
             const char* target;
             xml = read_part_xml(ctx, d->xps_archive, "_rels/.rels");
             target = package_target(xml, kSequence);
-            if (target) part_from(seq, sizeof seq, "", target);
+            if (target) rd_part_from(seq, sizeof seq, "", target);
         }
         fz_catch(ctx) fz_rethrow_if(ctx, FZ_ERROR_MEMORY);
         fz_drop_xml(ctx, xml);
@@ -531,11 +531,12 @@ static void list_xps_pages(fz_context* ctx, rd_doc* d) {
             char fdoc[kPartName], page[kPartName];
             fz_xml* pc;
             if (!fz_xml_att(ref, "Source")) continue;
-            part_from(fdoc, sizeof fdoc, seq, fz_xml_att(ref, "Source"));
+            rd_part_from(fdoc, sizeof fdoc, seq, fz_xml_att(ref, "Source"));
             xml = read_part_xml(ctx, d->xps_archive, fdoc);
             for (pc = fz_xml_find_dfs(xml, "PageContent", NULL, NULL); pc;
                  pc = fz_xml_find_next_dfs(pc, "PageContent", NULL, NULL)) {
-                part_from(page, sizeof page, fdoc, fz_xml_att(pc, "Source") ? fz_xml_att(pc, "Source") : "");
+                rd_part_from(page, sizeof page, fdoc,
+                             fz_xml_att(pc, "Source") ? fz_xml_att(pc, "Source") : "");
                 add_xps_page(ctx, d, page);
             }
             fz_drop_xml(ctx, xml);
@@ -653,6 +654,35 @@ static float xps_target_y(fz_context* ctx, rd_doc* d, const char* uri, int page)
         y = -1;
     }
     return y < 0 ? -1 : y;
+}
+
+/* The page's Glyphs elements as the package gives them, for what MuPDF's
+ * reading of them loses; null for a PDF's page. A page whose part cannot
+ * be read keeps MuPDF's reading. Throws on memory failure only. */
+static rd_xps_runs* load_xps_runs(fz_context* ctx, rd_doc* d, int32_t page) {
+    rd_xps_runs* runs = NULL;
+    if (!d->is_xps || !d->file) return NULL;
+    fz_var(runs);
+    fz_try(ctx) {
+        if (!d->xps_read) {
+            d->xps_read = 1;
+            list_xps_pages(ctx, d);
+        }
+        if (page < d->n_xps_pages) {
+            if (!d->xps_page || d->xps_page_at != page) {
+                fz_drop_xml(ctx, d->xps_page);
+                d->xps_page = NULL;
+                d->xps_page = read_part_xml(ctx, d->xps_archive, d->xps_pages[page]);
+                d->xps_page_at = page;
+            }
+            runs = rd_load_xps_runs(ctx, d->xps_archive, fz_xml_root(d->xps_page), d->xps_pages[page]);
+        }
+    }
+    fz_catch(ctx) {
+        fz_rethrow_if(ctx, FZ_ERROR_MEMORY);
+        runs = NULL;
+    }
+    return runs;
 }
 
 long rd_document_info(rd_doc* d, rd_info* info) {
@@ -1210,7 +1240,8 @@ static long page_failure(fz_context* ctx, rd_doc* d, volatile int* abort_flag) {
  * their glyphs' scaling then. 0 when the second run did not make the
  * calls the first made (the page is then read from a list). */
 static int read_direct(fz_context* ctx, rd_doc* d, fz_page* page, fz_rect bounds, unsigned want,
-                       rd_actual_text* actual, rd_glyph_names* names, volatile int* abort_flag, rd_page* p) {
+                       rd_actual_text* actual, rd_glyph_names* names, rd_xps_runs* xps,
+                       volatile int* abort_flag, rd_page* p) {
     fz_stext_page* text = NULL;
     fz_device* stext = NULL;
     fz_device* recover = NULL;
@@ -1238,7 +1269,7 @@ static int read_direct(fz_context* ctx, rd_doc* d, fz_page* page, fz_rect bounds
         check_abort(ctx, d, abort_flag);
         text = fz_new_stext_page(ctx, bounds);
         stext = fz_new_stext_device(ctx, text, &opts);
-        recover = rd_new_recover_device(ctx, stext, actual, names);
+        recover = rd_new_recover_device(ctx, stext, actual, names, xps);
         capture = rd_new_capture_device(ctx, p, want, bounds, names);
         tee = rd_new_tee_device(ctx, recover, capture, plan, &d->cookie);
         run_page(ctx, page, bounds, want, tee, &d->cookie);
@@ -1287,6 +1318,7 @@ long rd_read_page(rd_doc* d, int32_t index, unsigned want, float dpi, volatile i
     fz_device* dev = NULL;
     rd_actual_text* actual = NULL;
     rd_glyph_names* names = NULL;
+    rd_xps_runs* xps = NULL;
     fz_cookie* cookie;
     long code = RD_OK;
 
@@ -1301,6 +1333,7 @@ long rd_read_page(rd_doc* d, int32_t index, unsigned want, float dpi, volatile i
     fz_var(dev);
     fz_var(actual);
     fz_var(names);
+    fz_var(xps);
     fz_try(ctx) {
         fz_rect bounds;
         int direct;
@@ -1308,6 +1341,7 @@ long rd_read_page(rd_doc* d, int32_t index, unsigned want, float dpi, volatile i
         if (want & RD_WANT_TEXT) {
             actual = rd_load_actual_text(ctx, page, cookie, abort_flag);
             names = rd_load_glyph_names(ctx, page);
+            xps = load_xps_runs(ctx, d, index);
         }
         bounds = fz_bound_page(ctx, page);
         p->width = bounds.x1 - bounds.x0;
@@ -1316,7 +1350,7 @@ long rd_read_page(rd_doc* d, int32_t index, unsigned want, float dpi, volatile i
          * caller asks for one (a light page, whose list costs little); one
          * whose second run strays from its first is read again from a list. */
         direct = (want & RD_WANT_TEXT) && !(want & (RD_WANT_RENDER | RD_WANT_LIST));
-        if (direct && !read_direct(ctx, d, page, bounds, want, actual, names, abort_flag, p)) {
+        if (direct && !read_direct(ctx, d, page, bounds, want, actual, names, xps, abort_flag, p)) {
             rd_page_free(p);
             p->width = bounds.x1 - bounds.x0;
             p->height = bounds.y1 - bounds.y0;
@@ -1331,7 +1365,7 @@ long rd_read_page(rd_doc* d, int32_t index, unsigned want, float dpi, volatile i
                 memset(&opts, 0, sizeof opts);
                 opts.flags = FZ_STEXT_MEDIABOX_CLIP;
                 text = fz_new_stext_page(ctx, bounds);
-                rd_extract_text(ctx, list, text, &opts, actual, names, cookie);
+                rd_extract_text(ctx, list, text, &opts, actual, names, xps, cookie);
                 collect_text(ctx, text, p, d->is_xps);
                 if (!(want & RD_WANT_FIELDS)) rd_collect_fields(ctx, page, bounds, p);
             }
@@ -1356,6 +1390,7 @@ long rd_read_page(rd_doc* d, int32_t index, unsigned want, float dpi, volatile i
         fz_drop_stext_page(ctx, text);
         rd_drop_actual_text(ctx, actual);
         rd_drop_glyph_names(ctx, names);
+        rd_drop_xps_runs(ctx, xps);
         fz_drop_display_list(ctx, list);
         fz_drop_page(ctx, page);
         forget_page_objects(ctx, d);

@@ -554,9 +554,10 @@ typedef struct {
     int n_inked;
     rd_actual_text* actual; /* borrowed, may be null */
     rd_glyph_names* names;  /* borrowed, may be null */
-    /* The last text given its marked spans' characters (kept), and what it
-     * became (kept; null: unchanged): a text filled and stroked comes
-     * twice and must not be matched twice. */
+    rd_xps_runs* xps;       /* borrowed, null but on an XPS page */
+    /* The last text given its marked spans' (or its XPS elements')
+     * characters (kept), and what it became (kept; null: unchanged): a
+     * text filled and stroked comes twice and must not be matched twice. */
     fz_text* last_in;
     fz_text* last_out;
 } recover_device;
@@ -1014,11 +1015,11 @@ static fz_text* marked(fz_context* ctx, rd_actual_text* at, const fz_text* text)
 
 /* marked(), once for each text however often it is drawn. Answers a kept
  * text or null (unchanged). */
-static fz_text* marked_once(fz_context* ctx, recover_device* dev, const fz_text* text) {
+static fz_text* marked_once(fz_context* ctx, recover_device* dev, const fz_text* text, fz_matrix ctm) {
     fz_text* out;
-    if (!dev->actual) return NULL;
+    if (!dev->actual && !dev->xps) return NULL;
     if (text != dev->last_in) {
-        out = marked(ctx, dev->actual, text);
+        out = dev->xps ? rd_xps_mended(ctx, dev->xps, text, ctm) : marked(ctx, dev->actual, text);
         fz_drop_text(ctx, dev->last_in);
         fz_drop_text(ctx, dev->last_out);
         dev->last_in = fz_keep_text(ctx, text);
@@ -1030,8 +1031,8 @@ static fz_text* marked_once(fz_context* ctx, recover_device* dev, const fz_text*
 /* The text with recovered characters, or null when nothing needed it
  * (the caller then passes the original on). Caller drops the answer. */
 static fz_text* recovered_chars(fz_context* ctx, recover_device* dev, const fz_text* text);
-static fz_text* recovered(fz_context* ctx, recover_device* dev, const fz_text* text) {
-    fz_text* spanned = marked_once(ctx, dev, text);
+static fz_text* recovered(fz_context* ctx, recover_device* dev, const fz_text* text, fz_matrix ctm) {
+    fz_text* spanned = marked_once(ctx, dev, text, ctm);
     fz_text* fixed = NULL;
     fz_var(fixed);
     fz_try(ctx) fixed = recovered_chars(ctx, dev, spanned ? spanned : text);
@@ -1283,7 +1284,7 @@ static fz_text* recovered_chars(fz_context* ctx, recover_device* dev, const fz_t
 
 static void rc_fill_text(fz_context* ctx, fz_device* d, const fz_text* text, fz_matrix ctm, fz_colorspace* cs,
                          const float* color, float alpha, fz_color_params params) {
-    fz_text* fixed = recovered(ctx, (recover_device*)d, text);
+    fz_text* fixed = recovered(ctx, (recover_device*)d, text, ctm);
     fz_try(ctx) fz_fill_text(ctx, TARGET(d), fixed ? fixed : text, ctm, cs, color, alpha, params);
     fz_always(ctx) fz_drop_text(ctx, fixed);
     fz_catch(ctx) fz_rethrow(ctx);
@@ -1291,26 +1292,26 @@ static void rc_fill_text(fz_context* ctx, fz_device* d, const fz_text* text, fz_
 static void rc_stroke_text(fz_context* ctx, fz_device* d, const fz_text* text, const fz_stroke_state* st,
                            fz_matrix ctm, fz_colorspace* cs, const float* color, float alpha,
                            fz_color_params params) {
-    fz_text* fixed = recovered(ctx, (recover_device*)d, text);
+    fz_text* fixed = recovered(ctx, (recover_device*)d, text, ctm);
     fz_try(ctx) fz_stroke_text(ctx, TARGET(d), fixed ? fixed : text, st, ctm, cs, color, alpha, params);
     fz_always(ctx) fz_drop_text(ctx, fixed);
     fz_catch(ctx) fz_rethrow(ctx);
 }
 static void rc_clip_text(fz_context* ctx, fz_device* d, const fz_text* text, fz_matrix ctm, fz_rect scissor) {
-    fz_text* fixed = recovered(ctx, (recover_device*)d, text);
+    fz_text* fixed = recovered(ctx, (recover_device*)d, text, ctm);
     fz_try(ctx) fz_clip_text(ctx, TARGET(d), fixed ? fixed : text, ctm, scissor);
     fz_always(ctx) fz_drop_text(ctx, fixed);
     fz_catch(ctx) fz_rethrow(ctx);
 }
 static void rc_clip_stroke_text(fz_context* ctx, fz_device* d, const fz_text* text, const fz_stroke_state* st,
                                 fz_matrix ctm, fz_rect scissor) {
-    fz_text* fixed = recovered(ctx, (recover_device*)d, text);
+    fz_text* fixed = recovered(ctx, (recover_device*)d, text, ctm);
     fz_try(ctx) fz_clip_stroke_text(ctx, TARGET(d), fixed ? fixed : text, st, ctm, scissor);
     fz_always(ctx) fz_drop_text(ctx, fixed);
     fz_catch(ctx) fz_rethrow(ctx);
 }
 static void rc_ignore_text(fz_context* ctx, fz_device* d, const fz_text* text, fz_matrix ctm) {
-    fz_text* fixed = recovered(ctx, (recover_device*)d, text);
+    fz_text* fixed = recovered(ctx, (recover_device*)d, text, ctm);
     fz_try(ctx) fz_ignore_text(ctx, TARGET(d), fixed ? fixed : text, ctm);
     fz_always(ctx) fz_drop_text(ctx, fixed);
     fz_catch(ctx) fz_rethrow(ctx);
@@ -1376,11 +1377,13 @@ static void rc_drop(fz_context* ctx, fz_device* d) {
 }
 
 static fz_device* new_recover_device(fz_context* ctx, fz_device* target, rd_actual_text* actual,
-                                     rd_glyph_names* names) {
+                                     rd_glyph_names* names, rd_xps_runs* xps) {
     recover_device* dev = fz_new_derived_device(ctx, recover_device);
     dev->actual = actual;
     dev->names = names;
+    dev->xps = xps;
     rd_rewind_actual_text(actual);
+    rd_rewind_xps_runs(xps);
     dev->super.drop_device = rc_drop;
     dev->super.fill_text = rc_fill_text;
     dev->super.stroke_text = rc_stroke_text;
@@ -1407,20 +1410,20 @@ static fz_device* new_recover_device(fz_context* ctx, fz_device* target, rd_actu
 }
 
 fz_device* rd_new_recover_device(fz_context* ctx, fz_device* target, rd_actual_text* actual,
-                                 rd_glyph_names* names) {
-    return new_recover_device(ctx, target, actual, names);
+                                 rd_glyph_names* names, rd_xps_runs* xps) {
+    return new_recover_device(ctx, target, actual, names, xps);
 }
 
 void rd_extract_text(fz_context* ctx, fz_display_list* list, fz_stext_page* text,
                      const fz_stext_options* opts, rd_actual_text* actual, rd_glyph_names* names,
-                     fz_cookie* cookie) {
+                     rd_xps_runs* xps, fz_cookie* cookie) {
     fz_device* stext = NULL;
     fz_device* dev = NULL;
     fz_var(stext);
     fz_var(dev);
     fz_try(ctx) {
         stext = fz_new_stext_device(ctx, text, (fz_stext_options*)opts);
-        dev = new_recover_device(ctx, stext, actual, names);
+        dev = new_recover_device(ctx, stext, actual, names, xps);
         fz_run_display_list(ctx, list, dev, fz_identity, fz_infinite_rect, cookie);
         fz_close_device(ctx, dev);
         fz_close_device(ctx, stext);

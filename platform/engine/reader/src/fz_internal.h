@@ -83,19 +83,40 @@ void rd_drop_glyph_names(fz_context* ctx, rd_glyph_names* names);
 void rd_note_lost_glyph(fz_context* ctx, rd_glyph_names* names, const fz_font* font, int gid);
 int rd_glyph_lost(const rd_glyph_names* names, const fz_font* font, int gid);
 
+/* An XPS page's Glyphs elements as the page gives them (fz_xps_runs.c):
+ * their clusters, which MuPDF reads as one character per glyph, and the
+ * advances of those whose font part is missing, which MuPDF draws in its
+ * own Times. An empty table for a page whose elements need nothing (or
+ * cannot be followed); throws on memory failure only. Caller drops it. */
+typedef struct rd_xps_runs rd_xps_runs;
+rd_xps_runs* rd_load_xps_runs(fz_context* ctx, fz_archive* arch, fz_xml* page, const char* page_part);
+void rd_drop_xps_runs(fz_context* ctx, rd_xps_runs* runs);
+/* Starts a run of the page again. */
+void rd_rewind_xps_runs(rd_xps_runs* runs);
+/* The text with its elements' clusters given their characters (a
+ * cluster's first glyph takes them all, its others RD_NO_CHAR), a lost
+ * face's glyphs drawn in a stand-in of the page's widths, and a glyph
+ * that only adds to the letter the run before it drew (its accent) given
+ * RD_NO_CHAR; null when unchanged. Texts are passed once each, in the
+ * order shown. Caller drops the answer. */
+fz_text* rd_xps_mended(fz_context* ctx, rd_xps_runs* runs, const fz_text* text, fz_matrix ctm);
+
+/* The part `ref` names, seen from the part `base` (fz_adapter.c). */
+void rd_part_from(char* out, size_t len, const char* base, const char* ref);
+
 /* Runs the page's display list into the text page, giving glyphs that
  * have no Unicode the character their font's glyph name or character map
  * says, and the glyphs of marked spans their span's characters (`actual`,
  * borrowed, may be null). Throws on failure (memory, abort). */
 void rd_extract_text(fz_context* ctx, fz_display_list* list, fz_stext_page* text,
                      const fz_stext_options* opts, rd_actual_text* actual, rd_glyph_names* names,
-                     fz_cookie* cookie);
+                     rd_xps_runs* xps, fz_cookie* cookie);
 
 /* The device rd_extract_text runs the list into, in front of `target` (a
  * text device): the caller closes and drops both, this one first.
- * `actual` is borrowed until the device is dropped; may be null. */
+ * `actual` and `xps` are borrowed until the device is dropped; may be null. */
 fz_device* rd_new_recover_device(fz_context* ctx, fz_device* target, rd_actual_text* actual,
-                                 rd_glyph_names* names);
+                                 rd_glyph_names* names, rd_xps_runs* xps);
 
 /* What a display list of the page would keep of each call, noted by a
  * first run of the page into the plan's device (fz_tee.c). */

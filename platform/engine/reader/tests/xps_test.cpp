@@ -4,6 +4,8 @@
 // packages are made here with the system Python's zipfile.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -119,10 +121,11 @@ void read_package(const testkit::TempDir& tmp, const std::string& name, const st
 // A Glyphs line in the font part, its glyphs given by index and advance
 // as a driver writes them, with the text beside them ("": none, as some
 // drivers leave it).
-std::string glyphs(const std::string& font, int y, const std::string& indices, const std::string& text) {
+std::string glyphs(const std::string& font, int y, const std::string& indices, const std::string& text,
+                   double x = 96) {
     return "<Glyphs Fill=\"#FF000000\" FontUri=\"/Documents/1/" + font +
-           "\" FontRenderingEmSize=\"16\" StyleSimulations=\"None\" OriginX=\"96\" OriginY=\"" +
-           std::to_string(y) + "\" Indices=\"" + indices + "\"" +
+           "\" FontRenderingEmSize=\"16\" StyleSimulations=\"None\" OriginX=\"" + std::to_string(x) +
+           "\" OriginY=\"" + std::to_string(y) + "\" Indices=\"" + indices + "\"" +
            (text.empty() ? "" : " UnicodeString=\"" + text + "\"") + "/>";
 }
 
@@ -179,6 +182,126 @@ TEST(XpsTest, LigaturesKeepAllTheirLetters) {
     ASSERT_EQ(doc.pages.size(), 1u);
     const std::string text = reader::page_text(doc.pages[0]);
     EXPECT_NE(text.find("office flows staff"), std::string::npos) << text;
+}
+
+// A driver draws a letter by two glyphs (an accent set on its letter)
+// and maps the letter to both as a cluster ("(1:2)"), or draws the accent
+// by a run of its own over its letter, giving it the letter too: MuPDF
+// gave each glyph the letter, and "café" read "cafée". Each cluster's
+// letters now come once; a letter repeating beside itself, in its run or
+// the next, stays.
+TEST(XpsTest, LettersDrawnBySeveralGlyphsComeOnce) {
+    if (!fs::exists(kSans)) GTEST_SKIP() << "no DejaVu face to embed";
+    // DejaVu Sans: "Caf", e (72), combining acute (690), spacing acute
+    // (118, set a little right of its letter's origin, over its middle),
+    // " au lait"; the runs' places on a 16-unit em.
+    const std::string caf = "38,69.82;68,61.28;73,35.21", e = "72,61.52";
+    const std::string lait = "3,31.79;68,61.28;88,63.38;3,31.79;79,27.78;68,61.28;76,27.78;87,39.21";
+    const double at_e = 96 + 166.31 * 0.16, at_acute = at_e + 2, after_e = at_e + 9.84;
+    const struct {
+        const char* name;
+        std::string page;
+        const char* text;
+    } cases[] = {
+        {"an accent in the letter's cluster",
+         glyphs(kOdttf, 120, caf + ";(1:2)" + e + ";690,0;" + lait, "Caf\xC3\xA9 au lait"),
+         "Caf\xC3\xA9 au lait"},
+        {"two letters on two glyphs as one cluster",
+         glyphs(kOdttf, 120, "(2:2)73,35.21;76,27.78;" + lait, "fi au lait"), "fi au lait"},
+        {"the accent's own run after its letter's",
+         glyphs(kOdttf, 120, caf + ";" + e, "Caf\xC3\xA9") +
+             glyphs(kOdttf, 120, "118,0", "\xC3\xA9", at_acute) +
+             glyphs(kOdttf, 120, lait, " au lait", after_e),
+         "Caf\xC3\xA9 au lait"},
+        {"the accent's own run before its letter's",
+         glyphs(kOdttf, 120, caf, "Caf") + glyphs(kOdttf, 120, "118,0", "\xC3\xA9", at_acute) +
+             glyphs(kOdttf, 120, e, "\xC3\xA9", at_e) + glyphs(kOdttf, 120, lait, " au lait", after_e),
+         "Caf\xC3\xA9 au lait"},
+        {"a letter again beside itself, in the next run",
+         glyphs(kOdttf, 120, kHello, "Hello") + glyphs(kOdttf, 120, "82,61.18", "o", 96 + 253.46 * 0.16),
+         "Helloo"},
+    };
+    for (const auto& c : cases) {
+        testkit::TempDir tmp("tvxps");
+        std::vector<part> parts = package({c.page});
+        parts.push_back({"Documents/1/" + std::string(kOdttf), "", kSans});
+        reader::document_model doc;
+        ASSERT_NO_FATAL_FAILURE(read_package(tmp, "clusters.xps", parts, doc)) << c.name;
+        ASSERT_EQ(doc.pages.size(), 1u) << c.name;
+        const std::string text = reader::page_text(doc.pages[0]);
+        EXPECT_NE(text.find(c.text), std::string::npos) << c.name << ": " << text;
+    }
+}
+
+// A package whose font parts are missing still gives its text (from its
+// elements' characters), but MuPDF draws the glyph numbers in its Times,
+// other letters of other widths, and the words came apart ("Sum m ary of
+// th e q uarter"). The glyphs now stand in the face of MuPDF's whose
+// widths come nearest the element's advances, each as wide as the page
+// sets it.
+TEST(XpsTest, LinesOfMissingFontsKeepTheirWordsAndWidths) {
+    // "Summary of the quarter" in Liberation Sans, Serif and Mono, whose
+    // faces are left out of the package.
+    const struct {
+        const char* face;
+        const char* indices;
+        const char* family;
+    } cases[] = {
+        {"sans",
+         "54,66.7;88,55.62;80,83.3;80,83.3;68,55.62;85,33.3;92,50;3,27.78;82,55.62;73,27.78;3,27.78;87,27.78;"
+         "75,"
+         "55.62;72,55.62;3,27.78;84,55.62;88,55.62;68,55.62;85,33.3;87,27.78;72,55.62;85,33.3",
+         "Arial"},
+        {"serif",
+         "54,55.62;88,50;80,77.78;80,77.78;68,44.38;85,33.3;92,50;3,25;82,50;73,33.3;3,25;87,27.78;75,50;72,"
+         "44.38;"
+         "3,25;84,50;88,50;68,44.38;85,33.3;87,27.78;72,44.38;85,33.3",
+         "Times New Roman"},
+        {"mono",
+         "54,60.01;88,60.01;80,60.01;80,60.01;68,60.01;85,60.01;92,60.01;3,60.01;82,60.01;73,60.01;3,60.01;"
+         "87,60."
+         "01;75,60.01;72,60.01;3,60.01;84,60.01;88,60.01;68,60.01;85,60.01;87,60.01;72,60.01;85,60.01",
+         "Courier New"},
+    };
+    std::string page;
+    int y = 120;
+    for (const auto& c : cases) {
+        page += glyphs("Resources/Fonts/0C1D2E3F-4A5B-6C7D-8E9F-A0B1C2D3E4F" + std::to_string(y) + ".odttf",
+                       y, c.indices, "Summary of the quarter");
+        y += 60;
+    }
+    testkit::TempDir tmp("tvxps");
+    reader::document_model doc;
+    ASSERT_NO_FATAL_FAILURE(read_package(tmp, "lost.xps", package({page}), doc));
+    ASSERT_EQ(doc.pages.size(), 1u);
+    std::vector<const reader::text_line*> lines;
+    for (const reader::paragraph& p : doc.pages[0].paragraphs)
+        for (const reader::text_line& l : p.lines) lines.push_back(&l);
+    ASSERT_EQ(lines.size(), 3u) << reader::page_text(doc.pages[0]);
+    for (size_t i = 0; i < 3; i++) {
+        const auto& c = cases[i];
+        const reader::text_line& l = *lines[i];
+        EXPECT_EQ(l.text(), U"Summary of the quarter") << c.face;
+        std::vector<float> advances;
+        for (const char* s = strchr(c.indices, ','); s; s = strchr(s + 1, ','))
+            advances.push_back(std::strtof(s + 1, nullptr));
+        ASSERT_EQ(l.glyphs.size(), advances.size()) << c.face;
+        // 16 units an em: 12 points.
+        for (size_t g = 0; g < l.glyphs.size(); g++)
+            if (l.glyphs[g].c != U' ') {
+                EXPECT_NEAR(l.glyphs[g].box.width(), advances[g] / 100 * 12, 0.25)
+                    << c.face << " glyph " << g;
+            }
+        // The family the converted document names for it.
+        ASSERT_LT(size_t(l.glyphs[0].font), doc.fonts.size());
+        const reader::font_info& f = doc.fonts[size_t(l.glyphs[0].font)];
+        reader::font_flags flags;
+        flags.mono = f.mono;
+        flags.serif = f.serif;
+        EXPECT_EQ(reader::office_font_family(f.name, flags, [](const std::string&) { return false; }),
+                  c.family)
+            << c.face << ": " << f.name;
+    }
 }
 
 // The package's core properties (where its relationships say, else
