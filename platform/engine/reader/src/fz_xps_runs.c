@@ -35,7 +35,7 @@ typedef struct {
     int clusters; /* it has a cluster MuPDF misreads */
     /* Its first glyph's origin and how far the element moves it (the
      * glyphs of two faces may be the same numbers). */
-    float x, y, slack;
+    float x, y, slack, slack_x;
 } glyph_run;
 
 typedef struct {
@@ -281,16 +281,18 @@ rd_xps_runs* rd_load_xps_runs(fz_context* ctx, fz_archive* arch, fz_xml* page, c
              g = fz_xml_find_next_dfs(g, "Glyphs", NULL, NULL)) {
             const char* uri = fz_xml_att(g, "FontUri");
             const char* sideways = fz_xml_att(g, "IsSideways");
+            const char* ox = fz_xml_att(g, "OriginX");
+            const char* oy = fz_xml_att(g, "OriginY");
+            const char* em = fz_xml_att(g, "FontRenderingEmSize");
+            const char* bidi = fz_xml_att(g, "BidiLevel");
             const int first = r->n_glyphs, chars = r->n_chars;
+            const float size = em ? fabsf(fz_atof(em)) : 0;
             int face = uri ? face_of(ctx, r, arch, page_part, uri) : -1, clusters;
+            float moved = 0;
             glyph_run* run;
             if (face >= 0 && !r->faces[face].lost) face = -1;
             /* Text set on its side keeps MuPDF's reading. */
             if (sideways && !strcmp(sideways, "true")) continue;
-            const char* ox = fz_xml_att(g, "OriginX");
-            const char* oy = fz_xml_att(g, "OriginY");
-            const char* em = fz_xml_att(g, "FontRenderingEmSize");
-            float moved = 0;
             clusters = note_glyphs(ctx, r, fz_xml_att(g, "Indices"), fz_xml_att(g, "UnicodeString"), &moved);
             if ((!clusters && face < 0) || r->n_glyphs == first) {
                 r->n_glyphs = first;
@@ -305,7 +307,16 @@ rd_xps_runs* rd_load_xps_runs(fz_context* ctx, fz_archive* arch, fz_xml* page, c
             run->clusters = clusters;
             run->x = ox ? fz_atof(ox) : 0;
             run->y = oy ? fz_atof(oy) : 0;
-            run->slack = 0.01f + moved * (em ? fabsf(fz_atof(em)) : 0) / 100;
+            run->slack = 0.01f + moved * size / 100;
+            run->slack_x = run->slack;
+            /* Right to left, MuPDF sets the first glyph its advance left
+             * of the origin. */
+            if (bidi && atoi(bidi) % 2) {
+                if (r->glyphs[first].advance >= 0)
+                    run->x -= r->glyphs[first].advance * size;
+                else
+                    run->slack_x = 1e9f;
+            }
         }
         for (k = 0; k < r->n_faces; k++)
             if (r->faces[k].lost) r->faces[k].font = stand_in(ctx, r, k);
@@ -337,7 +348,7 @@ static const glyph_run* run_of(fz_context* ctx, const rd_xps_runs* r, const fz_t
     int k, i;
     for (k = 0; k < r->n_runs; k++) {
         const glyph_run* run = &r->runs[k];
-        if (run->n != span->len || fabsf(span->items[0].x - run->x) > run->slack ||
+        if (run->n != span->len || fabsf(span->items[0].x - run->x) > run->slack_x ||
             fabsf(span->items[0].y - run->y) > run->slack)
             continue;
         for (i = 0; i < run->n; i++) {

@@ -187,9 +187,9 @@ TEST(XpsTest, LigaturesKeepAllTheirLetters) {
 // A driver draws a letter by two glyphs (an accent set on its letter)
 // and maps the letter to both as a cluster ("(1:2)"), or draws the accent
 // by a run of its own over its letter, giving it the letter too: MuPDF
-// gave each glyph the letter, and "café" read "cafée". Each cluster's
-// letters now come once; a letter repeating beside itself, in its run or
-// the next, stays.
+// gave each glyph the letter, and "café" read "cafée"; a right-to-left
+// line's lam-alef ligature lost its lam. Each cluster's letters now come
+// once; a letter repeating beside itself, in its run or the next, stays.
 TEST(XpsTest, LettersDrawnBySeveralGlyphsComeOnce) {
     if (!fs::exists(kSans)) GTEST_SKIP() << "no DejaVu face to embed";
     // DejaVu Sans: "Caf", e (72), combining acute (690), spacing acute
@@ -198,6 +198,9 @@ TEST(XpsTest, LettersDrawnBySeveralGlyphsComeOnce) {
     const std::string caf = "38,69.82;68,61.28;73,35.21", e = "72,61.52";
     const std::string lait = "3,31.79;68,61.28;88,63.38;3,31.79;79,27.78;68,61.28;76,27.78;87,39.21";
     const double at_e = 96 + 166.31 * 0.16, at_acute = at_e + 2, after_e = at_e + 9.84;
+    auto right_to_left = [](std::string line) {
+        return line.insert(line.find(" OriginX"), " BidiLevel=\"1\"");
+    };
     const struct {
         const char* name;
         std::string page;
@@ -217,6 +220,10 @@ TEST(XpsTest, LettersDrawnBySeveralGlyphsComeOnce) {
          glyphs(kOdttf, 120, caf, "Caf") + glyphs(kOdttf, 120, "118,0", "\xC3\xA9", at_acute) +
              glyphs(kOdttf, 120, e, "\xC3\xA9", at_e) + glyphs(kOdttf, 120, lait, " au lait", after_e),
          "Caf\xC3\xA9 au lait"},
+        {"a right-to-left ligature (lam with alef)",
+         right_to_left(glyphs(kOdttf, 120, "5293,83.79;(2:1)5366,59.67;5339,61.91",
+                              "\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85", 400)),
+         "\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85"},
         {"a letter again beside itself, in the next run",
          glyphs(kOdttf, 120, kHello, "Hello") + glyphs(kOdttf, 120, "82,61.18", "o", 96 + 253.46 * 0.16),
          "Helloo"},
