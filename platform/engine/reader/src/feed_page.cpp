@@ -213,9 +213,20 @@ void feeder::hidden_text(page_state& st) {
         // and a line the output's face sets wider runs on, not onto a
         // line of its own.
         plan.back().box.x1 = std::max(plan.back().box.x1, st.page.width);
+        // Justified, its lines would stretch to that edge, out from under
+        // a fill that hides only their own width.
+        for (paragraph& q : plan.back().paragraphs)
+            if (q.alignment == align::justified) q.alignment = align::left;
     }
     if (plan.empty()) return;
-    for (const floating_graphic& g : text_boxes(st.page, plan, false)) place(*at, g);
+    // A section or column break still due (a placed page's flow holds only
+    // drawings) opens in the flow, not in a box behind the page.
+    const bool due = break_due_, column_due = column_break_due_;
+    break_due_ = column_break_due_ = false;
+    const std::vector<floating_graphic> boxes = text_boxes(st.page, plan, false);
+    break_due_ = due;
+    column_break_due_ = column_due;
+    for (const floating_graphic& g : boxes) place(*at, g);
 }
 
 std::vector<int> feeder::apart_of(const page_model& whole) {

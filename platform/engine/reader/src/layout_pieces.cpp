@@ -170,6 +170,10 @@ bool cores_share_row(const rect& p, const rect& q) {
     return down >= kPieceRowOverlap * std::max(0.1f, std::min(p.height(), q.height()));
 }
 
+// Whether a line's text is hidden (a fill or picture painted over it);
+// a line is hidden or shown as a whole by now.
+bool hidden_line(const text_line& l) { return !l.glyphs.empty() && l.glyphs.front().hidden; }
+
 // Blank lines (spaces a page sets over its blanks) stay out of it.
 bool mergeable(const text_line& l) {
     return l.horizontal && l.rotation == 0 && inked(l) && !right_to_left(l);
@@ -656,7 +660,11 @@ void merge_rows(std::vector<text_line>& lines) {
         // Only lines that start above this one's foot can share its row.
         for (size_t j = i + 1; j < order.size() && lines[size_t(order[j])].box.y0 < a.box.y1; j++) {
             const text_line& b = lines[size_t(order[j])];
-            if (!mergeable(b) || !interleave(a, b) || collide(a, b) || two_texts(a, b)) continue;
+            // The part of a row a fill hides stays apart from the part
+            // that shows: it reads behind the fill, not on in the row.
+            if (!mergeable(b) || hidden_line(a) != hidden_line(b) || !interleave(a, b) || collide(a, b) ||
+                two_texts(a, b))
+                continue;
             int ra = root(up, order[i]), rb = root(up, order[j]);
             if (ra == rb) continue;
             size_t ca = core[size_t(ra)], cb = core[size_t(rb)];

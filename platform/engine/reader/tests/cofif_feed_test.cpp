@@ -422,6 +422,73 @@ TEST(BuildCofif, LinksAnchorAtTheTextTheyCover) {
     EXPECT_NE(dump.find("annotation @8 page 1 kind 13"), std::string::npos) << dump;
 }
 
+// Text a fill hides stands behind it in a box that runs to the page's
+// edge; justified there, its lines would stretch out from under the fill
+// (a group of choices pasted over a list's line ends), so they stay left.
+TEST(BuildCofif, HiddenTextBehindAFillIsNotStretchedToThePagesEdge) {
+    font_info f;
+    f.name = "Helvetica";
+    document_model doc = one_page({f}, {para(U"a list line up to the box", 0, 72, 100)});
+    paragraph hidden = para(U"the end under the box", 0, 300, 100);
+    hidden.lines.push_back(para(U"the next end under it", 0, 300, 116).lines[0]);
+    hidden.box.add(hidden.lines[1].box);
+    hidden.line_spacing = 16;
+    for (const align a : {align::justified, align::left}) {
+        hidden.alignment = a;
+        doc.pages[0].hidden = {hidden};
+        const std::string dump = dump_of(doc);
+        const size_t box = dump.find(": type 9");
+        ASSERT_NE(box, std::string::npos) << dump;
+        const size_t end = dump.find("\n", dump.find("paragraph 0", box));
+        const std::string first = dump.substr(box, end - box);
+        EXPECT_NE(first.find("the end under the box"), std::string::npos) << first;
+        EXPECT_NE(first.find("just 1 "), std::string::npos) << first;
+    }
+}
+
+// A page of another size opens its section in the flow, whether or not it
+// holds hidden text: a break still due when that text's box is made stays
+// out of the box, in either reading.
+TEST(BuildCofif, ASectionBreakStaysOutOfTheHiddenTextsBox) {
+    font_info f;
+    f.name = "Helvetica";
+    document_model doc = one_page({f}, {para(U"a list line up to the box", 0, 72, 100)});
+    page_model wide = doc.pages[0];
+    wide.width = 792;
+    wide.height = 612;
+    wide.hidden = {para(U"the end under the box", 0, 300, 100)};
+    doc.pages.push_back(wide);
+    doc.pages.push_back(doc.pages[0]);
+    doc.info.page_count = 3;
+    for (const bool positioned : {false, true}) {
+        SCOPED_TRACE(positioned ? "the layout kept" : "flowing");
+        feed_options opt;
+        opt.positioned = positioned;
+        auto dump_with = [&](const document_model& d) {
+            char** built = nullptr;
+            EXPECT_EQ(build_cofif(d, opt, &built), 0);
+            std::string dump = cofif_dump_document(built);
+            cofif_dispose_document(built);
+            return dump;
+        };
+        auto breaks = [](const std::string& s) {
+            size_t n = 0;
+            for (size_t at = s.find("\\x11"); at != std::string::npos; at = s.find("\\x11", at + 1)) n++;
+            return n;
+        };
+        const std::string dump = dump_with(doc);
+        const size_t text = dump.find("the end under the box");
+        ASSERT_NE(text, std::string::npos) << dump;
+        const size_t box = dump.rfind("\narea ", text);
+        const std::string boxed = dump.substr(box, dump.find("\narea ", text) - box);
+        EXPECT_NE(boxed.find(": type 9"), std::string::npos) << boxed;
+        EXPECT_EQ(breaks(boxed), 0u) << boxed;
+        document_model bare = doc;
+        bare.pages[1].hidden.clear();
+        EXPECT_EQ(breaks(dump), breaks(dump_with(bare))) << dump;
+    }
+}
+
 TEST(BuildCofif, ListItemsCarryTheirLabelsAndLevels) {
     // A bulleted list with a nested item, prose, then a numbered list: each
     // item's label starts the paragraph as its label record, the text reads

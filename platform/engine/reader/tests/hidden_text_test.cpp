@@ -4,6 +4,7 @@
 // read as the page shows them.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -106,6 +107,9 @@ TEST(HiddenTextTest, TextThatShowsNowhereLeavesTheFlow) {
     };
     const example cases[] = {
         {"under an opaque fill painted after it", words + banner, "", "Covered words"},
+        // ("words" begins at x 68.7.)
+        {"partly under an opaque fill painted after it", words + "1 g 66 20 134 40 re f\n", "Covered",
+         "words"},
         {"outside its clip", "q 0 100 200 100 re W n " + words + "Q\n", "", ""},
         {"over the fill", banner + words, "Covered words", ""},
         {"beside a fill painted after it", words + "1 g 0 100 200 40 re f\n", "Covered words", ""},
@@ -128,6 +132,55 @@ TEST(HiddenTextTest, TextThatShowsNowhereLeavesTheFlow) {
         EXPECT_EQ(trimmed(text_of(doc.pages[0].paragraphs)), c.shown);
         EXPECT_EQ(trimmed(text_of(doc.pages[0].hidden)), c.behind);
     }
+}
+
+// A box of choices pasted over the ends of a list's lines (a form's
+// group of radio buttons on its white ground, beside the list): each line
+// reads up to the box, its hidden end behind it, and the choices' labels
+// read on their own rather than on in the lines the box covers.
+TEST(HiddenTextTest, ABoxPaintedOverTheEndsOfLinesCutsThemThere) {
+    std::string content =
+        "BT /F 12 Tf 20 150 Td (First item runs on under it) Tj 0 -16 Td (Second item goes further) Tj ET\n"
+        "1 g 100 100 99 70 re f\n";  // the box's ground, from x 100
+    const char* labels[] = {"Yes", "No"};
+    for (int i = 0; i < 2; i++) {
+        // A ring of radius 4 (four curves), then its label.
+        const float cx = 116, cy = 154.f - 16 * float(i), r = 4, k = 0.5523f * r;
+        char ring[400];
+        std::snprintf(
+            ring, sizeof ring,
+            "0 G %g %g m %g %g %g %g %g %g c %g %g %g %g %g %g c %g %g %g %g %g %g c %g %g %g %g %g %g c "
+            "S\n",
+            cx + r, cy, cx + r, cy + k, cx + k, cy + r, cx, cy + r, cx - k, cy + r, cx - r, cy + k, cx - r,
+            cy, cx - r, cy - k, cx - k, cy - r, cx, cy - r, cx + k, cy - r, cx + r, cy - k, cx + r, cy);
+        content += ring;
+        content += "0 g BT /F 12 Tf 130 " + std::to_string(150 - 16 * i) + " Td (" + labels[i] + ") Tj ET\n";
+    }
+    reader::document_model doc = read_page(content);
+    ASSERT_EQ(doc.pages.size(), 1u);
+    const reader::page_model& page = doc.pages[0];
+    const std::string behind = text_of(page.hidden);
+    EXPECT_NE(behind.find("n under it"), std::string::npos) << behind;
+    EXPECT_NE(behind.find("es further"), std::string::npos) << behind;
+    bool first = false, second = false, yes = false, no = false;
+    for (const reader::paragraph& p : page.paragraphs)
+        for (const reader::text_line& l : p.lines) {
+            std::string text;
+            for (const reader::glyph& g : l.glyphs)
+                if (g.c < 0x80) text.push_back(char(g.c));
+            SCOPED_TRACE(text);
+            EXPECT_EQ(text.find("under"), std::string::npos);
+            EXPECT_EQ(text.find("further"), std::string::npos);
+            first = first || text.find("First item") != std::string::npos;
+            second = second || text.find("Second item") != std::string::npos;
+            yes = yes || text.find("Yes") != std::string::npos;
+            no = no || text.find("No") != std::string::npos;
+            // Nothing but the labels stands on the box: the lines end
+            // where it begins.
+            for (const reader::glyph& g : l.glyphs)
+                if (g.c > U' ') EXPECT_TRUE(g.box.x0 < 100 || g.box.x0 >= 129) << char(g.c);
+        }
+    EXPECT_TRUE(first && second && yes && no);
 }
 
 // A cell's text run on past the cell's edge, cut there by the cell's clip
