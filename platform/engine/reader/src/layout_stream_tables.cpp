@@ -65,6 +65,8 @@ struct row {
     std::vector<word> words;  // left to right
     int cells = 0;            // runs of words parted by wide gaps
     bool leaders = false;     // a dot leader runs between two of them
+    // Each leader's reach: from its first dot's right side to its last's left.
+    std::vector<std::pair<float, float>> leader_reach;
 };
 
 bool is_leader(char32_t c) { return c == U'.' || c == 0x2026 || c == 0x00B7; }
@@ -101,8 +103,10 @@ bool text_rule(const std::vector<glyph>& g, size_t first, size_t last) {
 }
 
 // The words of line `li`: runs of glyphs parted by spaces, by gaps wider
-// than a word space, and by dot leaders (three dots or more).
-void words_of(const text_line& l, int li, std::vector<word>& out, bool& leaders) {
+// than a word space, and by dot leaders (three dots or more), whose reach
+// goes to `reach` where they are four dots or more.
+void words_of(const text_line& l, int li, std::vector<word>& out, bool& leaders,
+              std::vector<std::pair<float, float>>& reach) {
     const std::vector<glyph>& g = l.glyphs;
     size_t i = 0;
     while (i < g.size()) {
@@ -123,7 +127,12 @@ void words_of(const text_line& l, int li, std::vector<word>& out, bool& leaders)
             !(g[dots].c >= U'0' && g[dots].c <= U'9') &&
             g[dots].box.x0 - g[dots - 1].box.x1 <= k_word_gap * std::max(g[dots].size, 1.0f);
         if (n_dots >= 3 && !ellipsis) {
+            // Three spaced dots may be an ellipsis in a row of a matrix:
+            // only a longer leader reaches across a column's white.
             leaders = true;
+            size_t last_dot = dots - 1;
+            while (!is_leader(g[last_dot].c)) last_dot--;
+            if (n_dots >= 4) reach.emplace_back(g[i].box.x1, g[last_dot].box.x0);
             i = dots;
             continue;
         }
@@ -206,6 +215,7 @@ void drop_spaced_leaders(const std::vector<const text_line*>& lines, row& r) {
             end++;
         if (end - k >= 4) {
             r.leaders = true;
+            r.leader_reach.emplace_back(r.words[k].box.x1, r.words[end - 1].box.x0);
             k = end;
             continue;
         }
@@ -234,7 +244,7 @@ std::vector<row> rows_of(const std::vector<const text_line*>& lines) {
         r.box.add(l.box);
         r.size = std::max(r.size, size);
         bool leaders = false;
-        words_of(l, li, r.words, leaders);
+        words_of(l, li, r.words, leaders, r.leader_reach);
         r.leaders = r.leaders || leaders;
     }
     auto settle = [&](row& r) {
@@ -267,6 +277,7 @@ std::vector<row> rows_of(const std::vector<const text_line*>& lines) {
             m.box.add(r.box);
             m.size = std::max(m.size, r.size);
             m.leaders = m.leaders || r.leaders;
+            m.leader_reach.insert(m.leader_reach.end(), r.leader_reach.begin(), r.leader_reach.end());
             m.words.insert(m.words.end(), r.words.begin(), r.words.end());
             settle(m);
             continue;
@@ -1439,6 +1450,26 @@ bool one_phrase_a_row(const std::vector<row>& rows, size_t a, size_t b, float x,
     return true;
 }
 
+// Whether dot leaders run across every one of the column bounds `seps` of
+// rows [a, b), in two rows or more and in half the rows that hold a leader
+// at least: the white that the dots, no words, leave left of a price
+// list's prices, not a column gap. Cut there, each row's leader would
+// break in two cells; its lines read whole instead.
+bool leaders_across_bounds(const std::vector<row>& rows, size_t a, size_t b, const std::vector<float>& seps) {
+    size_t with = 0;
+    for (size_t r = a; r < b; r++) with += rows[r].leader_reach.empty() ? 0 : 1;
+    auto across = [&](float x) {
+        size_t n = 0;
+        for (size_t r = a; r < b; r++)
+            n += std::any_of(rows[r].leader_reach.begin(), rows[r].leader_reach.end(),
+                             [x](const std::pair<float, float>& d) { return d.first < x && d.second > x; })
+                     ? 1
+                     : 0;
+        return n >= 2 && n * 2 >= with;
+    };
+    return !seps.empty() && std::all_of(seps.begin(), seps.end(), across);
+}
+
 // Where a run is two blocks side by side and one of them a single column:
 // the bound between them, and the side of several columns (0 left of it,
 // 1 right), which may hold a table of its own.
@@ -1477,7 +1508,7 @@ bool table_of_run(const std::vector<row>& rows, size_t a, size_t b,
             mids.swap(under_mids);
         }
     }
-    if (seps.empty() || seps.size() + 1 > k_max_cols) return false;
+    if (seps.empty() || seps.size() + 1 > k_max_cols || leaders_across_bounds(rows, a, b, seps)) return false;
     t = table();
     t.box = box;
     t.col_x.push_back(box.x0);

@@ -719,6 +719,58 @@ std::vector<rect> word_boxes(const std::vector<const text_line*>& inner) {
     return words;
 }
 
+// The dot leaders of one row's lines (four dots or more, no more than an
+// em and a half apart, only spaces between them; three are an ellipsis, a
+// matrix's row's), each from its first dot's right side to its last dot's
+// left side. A row's dots may each be a line of its own (a browser sets
+// each dot of a leader apart).
+std::vector<std::pair<float, float>> leader_spans(const std::vector<const text_line*>& row) {
+    auto dot = [](char32_t c) { return c == U'.' || c == 0x2026 || c == 0x00B7; };
+    std::vector<const glyph*> g;
+    for (const text_line* l : row)
+        for (const glyph& x : l->glyphs)
+            if (x.c != U' ') g.push_back(&x);
+    std::sort(g.begin(), g.end(), [](const glyph* a, const glyph* b) { return a->box.x0 < b->box.x0; });
+    std::vector<std::pair<float, float>> spans;
+    for (size_t i = 0; i < g.size();) {
+        size_t end = i + 1;
+        if (dot(g[i]->c))
+            while (end < g.size() && dot(g[end]->c) &&
+                   g[end]->box.x0 - g[end - 1]->box.x1 <= 1.5f * std::max(g[end]->size, 1.0f))
+                end++;
+        if (end - i >= 4) spans.emplace_back(g[i]->box.x1, g[end - 1]->box.x0);
+        i = end;
+    }
+    return spans;
+}
+
+// Whether dot leaders run across every one of the column bounds `seps`,
+// in two rows or more and in half the rows that hold a leader at least: a
+// price list's or a contents page's white left of its figures (word_boxes
+// leaves the dots out), whose leaders reach the figures. Cut there, each
+// row's leader would break in two cells; its lines read whole instead.
+bool leaders_across_bounds(const std::vector<float>& seps, const std::vector<const text_line*>& inner,
+                           const std::vector<float>& rows) {
+    std::vector<std::vector<std::pair<float, float>>> spans;
+    for (float base : rows) {
+        std::vector<const text_line*> row;
+        for (const text_line* l : inner)
+            if (std::fabs(l->baseline - base) <= k_row_merge) row.push_back(l);
+        auto s = leader_spans(row);
+        if (!s.empty()) spans.push_back(std::move(s));
+    }
+    auto across = [&](float x) {
+        size_t n = 0;
+        for (const auto& s : spans)
+            n += std::any_of(s.begin(), s.end(),
+                             [x](const std::pair<float, float>& d) { return d.first < x && d.second > x; })
+                     ? 1
+                     : 0;
+        return n >= 2 && n * 2 >= spans.size();
+    };
+    return !seps.empty() && std::all_of(seps.begin(), seps.end(), across);
+}
+
 // The x positions of the column gaps of [x0, x1]: runs of at least
 // k_min_gap points that at most `allowed` words cross (a heading over
 // several columns may cross them), between the first and the last ink.
@@ -967,7 +1019,7 @@ bool table_between(const std::vector<segment>& h, size_t i, size_t j, const std:
     // one piece.
     std::vector<rect> words = word_boxes(inner);
     std::vector<float> seps = column_gaps(words, box.x0, box.x1, int(rows.size()) / k_crossing_share);
-    if (seps.empty() || seps.size() > k_max_gaps) return false;
+    if (seps.empty() || seps.size() > k_max_gaps || leaders_across_bounds(seps, inner, rows)) return false;
     // Running text stands in no table: lines across most of the region
     // whose words all stand a word space apart (a paragraph between two
     // tables ruled alike, which rules of one extent would take into one

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <regex>
 #include <string>
 #include <tuple>
 
@@ -633,6 +634,106 @@ TEST(TablesFromHrules, AnswerLinesUnderQuestionsMakeNoTable) {
             lines.push_back(make_line(U"[2 marks]", 450, base));
         }
         EXPECT_EQ(tables_from_hrules(rules, lines, {}, 800).size(), c.tables);
+    }
+}
+
+// A menu's dishes between the rules under two headings: each dish's dot
+// leader runs up to its price, the white left of the prices (the dots are
+// no words) no column gap; a dish's note under it keeps the rows uneven.
+// Leaders set dot by dot (a browser's print) are as much the dish's line
+// as leaders set in it: neither makes a table, or its bound would cut each
+// leader in two cells. A statistics table's leaders end short of its
+// figures' columns, or reach only the first of them: its bounds stay. So
+// do a matrix's, whose three dots in a row are an ellipsis.
+TEST(TablesFromHrules, DotLeadersUpToThePricesMakeNoTable) {
+    struct {
+        const char* name;
+        float dots_end;  // where the last dot of each leader ends
+        bool apart;      // each dot a line of its own
+        bool wide;       // a column of figures at 205 too
+        size_t tables;
+        bool ellipsis = false;  // three dots only, across the white
+    } cases[] = {
+        {"leaders dot by dot up to the prices", 244, true, false, 0},
+        {"leaders in the dish's line", 244, false, false, 0},
+        {"leaders short of the figures", 185, true, true, 1},
+        {"leaders up to the first figures", 200, true, true, 1},
+        {"an ellipsis in each row", 0, true, false, 1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<segment> rules = {{50, 100, 280, 100, 0.75f, 0}, {50, 220, 280, 220, 0.75f, 0}};
+        std::vector<text_line> lines;
+        const std::u32string dishes[] = {U"Bruschetta", U"Burrata", U"Olive marinate", U"Carpaccio di manzo",
+                                         U"Zuppa"};
+        for (int r = 0; r < 5; r++) {
+            const float base = 115 + 22.0f * float(r);
+            const float label_end = 55 + 5.0f * float(dishes[r].size());
+            // Dots a dot and a space apart (5 points each at size 10) from
+            // a space after the label to dots_end.
+            std::u32string in_line = dishes[r] + U" ";
+            for (float x = c.ellipsis ? 185 : label_end + 5; c.ellipsis ? x < 200 : x + 5 <= c.dots_end;
+                 x += 7) {
+                if (c.apart)
+                    lines.push_back(make_line(U".", x, base));
+                else
+                    in_line += U". ";
+            }
+            lines.push_back(make_line(c.apart ? dishes[r] : in_line, 55, base));
+            lines.push_back(make_line(U"6.50", 250, base));
+            if (c.wide) lines.push_back(make_line(U"12.5", 205, base));
+            if (r % 2 == 0) lines.push_back(make_line(U"tomato, basil", 55, base + 10, 8));
+        }
+        const std::vector<table> tables = tables_from_hrules(rules, lines, {}, 800);
+        ASSERT_EQ(tables.size(), c.tables);
+        if (c.tables) EXPECT_EQ(tables[0].cols(), c.wide ? 3 : 2);
+    }
+}
+
+// A menu's column as a browser prints it: a rule under each heading, each
+// leader's dots drawn one by one from the price leftwards. Neither the
+// rules nor the dots' alignment make a table of the dishes (its bound
+// would cut each leader in two cells): each dish reads whole, up to its
+// price, in a line of its own.
+TEST(FindTables, AMenusLeadersUnderHeadingRulesStayItsLines) {
+    std::string ink;
+    auto text = [&](float x, float y, const std::string& s) {
+        ink += "BT /F1 11 Tf " + std::to_string(x) + " " + std::to_string(y) + " Td (" + s + ") Tj ET\n";
+    };
+    const char* heads[] = {"ANTIPASTI", "PRIMI"};
+    const char* dishes[] = {"Bruschetta", "Burrata", "Olive marinate", "Carpaccio di manzo"};
+    const float x0 = 57, x1 = 282;
+    float y = 700;
+    for (const char* head : heads) {
+        text(x0, y, head);
+        ink += "0.75 w " + std::to_string(x0) + " " + std::to_string(y - 5) + " m " + std::to_string(x1) +
+               " " + std::to_string(y - 5) + " l S\n";
+        y -= 20;
+        for (int d = 0; d < 4; d++, y -= 16) {
+            const std::string dish = dishes[d];
+            text(x0, y, dish);
+            // On one grid for every row, each dot with its space, up to
+            // the dish (Helvetica's letters are about half the size wide).
+            for (float x = x1 - 30; x > x0 + 6.0f * float(dish.size()) + 4; x -= 7) text(x, y, ". ");
+            text(x1 - 21, y, "6.50");
+            if (d % 2 == 0) {
+                y -= 12;
+                text(x0, y, "tomato, basil, garlic");
+            }
+        }
+        y -= 10;
+    }
+    document_model doc;
+    ASSERT_NO_FATAL_FAILURE(read_one_page(ink, "612 792", doc));
+    ASSERT_EQ(doc.pages.size(), 1u);
+    EXPECT_TRUE(doc.pages[0].tables.empty());
+    const std::string dump = dump_of(doc);
+    for (const char* dish : dishes) {
+        const std::regex whole(std::string("\"") + dish + "[^\"]*6\\.50");
+        EXPECT_EQ(
+            std::distance(std::sregex_iterator(dump.begin(), dump.end(), whole), std::sregex_iterator()), 2)
+            << dish << "\n"
+            << dump;
     }
 }
 
