@@ -1280,6 +1280,7 @@ std::vector<table> tables_beside_panels(const std::vector<shape>& shapes, const 
             t.cells.push_back(cell);
         };
         add_cell(side);
+        t.cells.back().beside_box = true;
         if (inner < 0) {
             add_cell(r);
         } else {

@@ -914,6 +914,18 @@ void decorate_loose_text(std::vector<text_line>& lines, std::vector<shape>& shap
     apply_decorations(lines, shapes, page_width, &in_table);
 }
 
+// What a cell's lines are aligned against: the cell, or for the text
+// beside a floated box the lines' own measure, the white between them and
+// the box being the box's room (against the cell, lines that all start
+// past that white and reach the far edge read as set flush right, and
+// lines short of the cell's edge by it as ragged).
+rect text_measure(const table_cell& cell, const std::vector<text_line>& lines) {
+    if (!cell.beside_box || lines.empty()) return cell.box;
+    rect m = lines[0].box;
+    for (const text_line& l : lines) m.add(l.box);
+    return {std::max(cell.box.x0, m.x0), cell.box.y0, std::min(cell.box.x1, m.x1), cell.box.y1};
+}
+
 // Text inside a table goes to its cells, as paragraphs; answers the lines
 // outside every table. A line of spaces only (tab stops drawn as blanks)
 // holds no text and would only stand in the reading order as a column of
@@ -941,7 +953,14 @@ std::vector<text_line> fill_cells(std::vector<text_line>& lines, std::vector<tab
                     return a.baseline < b.baseline;
                 return a.box.x0 < b.box.x0;
             });
-            tb.cells[c].paragraphs = build_paragraphs(cl, tb.cells[c].box, true);
+            table_cell& cell = tb.cells[c];
+            const rect measure = text_measure(cell, cl);
+            cell.paragraphs = build_paragraphs(cl, measure, true);
+            for (paragraph& p : cell.paragraphs) {
+                p.left_indent += measure.x0 - cell.box.x0;
+                p.right_indent += cell.box.x1 - measure.x1;
+                p.column = cell.box;
+            }
         }
         align_cell_paragraphs(tb);
         if (tb.drawn_rows) place_cells_in_rows(tb);

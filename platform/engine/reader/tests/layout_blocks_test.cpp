@@ -1043,6 +1043,87 @@ TEST(TablesBesidePanels, ABoxAtTheSideOfRunningText) {
     EXPECT_EQ(t.borders.size(), 1u);
 }
 
+// The text beside a shaded box floated in a page's justified text: its
+// lines all start at one place, past the box's room, and all reach the
+// text's right edge, the last too (the paragraph runs on under the box).
+// It reads as a justified paragraph set in by that room, one paragraph,
+// wherever the box stands; it was set flush right, its left edge going
+// ragged in the output's face (or, the box at the right, broken in two
+// ragged paragraphs). Lines of other widths that end together beside the
+// box are still set flush right, clear of the box.
+TEST(TablesBesidePanels, TextBesideABoxKeepsItsAlignment) {
+    // A line of x's and spaces in 10-point Helvetica from x on the
+    // baseline y: an x 5 points, a space 2.78, stretched to `stretch`
+    // points where that is more than 0.
+    auto line = [](float x, float y, const std::string& text, float stretch) {
+        const float xs = float(std::count(text.begin(), text.end(), 'x'));
+        const float spaces = float(std::count(text.begin(), text.end(), ' '));
+        const float tw = stretch > 0 ? (stretch - xs * 5 - spaces * 2.78f) / spaces : 0;
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "BT /F1 10 Tf %.3f Tw %.2f %.2f Td (", tw, x, y);
+        return std::string(buf) + text + ") Tj ET\n";
+    };
+    auto width = [](const std::string& text) {
+        return float(std::count(text.begin(), text.end(), 'x')) * 5 +
+               float(std::count(text.begin(), text.end(), ' ')) * 2.78f;
+    };
+    // Words of x's of lengths that vary (no gaps line up down the lines
+    // as a table's would), as many as fit in `fit` points.
+    unsigned seed = 11;
+    auto words = [&](float fit) {
+        std::string text;
+        for (;;) {
+            seed = seed * 1103515245u + 12345u;
+            const std::string w(size_t(2 + (seed >> 16) % 7), 'x');
+            if (width(text + (text.empty() ? "" : " ") + w) > fit) return text;
+            text += (text.empty() ? "" : " ") + w;
+        }
+    };
+    enum class set { justified, ragged_left };
+    struct {
+        const char* name;
+        float box_x0, beside_x0;
+        set beside;
+        align want;
+    } cases[] = {
+        {"justified beside a box at the left", 72, 248, set::justified, align::justified},
+        {"justified beside a box at the right", 380, 72, set::justified, align::justified},
+        {"flush right beside a box at the left", 72, 248, set::ragged_left, align::right},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string ink;
+        for (int i = 0; i < 3; i++) ink += line(72, 700 - 15 * float(i), words(460), 468);
+        ink += "0.93 0.94 0.95 rg " + std::to_string(c.box_x0) + " 560 160 80 re f 0 g\n";
+        for (int i = 0; i < 3; i++) ink += line(c.box_x0 + 8, 625 - 12 * float(i), words(120), 0);
+        // The white between the box and the text beside it, either side.
+        const bool box_left = c.box_x0 < c.beside_x0;
+        float room_left = box_left ? 292 : 0, room_right = box_left ? 0 : 16;
+        for (int i = 0; i < 5; i++) {
+            const std::string w = words(c.beside == set::justified ? 286 : 270 + 4 * float(i));
+            const float y = 630 - 15 * float(i);
+            const float x = c.beside == set::justified ? c.beside_x0 : c.beside_x0 + 292 - width(w);
+            ink += line(x, y, w, c.beside == set::justified ? 292 : 0);
+            if (box_left) room_left = std::min(room_left, x - 232);
+        }
+        for (int i = 0; i < 2; i++)
+            ink += line(72, 545 - 15 * float(i), words(i == 0 ? 460 : 200), i == 0 ? 468 : 0);
+        document_model doc;
+        ASSERT_NO_FATAL_FAILURE(read_one_page(ink, "612 792", doc));
+        ASSERT_EQ(doc.pages.size(), 1u);
+        ASSERT_EQ(doc.pages[0].tables.size(), 1u) << dump_of(doc);
+        const table& t = doc.pages[0].tables[0];
+        ASSERT_EQ(t.cells.size(), 2u);
+        const table_cell& side = t.cells[box_left ? 1 : 0];
+        ASSERT_EQ(side.paragraphs.size(), 1u) << dump_of(doc);
+        const paragraph& p = side.paragraphs[0];
+        EXPECT_EQ(p.lines.size(), 5u);
+        EXPECT_EQ(p.alignment, c.want) << dump_of(doc);
+        EXPECT_NEAR(p.left_indent, room_left, 1.5f);
+        EXPECT_NEAR(p.right_indent, room_right, 1.5f);
+    }
+}
+
 // A web page's sidebar on its dark ground and the text beside it line up
 // row by row: a table without rules across the panel's edge is two
 // blocks, not a table. A shaded column no taller than the table, a band

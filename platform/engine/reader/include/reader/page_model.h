@@ -109,6 +109,9 @@ struct table_cell {
     // Where its text stands in its row as the page shows it: 0 at the top,
     // 1 in the middle, 2 at the foot.
     unsigned char placement = 0;
+    // The running text beside a box floated in it: the white between the
+    // two is the box's room, not the text's indent.
+    bool beside_box = false;
 };
 
 struct table {
