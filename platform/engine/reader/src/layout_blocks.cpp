@@ -38,6 +38,8 @@ constexpr float kFloatLines = 4.0f;      // median line heights a box beside tex
 constexpr float kFloatHeight = 0.75f;    // share of the text's height such a box takes, at most
 constexpr float kFloatWidth = 0.5f;      // share of the text's width it takes, at most
 constexpr size_t kFloatHolds = 2;        // lines it holds, at least
+constexpr float kBarWide = 4.0f;         // points a bar along a pull quote's side is wide, at most
+constexpr float kBarReach = 2.0f;        // line heights the quote's lines start from the bar, at most
 constexpr size_t kTagGlyphs = 6;         // glyphs a hanging list's tag (an option, an exit code) has, at most
 constexpr size_t kOptionTagGlyphs = 40;  // glyphs such a tag that names an option has, at most
 constexpr float kTagTextWords = 2.5f;  // words a line of the text beside the tags holds on average, at least
@@ -1209,9 +1211,37 @@ std::vector<table> tables_beside_panels(const std::vector<shape>& shapes, const 
     auto centre_in = [](const text_line& l, const rect& r) {
         return l.box.cx() >= r.x0 && l.box.cx() <= r.x1 && l.box.cy() >= r.y0 && l.box.cy() <= r.y1;
     };
+    // The boxes: filled shapes, and bars down the left of a block of lines
+    // that start together at their right (a pull quote set off by a rule
+    // along its side, with no ground), the block's lines their text.
+    std::vector<std::pair<rect, const shape*>> boxes;
     for (const shape& s : shapes) {
-        const rect& r = s.box;
-        if (!s.fill || r.height() < kFloatLines * line_height || r.height() > kFloatHeight * text.height() ||
+        if (s.fill) boxes.push_back({s.box, &s});
+        const rect& b = s.box;
+        if ((!s.fill && !s.stroke) || b.width() > kBarWide || b.height() < kFloatLines * line_height)
+            continue;
+        rect block = b;
+        size_t held = 0;
+        float start = -1;
+        bool together = true;
+        for (const text_line& l : lines) {
+            if (!l.horizontal || l.box.cy() < b.y0 || l.box.cy() > b.y1 || l.box.x0 < b.x1 - kSnap ||
+                l.box.x0 > b.x1 + kBarReach * line_height)
+                continue;
+            if (start < 0) start = l.box.x0;
+            together = together && std::fabs(l.box.x0 - start) <= kSnap;
+            block.add(l.box);
+            held++;
+        }
+        // (Floated right, the quote's box reaches the text's edge however
+        // short its lines.)
+        if (held >= kFloatHolds && together)
+            boxes.push_back(
+                {{b.x0, b.y0, b.x0 > text.cx() ? std::max(block.x1, text.x1) : block.x1, b.y1}, &s});
+    }
+    for (const auto& [r, sp] : boxes) {
+        const shape& s = *sp;
+        if (r.height() < kFloatLines * line_height || r.height() > kFloatHeight * text.height() ||
             r.width() > kFloatWidth * text.width() || r.width() < kFloatLines * line_height)
             continue;
         // At one side of the text, the other side free for the text beside.
@@ -1280,9 +1310,12 @@ std::vector<table> tables_beside_panels(const std::vector<shape>& shapes, const 
             t.cells.push_back(cell);
         };
         add_cell(side);
-        t.cells.back().beside_box = true;
+        t.cells.back().own_measure = true;
         if (inner < 0) {
             add_cell(r);
+            // A quote's lines by its bar: no ground draws the box's far
+            // side, their own measure does.
+            t.cells.back().own_measure = r.x1 > s.box.x1 + kSnap;
         } else {
             // The box's cells round the table: over it, under it, and the
             // white beside it.

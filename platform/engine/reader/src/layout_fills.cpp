@@ -586,9 +586,9 @@ bool fit_to_fills(table& t, const std::vector<shape>& shapes, const std::vector<
         cell.row_span = int(sp[g].r1 - sp[g].r0);
         cell.col_span = int(sp[g].c1 - sp[g].c0);
         cell.box = {col_x[sp[g].c0], row_y[sp[g].r0], col_x[sp[g].c1], row_y[sp[g].r1]};
-        // (The text beside a floated box stays so in the place that takes it.)
+        // (Text aligned against its own lines stays so in the place that takes it.)
         for (size_t i = 0; i < t.cells.size(); i++)
-            if (t.cells[i].beside_box && find_root(parent, int(i)) == int(g)) cell.beside_box = true;
+            if (t.cells[i].own_measure && find_root(parent, int(i)) == int(g)) cell.own_measure = true;
         cells.push_back(std::move(cell));
     }
     std::sort(cells.begin(), cells.end(), [](const table_cell& a, const table_cell& b) {

@@ -914,13 +914,14 @@ void decorate_loose_text(std::vector<text_line>& lines, std::vector<shape>& shap
     apply_decorations(lines, shapes, page_width, &in_table);
 }
 
-// What a cell's lines are aligned against: the cell, or for the text
-// beside a floated box the lines' own measure, the white between them and
-// the box being the box's room (against the cell, lines that all start
-// past that white and reach the far edge read as set flush right, and
-// lines short of the cell's edge by it as ragged).
+// What a cell's lines are aligned against: the cell, or the lines' own
+// measure where the white between them and the cell's side is room kept
+// to what stands beside (against the cell, the text beside a floated box,
+// its lines all starting past that white and reaching the far edge, read
+// as set flush right, lines short of the cell's edge by it as ragged, and
+// a pull quote's lines of other widths as centred).
 rect text_measure(const table_cell& cell, const std::vector<text_line>& lines) {
-    if (!cell.beside_box || lines.empty()) return cell.box;
+    if (!cell.own_measure || lines.empty()) return cell.box;
     rect m = lines[0].box;
     for (const text_line& l : lines) m.add(l.box);
     return {std::max(cell.box.x0, m.x0), cell.box.y0, std::min(cell.box.x1, m.x1), cell.box.y1};

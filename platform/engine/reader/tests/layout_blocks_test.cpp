@@ -1050,7 +1050,10 @@ TEST(TablesBesidePanels, ABoxAtTheSideOfRunningText) {
 // wherever the box stands; it was set flush right, its left edge going
 // ragged in the output's face (or, the box at the right, broken in two
 // ragged paragraphs). Lines of other widths that end together beside the
-// box are still set flush right, clear of the box.
+// box are still set flush right, clear of the box. A pull quote set off by
+// a bar down its side, with no ground, is such a box too: its lines, of
+// other widths, stand in a cell of their own, flush left by the bar,
+// instead of being read across with the lines beside them.
 TEST(TablesBesidePanels, TextBesideABoxKeepsItsAlignment) {
     // A line of x's and spaces in 10-point Helvetica from x on the
     // baseline y: an x 5 points, a space 2.78, stretched to `stretch`
@@ -1085,26 +1088,38 @@ TEST(TablesBesidePanels, TextBesideABoxKeepsItsAlignment) {
         float box_x0, beside_x0;
         set beside;
         align want;
+        bool bar;  // the box a bar down the left of its lines, not a ground
     } cases[] = {
-        {"justified beside a box at the left", 72, 248, set::justified, align::justified},
-        {"justified beside a box at the right", 380, 72, set::justified, align::justified},
-        {"flush right beside a box at the left", 72, 248, set::ragged_left, align::right},
+        {"justified beside a box at the left", 72, 248, set::justified, align::justified, false},
+        {"justified beside a box at the right", 380, 72, set::justified, align::justified, false},
+        {"flush right beside a box at the left", 72, 248, set::ragged_left, align::right, false},
+        {"justified beside a quote barred at the left", 72, 248, set::justified, align::justified, true},
+        {"justified beside a quote barred at the right", 380, 72, set::justified, align::justified, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::string ink;
         for (int i = 0; i < 3; i++) ink += line(72, 700 - 15 * float(i), words(460), 468);
-        ink += "0.93 0.94 0.95 rg " + std::to_string(c.box_x0) + " 560 160 80 re f 0 g\n";
-        for (int i = 0; i < 3; i++) ink += line(c.box_x0 + 8, 625 - 12 * float(i), words(120), 0);
+        ink += (c.bar ? "0.54 0.17 0.17 rg " : "0.93 0.94 0.95 rg ") + std::to_string(c.box_x0) +
+               (c.bar ? " 560 3 80 re f 0 g\n" : " 560 160 80 re f 0 g\n");
+        // The box's lines; a quote's box ends where its longest line does.
+        float box_x1 = c.box_x0 + 160;
+        for (int i = 0; i < (c.bar ? 4 : 3); i++) {
+            const std::string w = words(c.bar ? 100 + 12 * float(i % 3) : 120);
+            ink += line(c.box_x0 + (c.bar ? 13 : 8), 625 - 12 * float(i), w, 0);
+            if (c.bar && i == 0) box_x1 = 0;
+            if (c.bar) box_x1 = std::max(box_x1, c.box_x0 + 13 + width(w));
+        }
         // The white between the box and the text beside it, either side.
         const bool box_left = c.box_x0 < c.beside_x0;
+        const float cell_x0 = box_left ? box_x1 : 72;
         float room_left = box_left ? 292 : 0, room_right = box_left ? 0 : 16;
         for (int i = 0; i < 5; i++) {
             const std::string w = words(c.beside == set::justified ? 286 : 270 + 4 * float(i));
             const float y = 630 - 15 * float(i);
             const float x = c.beside == set::justified ? c.beside_x0 : c.beside_x0 + 292 - width(w);
             ink += line(x, y, w, c.beside == set::justified ? 292 : 0);
-            if (box_left) room_left = std::min(room_left, x - 232);
+            if (box_left) room_left = std::min(room_left, x - cell_x0);
         }
         for (int i = 0; i < 2; i++)
             ink += line(72, 545 - 15 * float(i), words(i == 0 ? 460 : 200), i == 0 ? 468 : 0);
@@ -1121,6 +1136,16 @@ TEST(TablesBesidePanels, TextBesideABoxKeepsItsAlignment) {
         EXPECT_EQ(p.alignment, c.want) << dump_of(doc);
         EXPECT_NEAR(p.left_indent, room_left, 1.5f);
         EXPECT_NEAR(p.right_indent, room_right, 1.5f);
+        const table_cell& box = t.cells[box_left ? 0 : 1];
+        if (c.bar) {
+            size_t quote_lines = 0;
+            for (const paragraph& q : box.paragraphs) {
+                quote_lines += q.lines.size();
+                EXPECT_EQ(q.alignment, align::left) << dump_of(doc);
+                EXPECT_NEAR(q.left_indent, 13, 1.5f);
+            }
+            EXPECT_EQ(quote_lines, 4u);
+        }
     }
 }
 

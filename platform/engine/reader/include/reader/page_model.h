@@ -109,9 +109,11 @@ struct table_cell {
     // Where its text stands in its row as the page shows it: 0 at the top,
     // 1 in the middle, 2 at the foot.
     unsigned char placement = 0;
-    // The running text beside a box floated in it: the white between the
-    // two is the box's room, not the text's indent.
-    bool beside_box = false;
+    // Its text is aligned against its own lines, not the cell: the white
+    // between them and the cell's side is room kept to what stands beside
+    // (the running text beside a box floated in it, the box's own text
+    // where no ground draws the box's far side), not the text's indent.
+    bool own_measure = false;
 };
 
 struct table {
