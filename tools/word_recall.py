@@ -12,6 +12,7 @@ Both files are decoded by their BOM (UTF-8 when none).
 import collections
 import re
 import sys
+import unicodedata
 
 
 def read_text(path):
@@ -29,12 +30,19 @@ def read_text(path):
 
 
 WORD = re.compile(r"\w+", re.UNICODE)
+# The vowel signs and other marks of the Indic scripts, Devanagari to
+# Malayalam. pdftotext reads a sign drawn left of its consonant where it is
+# drawn, before the consonant, and a text in written order has it after:
+# the marks split no word and the words compare by their letters.
+INDIC_MARKS = re.compile(
+    "[%s]" % "".join(chr(c) for c in range(0x0900, 0x0D80) if unicodedata.category(chr(c)) in ("Mn", "Mc")))
 
 
 def words(text):
     # Ligatures and hyphenation differ between extractors; compare casefolded
     # word characters only.
     text = text.replace("\ufb01", "fi").replace("\ufb02", "fl").replace("\ufb00", "ff")
+    text = INDIC_MARKS.sub("", text)
     return [w.casefold() for w in WORD.findall(text)]
 
 

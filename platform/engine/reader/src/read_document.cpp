@@ -425,6 +425,7 @@ std::vector<text_line> lines_of(const rd_page& p, font_table& fonts) {
     for (text_line& l : out) {
         logical_order(l, right_to_left, brackets);
         thai_letters(l);
+        indic_letters(l);
     }
     drop_overprints(out, fonts);
     // Thin level rules, a fraction's bar among them.

@@ -62,8 +62,12 @@ TEST(Fidelity, RealDocumentsKeepTheirPagesWordsOrderAndInk) {
         // page number stays on the page.
         {"issue918", 0.95, 0.95, 0.97},
         // A strip of a page with one Bengali label as wide as the strip:
-        // the label stays one line, and the strip one page.
-        {"bug1108301", 0.99, 0.99, 0.97},
+        // the label stays one line, and the strip one page. The source's
+        // words as pdftotext reads them keep the vowel signs where they
+        // are drawn, before their consonants; the label as written, which
+        // its rendering gives back, has them after: three words of its
+        // eleven differ, and their letters' ink a little.
+        {"bug1108301", 0.63, 0.63, 0.95},
         // A page of Thai exercises with formulas set in pieces (marks over
         // letters, operators and smaller letters off the baseline): each
         // formula stays in its row, and the page stays one page.

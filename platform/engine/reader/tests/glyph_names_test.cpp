@@ -257,6 +257,68 @@ TEST(MarkedSpans, RightToLeftClusterKeepsItsMarksOnItsLetter) {
     EXPECT_EQ(marks, (std::vector<std::string>{"<1464>", "<1468>", "<1473>"})) << text;
 }
 
+// A word processor's Bengali: each glyph maps to its own character, in the
+// order the shaper drew them, so a vowel sign drawn left of its consonant
+// comes first and the two halves of "o" stand on both sides. The line
+// reads as written ("bibhag kon shikhi"); a line already written in that
+// order (glyphs set unshaped) stays as it is. A web page printer's map
+// that gives the consonant's glyph its sign too ("shi" on the "sha") and
+// the sign's own glyph none reads the sign once.
+TEST(IndicOrder, VowelSignsDrawnBeforeTheirConsonantFollowIt) {
+    const std::string ttf = testkit::read_file("/usr/share/fonts/truetype/lohit-bengali/Lohit-Bengali.ttf");
+    if (ttf.empty()) GTEST_SKIP() << "no Lohit Bengali font to embed";
+    // Lohit Bengali's glyphs: space, ka, kha, ga, da, na, ba, bha, sha, aa, i, e.
+    const std::string cmap =
+        "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Test def /CMapType 2 def\n"
+        "1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
+        "12 beginbfchar <0003> <0020> <0043> <0995> <0044> <0996> <0045> <0997> <0054> <09a6> <0056> <09a8>\n"
+        "<0059> <09ac> <005a> <09ad> <005f> <09b6> <0065> <09be> <0066> <09bf> <006c> <09c7> endbfchar\n"
+        "endcmap CMapName currentdict /CMap defineresource pop end end";
+    const std::vector<std::string> objects = {
+        "<</Type/Catalog/Pages 2 0 R>>",
+        "<</Type/Pages/Kids[3 0 R]/Count 1>>",
+        "<</Type/Page/Parent 2 0 R/MediaBox[0 0 300 200]/Contents 4 0 R/Resources<</Font<</F 5 0 R/W 10 0 "
+        "R>>>>>>",
+        hostile::stream(
+            "",
+            // i ba bha aa ga, space, e ka aa na, space, i sha i kha
+            "BT /F 20 Tf 20 150 Td <00660059005a006500450003006c00430065005600030066005f00660044> Tj "
+            "ET\n"
+            // ka ba i, space, da e sha: as written
+            "BT /F 20 Tf 20 80 Td <00430059006600030054006c005f> Tj ET\n"
+            // i, sha (with its i), ba
+            "BT /W 20 Tf 20 30 Td <0066005f0059> Tj ET\n"),
+        "<</Type/Font/Subtype/Type0/BaseFont/ABCDEF+Lohit-Bengali/Encoding/Identity-H"
+        "/DescendantFonts[6 0 R]/ToUnicode 7 0 R>>",
+        "<</Type/Font/Subtype/CIDFontType2/BaseFont/ABCDEF+Lohit-Bengali"
+        "/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>/FontDescriptor 8 0 R"
+        "/CIDToGIDMap/Identity/W[3[276] 67[699 656 655] 84[525] 86[596] 89[556 745] 95[591] 101[289 286]"
+        " 108[401]]>>",
+        hostile::stream("", cmap),
+        "<</Type/FontDescriptor/FontName/ABCDEF+Lohit-Bengali/Flags 32/FontBBox[-485 -325 1122 760]"
+        "/ItalicAngle 0/Ascent 760/Descent -325/CapHeight 700/StemV 80/FontFile2 9 0 R>>",
+        hostile::stream("/Length1 " + std::to_string(ttf.size()), ttf),
+        "<</Type/Font/Subtype/Type0/BaseFont/ABCDEF+Lohit-Bengali/Encoding/Identity-H"
+        "/DescendantFonts[6 0 R]/ToUnicode 11 0 R>>",
+        hostile::stream("",
+                        "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Web def "
+                        "/CMapType 2 def\n1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
+                        "3 beginbfchar <0066> <> <005f> <09b609bf> <0059> <09ac> endbfchar\n"
+                        "endcmap CMapName currentdict /CMap defineresource pop end end")};
+    testkit::TempDir tmp("tvindic");
+    const std::string path = tmp.write("indic.pdf", hostile::pdf(objects)).string();
+    reader::document_model doc;
+    ASSERT_EQ(reader::read_document(path, {}, doc), 0);
+    ASSERT_EQ(doc.pages.size(), 1u);
+    // ba i bha aa ga, ka o na, sha i kha i
+    EXPECT_EQ(utf8_text(doc.pages[0], 0),
+              "<2476><2495><2477><2494><2455> <2453><2507><2472> <2486><2495><2454><2495>");
+    // ka ba i, da e sha
+    EXPECT_EQ(utf8_text(doc.pages[0], 1), "<2453><2476><2495> <2470><2503><2486>");
+    // sha i ba
+    EXPECT_EQ(utf8_text(doc.pages[0], 2), "<2486><2495><2476>");
+}
+
 // Wingdings' own glyph names, which no glyph list knows, name the
 // characters its codes draw (the font need not name them itself: a subset
 // often keeps no name table). Another font's unknown names, and those of
@@ -319,7 +381,8 @@ TEST(ScrambledMaps, EachGlyphReadsByTheFontsOwnMap) {
     const std::vector<std::string> objects = {
         "<</Type/Catalog/Pages 2 0 R>>",
         "<</Type/Pages/Kids[3 0 R]/Count 1>>",
-        "<</Type/Page/Parent 2 0 R/MediaBox[0 0 300 200]/Contents 4 0 R/Resources<</Font<</F 5 0 R>>>>>>",
+        "<</Type/Page/Parent 2 0 R/MediaBox[0 0 300 200]/Contents 4 0 R/Resources<</Font<</F 5 0 R/W 10 0 "
+        "R>>>>>>",
         hostile::stream("",
                         "BT /F 20 Tf 20 150 Td <003a005200550047> Tj ET\n"
                         "BT /F 20 Tf 20 80 Td <149014ee148b> Tj ET\n"),

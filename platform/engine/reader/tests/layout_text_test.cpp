@@ -5185,6 +5185,62 @@ TEST(ThaiLetters, PositionalFormsAndSaraAm) {
                 });
 }
 
+// Indic letters as a shaper draws them read as written: a vowel sign drawn
+// left of its consonant or conjunct follows it, a vowel drawn on both sides
+// is one character, and a sign the producer's map gave both on its own
+// glyph and with its consonant is read once. A line whose signs already
+// follow their consonants stays, and so does a line with no such sign.
+TEST(IndicLetters, VowelSignsDrawnBeforeTheirConsonant) {
+    expect_read(
+        indic_letters,
+        {
+            // Bengali
+            {"i before its consonant", U"\u09BF\u09AC\u09AD\u09BE\u0997", U"\u09AC\u09BF\u09AD\u09BE\u0997"},
+            {"after another syllable, the line telling", U"\u0995\u09BF\u09AC \u09BF\u09A6",
+             U"\u0995\u09AC\u09BF \u09A6\u09BF"},
+            {"e and ai", U"\u09C7\u09A6\u09B6 \u09C8\u09A4", U"\u09A6\u09C7\u09B6 \u09A4\u09C8"},
+            {"before a conjunct with ya-phala", U"\u09BF\u09AC\u09A6\u09CD\u09AF\u09BE",
+             U"\u09AC\u09BF\u09A6\u09CD\u09AF\u09BE"},
+            {"before a conjunct", U"\u09BF\u09B6\u09CD\u09AC", U"\u09B6\u09CD\u09AC\u09BF"},
+            {"before a nukta letter", U"\u09C7\u09AF\u09BC", U"\u09AF\u09BC\u09C7"},
+            {"o in two halves", U"\u09C7\u0995\u09BE\u09A8", U"\u0995\u09CB\u09A8"},
+            {"au in two halves", U"\u09C7\u0997\u09D7", U"\u0997\u09CC"},
+            {"two halves, candrabindu after", U"\u09C7\u0995\u09BE\u0981", U"\u0995\u09CB\u0981"},
+            {"the next syllable's sign after the consonant", U"\u09BF\u09B6\u09BF\u0996",
+             U"\u09B6\u09BF\u0996\u09BF"},
+            // other scripts whose signs stand alike
+            {"Devanagari i", U"\u093F\u0915\u0924\u093E\u092C", U"\u0915\u093F\u0924\u093E\u092C"},
+            {"Tamil o in two halves", U"\u0BC6\u0B95\u0BBE", U"\u0B95\u0BCA"},
+            {"Malayalam e", U"\u0D46\u0D15", U"\u0D15\u0D46"},
+            // left as they are
+            {"written order", U"\u0995\u09AC\u09BF \u09A6\u09C7\u09B6",
+             U"\u0995\u09AC\u09BF \u09A6\u09C7\u09B6"},
+            {"written, one word telling nothing", U"\u0995\u09BF\u099B\u09C1", U"\u0995\u09BF\u099B\u09C1"},
+            {"a sign before no consonant", U"\u09BF \u09BF", U"\u09BF \u09BF"},
+            {"signs of another script's block", U"\u09BF\u0915", U"\u09BF\u0915"},
+            {"Thai vowel written before", U"\u0E40\u0E01", U"\u0E40\u0E01"},
+        });
+
+    // A map that gives the consonant's glyph the sign too: the sign's own
+    // glyph, drawn before, is read once, and so is the left half of "o".
+    const struct {
+        const char* what;
+        std::u32string drawn, read;
+    } carried[] = {
+        {"the sign twice", U"\u09BF\u09B6\u09BF\u0995\u09CD\u09B7\u09BE",
+         U"\u09B6\u09BF\u0995\u09CD\u09B7\u09BE"},
+        {"the whole o on the consonant", U"\u09C7\u0995\u09CB", U"\u0995\u09CB"},
+    };
+    for (const auto& c : carried) {
+        SCOPED_TRACE(c.what);
+        text_line l = make_line(c.drawn, 100, 100);
+        glyph& rider = l.glyphs[2];  // on the consonant's glyph, where it ends
+        rider.box.x0 = rider.box.x1 = l.glyphs[1].box.x1;
+        indic_letters(l);
+        EXPECT_EQ(l.text(), c.read);
+    }
+}
+
 // Forms a font shares between Arabic and Persian letters (medial yeh,
 // medial heh) read as Arabic on a page of Arabic text, and stay on a page
 // that writes a letter only Persian or Urdu writes.

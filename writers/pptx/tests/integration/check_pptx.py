@@ -19,12 +19,16 @@ P = '{http://schemas.openxmlformats.org/presentationml/2006/main}'
 
 
 RTL = re.compile('[\u0590-\u08ff\ufb1d-\ufdff\ufe70-\ufeff]')
+INDIC = re.compile('[\u0900-\u0d7f]')
 
 
 def words(text):
     # Marks dropped, forms folded, and right-to-left words compared by their
-    # letters: a reader may give their characters in either order.
-    text = ''.join(c for c in unicodedata.normalize('NFKD', text) if unicodedata.category(c) != 'Mn')
+    # letters: a reader may give their characters in either order. An Indic
+    # vowel sign drawn left of its consonant is read where it is drawn or
+    # where it is written: the Indic scripts' spacing signs go too.
+    text = ''.join(c for c in unicodedata.normalize('NFKD', text)
+                   if unicodedata.category(c) != 'Mn' and not (INDIC.match(c) and unicodedata.category(c) == 'Mc'))
     text = unicodedata.normalize('NFKC', text)
     text = re.sub(r'(\w)-\s*\n\s*(\w)', r'\1\2', text)
     text = re.sub('[\u200e\u200f\u202a-\u202e\u2066-\u2069\u00ad]', '', text)
@@ -33,11 +37,13 @@ def words(text):
 
 # Files whose words the conversion does not yet all keep on their slides,
 # with the recall they reach today: right-to-left text set in boxes too
-# narrow for the reader's fonts, and pages whose text overlaps or is cut
-# off. A file below its figure has become worse.
+# narrow for the reader's fonts, pages whose text overlaps or is cut off,
+# and a Bengali label whose ra drawn under its consonant reads as a ra
+# after it, which the slide draws apart from the word's end. A file below
+# its figure has become worse.
 KNOWN = {
     '015-arabic_habibi': 0.50, '015-arabic_habibi-oneline-cmap': 0.50, '015-arabic_habibi-rotated': 0.50,
-    'issue13211': 0.86, 'issue19971': 0.90, 'issue6127': 0.86,
+    'bug1108301': 0.80, 'issue13211': 0.86, 'issue19971': 0.90, 'issue6127': 0.86,
 }
 
 

@@ -156,6 +156,13 @@ void cell_in_page_order(text_line& piece);
 // character again after the tone marks.
 void thai_letters(text_line& line);
 
+// Indic text of a line drawn in the order its glyphs stand (Devanagari to
+// Malayalam): a vowel sign drawn to the left of its consonant comes after
+// the consonant or conjunct, and the halves of a vowel drawn on both sides
+// are one character. A line whose signs already follow their consonants
+// stays.
+void indic_letters(text_line& line);
+
 // Underlines and strike-through lines: thin horizontal rules that lie
 // just under a line's baseline (or across its middle) and run no further
 // than its text. The glyphs they cover are marked and the rules are taken
