@@ -2679,7 +2679,7 @@ void finish(paragraph& p, const rect& col) {
     for (size_t i = 0; i + 1 < n && right_to_left_justified; i++)
         right_to_left_justified = (near(p.lines[i].box.x0, col.x0, tol) ||
                                    (shared_left && near(p.lines[i].box.x0, p.box.x0, tol))) &&
-                                  reading_side(p.lines[i + 1]) > 0;
+                                  reading_side(p.lines[i + 1]) >= 0;
     if ((tabbed && !to_hang) || full_line)
         p.alignment = align::left;
     else if (block && !pair && !ragged_by_spaces(p) && !last_runs_past(p))
@@ -4186,10 +4186,11 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const 
             else if (l.box.x0 > prev.box.x0 + kIndentEm * size && cur.lines.size() > 1 &&
                      (near(prev.box.x0, cur.lines[cur.lines.size() - 2].box.x0, kSameIndent) ||
                       near(l.box.x0, cur.lines[0].box.x0, kSameIndent)) &&
-                     !(reading_side(prev) > 0 && reading_side(l) > 0 && l.box.x1 >= prev.box.x1 - size))
+                     !(reading_side(prev) > 0 && reading_side(l) >= 0 && l.box.x1 >= prev.box.x1 - size))
                 start = true;  // an indented first line (as indented as this paragraph's own); a
                                // right-to-left line that starts where the one over it does, at the
-                               // right, is the short last line of its paragraph
+                               // right, is the short last line of its paragraph (one of figures
+                               // alone too: a telephone number broken at its hyphen)
         }
         if (start && !cur.lines.empty()) {
             finish(cur, col);
@@ -5526,11 +5527,37 @@ static bool compound_hyphen(const std::vector<glyph>& out, const std::vector<gly
     return evidence->compounds.count(word + U'-' + after) > 0;
 }
 
+// Whether the glyphs end in a number after a hyphen that follows a space
+// or nothing ("-054"); `at` takes the hyphen's place.
+static bool ends_in_signed_number(const std::vector<glyph>& g, size_t* at) {
+    size_t k = g.size();
+    while (k > 0 && g[k - 1].c >= U'0' && g[k - 1].c <= U'9') k--;
+    if (k == g.size() || k == 0 || g[k - 1].c != U'-' || (k >= 2 && g[k - 2].c != U' ')) return false;
+    *at = k - 1;
+    return true;
+}
+
 std::vector<glyph> joined_glyphs(const paragraph& p) {
     std::vector<glyph> out;
     std::optional<hyphen_evidence> evidence;  // known once a hyphen asks
+    const text_line* prev = nullptr;
     for (const text_line& l : p.lines) {
         if (l.glyphs.empty()) continue;
+        const text_line* above = prev;
+        prev = &l;
+        size_t sign = 0;
+        if (!out.empty() && reading_side(*above) > 0 && reading_side(l) >= 0 && l.glyphs.front().c >= U'0' &&
+            l.glyphs.front().c <= U'9' && ends_in_signed_number(out, &sign)) {
+            // A right-to-left line that ends in a number broken at its
+            // hyphen ("054-" over "7712093") reads, alone, with the hyphen
+            // before the digits, as a number's sign: the number goes on
+            // under it, so the hyphen is its own, and the rest follows.
+            const glyph hyphen = out[sign];
+            out.erase(out.begin() + std::ptrdiff_t(sign));
+            out.push_back(hyphen);
+            out.insert(out.end(), l.glyphs.begin(), l.glyphs.end());
+            continue;
+        }
         if (!out.empty()) {
             char32_t last = out.back().c;
             bool hyphen = last == U'-' || last == 0x2010 || last == 0xAD;

@@ -217,8 +217,8 @@ TEST(RightToLeftParagraphs, ARowReadsAsItsFirstLettersSay) {
 // A justified right-to-left paragraph: its lines start at the right, all
 // but the last fill the column to the left, and its short last line (flush
 // right, as deep in from the left as a first line's indent would be) ends
-// it, no new paragraph. Its lines may share an edge set in from the
-// column's.
+// it, no new paragraph, figures alone too (a telephone number broken at
+// its hyphen). Its lines may share an edge set in from the column's.
 TEST(RightToLeftParagraphs, AJustifiedParagraphKeepsItsShortLastLine) {
     const rect col{20, 0, 200, 800};
     const std::u32string hebrew = U"\u05D0\u05D1\u05D2 \u05D3\u05D4\u05D5 ";
@@ -235,21 +235,52 @@ TEST(RightToLeftParagraphs, AJustifiedParagraphKeepsItsShortLastLine) {
         const char* name;
         std::vector<float> starts;  // each line's left end, down the paragraph
         std::vector<size_t> counts;
-        align alignment;  // the first paragraph's
+        align alignment;                 // the first paragraph's
+        const char32_t* last = nullptr;  // the last line's text, if not Hebrew
     } cases[] = {
         {"three full lines and a short one", {20, 20, 20, 120}, {4}, align::justified},
         {"two full lines and a short one", {20, 20, 150}, {3}, align::justified},
         {"lines set in from the column's edge", {40, 40, 40, 110}, {4}, align::justified},
+        {"a short last line of figures", {20, 20, 160}, {3}, align::justified, U"7712093."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<text_line> lines;
         for (size_t i = 0; i < c.starts.size(); i++)
             lines.push_back(rtl_line(c.starts[i], 100 + 12 * float(i)));
+        if (c.last) {
+            const std::u32string last = c.last;
+            lines.back() = make_line(last, 200 - 5 * float(last.size()), lines.back().baseline);
+        }
         const std::vector<paragraph> paras = build_paragraphs(lines, col);
         EXPECT_EQ(line_counts(paras), c.counts);
         ASSERT_FALSE(paras.empty());
         EXPECT_EQ(paras[0].alignment, c.alignment);
+    }
+}
+
+// A right-to-left line that ends in a number broken at its hyphen reads,
+// alone, with the hyphen before the digits, as a sign would stand: with
+// the number's rest on the next line, the hyphen is the number's and the
+// two halves join without a space. A signed number before words, or in
+// left-to-right text, stays as it is.
+TEST(RightToLeftParagraphs, ANumberBrokenAtItsHyphenJoinsAcrossTheLines) {
+    const std::u32string hebrew = U"\u05D1\u05D8\u05DC\u05E4\u05D5\u05DF";
+    const struct {
+        const char* name;
+        std::u32string first, second, joined;
+    } cases[] = {
+        {"a telephone number", hebrew + U" -054", U"7712093.", hebrew + U" 054-7712093."},
+        {"words under it", hebrew + U" -5", hebrew, hebrew + U" -5 " + hebrew},
+        {"left to right", U"Call -054", U"7712093.", U"Call -054 7712093."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        paragraph p;
+        p.lines = {make_line(c.first, 100, 100), make_line(c.second, 100, 112)};
+        std::u32string text;
+        for (const glyph& g : joined_glyphs(p)) text += g.c;
+        EXPECT_EQ(text, c.joined);
     }
 }
 
