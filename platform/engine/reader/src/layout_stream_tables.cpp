@@ -1454,7 +1454,9 @@ bool one_phrase_a_row(const std::vector<row>& rows, size_t a, size_t b, float x,
 // rows [a, b), in two rows or more and in half the rows that hold a leader
 // at least: the white that the dots, no words, leave left of a price
 // list's prices, not a column gap. Cut there, each row's leader would
-// break in two cells; its lines read whole instead.
+// break in two cells; its lines read whole instead. So do a price list's
+// columns side by side, its rows on common baselines: the bounds no leader
+// crosses are its gutters, and each column between them has its leaders.
 bool leaders_across_bounds(const std::vector<row>& rows, size_t a, size_t b, const std::vector<float>& seps) {
     size_t with = 0;
     for (size_t r = a; r < b; r++) with += rows[r].leader_reach.empty() ? 0 : 1;
@@ -1467,7 +1469,9 @@ bool leaders_across_bounds(const std::vector<row>& rows, size_t a, size_t b, con
                      : 0;
         return n >= 2 && n * 2 >= with;
     };
-    return !seps.empty() && std::all_of(seps.begin(), seps.end(), across);
+    std::vector<bool> crossed;
+    for (float x : seps) crossed.push_back(across(x));
+    return leaders_in_every_column(crossed);
 }
 
 // Where a run is two blocks side by side and one of them a single column:

@@ -255,6 +255,23 @@ int16_t filled_dashes(const shape& s, bool horizontal, float thickness) {
 
 }  // namespace
 
+bool leaders_in_every_column(const std::vector<bool>& crossed) {
+    if (crossed.empty()) return false;
+    // Each run of bounds between two bounds no leader crosses is one
+    // column of the list; a column of figures beside one, with no leader
+    // of its own, keeps the table.
+    bool leader = false;
+    for (bool c : crossed) {
+        if (c) {
+            leader = true;
+            continue;
+        }
+        if (!leader) return false;
+        leader = false;
+    }
+    return leader;
+}
+
 std::vector<segment> rules_from_shapes(const std::vector<shape>& shapes) {
     std::vector<segment> raw;
     for (const shape& s : shapes) {
@@ -749,6 +766,7 @@ std::vector<std::pair<float, float>> leader_spans(const std::vector<const text_l
 // price list's or a contents page's white left of its figures (word_boxes
 // leaves the dots out), whose leaders reach the figures. Cut there, each
 // row's leader would break in two cells; its lines read whole instead.
+// So do a price list's columns side by side (see leaders_in_every_column).
 bool leaders_across_bounds(const std::vector<float>& seps, const std::vector<const text_line*>& inner,
                            const std::vector<float>& rows) {
     std::vector<std::vector<std::pair<float, float>>> spans;
@@ -768,7 +786,9 @@ bool leaders_across_bounds(const std::vector<float>& seps, const std::vector<con
                      : 0;
         return n >= 2 && n * 2 >= spans.size();
     };
-    return !seps.empty() && std::all_of(seps.begin(), seps.end(), across);
+    std::vector<bool> crossed;
+    for (float x : seps) crossed.push_back(across(x));
+    return leaders_in_every_column(crossed);
 }
 
 // The x positions of the column gaps of [x0, x1]: runs of at least

@@ -737,6 +737,110 @@ TEST(FindTables, AMenusLeadersUnderHeadingRulesStayItsLines) {
     }
 }
 
+// Which column bounds the leaders cross: all of them, or each column of a
+// price list set side by side (a gutter no leader crosses between them),
+// make a price list of it. A column of figures beside the leaders, or a
+// gutter with no leader on one side, keeps the table.
+TEST(LeadersInEveryColumn, OnlyColumnsEachWithItsLeaderMakeAPriceList) {
+    const struct {
+        const char* name;
+        std::vector<bool> crossed;
+        bool list;
+    } cases[] = {
+        {"no bounds", {}, false},
+        {"one column's leader", {true}, true},
+        {"two columns side by side", {true, false, true}, true},
+        {"three columns side by side", {true, false, true, false, true}, true},
+        {"a column's item cut too", {true, true, false, true}, true},
+        {"a column of figures after the prices", {true, false}, false},
+        {"a column of names before the leaders", {false, true}, false},
+        {"two gutters side by side", {true, false, false, true}, false},
+        {"no leader across", {false, false}, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(leaders_in_every_column(c.crossed), c.list) << c.name;
+}
+
+// A price list set in two columns, each row of both on one baseline: each
+// item's dot leader runs up to its price, a gutter between the columns.
+// Neither the rows' alignment nor a rule under each column's heading makes
+// one table of both (it would cut each leader in two cells): each item
+// reads whole, up to its price, in its own column of the page.
+TEST(FindTables, APriceListsTwoColumnsSideBySideStayTheirLines) {
+    const char* items[2][6] = {
+        {"M3 hex bolt", "M4 hex bolt", "M5 hex bolt 16 mm", "M6 hex bolt", "M8 hex bolt 40 mm",
+         "M10 hex bolt"},
+        {"M3 hex nut", "M4 flat washer", "M6 nyloc nut", "Wood screw 4 x 40", "Wall plug",
+         "Cable tie 200 mm"},
+    };
+    const struct {
+        const char* name;
+        bool apart;  // each dot drawn by itself
+        bool ruled;  // a heading over each column, a rule under it
+    } cases[] = {
+        {"each leader one run of dots", false, false},
+        {"leaders dot by dot", true, false},
+        {"a rule under each column's heading", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string ink;
+        auto text = [&](float x, float y, const std::string& s) {
+            ink += "BT /F1 10 Tf " + std::to_string(x) + " " + std::to_string(y) + " Td (" + s + ") Tj ET\n";
+        };
+        for (int col = 0; col < 2; col++) {
+            const float x0 = 50 + 280.0f * float(col), x1 = x0 + 240;
+            float y = 700;
+            if (c.ruled) {
+                text(x0, y, col ? "NUTS AND WASHERS" : "BOLTS");
+                ink += "0.75 w " + std::to_string(x0) + " " + std::to_string(y - 5) + " m " +
+                       std::to_string(x1) + " " + std::to_string(y - 5) + " l S\n";
+                y -= 20;
+            }
+            for (int r = 0; r < 6; r++, y -= 15) {
+                const std::string item = items[col][r];
+                // Dots on one grid for every row, from the price leftwards
+                // to past the item (Helvetica's letters about half the
+                // size wide).
+                const float from = x0 + 5.5f * float(item.size()) + 6;
+                std::string leader;
+                float x = x1 - 25;
+                for (; x > from; x -= 5.56f)
+                    if (c.apart)
+                        text(x, y, ".");
+                    else
+                        leader += ". ";
+                text(x0, y, item);
+                // The leader's last dot just before the price, whose
+                // figures fill the column to its right side.
+                if (!c.apart) text(x + 5.56f, y, leader);
+                text(x1 - 20, y, std::to_string(r + 1) + "." + std::to_string(10 * col + 5));
+            }
+        }
+        document_model doc;
+        ASSERT_NO_FATAL_FAILURE(read_one_page(ink, "612 792", doc));
+        ASSERT_EQ(doc.pages.size(), 1u);
+        EXPECT_TRUE(doc.pages[0].tables.empty());
+        const std::string dump = dump_of(doc);
+        size_t at = 0;
+        bool whole_so_far = true;
+        for (int col = 0; col < 2; col++)
+            for (int r = 0; r < 6 && whole_so_far; r++) {
+                // Whole, in one paragraph, in the order of its column.
+                const std::string price = std::to_string(r + 1) + "\\." + std::to_string(10 * col + 5);
+                const std::regex whole("\"[^\"]*" + std::string(items[col][r]) + R"((\\x09|[ .])*)" + price +
+                                       R"((\\x06)?\\r")");
+                std::smatch m;
+                const std::string rest = dump.substr(at);
+                whole_so_far = std::regex_search(rest, m, whole);
+                if (!whole_so_far) {
+                    ADD_FAILURE() << items[col][r] << "\n" << dump;
+                    break;
+                }
+                at += size_t(m.position(0)) + 1;
+            }
+    }
+}
+
 TEST(SplitUnruledRows, BodyRowsAreCutAtBaselines) {
     struct {
         const char* name;

@@ -575,6 +575,13 @@ void take_head_row_over_grid(const std::vector<text_line>& lines, const std::vec
 void add_tables_from_fills(const std::vector<shape>& shapes, const std::vector<text_line>& lines,
                            std::vector<table>& tables);
 
+// Whether the dot leaders that cross a table's column bounds (`crossed`,
+// one flag per bound, left to right) make a price list of it: they cross
+// every bound, or the bounds they leave alone part it into two columns or
+// more that each hold a bound they cross (item, leader, price side by
+// side, a gutter between). Its lines read whole, in their own column.
+bool leaders_in_every_column(const std::vector<bool>& crossed);
+
 // Tables drawn with horizontal rules only (a rule above, one below and
 // perhaps some between): rules of one width stacked over a region whose
 // text falls into at least two columns and two rows. Columns come from the
