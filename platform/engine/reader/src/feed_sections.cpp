@@ -247,6 +247,16 @@ void feeder::use_layout(const page_columns& pc, heads shown) {
         want = own_places(0);
         if (want.empty()) return use_layout(page_columns{}, shown);
     } else if (pc.n > 1) {
+        // Columns that leave a column's width and more free past the last
+        // of them (where a panel the page sets apart in boxes stands, a
+        // brochure's cover) keep their own places: spread over the whole
+        // measure, they would run under that panel.
+        if (edged) {
+            double narrowest = text;
+            for (int c = 0; c < pc.n; c++)
+                narrowest = std::min(narrowest, double(pc.rights[size_t(c)] - pc.lefts[size_t(c)]));
+            if (width_ - margin_right_ - double(pc.rights.back()) >= narrowest) want = own_places(kLineSlack);
+        }
         double gap = std::max(0.0, std::round(double(pc.gap)));
         // Columns of short lines (an index's entries) leave more white
         // between their ink than the columns' gap: the step from one

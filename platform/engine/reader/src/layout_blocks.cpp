@@ -45,8 +45,11 @@ constexpr size_t kOptionTagGlyphs = 40;  // glyphs such a tag that names an opti
 constexpr float kTagTextWords = 2.5f;  // words a line of the text beside the tags holds on average, at least
 constexpr float kColumnReach = 2.0f;   // line heights a picture's column's lines stand from it, at most
 constexpr float kHeadWidth = 0.9f;     // share of a column-head picture's width the line under it spans
-constexpr size_t kCodeGlyphs = 12;     // glyphs that tell a fixed-pitch face, at least
-constexpr float kCardLevel = 0.1f;     // share of its height a card's top and foot stand off its neighbour's
+constexpr size_t kHeadLines = 6;       // lines under such a picture that may span it together, at most
+constexpr float kPanelHeading =
+    1.2f;                           // times its text's size a panel's heading under its picture is, at least
+constexpr size_t kCodeGlyphs = 12;  // glyphs that tell a fixed-pitch face, at least
+constexpr float kCardLevel = 0.1f;  // share of its height a card's top and foot stand off its neighbour's
 constexpr size_t kMarginTagGlyphs =
     20;                                // glyphs a note in the right margin (a question's marks) has, at most
 constexpr size_t kMarginTagWords = 3;  // words it has, at most
@@ -1420,7 +1423,31 @@ bool in_text_column(const rect& box, const std::vector<text_line>& lines) {
         full = full || (l.box.y0 >= box.y1 - kSnap && l.box.y0 - box.y1 <= kColumnReach * l.box.height() &&
                         across >= kHeadWidth * box.width());
     }
-    return level && full;
+    if (!level || full) return level && full;
+    // Nor need that be one line: a panel's heading under its picture, set
+    // larger than the panel's text under it, then that text, set in from
+    // the picture's sides a little, fill the picture's width as a whole.
+    // The lines stacked under it, each close under the one over it and
+    // none past its sides, span its width together. (A caption, no larger
+    // than the text under it and narrower than the picture, is no such
+    // heading: that picture floats.)
+    rect under_text;
+    float foot = box.y1 - kSnap, cut = box.y1 - kSnap, heading = 0;
+    for (size_t step = 0; step < kHeadLines; step++) {
+        const text_line* next = nullptr;
+        for (const text_line& l : lines)
+            if (std::min(l.box.x1, box.x1) > std::max(l.box.x0, box.x0) && l.box.y0 >= cut &&
+                l.box.y0 - foot <= kColumnReach * l.box.height() && (!next || l.box.y0 < next->box.y0))
+                next = &l;
+        if (!next || next->box.x0 < box.x0 - kSnap || next->box.x1 > box.x1 + kSnap) break;
+        if (step == 0) heading = next->size();
+        if (step == 1 && heading < kPanelHeading * next->size()) break;
+        under_text.add(next->box);
+        if (under_text.width() >= kHeadWidth * box.width()) return true;
+        foot = next->box.y1;
+        cut = next->box.cy();
+    }
+    return false;
 }
 
 bool small_mark(const rect& box) { return box.width() <= kMarkSize && box.height() <= kMarkSize; }

@@ -1851,6 +1851,71 @@ bool running_side(const std::vector<row>& rows, size_t a, size_t b, float x, boo
     return 4 * at_edge >= 3 * ends.size();
 }
 
+// Whether the columns of t, over rows [a, b), go on up the page as the
+// text of the page's own columns: over its first words in each column it
+// fills (two at least) stand lines of running text within that column's
+// bounds, stacked close under one another, three at least, that no line
+// across the column bounds nor a table found before cuts off. The ends of
+// a brochure's panels, whose lines happen to share baselines below a
+// panel that ended, are no table of two columns: each reads on in its
+// panel.
+bool columns_run_on(const table& t, const std::vector<row>& rows, size_t a, size_t b,
+                    const std::vector<table>& found) {
+    const size_t ncols = t.col_x.size() - 1;
+    auto column_of = [&](const word& w) {
+        for (size_t c = 0; c < ncols; c++)
+            if (w.box.cx() >= t.col_x[c] && w.box.cx() <= t.col_x[c + 1]) return int(c);
+        return -1;
+    };
+    auto across = [&](const word& w) {
+        for (size_t c = 1; c < ncols; c++)
+            if (w.box.x0 < t.col_x[c] - k_edge_tol && w.box.x1 > t.col_x[c] + k_edge_tol) return true;
+        return false;
+    };
+    size_t used = 0;
+    for (size_t c = 0; c < ncols; c++) {
+        size_t r = a;
+        float top = 0, size = 0;
+        for (; r < b; r++) {
+            bool any = false;
+            for (const word& w : rows[r].words)
+                if (column_of(w) == int(c)) {
+                    top = any ? std::min(top, w.box.y0) : w.box.y0;
+                    any = true;
+                }
+            if (any) break;
+        }
+        if (r == b) continue;
+        used++;
+        size = rows[r].size;
+        size_t lines = 0;
+        bool wordy = false;
+        while (r-- > 0) {
+            const row& over = rows[r];
+            if (over.box.y1 < top - std::max(size, over.size)) break;
+            if (std::any_of(over.words.begin(), over.words.end(), across)) break;
+            rect box;
+            size_t words = 0;
+            for (const word& w : over.words)
+                if (column_of(w) == int(c)) {
+                    box.add(w.box);
+                    words++;
+                }
+            if (!words) continue;
+            if (top - box.y1 > std::max(size, over.size) ||
+                std::any_of(found.begin(), found.end(),
+                            [&](const table& f) { return centre_inside(box, f.box); }))
+                break;
+            lines++;
+            wordy = wordy || float(words) >= k_wordy;
+            top = box.y0;
+            size = over.size;
+        }
+        if (lines < k_min_rows || !wordy) return false;
+    }
+    return used >= 2;
+}
+
 // Where a run of rows parts into blocks set over a table that keep
 // none of its columns (an invoice's sender, dates and addresses over its
 // items with no rule between them): the first row of the table under
@@ -2063,6 +2128,7 @@ std::vector<table> tables_from_alignment(std::vector<text_line>& lines, std::vec
     // found ones.
     auto take = [&](const std::vector<row>& rows, const std::vector<const text_line*>& free, size_t a,
                     size_t b, table t) {
+        if (columns_run_on(t, rows, a, b, found)) return;
         // Single lines right over the table that keep to one of its columns
         // (a column's heading, a group's label), span columns but the first
         // (a heading over figures) or read across its columns belong to it;

@@ -1801,14 +1801,16 @@ TEST(BuildCofif, AColumnDownToTheBodysFootBreaksBeforeTheNextColumnsHead) {
     EXPECT_NE(dump.find("\"\\x08Francais"), std::string::npos) << dump;
 }
 
-// A letter-size page of `ink` in Helvetica ("/F1") with one picture
-// ("/Im", its size and colours in `image`, then its `pixels`), read.
+// A letter-size page (or one of `media`, "width height") of `ink` in
+// Helvetica ("/F1") with one picture ("/Im", its size and colours in
+// `image`, then its `pixels`), read.
 document_model read_page_with_picture(const std::string& ink, const std::string& image,
-                                      const std::string& pixels) {
+                                      const std::string& pixels, const std::string& media = "612 792") {
     const std::string pdf = testkit::pdf_from_objects(
         {"", "<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Kids[3 0 R]/Count 1>>",
-         "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Resources<</Font<</F1 5 0 R>>/XObject<</Im 6 0 "
-         "R>>>>/Contents 4 0 R>>",
+         "<</Type/Page/Parent 2 0 R/MediaBox[0 0 " + media +
+             "]/Resources<</Font<</F1 5 0 R>>/XObject<</Im 6 0 "
+             "R>>>>/Contents 4 0 R>>",
          testkit::pdf_stream("", ink), "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>",
          testkit::pdf_stream("/Type/XObject/Subtype/Image" + image, pixels)});
     document_model doc;
@@ -2961,5 +2963,131 @@ TEST(BuildCofif, AFigureAtAColumnsHeadStandsInTheColumn) {
         ASSERT_LT(photo, page.flow.size());
         EXPECT_EQ(zone.holds(photo), c.in_columns);
         EXPECT_EQ(page.pictures[0].behind, !c.in_columns);
+    }
+}
+
+// A landscape brochure of three panels, the page's text in each: on its
+// outside the inner flap (a picture at its head, then its heading and
+// text), the back panel's contact lines from the top, the cover on a
+// coloured ground; inside three panels each under a picture, the last two
+// ending on lines that share baselines after the first has ended. Each
+// panel reads top to bottom, the left one first, and the panels stand
+// side by side: the flap's picture opened no column under the contact
+// lines, which took the page across, and the inside's ends made no table
+// of two cells across the gutter, set under the panels.
+TEST(BuildCofif, ABrochuresPanelsReadSideBySideEachTopToBottom) {
+    struct text_at {
+        float x, y, size;
+        const char* text;
+    };
+    auto ink_of = [](const std::vector<text_at>& lines) {
+        std::string ink;
+        for (const text_at& l : lines)
+            ink += "BT /F1 " + std::to_string(l.size) + " Tf " + std::to_string(l.x) + " " +
+                   std::to_string(595 - l.y) + " Td (" + l.text + ") Tj ET\n";
+        return ink;
+    };
+    auto read = [](const std::string& ink) {
+        std::string pixels;  // a photo's, no flat fill
+        for (int k = 0; k < 16 * 16 * 3; k++) pixels += char(k * 37 % 251);
+        return read_page_with_picture(ink, "/Width 16/Height 16/ColorSpace/DeviceRGB/BitsPerComponent 8",
+                                      pixels, "842 595");
+    };
+    auto flow_at = [](const page_model& page, const std::string& text) {
+        for (size_t k = 0; k < page.flow.size(); k++) {
+            if (page.flow[k].kind != flow_kind::paragraph) continue;
+            const paragraph& p = page.paragraphs[size_t(page.flow[k].index)];
+            std::u32string all;
+            for (const text_line& l : p.lines) all += l.text() + U" ";
+            if (all.find(std::u32string(text.begin(), text.end())) != std::u32string::npos) return k;
+        }
+        return page.flow.size();
+    };
+    {
+        SCOPED_TRACE("outside");
+        const std::string ink = "q 241 0 0 150 20 417 cm /Im Do Q\n" +
+                                ink_of({{26, 214, 15, "Why walk with us?"},
+                                        {26, 233, 10, "Our guides have walked these valleys for twenty"},
+                                        {26, 246, 10, "years. Groups are small, never more than twelve"},
+                                        {26, 259, 10, "walkers, so everyone keeps a comfortable pace."},
+                                        {26, 278, 10, "Every walk ends at a village inn where a warm meal"},
+                                        {26, 291, 10, "is included in the price."},
+                                        {306.6f, 49, 15, "Contact"},
+                                        {306.6f, 68, 10, "Valley Walks Ltd"},
+                                        {306.6f, 81, 10, "The Old Mill, Church Lane"},
+                                        {306.6f, 94, 10, "Keswick CA12 5XX"},
+                                        {306.6f, 113, 10, "Telephone 017687 00000"},
+                                        {306.6f, 145, 10, "Bookings open from March. Walks run daily from"},
+                                        {306.6f, 158, 10, "April to October, weather permitting."}}) +
+                                "0.08 0.35 0.2 rg 561 0 281 595 re f 1 g\n" +
+                                ink_of({{587.3f, 225, 26, "Valley Walks"},
+                                        {587.3f, 239, 10, "Guided walking holidays in the northern fells"}});
+        const document_model doc = read(ink);
+        ASSERT_EQ(doc.pages.size(), 1u);
+        const page_model& page = doc.pages[0];
+        const size_t flap = flow_at(page, "Why walk"), back = flow_at(page, "Contact");
+        ASSERT_LT(back, page.flow.size());
+        EXPECT_LT(flap, back);
+        const page_columns zone = columns_of(page);
+        EXPECT_EQ(zone.n, 3);
+        EXPECT_TRUE(zone.holds(picture_in_flow(page)));
+        EXPECT_TRUE(zone.holds(flap) && zone.holds(back));
+        // The cover's words stand in boxes on its ground; the flap and the
+        // back keep their places, the back's column where its lines start
+        // rather than halfway across the page.
+        const std::string dump = dump_of(doc);
+        float left = 0, first = 0, gap = 0;
+        const size_t margins = dump.find("margins: "), section = dump.find("section 1: ");
+        ASSERT_NE(margins, std::string::npos) << dump;
+        ASSERT_NE(section, std::string::npos) << dump;
+        ASSERT_EQ(std::sscanf(dump.c_str() + margins, "margins: top %*f left %f", &left), 1) << dump;
+        ASSERT_EQ(std::sscanf(dump.c_str() + section, "section 1: first page 1, columns [%f +%*f +%f", &first,
+                              &gap),
+                  2)
+            << dump;
+        EXPECT_NEAR(left + first + gap, 306.6f, 3.0f) << dump;
+    }
+    {
+        SCOPED_TRACE("inside");
+        std::string ink;
+        for (const float x : {20.0f, 301.0f, 581.0f})
+            ink += "q 241 0 0 150 " + std::to_string(x) + " 417 cm /Im Do Q\n";
+        ink += ink_of({{26, 214, 15, "Day walks"},
+                       {26, 233, 10, "Gentle routes of eight to twelve kilometres along"},
+                       {26, 246, 10, "lake shores and through woodland. Suitable for"},
+                       {26, 259, 10, "families and first-time walkers."},
+                       {26, 278, 10, "Price: 45 pounds per person including lunch."},
+                       {306.6f, 214, 15, "Summit days"},
+                       {306.6f, 233, 10, "Longer days of fifteen to twenty kilometres with"},
+                       {306.6f, 246, 10, "climbs of up to nine hundred metres. A good level"},
+                       {306.6f, 259, 10, "of fitness is needed."},
+                       {306.6f, 278, 10, "Price: 65 pounds per person including lunch and"},
+                       {306.6f, 291, 10, "transport."},
+                       {306.6f, 315, 15, "Weekend breaks"},
+                       {306.6f, 334, 10, "Two walks, two nights in a family-run guesthouse,"},
+                       {306.6f, 347, 10, "breakfast and dinner. From 290 pounds per person"},
+                       {306.6f, 360, 10, "sharing."},
+                       {587.3f, 214, 15, "Our promise"},
+                       {587.3f, 233, 10, "If a walk is cancelled because of the weather you"},
+                       {587.3f, 246, 10, "may choose another date or receive a full refund."},
+                       {587.3f, 265, 10, "We plant a tree for every booking, and our minibus"},
+                       {587.3f, 278, 10, "runs on renewable fuel."},
+                       {587.3f, 302, 15, "Reviews"},
+                       {587.3f, 321, 10, "\"The best holiday we have had in years.\" - Anna,"},
+                       {587.3f, 334, 10, "Leeds"},
+                       {587.3f, 353, 10, "\"Knowledgeable, kind and always on time.\" - Rob,"},
+                       {587.3f, 366, 10, "Glasgow"}});
+        const document_model doc = read(ink);
+        ASSERT_EQ(doc.pages.size(), 1u);
+        const page_model& page = doc.pages[0];
+        EXPECT_TRUE(page.tables.empty()) << dump_of(doc);
+        const page_columns zone = columns_of(page);
+        EXPECT_EQ(zone.n, 3);
+        const size_t breaks = flow_at(page, "Two walks"), reviews = flow_at(page, "Leeds");
+        ASSERT_LT(breaks, page.flow.size());
+        ASSERT_LT(reviews, page.flow.size());
+        EXPECT_TRUE(zone.holds(breaks) && zone.holds(reviews));
+        EXPECT_LT(flow_at(page, "Weekend breaks"), breaks);
+        EXPECT_LT(flow_at(page, "Reviews"), reviews);
     }
 }

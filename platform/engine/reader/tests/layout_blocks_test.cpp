@@ -963,6 +963,42 @@ TEST(InTextColumn, LinesOverAndUnderWithinItsWidth) {
     for (const auto& c : cases) EXPECT_EQ(in_text_column(photo, c.lines), c.in_column) << c.name;
 }
 
+// A picture at the head of a brochure's panel, nothing over it, the next
+// panel's text beside it from its top: its heading under it is short, and
+// the panel's text under that, set in a little from its sides, fills its
+// width only as a whole. That stands in its column; a caption no larger
+// than the text under it, or lines under it that leave its width half
+// empty, run past its side, or stand too far under it head no column of
+// its own.
+TEST(InTextColumn, APanelsTextUnderItsPictureSpansItTogether) {
+    const rect photo{20, 28, 261, 178};
+    const text_line beside = make_line(U"Contact", 307, 44, 15);
+    const text_line heading = make_line(U"Why walk with us?", 26, 196, 15);
+    // Each line a little short of 90 percent of its width; together they span it.
+    const text_line first = make_line(U"Our guides have walked these valleys for tw", 26, 212);
+    const text_line second = make_line(U"years. Groups are small, never more than tw", 21, 225);
+    const text_line past = make_line(U"years. Groups are small, never more than twelve walkers", 26, 225);
+    struct {
+        const char* name;
+        std::vector<text_line> lines;
+        bool in_column;
+    } cases[] = {
+        {"heading and text spanning it together", {beside, heading, first, second}, true},
+        {"the heading alone", {beside, heading}, false},
+        {"a caption as small as the text under it",
+         {beside, make_line(U"Why walk with us?", 26, 193), first, second},
+         false},
+        {"text that leaves its width half empty",
+         {beside, heading, make_line(U"Our guides", 26, 212)},
+         false},
+        {"text running past its side", {beside, heading, first, past}, false},
+        {"text far under the heading",
+         {beside, heading, make_line(first.text(), 26, 240), make_line(second.text(), 21, 253)},
+         false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(in_text_column(photo, c.lines), c.in_column) << c.name;
+}
+
 // A box drawn at one side of the text (an article's fact box floated
 // right) with running text beside it becomes a table without borders of
 // two cells, the text beside and the box, at the box's height. Short lines
