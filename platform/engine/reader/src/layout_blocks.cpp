@@ -836,10 +836,40 @@ std::vector<table> tables_from_blocks(std::vector<text_line>& lines, const std::
                 const int ca = block_in(cards[a]), cb = block_in(cards[b]);
                 in_cards = ca >= 0 && cb >= 0 && ca != cb;
             }
-        bool page_columns = !inner && !in_cards && narrow >= kColumnWidths * wide &&
-                            (narrow >= kColumnLines * line_height || (!holds_table && index())) &&
-                            g.box.width() >= kColumnsAcross * text.width() &&
-                            (running || (!holds_table && g.box.height() >= kTallColumns * text.height()));
+        // Short lines in blocks that each hold a signature line over its
+        // label (a contract's parties signing side by side) are the
+        // blocks of a form, however tall: read as the page's columns, the
+        // second party's block would drop under the first's.
+        auto signed_blocks = [&] {
+            for (size_t c = 0; c < n; c++) {
+                bool signs = false;
+                for (int r : g.blocks[c]) {
+                    if (size_t(r) < n_lines || size_t(r) >= n_rules) continue;
+                    const rect& rule = boxes[size_t(r)];
+                    if (rule.width() < 4 * rule.height() || rule.width() < kColumnLines * line_height)
+                        continue;
+                    bool label = false, over = false;
+                    for (int i : g.blocks[c]) {
+                        const rect& l = boxes[size_t(i)];
+                        if (size_t(i) >= n_lines) continue;
+                        label = label || (l.y0 >= rule.y1 - kEdgeSlack && l.y0 - rule.y1 <= line_height &&
+                                          l.x0 >= rule.x0 - kSnap && l.x1 <= rule.x1 + kSnap);
+                        over = over || (l.y1 <= rule.y0 + kEdgeSlack && rule.y0 - l.y1 <= line_height &&
+                                        l.x1 > rule.x0 && l.x0 < rule.x1);
+                    }
+                    // (A rule right under a line is a heading's underline:
+                    // a line to sign on has room over it.)
+                    signs = signs || (label && !over);
+                }
+                if (!signs) return false;
+            }
+            return true;
+        };
+        bool page_columns =
+            !inner && !in_cards && narrow >= kColumnWidths * wide &&
+            (narrow >= kColumnLines * line_height || (!holds_table && index())) &&
+            g.box.width() >= kColumnsAcross * text.width() &&
+            (running || (!holds_table && g.box.height() >= kTallColumns * text.height() && !signed_blocks()));
         // A block on a fill of its own, at the group's side (a printed web
         // page's navigation list on its panel, the article on the page's
         // ground beside it, a table in it), the blocks running down most

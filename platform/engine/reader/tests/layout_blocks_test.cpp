@@ -551,6 +551,73 @@ TEST(TablesFromBlocks, SignatureLinesHeadTheirLabelsCells) {
     }
 }
 
+// Two parties' signature blocks side by side (a contract's signature
+// page): each a heading, a line to sign on with room over it, and name,
+// title and date lines under it. The buyer's heading wraps, so its line
+// and labels stand a row lower than the seller's, and the blocks run down
+// a good share of the page's text. They still stand side by side, one
+// cell each of a row; read as the page's columns, the buyer's block came
+// after the whole of the seller's. Rules right under headings (a menu's
+// sections in two columns) leave such blocks the page's columns.
+TEST(TablesFromBlocks, SignatureBlocksSideBySideStayBesideEachOther) {
+    auto text_at = [](float x, float top, const std::string& text) {
+        return "BT /F1 10 Tf 1 0 0 1 " + std::to_string(x) + " " + std::to_string(792 - top) + " Tm (" +
+               text + ") Tj ET ";
+    };
+    auto rule = [](float x0, float x1, float top) {
+        return std::to_string(x0) + " " + std::to_string(792 - top) + " m " + std::to_string(x1) + " " +
+               std::to_string(792 - top) + " l S ";
+    };
+    std::string text = "0.75 w ";
+    for (int i = 0; i < 4; i++)
+        text += text_at(72, 80 + 14 * float(i),
+                        "In witness whereof the parties have executed this agreement as of the date above");
+    text += text_at(72, 200, "SELLER:") + text_at(72, 214, "RIVERSTONE ANALYTICS") +
+            text_at(72, 282, "Name: Helena Marchetti") + text_at(72, 295, "Title: Chief Executive Officer") +
+            text_at(72, 320, "Date: ____________");
+    text += text_at(330, 200, "BUYER:") + text_at(330, 214, "QUANTUM HARBOR HOLDINGS") +
+            text_at(330, 228, "LLC") + text_at(330, 296, "Name: Devendra Rao") +
+            text_at(330, 309, "Title: Managing Member") + text_at(330, 334, "Date: ____________");
+    struct case_t {
+        const char* name;
+        std::string rules;
+        bool beside;  // the blocks one cell each of a row
+    };
+    const case_t cases[] = {
+        {"lines to sign on", rule(72, 282, 270) + rule(330, 540, 284), true},
+        {"rules under the headings", rule(72, 282, 204) + rule(330, 540, 204), false},
+    };
+    auto cell_text = [](const table_cell& c) {
+        std::string s;
+        for (const paragraph& p : c.paragraphs)
+            for (const text_line& l : p.lines) s += ascii(l.glyphs) + "\n";
+        return s;
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        document_model doc;
+        ASSERT_NO_FATAL_FAILURE(read_one_page(text + c.rules, "612 792", doc));
+        ASSERT_EQ(doc.pages.size(), 1u);
+        const table* both = nullptr;
+        for (const table& t : doc.pages[0].tables)
+            for (const table_cell& cell : t.cells)
+                if (cell_text(cell).find("BUYER:") != std::string::npos) both = &t;
+        if (!c.beside) {
+            EXPECT_EQ(both, nullptr);
+            continue;
+        }
+        ASSERT_NE(both, nullptr);
+        ASSERT_EQ(both->cells.size(), 2u);
+        EXPECT_EQ(both->cells[0].row, both->cells[1].row);
+        const std::string seller = cell_text(both->cells[0]), buyer = cell_text(both->cells[1]);
+        for (const char* line : {"SELLER:", "Name: Helena Marchetti\n", "Title: Chief Executive Officer"})
+            EXPECT_NE(seller.find(line), std::string::npos) << line << "\n" << seller;
+        for (const char* line : {"BUYER:", "Name: Devendra Rao\n", "Title: Managing Member"})
+            EXPECT_NE(buyer.find(line), std::string::npos) << line << "\n" << buyer;
+        EXPECT_EQ(seller.find("BUYER"), std::string::npos) << seller;
+    }
+}
+
 // A lone line to sign on at the right with its label under it heads the
 // label's cell too; a rule at the text's left edge over a short line (a
 // note's separator) and a short rule over a page's number stay drawings.
