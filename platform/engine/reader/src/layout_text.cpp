@@ -3842,6 +3842,17 @@ void tab_to_steady_pitch(text_line& l) {
     }
 }
 
+// Whether a line opens with a form's field label: a capitalised word and
+// its colon, then its value ("Name: ...", "Address: ...").
+static bool opens_with_label(const text_line& l) {
+    size_t k = 0;
+    while (k < l.glyphs.size() && l.glyphs[k].c == U' ') k++;
+    const size_t first = k;
+    while (k < l.glyphs.size() && is_letter(l.glyphs[k].c)) k++;
+    return k - first >= 2 && !is_lower(l.glyphs[first].c) && k + 1 < l.glyphs.size() &&
+           l.glyphs[k].c == U':' && l.glyphs[k + 1].c == U' ';
+}
+
 std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const rect& col, bool in_cell,
                                         float free_x0, float free_x1, float body_inset, float page_x1,
                                         bool slide) {
@@ -4038,6 +4049,10 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const 
                                // a line of its own at its indent (no label hangs before it)
             else if (in_cell && own_line_in_cell(prev, l, col))
                 start = true;  // the cell's lines are stacked, not wrapped
+            else if (in_cell && near(l.box.x0, prev.box.x0, kSameIndent) && opens_with_label(prev) &&
+                     opens_with_label(l))
+                start = true;  // a form's fields stacked at one edge (a name over its address
+                               // under a signature line): a line each, however far the first runs
             else if (l.box.x0 > prev.box.x1 + size)
                 start = true;  // text wrapped from a line goes on at its left, never past its end
             else if (cur.lines.size() == 1 && prev.box.x0 > col.cx() &&

@@ -2670,6 +2670,34 @@ TEST(OrderReading, AFormsRowOfChoicesAndItsSignatureLinesReadAcross) {
     }
 }
 
+// A form's fields stacked in a cell as wide as its widest line (a
+// witness's name over the address under a signature line): the name runs
+// so far that the address's first word would not have fit after it, yet
+// each field is a line of its own. A line that opens with no label stays
+// text that wraps, whatever word the next line opens with, and so does
+// a label's line over one set in under it.
+TEST(BuildParagraphs, StackedFieldLabelsInACellStayLinesOfTheirOwn) {
+    struct case_t {
+        const char* name;
+        std::u32string first;
+        float second_x;
+        size_t paragraphs;
+    };
+    const case_t cases[] = {
+        {"a name over an address", U"Name: Claire Dubois-Hartmann", 40, 2},
+        {"text over a line that opens with a label", U"Signed for the buyer by its managing", 40, 1},
+        {"a name over an address set in", U"Name: Claire Dubois-Hartmann", 60, 1},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<text_line> lines = {
+            make_line(c.first, 40, 112, 12),
+            make_line(U"Address: 410 Elm Avenue, Stamford", c.second_x, 125, 10.5f)};
+        const rect col{0, 100, std::max(lines[0].box.x1, lines[1].box.x1), 130};
+        EXPECT_EQ(build_paragraphs(lines, col, true).size(), c.paragraphs);
+    }
+}
+
 // The same address in a wide cell: "To:" hangs before lines that start
 // where its next word does. The first line, stopped short, ends its
 // paragraph, and no line is centred on an axis of its own, however near
