@@ -848,7 +848,7 @@ std::vector<table> tables_from_blocks(std::vector<text_line>& lines, const std::
                     const rect& rule = boxes[size_t(r)];
                     if (rule.width() < 4 * rule.height() || rule.width() < kColumnLines * line_height)
                         continue;
-                    bool label = false, over = false;
+                    bool label = false, over = false, party = false;
                     for (int i : g.blocks[c]) {
                         const rect& l = boxes[size_t(i)];
                         if (size_t(i) >= n_lines) continue;
@@ -856,10 +856,13 @@ std::vector<table> tables_from_blocks(std::vector<text_line>& lines, const std::
                                           l.x0 >= rule.x0 - kSnap && l.x1 <= rule.x1 + kSnap);
                         over = over || (l.y1 <= rule.y0 + kEdgeSlack && rule.y0 - l.y1 <= line_height &&
                                         l.x1 > rule.x0 && l.x0 < rule.x1);
+                        party = party || l.y1 <= rule.y0 + kEdgeSlack;
                     }
                     // (A rule right under a line is a heading's underline:
-                    // a line to sign on has room over it.)
-                    signs = signs || (label && !over);
+                    // a line to sign on has room over it. Each block names
+                    // its party over its line; bare lines over their labels
+                    // make a row of their own below.)
+                    signs = signs || (label && !over && party);
                 }
                 if (!signs) return false;
             }
