@@ -1275,8 +1275,10 @@ std::vector<table> tables_beside_panels(const std::vector<shape>& shapes, const 
             boxes.push_back(
                 {{b.x0, b.y0, b.x0 > text.cx() ? std::max(block.x1, text.x1) : block.x1, b.y1}, &s});
     }
-    for (const auto& [r, sp] : boxes) {
-        const shape& s = *sp;
+    for (const auto& box : boxes) {
+        // Named, not bound: the lambdas below take it.
+        const rect& r = box.first;
+        const shape& s = *box.second;
         if (r.height() < kFloatLines * line_height || r.height() > kFloatHeight * text.height() ||
             r.width() > kFloatWidth * text.width() || r.width() < kFloatLines * line_height)
             continue;
