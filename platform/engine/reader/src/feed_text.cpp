@@ -20,6 +20,10 @@ constexpr float kTurnedRoom = 2.0f;
 // A line ending this close to its column's right edge ends flush there,
 // points.
 constexpr float kFlushTolerance = 2;
+// A lone line that ends on the text's right edge and fills at most this
+// share of the measure stands flush right there; a longer one is running
+// text that happens to end there (beside a float, before a page's turn).
+constexpr float kFlushRightShare = 0.5f;
 // Room past a left-aligned paragraph's longest line, in its glyph size.
 constexpr float kLineEndRoom = 0.5f;
 // Points past its longest line a paragraph the paper's edge cut off runs
@@ -383,6 +387,20 @@ ParagraphStyle feeder::para_style(const paragraph& p, bool in_cell, const placem
             else if (p.lines[0].horizontal)  // a line its column ends at keeps room for a wider face
                 edge = std::max(edge, p.box.x1 + kLineEndRoom * size);
             ps.right = std::max(0.0f, (width_ - margin_right_) - edge);
+            // A lone line set well in that ends on the text's right edge
+            // (a claim number, a date over a letter) has no room left there:
+            // it is set flush right, a wider face growing it to the left.
+            const float text_x1 = width_ - margin_right_;
+            const bool tabbed = std::any_of(p.lines[0].glyphs.begin(), p.lines[0].glyphs.end(),
+                                            [](const glyph& g) { return g.c == U'\t'; });
+            if (p.lines.size() == 1 && p.lines[0].horizontal && !tabbed && p.first_indent == 0 &&
+                ps.left > std::max(kOwnPlaceLeast, kOwnPlaceEm * size) &&
+                p.box.width() <= kFlushRightShare * (text_x1 - margin_left_) &&
+                std::fabs(p.box.x1 - text_x1) <= kFlushTolerance) {
+                ps.justification = c_para::kRight;
+                ps.left = std::max(0.0, ps.left - kLineEndRoom * size);
+                ps.right = std::max(0.0f, text_x1 - p.box.x1);
+            }
         } else if (p.alignment == align::right && p.lines.size() == 1 && p.lines[0].horizontal) {
             // A line set flush right moves with its right edge, not its
             // left indent: room there keeps it one line in a wider face.

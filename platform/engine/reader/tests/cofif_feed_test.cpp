@@ -1239,6 +1239,51 @@ std::string paragraph_holding(const std::string& dump, const std::string& text) 
     return dump.substr(start, dump.find('\n', start + 1) - start);
 }
 
+// A lone short line set well in that ends on the text's right edge, in a
+// column of its own (a claim number beside a court's name, over the
+// statement), is set flush right: it stood left-aligned at its start with
+// no room past its end, and the output's face, a hair wider, broke it in
+// two. A line ending short of the edge, or one filling most of the
+// measure (running text that happens to end there), keeps its left edge.
+TEST(BuildCofif, ALoneLineEndingOnTheRightEdgeIsSetFlushRight) {
+    const struct {
+        float x0;
+        size_t chars;
+        const char* expected;
+    } cases[] = {
+        {372, 28, "just 3 left 295 right 0 indent 295"},   // 540 - 168: 300 in from 72, less 5
+        {352, 28, "just 1 left 280 right 15 indent 280"},  // ends 20 short, room for a wider face
+        {240, 50, "just 1 left 168 right 0 indent 168"},   // 300 of 468 points
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.x0);
+        font_info f;
+        f.name = "Times-Roman";
+        paragraph body = para(std::u32string(78, U'x'), 0, 72, 140);  // 72 to 540
+        paragraph line = para(std::u32string(c.chars, U'x'), 0, c.x0, 100);
+        line.column = line.box;
+        line.in_column = true;
+        const std::string dump = dump_of(one_page({f}, {line, body}));
+        EXPECT_NE(dump.find(c.expected), std::string::npos) << dump;
+    }
+    // The same read from a page: the claim number stands right of the
+    // court's name over it, in a column of its own.
+    const std::string ink =
+        "BT /F1 12 Tf 248.178 720 Td (IN THE HIGH COURT) Tj ET\n"
+        "BT /F1 12 Tf 273.498 706 Td (OF JUSTICE) Tj ET\n"
+        "BT /F1 12 Tf 403.668 683 Td (Claim No. BL-2026-000318) Tj ET\n"
+        "BT /F1 12 Tf 72 660 Td (I believe that the facts stated in this witness statement are true. I "
+        "understand that) Tj ET\n"
+        "BT /F1 12 Tf 3.3914 Tw 72 646 Td "
+        "(proceedings for contempt of court may be brought against anyone who makes, or causes) Tj ET\n"
+        "BT /F1 12 Tf 0 Tw 72 632 Td (to be made, a false statement in a document verified by a statement of "
+        "truth.) Tj ET\n";
+    document_model doc;
+    ASSERT_NO_FATAL_FAILURE(reader::testing::read_one_page(ink, "612 792", doc, "Times-Roman"));
+    const std::string dump = dump_of(doc);
+    EXPECT_NE(paragraph_holding(dump, "Claim No.").find("just 3 "), std::string::npos) << dump;
+}
+
 // How often `what` stands in `text`.
 size_t count_in(const std::string& text, const std::string& what) {
     size_t n = 0;
