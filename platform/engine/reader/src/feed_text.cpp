@@ -493,13 +493,30 @@ void feeder::output_widths(const std::vector<glyph>& glyphs, const std::vector<f
     fit_ = 1;
 }
 
-float feeder::line_fit(const paragraph& p, const std::vector<glyph>& glyphs, ParagraphStyle& ps,
-                       bool listed) {
-    if ((p.in_column && cell_width_ <= 0) || glyphs.empty() || p.lines.empty()) return 1;
+float feeder::line_fit(const paragraph& p, const std::vector<glyph>& all, ParagraphStyle& ps, bool listed) {
+    if ((p.in_column && cell_width_ <= 0) || all.empty() || p.lines.empty()) return 1;
+    // A clause's number with a tab to its hang ("3.2.1", then the text at
+    // the indent its other lines start at) is a label: the text after it
+    // runs on as a listed paragraph's does, and may be widened as one.
+    std::vector<glyph> text;
+    const std::vector<glyph>* g = &all;
+    bool to_hang = false;
+    if (!listed && cell_width_ <= 0 && p.first_indent < 0) {
+        const auto tab = std::find_if(all.begin(), all.end(), [](const glyph& c) { return c.c == U'\t'; });
+        const float hang_x = p.column.x0 + p.left_indent;
+        to_hang = tab != all.end() && tab + 1 != all.end() && !tab->leader &&
+                  std::fabs((tab + 1)->box.x0 - hang_x) <= kFlushTolerance;
+        if (to_hang) {
+            text.assign(tab + 1, all.end());
+            g = &text;
+            listed = true;
+        }
+    }
+    const std::vector<glyph>& glyphs = *g;
     // Tabs set pieces at stops the page gave them: their lines break as
     // the stops fall, not as the words run.
-    for (const glyph& g : glyphs)
-        if (g.c == U'\t' || g.c == U'\n') return 1;
+    for (const glyph& c : glyphs)
+        if (c.c == U'\t' || c.c == U'\n') return 1;
     std::vector<float> em;
     if (!output_ems(glyphs, em)) return 1;
     // (A cell's text runs from edge to edge: its table has no cell margins.)
@@ -521,6 +538,8 @@ float feeder::line_fit(const paragraph& p, const std::vector<glyph>& glyphs, Par
                 return 1;
             }
     }
+    // (The label is set at its own stop: its text is not shrunk to fit.)
+    if (to_hang) return 1;
     return fitting_factor(p.lines.size(), kNarrowestFit, lines_at);
 }
 

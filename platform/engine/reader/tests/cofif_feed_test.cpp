@@ -1284,6 +1284,49 @@ TEST(BuildCofif, ALoneLineEndingOnTheRightEdgeIsSetFlushRight) {
     EXPECT_NE(paragraph_holding(dump, "Claim No.").find("just 3 "), std::string::npos) << dump;
 }
 
+// A page's text in Courier, 12 points (7.2 a character): each line of
+// `lines` its pieces at their x, 14 points under the one before it (no
+// pieces: a blank line).
+using pieces = std::vector<std::pair<float, std::string>>;
+std::string courier_page(const std::vector<pieces>& lines) {
+    std::string ink;
+    float y = 720;
+    for (const pieces& line : lines) {
+        for (const auto& [x, text] : line)
+            ink +=
+                "BT /F1 12 Tf " + std::to_string(x) + " " + std::to_string(y) + " Td (" + text + ") Tj ET\n";
+        y -= 14;
+    }
+    return ink;
+}
+
+// A clause's one line, its number hung before the text at the hang, that
+// fills the measure: the text after the tab may reach a point or two past
+// the edge, as a listed paragraph's may, rather than wrap its last word
+// and push what follows a line down. One that ends short keeps the edge.
+TEST(BuildCofif, AClausesLineAfterItsNumberIsWidenedToKeepItsWords) {
+    const std::string body(60, 'x');  // 432 points: 108 to 540
+    const struct {
+        size_t chars;
+        const char* right;
+    } cases[] = {{60, "right -"}, {50, "right 0 "}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chars);
+        const std::string clause = std::string(c.chars - 6, 'y') + " zzzzz";
+        document_model doc;
+        ASSERT_NO_FATAL_FAILURE(reader::testing::read_one_page(courier_page({{{72, "3.1"}, {108, body}},
+                                                                             {{108, body}},
+                                                                             {{72, "3.2"}, {108, clause}},
+                                                                             {{72, "3.3"}, {108, body}},
+                                                                             {{108, body}}}),
+                                                               "612 792", doc, "Courier"));
+        const std::string dump = dump_of(doc);
+        const std::string para = paragraph_holding(dump, std::string(c.chars - 6, 'y'));
+        EXPECT_NE(para.find("\\x09"), std::string::npos) << dump;
+        EXPECT_NE(para.find(c.right), std::string::npos) << dump;
+    }
+}
+
 // How often `what` stands in `text`.
 size_t count_in(const std::string& text, const std::string& what) {
     size_t n = 0;
