@@ -810,7 +810,10 @@ std::vector<float> column_gaps(const std::vector<rect>& words, float x0, float x
     // A run the few crossing words allow, ending before x. Where it holds
     // two clear gaps or more, the words between them are a column of its
     // own with few entries (a statement's money in beside its money out),
-    // not a heading over a gap: each clear gap is a column's bound.
+    // not a heading over a gap: each clear gap is a column's bound. Where
+    // it holds one and a word stands across the run's middle (a column's
+    // head wider than its figures, reaching into the run from one side),
+    // the bound stands in the clear gap: that word keeps to its column.
     auto close = [&](int x, int run) {
         std::vector<float> clear;
         int blank = 0;
@@ -822,8 +825,11 @@ std::vector<float> column_gaps(const std::vector<rect>& words, float x0, float x
                 blank = 0;
             }
         }
+        const int mid = x - (run + 1) / 2;
         if (clear.size() >= 2)
             seps.insert(seps.end(), clear.begin(), clear.end());
+        else if (clear.size() == 1 && cover[size_t(mid)] > 0)
+            seps.push_back(clear.front());
         else
             seps.push_back(x0 + float(x) - float(run) / 2);
     };

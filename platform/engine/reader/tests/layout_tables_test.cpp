@@ -2679,3 +2679,93 @@ TEST(TablesFromRules, RowsRuledAcrossWithCellsCentredBesideWrappedOnes) {
               "Description|File system path of the/ledger makes on its own.|Create the ledger if it/ledger "
               "makes on its own.|Permissions of a file the/ledger makes on its own.|");
 }
+
+// A wide table ruled across, its heads set flush right on a ground painted
+// cell by cell: a head wider than its figures ("Leakage Ml/d" over "8.3")
+// reaches past the middle of the white between its figures and the
+// figures left of them. With ten rows, one word may cross a column gap, so
+// that white is still a gap. The head stays in its own column, under its
+// own ground, as its figures do; a head set across two columns' figures
+// spans them.
+TEST(FindTables, AHeadWiderThanItsFiguresKeepsToItsColumn) {
+    struct {
+        const char* name;
+        std::vector<std::pair<std::string, float>> heads;  // text and its right side
+        std::vector<float> grounds;                        // the head grounds' sides
+        std::vector<int> spans;                            // of the head row's cells
+    } cases[] = {
+        {"each head over its figures",
+         {{"Zone", 0},
+          {"Samples", 245},
+          {"Failures", 325},
+          {"Compl. %", 405},
+          {"Leakage Ml/d", 485},
+          {"Bursts", 565}},
+         {55, 170, 250, 330, 410, 490, 570},
+         {1, 1, 1, 1, 1, 1}},
+        {"a head across two columns",
+         {{"Zone", 0},
+          {"Samples", 245},
+          {"Failures", 325},
+          {"Compliance and leakage, 2025", 485},
+          {"Bursts", 565}},
+         {55, 170, 250, 330, 490, 570},
+         {1, 1, 1, 2, 1}},
+    };
+    // Helvetica's widths, in thousandths of the size.
+    auto width = [](const std::string& s) {
+        std::map<char, int> w = {{' ', 278}, {'%', 889}, {'.', 278}, {'/', 278}, {',', 278}, {'B', 667},
+                                 {'C', 722}, {'F', 611}, {'L', 556}, {'M', 833}, {'S', 667}, {'Z', 611},
+                                 {'a', 556}, {'c', 500}, {'d', 556}, {'e', 556}, {'g', 556}, {'i', 222},
+                                 {'k', 500}, {'l', 222}, {'m', 833}, {'n', 556}, {'o', 556}, {'p', 556},
+                                 {'r', 333}, {'s', 500}, {'t', 278}, {'u', 556}};
+        float sum = 0;
+        for (char ch : s) sum += float(ch >= '0' && ch <= '9' ? 556 : w.at(ch));
+        return sum / 100;  // at 10 points
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string ink = "0 0.33 0.48 rg\n";
+        for (size_t k = 0; k + 1 < c.grounds.size(); k++)
+            ink += std::to_string(c.grounds[k]) + " 700 " + std::to_string(c.grounds[k + 1] - c.grounds[k]) +
+                   " 18 re f\n";
+        ink += "0.6 G 0.5 w\n";
+        for (int r = 0; r <= 11; r++) {
+            const std::string y = std::to_string(718 - 18 * r);
+            ink += "55 " + y + " m 570 " + y + " l S\n";
+        }
+        ink += "BT /F1 10 Tf 1 g\n";
+        auto text = [&](const std::string& s, float right, float y) {
+            const float x = right == 0 ? 60 : right - width(s);
+            ink += "1 0 0 1 " + std::to_string(x) + " " + std::to_string(y) + " Tm (" + s + ") Tj\n";
+        };
+        for (const auto& [s, right] : c.heads) text(s, right, 705);
+        ink += "0 g\n";
+        const char* zones[] = {"Northgate", "Halden",   "Brookvale", "Easterby", "Millford",
+                               "Castleton", "Westmere", "Lowfield",  "Seaton",   "Ashby"};
+        for (int r = 0; r < 10; r++) {
+            const float y = 687 - 18 * float(r);
+            text(zones[r], 0, y);
+            text("20,505", 245, y);
+            text("12", 325, y);
+            text("99.82", 405, y);
+            text("8.3", 485, y);
+            text("205", 565, y);
+        }
+        ink += "ET\n";
+        document_model doc;
+        ASSERT_NO_FATAL_FAILURE(read_page_of_one_table(ink, doc));
+        const table& t = doc.pages[0].tables[0];
+        std::string xs;
+        for (float x : t.col_x) xs += std::to_string(int(x)) + " ";
+        ASSERT_EQ(t.cols(), 6) << xs;
+        std::vector<int> spans;
+        for (const table_cell& cell : t.cells)
+            if (cell.row == 0) {
+                spans.push_back(cell.col_span);
+                EXPECT_EQ(cell.background, 0x00547Au) << cell.col;
+            }
+        EXPECT_EQ(spans, c.spans);
+        EXPECT_EQ(t.rows(), 11);
+    }
+}
