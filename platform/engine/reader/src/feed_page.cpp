@@ -408,7 +408,13 @@ void feeder::flow_step(page_state& st, const std::vector<page_columns>& zones, s
         // The first paragraph keeps its space, which the output carries
         // over to the columns after it, at the page's head as under text
         // (a poster's panels under a title set in boxes): their first
-        // items take none of it again.
+        // items take none of it again. Only the space over the zone's
+        // head, though: the white between it and a first column that opens
+        // lower (a heading's top margin beside the next column's first
+        // line) would set every column as low, and push the zone's foot
+        // over the page's end.
+        st.places[k].space_before =
+            std::max(0.0f, st.places[k].space_before - (flow_item_box(st.page, f).y0 - st.zone_top));
         st.zone_space = 0;
     }
     // The next column starts where the zone does: what opens it stands as

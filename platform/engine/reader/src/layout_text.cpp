@@ -63,6 +63,8 @@ constexpr float kStripMinWidth = 15.0f;    // points, a column narrower than thi
 constexpr float kStripLineHeights = 2.5f;  // median line heights, likewise
 constexpr size_t kGutterMinRows = 3;       // rows a gutter must last to part columns
 constexpr float kZoneLeadLines = 4.0f;     // median line heights of white across: a zone ends there
+constexpr float kColumnHeadLead = 0.5f;    // its heights of white under a column's first line, at most
+constexpr float kFlushSlack = 1.0f;        // points two lines flush at their starts differ by, at most
 constexpr float kHeadRowLines = 2.0f;      // median line heights, at most, of a zone's first row read across
 constexpr float kHeadGapLines = 1.0f;      // median line heights of white, at least, under that row
 constexpr size_t kRowEndsMin = 2;          // pieces ending rows, at least, that read with their rows
@@ -827,6 +829,23 @@ void band_extent(const std::vector<rect>& boxes, const band& b, float& x0, float
 std::vector<interval> zone_gutters(const std::vector<rect>& boxes, const std::vector<band>& bands,
                                    size_t from, size_t to, float lo, float hi, float min_gutter);
 
+// Whether band `lone`, a single line, stands over a line of `under` as the
+// line before it in one column: flush with it, of its size, with no more
+// white between than lines of running text keep. A browser sets the other
+// column's first line that much lower when it opens with a heading's top
+// margin, so the two bands do not overlap at all.
+bool heads_column_under(const std::vector<rect>& boxes, const band& lone, const band& under) {
+    if (lone.items.size() != 1) return false;
+    const rect& l = boxes[size_t(lone.items[0])];
+    return std::any_of(under.items.begin(), under.items.end(), [&](int i) {
+        const rect& n = boxes[size_t(i)];
+        const float lead = n.y0 - l.y1;
+        return lead >= 0 && lead <= kColumnHeadLead * l.height() &&
+               std::min(n.height(), l.height()) >= kSameRowSize * std::max(n.height(), l.height()) &&
+               std::fabs(n.x0 - l.x0) <= kFlushSlack && l.x1 <= n.x1 + kGutterInset;
+    });
+}
+
 // Zones: consecutive bands that share a gutter; a band that crosses every
 // gutter of the zone (a title, a full-width paragraph) ends it.
 std::vector<zone> find_zones(const std::vector<rect>& boxes, const std::vector<band>& bands, float lo,
@@ -856,7 +875,8 @@ std::vector<zone> find_zones(const std::vector<rect>& boxes, const std::vector<b
             // It stands within the band's text: a line reaching out left or
             // right of it (a heading set out over a list's labels and their
             // text) is no column's first line.
-            if (!had && band_has && keeps && b == start + 1 && bands[b].y0 < bands[b - 1].y1) {
+            if (!had && band_has && keeps && b == start + 1 &&
+                (bands[b].y0 < bands[b - 1].y1 || heads_column_under(boxes, bands[b - 1], bands[b]))) {
                 float bx0 = 1e9f, bx1 = -1e9f;
                 band_extent(boxes, bands[b], bx0, bx1);
                 close = std::any_of(bands[b - 1].items.begin(), bands[b - 1].items.end(), [&](int i) {

@@ -673,6 +673,83 @@ TEST(OrderReading, AColumnStartingHigherUnderTextAcrossStartsTheColumns) {
     }
 }
 
+// A browser's two columns where the first opens with a heading whose top
+// margin sets it a line lower than the second column's first line, that
+// line standing wholly over the band under it. Flush with the lines under
+// it, of their size and at their pitch, it heads the second column. A line
+// set in from the column's edge (a date over the columns), one of a larger
+// size (a title) or one over a wide white reads first, across.
+TEST(OrderReading, AColumnsFirstLineAboveTheOtherColumnsHeadingHeadsItsColumn) {
+    const struct {
+        const char* name;
+        float x0, height, lead;
+        bool heads;
+    } cases[] = {
+        {"flush, at the column's pitch", 320, 12, 1, true},
+        {"set in from the column's edge", 420, 12, 1, false},
+        {"larger", 320, 16, 1, false},
+        {"over a wide white", 320, 12, 8, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<rect> boxes = {{c.x0, 100 - c.lead - c.height, 540, 100 - c.lead}};  // 0: the lone line
+        for (int r = 0; r < 6; r++) {
+            const float y = 100 + 13 * float(r);
+            boxes.push_back(
+                {60, y, r == 0 ? 150.0f : 290.0f, y + 12});  // left: 1, 3, ... (its heading first)
+            boxes.push_back({320, y, 540, y + 12});          // right: 2, 4, ...
+        }
+        std::vector<int> expected;
+        if (!c.heads) expected.push_back(0);
+        for (int r = 0; r < 6; r++) expected.push_back(1 + 2 * r);
+        if (c.heads) expected.push_back(0);
+        for (int r = 0; r < 6; r++) expected.push_back(2 + 2 * r);
+        EXPECT_EQ(flat_order(order_reading(boxes)), expected);
+    }
+}
+
+// The same page read from a PDF, its columns running down to its foot:
+// the second column's first line, which carries on the first column's
+// last paragraph, reads after that and before the lines under it, not
+// with the heading beside it. The heading keeps none of the white over it
+// as space before: the output carries that over to every column, setting
+// the second one's text a line lower and its foot over the page's end.
+TEST(OrderReading, AColumnsRunOnLineOverTheFirstColumnsHeadingReadsInItsColumn) {
+    std::string ink;
+    auto text = [&](float x, float baseline, float size, const std::string& s) {
+        ink += "BT /F1 " + std::to_string(size) + " Tf 1 0 0 1 " + std::to_string(x) + " " +
+               std::to_string(842 - baseline) + " Tm (" + s + ") Tj ET ";
+    };
+    const char* body[] = {
+        "shall notice may notice account price accordance", "payment account including the account terms",
+        "limitation shall applicable not liability price",  "account delivery warranty without accordance",
+        "shall loss invoice loss shall contract contract",  "any seller such parties invoice limitation",
+        "such law account applicable terms such obliga-",   "tions any seller the limitation may property"};
+    // The right column's first line, then the left column's heading level
+    // with the right column's second line.
+    constexpr int rows = 54;
+    text(320, 70, 9, "ing seller damage seller warranty property");
+    text(60, 83, 9.5f, "8. INSPECTION AND DEFECTS");
+    for (int r = 0; r < rows; r++) text(60, 98 + 13 * float(r), 9, body[r % 8]);
+    text(60, 98 + 13 * rows, 9, "the property price within goods risk includ-");
+    for (int r = 0; r <= rows; r++) text(320, 83 + 13 * float(r), 9, body[(r + 3) % 8]);
+    document_model doc;
+    ASSERT_NO_FATAL_FAILURE(read_one_page(ink, "595 842", doc));
+    ASSERT_EQ(doc.pages.size(), 1u);
+    const std::string page = page_text(doc.pages[0]);
+    const size_t head = page.find("8. INSPECTION AND DEFECTS\n"), tail = page.find("risk includ-"),
+                 run_on = page.find("ing seller damage seller warranty property account delivery");
+    ASSERT_NE(run_on, std::string::npos) << page;
+    EXPECT_LT(head, tail) << page;
+    EXPECT_LT(tail, run_on) << page;
+    const std::string dump = dump_of(doc);
+    // (It took the line's pitch, 13 points, as its space.)
+    const size_t heading = dump.find(" after 0: \"8. INSPECTION AND DEFECTS");
+    const size_t before = dump.rfind(" before ", heading);
+    ASSERT_TRUE(heading != std::string::npos && before != std::string::npos) << dump;
+    EXPECT_LE(std::stoi(dump.substr(before + 8)), 1) << dump;
+}
+
 // An invoice's head: a logo on the left, the sender's lines on the right
 // level with it; under a wide white, the title, dates and addresses keep
 // to the left of the sender's edge. The sender reads before them: they
