@@ -165,6 +165,8 @@ class feeder {
         // What opens the zone starts lower than a column after it (a
         // block set higher beside the first one's text).
         bool zone_opens_low = false;
+        // Whether the zone's highest text runs on from its first column's foot.
+        bool zone_runs_on_high = false;
         // The foot of the figures drawn in paths that the column holds:
         // they float, and take no room in the output's flow.
         float figure_foot = 0;

@@ -408,13 +408,15 @@ void feeder::flow_step(page_state& st, const std::vector<page_columns>& zones, s
         // The first paragraph keeps its space, which the output carries
         // over to the columns after it, at the page's head as under text
         // (a poster's panels under a title set in boxes): their first
-        // items take none of it again. Only the space over the zone's
-        // head, though: the white between it and a first column that opens
-        // lower (a heading's top margin beside the next column's first
-        // line) would set every column as low, and push the zone's foot
-        // over the page's end.
-        st.places[k].space_before =
-            std::max(0.0f, st.places[k].space_before - (flow_item_box(st.page, f).y0 - st.zone_top));
+        // items take none of it again. Where the zone's highest line runs
+        // on from the foot of its first column, which opens lower (a
+        // heading's top margin beside it), only the space over the zone's
+        // head: the columns are full, and the white beside that line would
+        // set every column as low and push the zone's foot over the page's
+        // end.
+        if (st.zone_runs_on_high)
+            st.places[k].space_before =
+                std::max(0.0f, st.places[k].space_before - (flow_item_box(st.page, f).y0 - st.zone_top));
         st.zone_space = 0;
     }
     // The next column starts where the zone does: what opens it stands as
@@ -579,6 +581,17 @@ bool feeder::column_ends(page_state& st, const page_columns* zone, size_t k) {
                 first_foot = std::max(first_foot, flow_item_box(page, page.flow[j]).y1);
         // (So it does on a page whose text ends well up, where every
         // column opens at a break: see below.)
+        // (Only at the page's head: under text over the zone the output
+        // sets the columns from that text, and the first column keeps its
+        // place.)
+        st.zone_runs_on_high = false;
+        for (size_t j = zone->first; j < zone->last && j < page.flow.size() && !under_text; j++) {
+            const flow_item& g = page.flow[j];
+            if (g.kind != flow_kind::paragraph || !in_zone_column(page, g)) continue;
+            const paragraph& p = page.paragraphs[size_t(g.index)];
+            st.zone_runs_on_high = st.zone_runs_on_high || (!p.lines.empty() && p.box.y0 <= st.zone_top &&
+                                                            p.lines.front().box.y0 > st.zone_top + pitch);
+        }
         st.zone_opens_low = f.kind == flow_kind::paragraph && box.y0 - st.zone_top > pitch &&
                             (st.zone_foot - first_foot > kColumnRoomLines * pitch ||
                              page_ends_short(page, st.zone_foot, first_foot, pitch));

@@ -830,8 +830,9 @@ std::vector<interval> zone_gutters(const std::vector<rect>& boxes, const std::ve
                                    size_t from, size_t to, float lo, float hi, float min_gutter);
 
 // Whether band `lone`, a single line, stands over a line of `under` as the
-// line before it in one column: flush with it, of its size, with no more
-// white between than lines of running text keep. A browser sets the other
+// line before it in one column: flush with it at both edges (full lines of
+// running text, not a menu's lines flush at their start only), of its
+// size, with no more white between than lines of running text keep. A browser sets the other
 // column's first line that much lower when it opens with a heading's top
 // margin, so the two bands do not overlap at all.
 bool heads_column_under(const std::vector<rect>& boxes, const band& lone, const band& under) {
@@ -842,7 +843,7 @@ bool heads_column_under(const std::vector<rect>& boxes, const band& lone, const 
         const float lead = n.y0 - l.y1;
         return lead >= 0 && lead <= kColumnHeadLead * l.height() &&
                std::min(n.height(), l.height()) >= kSameRowSize * std::max(n.height(), l.height()) &&
-               std::fabs(n.x0 - l.x0) <= kFlushSlack && l.x1 <= n.x1 + kGutterInset;
+               std::fabs(n.x0 - l.x0) <= kFlushSlack && std::fabs(n.x1 - l.x1) <= kFlushSlack;
     });
 }
 

@@ -720,28 +720,28 @@ TEST(OrderReading, AColumnsRunOnLineOverTheFirstColumnsHeadingReadsInItsColumn) 
         ink += "BT /F1 " + std::to_string(size) + " Tf 1 0 0 1 " + std::to_string(x) + " " +
                std::to_string(842 - baseline) + " Tm (" + s + ") Tj ET ";
     };
+    // Lines of 40 letters in a fixed-pitch face: each fills its column.
     const char* body[] = {
-        "shall notice may notice account price accordance", "payment account including the account terms",
-        "limitation shall applicable not liability price",  "account delivery warranty without accordance",
-        "shall loss invoice loss shall contract contract",  "any seller such parties invoice limitation",
-        "such law account applicable terms such obliga-",   "tions any seller the limitation may property"};
+        "shall notice may notice account price of", "payment account including the account at",
+        "limitation shall apply and not liability", "account delivery warranty with the terms",
+        "any seller such parties invoice limits a", "such law account applicable terms as all",
+        "the seller and the limitation of all may"};
     // The right column's first line, then the left column's heading level
     // with the right column's second line.
     constexpr int rows = 54;
-    text(320, 70, 9, "ing seller damage seller warranty property");
+    text(320, 70, 9, "cluding seller damage and seller warrant");
     text(60, 83, 9.5f, "8. INSPECTION AND DEFECTS");
-    for (int r = 0; r < rows; r++) text(60, 98 + 13 * float(r), 9, body[r % 8]);
-    text(60, 98 + 13 * rows, 9, "the property price within goods risk includ-");
-    for (int r = 0; r <= rows; r++) text(320, 83 + 13 * float(r), 9, body[(r + 3) % 8]);
+    for (int r = 0; r < rows; r++) text(60, 98 + 13 * float(r), 9, body[r % 7]);
+    text(60, 98 + 13 * rows, 9, "the property price within goods risk in-");
+    for (int r = 0; r <= rows; r++) text(320, 83 + 13 * float(r), 9, body[(r + 3) % 7]);
     document_model doc;
-    ASSERT_NO_FATAL_FAILURE(read_one_page(ink, "595 842", doc));
+    ASSERT_NO_FATAL_FAILURE(read_one_page(ink, "595 842", doc, "Courier"));
     ASSERT_EQ(doc.pages.size(), 1u);
     const std::string page = page_text(doc.pages[0]);
-    const size_t head = page.find("8. INSPECTION AND DEFECTS\n"), tail = page.find("risk includ-"),
-                 run_on = page.find("ing seller damage seller warranty property account delivery");
-    ASSERT_NE(run_on, std::string::npos) << page;
-    EXPECT_LT(head, tail) << page;
-    EXPECT_LT(tail, run_on) << page;
+    EXPECT_EQ(page.find("8. INSPECTION AND DEFECTS\n"), 0u) << page;
+    EXPECT_NE(page.find("goods risk including seller damage and seller warrant account delivery"),
+              std::string::npos)
+        << page;
     const std::string dump = dump_of(doc);
     // (It took the line's pitch, 13 points, as its space.)
     const size_t heading = dump.find(" after 0: \"8. INSPECTION AND DEFECTS");
