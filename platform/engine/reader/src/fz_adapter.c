@@ -619,6 +619,23 @@ static int element_top(fz_xml* el, fz_point* at) {
     return 1;
 }
 
+/* The root of an XPS page's part, read once and kept while the same page is
+ * asked for; null past the package's pages. Throws as the part's reading does. */
+static fz_xml* xps_page_root(fz_context* ctx, rd_doc* d, int page) {
+    if (!d->xps_read) {
+        d->xps_read = 1;
+        list_xps_pages(ctx, d);
+    }
+    if (page < 0 || page >= d->n_xps_pages) return NULL;
+    if (!d->xps_page || d->xps_page_at != page) {
+        fz_drop_xml(ctx, d->xps_page);
+        d->xps_page = NULL;
+        d->xps_page = read_part_xml(ctx, d->xps_archive, d->xps_pages[page]);
+        d->xps_page_at = page;
+    }
+    return fz_xml_root(d->xps_page);
+}
+
 /* The height on its page (points, y down) where the element an internal
  * URI names ("../FixedDocument.fdoc#Results") stands; -1 where it cannot
  * be told. Page is the 0-based page MuPDF found for it. Throws on memory
@@ -632,18 +649,7 @@ static float xps_target_y(fz_context* ctx, rd_doc* d, const char* uri, int page)
     name++;
     fz_var(y);
     fz_try(ctx) {
-        if (!d->xps_read) {
-            d->xps_read = 1;
-            list_xps_pages(ctx, d);
-        }
-        if (page < d->n_xps_pages) {
-            if (!d->xps_page || d->xps_page_at != page) {
-                fz_drop_xml(ctx, d->xps_page);
-                d->xps_page = NULL;
-                d->xps_page = read_part_xml(ctx, d->xps_archive, d->xps_pages[page]);
-                d->xps_page_at = page;
-            }
-            root = fz_xml_root(d->xps_page);
+        if ((root = xps_page_root(ctx, d, page)) != NULL) {
             for (el = root; el; el = next_element(root, el, NULL))
                 if (fz_xml_att(el, "Name") && !strcmp(fz_xml_att(el, "Name"), name)) break;
             if (el && element_top(el, &at)) y = at.y * 72.0f / 96.0f;
@@ -664,18 +670,9 @@ static rd_xps_runs* load_xps_runs(fz_context* ctx, rd_doc* d, int32_t page) {
     if (!d->is_xps || !d->file) return NULL;
     fz_var(runs);
     fz_try(ctx) {
-        if (!d->xps_read) {
-            d->xps_read = 1;
-            list_xps_pages(ctx, d);
-        }
-        if (page < d->n_xps_pages) {
-            if (!d->xps_page || d->xps_page_at != page) {
-                fz_drop_xml(ctx, d->xps_page);
-                d->xps_page = NULL;
-                d->xps_page = read_part_xml(ctx, d->xps_archive, d->xps_pages[page]);
-                d->xps_page_at = page;
-            }
-            runs = rd_load_xps_runs(ctx, d->xps_archive, fz_xml_root(d->xps_page), d->xps_pages[page]);
+        fz_xml* root = xps_page_root(ctx, d, page);
+        if (root) {
+            runs = rd_load_xps_runs(ctx, d->xps_archive, root, d->xps_pages[page]);
         }
     }
     fz_catch(ctx) {

@@ -74,6 +74,32 @@ std::string tex_bitmap_page(bool older_encoding) {
          hostile::stream("", box), hostile::stream("", glyph_l_sans), hostile::stream("", box)});
 }
 
+// The objects of a TrueType face embedded whole as an Identity-H font named
+// `face`: the Type0 font (its CID font the next object, its map object
+// `map`), the CID font (`widths` its W array), then at `map` the map, the
+// descriptor and the font file.
+std::string type0_font(const std::string& face, int cid, int map) {
+    return "<</Type/Font/Subtype/Type0/BaseFont/ABCDEF+" + face + "/Encoding/Identity-H/DescendantFonts[" +
+           std::to_string(cid) + " 0 R]/ToUnicode " + std::to_string(map) + " 0 R>>";
+}
+
+std::string cid_font(const std::string& face, int descriptor, const std::string& widths) {
+    return "<</Type/Font/Subtype/CIDFontType2/BaseFont/ABCDEF+" + face +
+           "/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>/FontDescriptor " +
+           std::to_string(descriptor) + " 0 R/CIDToGIDMap/Identity/W[" + widths + "]>>";
+}
+
+std::string font_descriptor(const std::string& face, const std::string& box, int ascent, int descent,
+                            int file) {
+    return "<</Type/FontDescriptor/FontName/ABCDEF+" + face + "/Flags 32/FontBBox[" + box +
+           "]/ItalicAngle 0/Ascent " + std::to_string(ascent) + "/Descent " + std::to_string(descent) +
+           "/CapHeight 700/StemV 80/FontFile2 " + std::to_string(file) + " 0 R>>";
+}
+
+std::string font_file(const std::string& ttf) {
+    return hostile::stream("/Length1 " + std::to_string(ttf.size()), ttf);
+}
+
 std::string utf8_text(const reader::page_model& page, size_t line) {
     std::string s;
     size_t n = 0;
@@ -288,18 +314,13 @@ TEST(IndicOrder, VowelSignsDrawnBeforeTheirConsonantFollowIt) {
             "BT /F 20 Tf 20 80 Td <00430059006600030054006c005f> Tj ET\n"
             // i, sha (with its i), ba
             "BT /W 20 Tf 20 30 Td <0066005f0059> Tj ET\n"),
-        "<</Type/Font/Subtype/Type0/BaseFont/ABCDEF+Lohit-Bengali/Encoding/Identity-H"
-        "/DescendantFonts[6 0 R]/ToUnicode 7 0 R>>",
-        "<</Type/Font/Subtype/CIDFontType2/BaseFont/ABCDEF+Lohit-Bengali"
-        "/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>/FontDescriptor 8 0 R"
-        "/CIDToGIDMap/Identity/W[3[276] 67[699 656 655] 84[525] 86[596] 89[556 745] 95[591] 101[289 286]"
-        " 108[401]]>>",
+        type0_font("Lohit-Bengali", 6, 7),
+        cid_font("Lohit-Bengali", 8,
+                 "3[276] 67[699 656 655] 84[525] 86[596] 89[556 745] 95[591] 101[289 286] 108[401]"),
         hostile::stream("", cmap),
-        "<</Type/FontDescriptor/FontName/ABCDEF+Lohit-Bengali/Flags 32/FontBBox[-485 -325 1122 760]"
-        "/ItalicAngle 0/Ascent 760/Descent -325/CapHeight 700/StemV 80/FontFile2 9 0 R>>",
-        hostile::stream("/Length1 " + std::to_string(ttf.size()), ttf),
-        "<</Type/Font/Subtype/Type0/BaseFont/ABCDEF+Lohit-Bengali/Encoding/Identity-H"
-        "/DescendantFonts[6 0 R]/ToUnicode 11 0 R>>",
+        font_descriptor("Lohit-Bengali", "-485 -325 1122 760", 760, -325, 9),
+        font_file(ttf),
+        type0_font("Lohit-Bengali", 6, 11),
         hostile::stream("",
                         "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Web def "
                         "/CMapType 2 def\n1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
@@ -386,15 +407,11 @@ TEST(ScrambledMaps, EachGlyphReadsByTheFontsOwnMap) {
         hostile::stream("",
                         "BT /F 20 Tf 20 150 Td <003a005200550047> Tj ET\n"
                         "BT /F 20 Tf 20 80 Td <149014ee148b> Tj ET\n"),
-        "<</Type/Font/Subtype/Type0/BaseFont/ABCDEF+DejaVuSans/Encoding/Identity-H"
-        "/DescendantFonts[6 0 R]/ToUnicode 7 0 R>>",
-        "<</Type/Font/Subtype/CIDFontType2/BaseFont/ABCDEF+DejaVuSans"
-        "/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>/FontDescriptor 8 0 R"
-        "/CIDToGIDMap/Identity/W[58[989] 71[635] 82[612] 85[411] 5259[278] 5264[982] 5358[302]]>>",
+        type0_font("DejaVuSans", 6, 7),
+        cid_font("DejaVuSans", 8, "58[989] 71[635] 82[612] 85[411] 5259[278] 5264[982] 5358[302]"),
         hostile::stream("", cmap),
-        "<</Type/FontDescriptor/FontName/ABCDEF+DejaVuSans/Flags 32/FontBBox[-1021 -463 1793 1232]"
-        "/ItalicAngle 0/Ascent 928/Descent -236/CapHeight 700/StemV 80/FontFile2 9 0 R>>",
-        hostile::stream("/Length1 " + std::to_string(ttf.size()), ttf)};
+        font_descriptor("DejaVuSans", "-1021 -463 1793 1232", 928, -236, 9),
+        font_file(ttf)};
     testkit::TempDir tmp("tvscrambled");
     const std::string path = tmp.write("scrambled.pdf", hostile::pdf(objects)).string();
     reader::document_model doc;
@@ -424,11 +441,7 @@ TEST(ScrambledMaps, TextRepeatedOnAnotherGlyphReadsOnce) {
     };
     // DejaVu Sans's glyphs: h i, space, and teh final, yeh medial, beh initial.
     const std::string latin = "<004b> <0628064a062a00200068> <004c> <0069>";
-    auto font = [](int to_unicode) {
-        return "<</Type/Font/Subtype/Type0/BaseFont/ABCDEF+DejaVuSans/Encoding/Identity-H"
-               "/DescendantFonts[7 0 R]/ToUnicode " +
-               std::to_string(to_unicode) + " 0 R>>";
-    };
+    auto font = [](int to_unicode) { return type0_font("DejaVuSans", 7, to_unicode); };
     const std::string borrowing = "BT /L 20 Tf 20 150 Td <004b004c> Tj /A 20 Tf <0003149014ee148b> Tj ET\n";
     std::vector<std::string> objects = {
         "<</Type/Catalog/Pages 2 0 R>>",
@@ -438,14 +451,11 @@ TEST(ScrambledMaps, TextRepeatedOnAnotherGlyphReadsOnce) {
         hostile::stream("", borrowing + "BT /K 20 Tf 20 80 Td <004b004c> Tj ET\n"),
         font(8),
         font(9),
-        "<</Type/Font/Subtype/CIDFontType2/BaseFont/ABCDEF+DejaVuSans"
-        "/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>/FontDescriptor 10 0 R"
-        "/CIDToGIDMap/Identity/W[3[318] 75[634 278] 5259[278] 5264[982] 5358[302]]>>",
+        cid_font("DejaVuSans", 10, "3[318] 75[634 278] 5259[278] 5264[982] 5358[302]"),
         cmap(latin, 2),
         cmap("<0003> <> <1490> <> <14ee> <> <148b> <0628064a062a0020>", 4),
-        "<</Type/FontDescriptor/FontName/ABCDEF+DejaVuSans/Flags 32/FontBBox[-1021 -463 1793 1232]"
-        "/ItalicAngle 0/Ascent 928/Descent -236/CapHeight 700/StemV 80/FontFile2 11 0 R>>",
-        hostile::stream("/Length1 " + std::to_string(ttf.size()), ttf),
+        font_descriptor("DejaVuSans", "-1021 -463 1793 1232", 928, -236, 11),
+        font_file(ttf),
         font(13),
         cmap(latin, 2)};
     testkit::TempDir tmp("tvborrowed");

@@ -37,15 +37,34 @@ testkit::CommandResult cli(const std::string& args) {
     return testkit::run(testkit::quote((testkit::bin_dir() / "tessivarox-cli").string()) + " " + args, true);
 }
 
-TEST(RuleDashesTest, ATablesDashedAndDottedRulesStayDashedAndDotted) {
-    const testkit::TempDir dir("ruledashes");
-    const std::string pdf = dir.write("ruled.pdf", ruled_table_pdf()).string();
-    const testkit::CommandResult dump = cli(testkit::quote(pdf) + " --dump");
-    ASSERT_EQ(dump.status, 0) << dump.output;
-    const std::string docx = (dir / "ruled.docx").string();
+// A made PDF's dump and its DOCX's body part.
+struct converted {
+    bool ok = false;
+    testkit::CommandResult dump;
+    std::string xml;
+};
+
+converted convert(const char* name, const std::string& pdf_bytes) {
+    converted out;
+    const testkit::TempDir dir(name);
+    const std::string pdf = dir.write(std::string(name) + ".pdf", pdf_bytes).string();
+    out.dump = cli(testkit::quote(pdf) + " --dump");
+    const std::string docx = (dir / (std::string(name) + ".docx")).string();
     const testkit::CommandResult r = cli(testkit::quote(pdf) + " " + testkit::quote(docx) + " --format docx");
-    ASSERT_EQ(r.status, 0) << r.output;
-    const std::string xml = testkit::run("unzip -p " + testkit::quote(docx) + " word/document.xml").output;
+    if (out.dump.status != 0 || r.status != 0) {
+        out.dump.output += r.output;
+        return out;
+    }
+    out.xml = testkit::run("unzip -p " + testkit::quote(docx) + " word/document.xml").output;
+    out.ok = true;
+    return out;
+}
+
+TEST(RuleDashesTest, ATablesDashedAndDottedRulesStayDashedAndDotted) {
+    const converted out = convert("ruledashes", ruled_table_pdf());
+    ASSERT_TRUE(out.ok) << out.dump.output;
+    const testkit::CommandResult& dump = out.dump;
+    const std::string& xml = out.xml;
 
     // The page's y 700, 680 and 660 are 142, 162 and 182 down from its top.
     const struct {
@@ -107,14 +126,10 @@ std::string dash_by_dash_table_pdf() {
 // A dashed rule drawn dash by dash is dashed in the model and the
 // document, not solid; a solid rule drawn in two strokes stays solid.
 TEST(RuleDashesTest, RulesDrawnDashByDashKeepTheirDashes) {
-    const testkit::TempDir dir("dashbydash");
-    const std::string pdf = dir.write("dashbydash.pdf", dash_by_dash_table_pdf()).string();
-    const testkit::CommandResult dump = cli(testkit::quote(pdf) + " --dump");
-    ASSERT_EQ(dump.status, 0) << dump.output;
-    const std::string docx = (dir / "dashbydash.docx").string();
-    const testkit::CommandResult r = cli(testkit::quote(pdf) + " " + testkit::quote(docx) + " --format docx");
-    ASSERT_EQ(r.status, 0) << r.output;
-    const std::string xml = testkit::run("unzip -p " + testkit::quote(docx) + " word/document.xml").output;
+    const converted out = convert("dashbydash", dash_by_dash_table_pdf());
+    ASSERT_TRUE(out.ok) << out.dump.output;
+    const testkit::CommandResult& dump = out.dump;
+    const std::string& xml = out.xml;
 
     // The page's y 700 to 620 are 142 to 222 down from its top.
     const struct {
