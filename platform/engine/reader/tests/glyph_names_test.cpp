@@ -100,6 +100,15 @@ std::string font_file(const std::string& ttf) {
     return hostile::stream("/Length1 " + std::to_string(ttf.size()), ttf);
 }
 
+// A ToUnicode map of `n` entries (code and text pairs).
+std::string to_unicode(int n, const std::string& entries) {
+    return "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Test def /CMapType 2 "
+           "def\n"
+           "1 begincodespacerange <0000> <FFFF> endcodespacerange\n" +
+           std::to_string(n) + " beginbfchar " + entries +
+           " endbfchar\nendcmap CMapName currentdict /CMap defineresource pop end end";
+}
+
 std::string utf8_text(const reader::page_model& page, size_t line) {
     std::string s;
     size_t n = 0;
@@ -295,11 +304,10 @@ TEST(IndicOrder, VowelSignsDrawnBeforeTheirConsonantFollowIt) {
     if (ttf.empty()) GTEST_SKIP() << "no Lohit Bengali font to embed";
     // Lohit Bengali's glyphs: space, ka, kha, ga, da, na, ba, bha, sha, aa, i, e.
     const std::string cmap =
-        "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Test def /CMapType 2 def\n"
-        "1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
-        "12 beginbfchar <0003> <0020> <0043> <0995> <0044> <0996> <0045> <0997> <0054> <09a6> <0056> <09a8>\n"
-        "<0059> <09ac> <005a> <09ad> <005f> <09b6> <0065> <09be> <0066> <09bf> <006c> <09c7> endbfchar\n"
-        "endcmap CMapName currentdict /CMap defineresource pop end end";
+        to_unicode(12,
+                   "<0003> <0020> <0043> <0995> <0044> <0996> <0045> <0997> <0054> <09a6> "
+                   "<0056> <09a8> <0059> <09ac> <005a> <09ad> <005f> <09b6> <0065> <09be> "
+                   "<0066> <09bf> <006c> <09c7>");
     const std::vector<std::string> objects = {
         "<</Type/Catalog/Pages 2 0 R>>",
         "<</Type/Pages/Kids[3 0 R]/Count 1>>",
@@ -321,11 +329,7 @@ TEST(IndicOrder, VowelSignsDrawnBeforeTheirConsonantFollowIt) {
         font_descriptor("Lohit-Bengali", "-485 -325 1122 760", 760, -325, 9),
         font_file(ttf),
         type0_font("Lohit-Bengali", 6, 11),
-        hostile::stream("",
-                        "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Web def "
-                        "/CMapType 2 def\n1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
-                        "3 beginbfchar <0066> <> <005f> <09b609bf> <0059> <09ac> endbfchar\n"
-                        "endcmap CMapName currentdict /CMap defineresource pop end end")};
+        hostile::stream("", to_unicode(3, "<0066> <> <005f> <09b609bf> <0059> <09ac>"))};
     testkit::TempDir tmp("tvindic");
     const std::string path = tmp.write("indic.pdf", hostile::pdf(objects)).string();
     reader::document_model doc;
@@ -393,12 +397,9 @@ TEST(ScrambledMaps, EachGlyphReadsByTheFontsOwnMap) {
     const std::string ttf = testkit::read_file(face);
     if (ttf.empty()) GTEST_SKIP() << "no DejaVu font to embed";
     // DejaVu Sans's glyphs: W o r d, and teh final, yeh medial, beh initial.
-    const std::string cmap =
-        "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Test def /CMapType 2 def\n"
-        "1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
-        "7 beginbfchar <003a> <0057006f0072> <0052> <> <0055> <> <0047> <0064>\n"
-        "<1490> <0628064a062a> <14ee> <> <148b> <> endbfchar\n"
-        "endcmap CMapName currentdict /CMap defineresource pop end end";
+    const std::string cmap = to_unicode(
+        7,
+        "<003a> <0057006f0072> <0052> <> <0055> <> <0047> <0064> <1490> <0628064a062a> <14ee> <> <148b> <>");
     const std::vector<std::string> objects = {
         "<</Type/Catalog/Pages 2 0 R>>",
         "<</Type/Pages/Kids[3 0 R]/Count 1>>",
@@ -430,15 +431,7 @@ TEST(ScrambledMaps, EachGlyphReadsByTheFontsOwnMap) {
 TEST(ScrambledMaps, TextRepeatedOnAnotherGlyphReadsOnce) {
     const std::string ttf = testkit::read_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
     if (ttf.empty()) GTEST_SKIP() << "no DejaVu font to embed";
-    auto cmap = [](const std::string& entries, int n) {
-        return hostile::stream(
-            "",
-            "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Test def /CMapType 2 "
-            "def\n"
-            "1 begincodespacerange <0000> <FFFF> endcodespacerange\n" +
-                std::to_string(n) + " beginbfchar " + entries +
-                " endbfchar\nendcmap CMapName currentdict /CMap defineresource pop end end");
-    };
+    auto cmap = [](const std::string& entries, int n) { return hostile::stream("", to_unicode(n, entries)); };
     // DejaVu Sans's glyphs: h i, space, and teh final, yeh medial, beh initial.
     const std::string latin = "<004b> <0628064a062a00200068> <004c> <0069>";
     auto font = [](int to_unicode) { return type0_font("DejaVuSans", 7, to_unicode); };
