@@ -22,6 +22,10 @@ constexpr size_t kMaxNotePages = 12;
 constexpr size_t kMaxFollowing = 4;
 // A note says something: this many words after its number at least.
 constexpr size_t kMinWords = 2;
+// The rule a document draws over its notes: this thin at most, this long
+// at least (points).
+constexpr float kMaxRuleHeight = 4;
+constexpr float kMinRuleWidth = 36;
 
 bool digit(char32_t c) { return c >= U'0' && c <= U'9'; }
 
@@ -329,6 +333,10 @@ void extract_endnotes(document_model& doc) {
         }
         doc.pages[r.at.page].notes.push_back(std::move(out));
     }
+    // Where the first note begins on its page, before the flow loses it.
+    const page_model& region_page = doc.pages[region.page];
+    const float notes_top =
+        region_page.paragraphs[size_t(region_page.flow[region.flow].index)].lines[head.begin].box.y0;
     // The notes leave the flow: every paragraph of the region after the
     // first, and of that one its lines from the first note on.
     for (size_t pg = region.page; pg < doc.pages.size(); pg++) {
@@ -357,7 +365,17 @@ void extract_endnotes(document_model& doc) {
     // left with nothing: the output gathers its endnotes itself, and would
     // show them as blank pages.
     while (doc.pages.size() > std::max<size_t>(region.page, 1)) {
-        const page_model& last = doc.pages.back();
+        page_model& last = doc.pages.back();
+        // So is the notes' page that keeps only the rules over them: the
+        // output sets its own rule over its endnotes.
+        auto rule_over_notes = [&](const flow_item& f) {
+            if (f.kind != flow_kind::drawing) return false;
+            const rect& b = last.drawings[size_t(f.index)].box;
+            return b.height() <= kMaxRuleHeight && b.width() >= kMinRuleWidth && b.y1 <= notes_top;
+        };
+        if (doc.pages.size() == region.page + 1 && last.notes.empty() &&
+            std::all_of(last.flow.begin(), last.flow.end(), rule_over_notes))
+            last.flow.clear();
         if (!last.flow.empty() || !last.notes.empty() || !last.fields.empty() || !last.hidden.empty()) break;
         doc.pages.pop_back();
     }

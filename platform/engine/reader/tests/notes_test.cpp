@@ -148,6 +148,40 @@ TEST(Endnotes, ANumberedListThatNothingRefersToStaysText) {
     EXPECT_NE(reader::page_text(doc.pages[2]).find("Rainfall tables"), std::string::npos);
 }
 
+// Notes set alone on the last page under a rule, as a web page prints its
+// notes section: the rule goes with the notes, so the page, left with
+// nothing, is no page of its own beside the output's endnotes. What else
+// stands on the page keeps it, and a box that is no rule stays.
+TEST(Endnotes, TheRuleOverNotesOnTheirOwnPageGoesWithThem) {
+    struct test_case {
+        const char* name;
+        const char* over;  // what the notes' page shows over the notes
+        size_t pages;
+    };
+    const test_case cases[] = {
+        {"rule", "0.6 g 72 742 450 1 re f\n", 1},
+        {"doubled rule", "0.6 g 72 744 450 0.8 re f 0.9 g 72 741 450 1.5 re f\n", 1},
+        {"text over the rule",
+         "BT /F1 11 Tf 72 760 Td (The harvest was late.) Tj ET 0.6 g 72 742 450 1 re f\n", 2},
+        {"a box", "0.6 g 72 700 450 40 re f\n", 2},
+    };
+    for (const test_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const testkit::TempDir folder("endnotes");
+        const fs::path pdf = folder / "ruled.pdf";
+        ASSERT_TRUE(testkit::write_file(
+            pdf, testkit::pdf_of_pages(
+                     {line(700, "(The river rose in spring) Tj " + mark("1") + "( and fell again.) Tj") +
+                          line(686, "(Farmers moved their herds uphill) Tj " + mark("2") + "( early.) Tj"),
+                      std::string(c.over) + "0 g " + line(600, "(1 Records of the town council, 1921.) Tj") +
+                          line(580, "(2 As told by the miller family in later years.) Tj")})));
+        reader::document_model doc;
+        ASSERT_EQ(reader::read_document(pdf.string(), reader::read_request{}, doc), 0);
+        ASSERT_EQ(doc.pages[0].notes.size(), 2u);
+        EXPECT_EQ(doc.pages.size(), c.pages);
+    }
+}
+
 // A raised mark set a hair's breadth after its word (a word processor's
 // note number, a unit's power) follows the word with no space; one set a
 // word space apart keeps it.
