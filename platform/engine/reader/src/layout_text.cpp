@@ -3863,6 +3863,15 @@ void tab_to_steady_pitch(text_line& l) {
     }
 }
 
+// A line set in alike from both edges of its column, by more than an
+// indent: centred there (a listing's line is set at its indent, however
+// far in that leaves it).
+static bool centred_in(const text_line& l, const rect& col) {
+    const float size = std::max(kMinLineSize, l.size());
+    return !l.fixed_pitch && l.box.x0 > col.x0 + kIndentEm * size &&
+           near(l.box.cx(), col.cx(), std::max(kAlignTolerance, kAlignToleranceEm * size));
+}
+
 // Whether a line opens with a form's field label: a capitalised word and
 // its colon, then its value ("Name: ...", "Address: ...").
 static bool opens_with_label(const text_line& l) {
@@ -4161,11 +4170,14 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const 
             else if (!in_cell && cur.lines.size() == 1 && d > 0 &&
                      l.box.x0 < prev.box.x0 - kIndentEm * size && !prev.glyphs.empty() &&
                      prev.glyphs.back().c != U'-' &&
-                     prev.box.x1 + (kCentredBreakGap + 1) * size + first_word_width(l) < measure - kFitSlack)
+                     prev.box.x1 + (kCentredBreakGap + 1) * size + first_word_width(l) <
+                         (centred_in(prev, col) ? col.x1 : measure) - kFitSlack)
                 start = true;  // set out under a lone line that had room for its first word: that
                                // line was no indented first line wrapped here, but a paragraph of
                                // its own (the end of one run on from the page before, over a
-                               // heading at the margin)
+                               // heading at the margin); a line centred in the column says
+                               // nothing of the measure by its end (a figure's caption over the
+                               // next table's, set at the left)
             else if (!in_cell && cur.lines.size() == 1 && i + 1 < lines.size() &&
                      near(l.box.x0, prev.box.x0, kSameIndent) && prev.box.x1 < col.x1 - size &&
                      bullet_text_x(l) < 0 && bullet_text_x(prev) < 0 &&

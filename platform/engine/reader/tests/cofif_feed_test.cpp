@@ -1978,6 +1978,70 @@ TEST(BuildCofif, APhotoOverItsCaptionBesideTextHeadsAColumnOfItsOwn) {
     EXPECT_LT(caption, text) << dump;
 }
 
+// A picture, its caption centred under it, then the next table's caption
+// at the column's left over a ruled table (a report's figure and table one
+// under the other). The lone centred line ends where it does because it is
+// centred, not at the measure: the table's caption is a paragraph of its
+// own. A line that only looks centred, whose next line's first word would
+// not have fit after it, wrapped there.
+TEST(BuildCofif, ACentredCaptionOverTheNextTablesCaptionStandsApart) {
+    struct {
+        const char* name;
+        std::vector<std::tuple<float, float, const char*>> lines;  // x, size, text
+        std::vector<const char*> paragraphs;                       // the captions' paragraphs, whole
+    } cases[] = {
+        {"a figure's caption over a table's",
+         {{130.4f, 9, "Figure 1: Mean zonal compliance, per cent of samples meeting the standard, 2021-2025"},
+          {72, 9.5f, "Table 1: Compliance by parameter group, 2025"}},
+         {"\"Figure 1: Mean zonal compliance, per cent of samples meeting the standard, 2021-2025\\r\"",
+          "\"Table 1: Compliance by parameter group, 2025\\r\""}},
+        {"a line set in as far as centred, the next word too long to have fit after it",
+         {{97.4f, 9,
+           "Figure 2: Zones supplied from upland sources with the treatment works that serve each one of "
+           "them, and"},
+          {72, 9, "interconnections, 2025"}},
+         {"\"Figure 2: Zones supplied from upland sources with the treatment works that serve each one of "
+          "them, "
+          "and interconnections, 2025\\r\""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string ink = "q 300 0 0 180 156 400 cm /Im Do Q\n";  // 156..456 across, 212..392 down
+        ink_line(ink, 72, 100, 10.5f,
+                 "Sampling went on through the year in every zone; the results below cover all of the");
+        ink_line(ink, 72, 113, 10.5f, "eleven zones and every group of parameters that the standard sets.");
+        float y = 406;
+        for (const auto& [x, size, text] : c.lines) {
+            ink_line(ink, x, y, size, text);
+            y += 20;
+        }
+        // The table: three rows of two cells, ruled, across the column.
+        const float top = y - 6, row = 14;
+        ink += "0.5 w\n";
+        for (int k = 0; k <= 3; k++)
+            ink += "72 " + std::to_string(792 - top - k * row) + " m 540 " +
+                   std::to_string(792 - top - k * row) + " l S\n";
+        for (const float x : {72.0f, 306.0f, 540.0f})
+            ink += std::to_string(x) + " " + std::to_string(792 - top) + " m " + std::to_string(x) + " " +
+                   std::to_string(792 - top - 3 * row) + " l S\n";
+        const char* cells[][2] = {
+            {"Parameter group", "Compliance %"}, {"Microbiological", "99.98"}, {"Chemical", "99.94"}};
+        for (int k = 0; k < 3; k++) {
+            ink_line(ink, 76, top + k * row + 10, 9, cells[k][0]);
+            ink_line(ink, 310, top + k * row + 10, 9, cells[k][1]);
+        }
+        const document_model doc =
+            read_page_with_picture(ink, "/Width 2/Height 2/ColorSpace/DeviceGray/BitsPerComponent 8",
+                                   std::string("\x80\xC0\xC0\x80", 4));
+        const std::string dump = dump_of(doc);
+        ASSERT_EQ(doc.pages.size(), 1u);
+        ASSERT_FALSE(doc.pages[0].tables.empty()) << dump;
+        for (const char* want : c.paragraphs) EXPECT_NE(dump.find(want), std::string::npos) << dump;
+        // The captions come before the table.
+        EXPECT_LT(dump.find(c.paragraphs[0]), dump.find("Parameter group")) << dump;
+    }
+}
+
 // The space over a zone's first paragraph an office program gives to the
 // tops of all the zone's columns: a line of its height at the zone's head
 // holds it, and the paragraph takes none. The sidebar that opens at a
