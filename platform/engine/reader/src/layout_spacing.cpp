@@ -105,12 +105,72 @@ void join_spaced_letters(std::vector<glyph>& gs) {
     gs.swap(out);
 }
 
+// The typical gap between the letters of gs[from, to) when they stand
+// apart steadily (enough gaps, most of them near it), else nothing.
+bool steady_gap(const std::vector<glyph>& gs, size_t from, size_t to, float& typical) {
+    std::vector<float> gaps;
+    for (size_t k = from + 1; k < to; k++) gaps.push_back(gs[k].box.x0 - gs[k - 1].box.x1);
+    if (gaps.size() < kMinGaps) return false;
+    std::vector<float> sorted = gaps;
+    std::nth_element(sorted.begin(), sorted.begin() + long(sorted.size() / 2), sorted.end());
+    typical = sorted[sorted.size() / 2];
+    size_t steady = 0;
+    for (float g : gaps) steady += std::fabs(g - typical) <= kSteady ? 1 : 0;
+    return 3 * steady >= 2 * gaps.size();
+}
+
+// Letters and figures of the Latin, Greek and Cyrillic scripts: what a
+// word is made of (a formula's dots and commas stand apart as they are set).
+bool word_letter(char32_t c) {
+    return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || (c >= U'0' && c <= U'9') ||
+           (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7) || (c >= 0x370 && c <= 0x52F);
+}
+
+// Within this (points) a space fills the white between two letters edge
+// to edge: the text layer's own, made for white it found there.
+constexpr float kFills = 0.05f;
+
+// Spaced-out words ("KESTREL LOGISTICS") whose letter gaps lie near the
+// white the text layer takes for a word's: where rounding widens one gap
+// a hair, it makes a space there and splits the word ("LOGISTIC S"). Such
+// a space, filling a gap no wider than the word's letters stand apart,
+// goes; a word's real space is wider by the space's own advance.
+void drop_spaces_in_spaced_words(std::vector<glyph>& gs) {
+    const auto same_face = [&](size_t a, size_t b) {
+        return gs[a].font == gs[b].font && gs[a].size == gs[b].size;
+    };
+    for (size_t k = 1; k + 1 < gs.size(); k++) {
+        const glyph& sp = gs[k];
+        if (sp.c != U' ' || !word_letter(gs[k - 1].c) || !word_letter(gs[k + 1].c) ||
+            !same_face(k - 1, k + 1) || std::fabs(sp.box.x0 - gs[k - 1].box.x1) > kFills ||
+            std::fabs(gs[k + 1].box.x0 - sp.box.x1) > kFills)
+            continue;
+        // The letters of the word on either side, as one.
+        size_t from = k - 1, to = k + 2;
+        while (from > 0 && letter(gs[from - 1]) && same_face(from - 1, k - 1) &&
+               gs[from - 1].box.x0 <= gs[from].box.x0)
+            from--;
+        while (to < gs.size() && letter(gs[to]) && same_face(to, k + 1) && gs[to].box.x0 >= gs[to - 1].box.x0)
+            to++;
+        std::vector<glyph> word(gs.begin() + long(from), gs.begin() + long(k));
+        word.insert(word.end(), gs.begin() + long(k + 1), gs.begin() + long(to));
+        float typical = 0;
+        const float least = std::max(kMinSpacing, kMinShare * gs[k - 1].size);
+        if (!steady_gap(word, 0, word.size(), typical) || typical < least ||
+            sp.box.width() > typical + kSteady)
+            continue;
+        gs.erase(gs.begin() + long(k));
+        k--;
+    }
+}
+
 }  // namespace
 
 void mark_letter_spacing(text_line& line) {
     if (!line.horizontal) return;
     std::vector<glyph>& gs = line.glyphs;
     join_spaced_letters(gs);
+    drop_spaces_in_spaced_words(gs);
     size_t i = 0;
     while (i < gs.size()) {
         if (!letter(gs[i])) {
@@ -122,19 +182,11 @@ void mark_letter_spacing(text_line& line) {
         while (end < gs.size() && letter(gs[end]) && gs[end].font == gs[i].font &&
                gs[end].size == gs[i].size && gs[end].box.x0 >= gs[end - 1].box.x0)
             end++;
-        std::vector<float> gaps;
-        for (size_t k = i + 1; k < end; k++) gaps.push_back(gs[k].box.x0 - gs[k - 1].box.x1);
-        if (gaps.size() >= kMinGaps) {
-            std::vector<float> sorted = gaps;
-            std::nth_element(sorted.begin(), sorted.begin() + long(sorted.size() / 2), sorted.end());
-            const float typical = sorted[sorted.size() / 2];
-            size_t steady = 0;
-            for (float g : gaps) steady += std::fabs(g - typical) <= kSteady ? 1 : 0;
-            const float least = std::max(kMinSpacing, kMinShare * gs[i].size);
-            if (3 * steady >= 2 * gaps.size() && std::fabs(typical) >= least) {
-                const float spacing = std::round(typical / kStep) * kStep;
-                for (size_t k = i; k < end; k++) gs[k].spacing = spacing;
-            }
+        float typical = 0;
+        const float least = std::max(kMinSpacing, kMinShare * gs[i].size);
+        if (steady_gap(gs, i, end, typical) && std::fabs(typical) >= least) {
+            const float spacing = std::round(typical / kStep) * kStep;
+            for (size_t k = i; k < end; k++) gs[k].spacing = spacing;
         }
         i = end;
     }

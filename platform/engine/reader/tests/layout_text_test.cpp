@@ -5504,6 +5504,47 @@ TEST(LetterSpacing, LettersWithASpaceBetweenEveryTwoAreWordsAgain) {
     }
 }
 
+// Words spaced out about as far as the white the text layer takes for a
+// word's (a browser's tracked heading): where one gap comes out a hair
+// wider, the text layer put a space inside the word ("LOGISTIC S"). The
+// words stay whole at any tracking; a word space the page set only as
+// white (no space glyph) stays, spaced out or not, and so does the white
+// between a formula's commas and dots.
+TEST(LetterSpacing, TrackedWordsStayWholeWhereOneGapIsAHairWider) {
+    struct row {
+        const char* what;
+        float tracking;     // Tc, points at 10 points
+        std::string words;  // the TJ array's insides
+        std::string want;
+    };
+    const row rows[] = {
+        {"tracked near a word's white, one gap wider", 1.45f, "(KESTREL LOGISTI) -10 (CS GROUP)",
+         "KESTREL LOGISTICS GROUP"},
+        {"tracked near a word's white, several wider", 1.45f, "(KES) -8 (TREL LOGI) -10 (STICS GR) -8 (OUP)",
+         "KESTREL LOGISTICS GROUP"},
+        {"tracked a little less, one gap wider", 1.3f, "(KESTREL LOGISTI) -25 (CS GROUP)",
+         "KESTREL LOGISTICS GROUP"},
+        {"tracked past a word's white", 1.5f, "(KESTREL LOGISTICS GROUP)", "KESTREL LOGISTICS GROUP"},
+        {"tracked wide", 3.0f, "(KESTREL LOGISTICS GROUP)", "KESTREL LOGISTICS GROUP"},
+        {"tracked, words parted by white alone", 1.45f, "(KESTREL) -400 (LOGISTICS) -400 (GROUP)",
+         "KESTREL LOGISTICS GROUP"},
+        {"plain, words parted by white alone", 0, "(KESTREL) -300 (LOGISTICS) -300 (GROUP)",
+         "KESTREL LOGISTICS GROUP"},
+        // Not a word: a formula's dots and commas keep the white found.
+        {"tracked dots and commas", 1.45f, "(k = 0,) -10 (...,n)", "k = 0, ...,n"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        const std::string ink =
+            "BT /F1 10 Tf " + std::to_string(r.tracking) + " Tc 72 700 Td [" + r.words + "] TJ ET";
+        document_model doc;
+        ASSERT_NO_FATAL_FAILURE(read_one_page(ink, "612 792", doc));
+        ASSERT_EQ(doc.pages.size(), 1u);
+        ASSERT_EQ(doc.pages[0].paragraphs.size(), 1u);
+        EXPECT_EQ(ascii(joined_glyphs(doc.pages[0].paragraphs[0])), r.want);
+    }
+}
+
 // The glyphs after glyph z moved back by its width: it takes no advance.
 void unadvance(text_line& l, size_t z) {
     const float w = l.glyphs[z].box.width();
