@@ -1006,11 +1006,7 @@ static fz_text* marked(fz_context* ctx, rd_actual_text* at, const fz_text* text)
         fz_drop_text(ctx, out);
         fz_rethrow(ctx);
     }
-    if (!changed) {
-        fz_drop_text(ctx, out);
-        out = NULL;
-    }
-    return out;
+    return rd_text_if_changed(ctx, out, changed);
 }
 
 /* marked(), once for each text however often it is drawn. Answers a kept

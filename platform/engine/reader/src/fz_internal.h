@@ -101,6 +101,14 @@ void rd_rewind_xps_runs(rd_xps_runs* runs);
  * order shown. Caller drops the answer. */
 fz_text* rd_xps_mended(fz_context* ctx, rd_xps_runs* runs, const fz_text* text, fz_matrix ctm);
 
+/* A mended copy of a text where something changed; else the copy is
+ * dropped and null tells the caller to keep the original. */
+static inline fz_text* rd_text_if_changed(fz_context* ctx, fz_text* copy, int changed) {
+    if (changed) return copy;
+    fz_drop_text(ctx, copy);
+    return NULL;
+}
+
 /* The part `ref` names, seen from the part `base` (fz_adapter.c). */
 void rd_part_from(char* out, size_t len, const char* base, const char* ref);
 

@@ -468,9 +468,5 @@ fz_text* rd_xps_mended(fz_context* ctx, rd_xps_runs* r, const fz_text* text, fz_
         fz_drop_text(ctx, out);
         fz_rethrow(ctx);
     }
-    if (!changed) {
-        fz_drop_text(ctx, out);
-        out = NULL;
-    }
-    return out;
+    return rd_text_if_changed(ctx, out, changed);
 }

@@ -1458,20 +1458,10 @@ bool one_phrase_a_row(const std::vector<row>& rows, size_t a, size_t b, float x,
 // columns side by side, its rows on common baselines: the bounds no leader
 // crosses are its gutters, and each column between them has its leaders.
 bool leaders_across_bounds(const std::vector<row>& rows, size_t a, size_t b, const std::vector<float>& seps) {
-    size_t with = 0;
-    for (size_t r = a; r < b; r++) with += rows[r].leader_reach.empty() ? 0 : 1;
-    auto across = [&](float x) {
-        size_t n = 0;
-        for (size_t r = a; r < b; r++)
-            n += std::any_of(rows[r].leader_reach.begin(), rows[r].leader_reach.end(),
-                             [x](const std::pair<float, float>& d) { return d.first < x && d.second > x; })
-                     ? 1
-                     : 0;
-        return n >= 2 && n * 2 >= with;
-    };
-    std::vector<bool> crossed;
-    for (float x : seps) crossed.push_back(across(x));
-    return leaders_in_every_column(crossed);
+    std::vector<std::vector<std::pair<float, float>>> leaders;
+    for (size_t r = a; r < b; r++)
+        if (!rows[r].leader_reach.empty()) leaders.push_back(rows[r].leader_reach);
+    return leaders_make_price_list(seps, leaders);
 }
 
 // Where a run is two blocks side by side and one of them a single column:

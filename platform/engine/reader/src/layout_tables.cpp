@@ -272,6 +272,22 @@ bool leaders_in_every_column(const std::vector<bool>& crossed) {
     return leader;
 }
 
+bool leaders_make_price_list(const std::vector<float>& seps,
+                             const std::vector<std::vector<std::pair<float, float>>>& leaders) {
+    auto across = [&](float x) {
+        size_t n = 0;
+        for (const auto& row : leaders)
+            n += std::any_of(row.begin(), row.end(),
+                             [x](const std::pair<float, float>& d) { return d.first < x && d.second > x; })
+                     ? 1
+                     : 0;
+        return n >= 2 && n * 2 >= leaders.size();
+    };
+    std::vector<bool> crossed;
+    for (float x : seps) crossed.push_back(across(x));
+    return leaders_in_every_column(crossed);
+}
+
 std::vector<segment> rules_from_shapes(const std::vector<shape>& shapes) {
     std::vector<segment> raw;
     for (const shape& s : shapes) {
@@ -777,18 +793,7 @@ bool leaders_across_bounds(const std::vector<float>& seps, const std::vector<con
         auto s = leader_spans(row);
         if (!s.empty()) spans.push_back(std::move(s));
     }
-    auto across = [&](float x) {
-        size_t n = 0;
-        for (const auto& s : spans)
-            n += std::any_of(s.begin(), s.end(),
-                             [x](const std::pair<float, float>& d) { return d.first < x && d.second > x; })
-                     ? 1
-                     : 0;
-        return n >= 2 && n * 2 >= spans.size();
-    };
-    std::vector<bool> crossed;
-    for (float x : seps) crossed.push_back(across(x));
-    return leaders_in_every_column(crossed);
+    return leaders_make_price_list(seps, spans);
 }
 
 // The x positions of the column gaps of [x0, x1]: runs of at least

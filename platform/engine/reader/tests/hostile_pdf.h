@@ -82,6 +82,23 @@ inline std::string one_page(const std::string& page_extra, const std::vector<std
     return pdf(objects);
 }
 
+// A line of text in Helvetica 11, font F1 of `helvetica_page`, its
+// baseline starting at x, y.
+inline std::string helvetica_line(float x, float y, const std::string& s) {
+    return "BT /F1 11 Tf 1 0 0 1 " + std::to_string(x) + " " + std::to_string(y) + " Tm (" + s + ") Tj ET\n";
+}
+
+// An A4 page that draws `ink`, with Helvetica as its font F1.
+inline std::string helvetica_page(const std::string& ink) {
+    return pdf({
+        "<</Type/Catalog/Pages 2 0 R>>",
+        "<</Type/Pages/Kids[3 0 R]/Count 1>>",
+        "<</Type/Page/Parent 2 0 R/MediaBox[0 0 595 842]/Resources<</Font<</F1 5 0 R>>>>/Contents 4 0 R>>",
+        stream("", ink),
+        "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>",
+    });
+}
+
 // One real page under a page tree that claims `count` pages.
 inline std::string claimed_pages(const std::string& count) {
     return pdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Kids[3 0 R]/Count " + count + ">>",

@@ -16,10 +16,7 @@ namespace {
 // A price list in Helvetica 11: each dish, its dots from `x` and its price
 // flush right at 525.
 std::string price_list_pdf() {
-    auto at = [](float x, float y, const std::string& s) {
-        return "BT /F1 11 Tf 1 0 0 1 " + std::to_string(x) + " " + std::to_string(y) + " Tm (" + s +
-               ") Tj ET\n";
-    };
+    const auto at = hostile::helvetica_line;
     std::string spaced, close;
     for (int k = 0; k < 55; k++) spaced += " .";
     for (int k = 0; k < 105; k++) close += ".";
@@ -28,13 +25,7 @@ std::string price_list_pdf() {
     const std::string ink = at(70, 700, "Soup of the day") + at(155.4f, 700, spaced) +
                             at(504.2f, 700, "6.50") + at(70, 670, "Potted shrimps") + at(150, 670, close) +
                             at(504.2f, 670, "8.90");
-    return hostile::pdf({
-        "<</Type/Catalog/Pages 2 0 R>>",
-        "<</Type/Pages/Kids[3 0 R]/Count 1>>",
-        "<</Type/Page/Parent 2 0 R/MediaBox[0 0 595 842]/Resources<</Font<</F1 5 0 R>>>>/Contents 4 0 R>>",
-        hostile::stream("", ink),
-        "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>",
-    });
+    return hostile::helvetica_page(ink);
 }
 
 // The paragraph of the document part that holds `text`.

@@ -14,23 +14,14 @@ namespace {
 // Two rows of two cells in Helvetica 11: the top rule dashed, the middle
 // one solid, the bottom one dotted, the sides solid.
 std::string ruled_table_pdf() {
-    auto at = [](int x, int y, const std::string& s) {
-        return "BT /F1 11 Tf 1 0 0 1 " + std::to_string(x) + " " + std::to_string(y) + " Tm (" + s +
-               ") Tj ET\n";
-    };
+    const auto at = hostile::helvetica_line;
     const std::string ink =
         "0.8 w [3 2] 0 d 70 700 m 370 700 l S\n"
         "[] 0 d 70 680 m 370 680 l S\n"
         "[1 2] 0 d 70 660 m 370 660 l S\n"
         "[] 0 d 70 700 m 70 660 l S 220 700 m 220 660 l S 370 700 m 370 660 l S\n" +
         at(75, 686, "Item") + at(225, 686, "Price") + at(75, 666, "Bread") + at(225, 666, "1.20");
-    return hostile::pdf({
-        "<</Type/Catalog/Pages 2 0 R>>",
-        "<</Type/Pages/Kids[3 0 R]/Count 1>>",
-        "<</Type/Page/Parent 2 0 R/MediaBox[0 0 595 842]/Resources<</Font<</F1 5 0 R>>>>/Contents 4 0 R>>",
-        hostile::stream("", ink),
-        "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>",
-    });
+    return hostile::helvetica_page(ink);
 }
 
 testkit::CommandResult cli(const std::string& args) {
@@ -63,7 +54,7 @@ converted convert(const char* name, const std::string& pdf_bytes) {
 TEST(RuleDashesTest, ATablesDashedAndDottedRulesStayDashedAndDotted) {
     const converted out = convert("ruledashes", ruled_table_pdf());
     ASSERT_TRUE(out.ok) << out.dump.output;
-    const testkit::CommandResult& dump = out.dump;
+    const std::string& dump = out.dump.output;
     const std::string& xml = out.xml;
 
     // The page's y 700, 680 and 660 are 142, 162 and 182 down from its top.
@@ -77,7 +68,7 @@ TEST(RuleDashesTest, ATablesDashedAndDottedRulesStayDashedAndDotted) {
         {"dotted bottom", "border (70,182)-(220,182) type 2 ", "<w:bottom w:val=\"dotted\""},
     };
     for (const auto& c : cases) {
-        EXPECT_NE(dump.output.find(c.border), std::string::npos) << c.rule << "\n" << dump.output;
+        EXPECT_NE(dump.find(c.border), std::string::npos) << c.rule << "\n" << dump;
         EXPECT_NE(xml.find(c.side), std::string::npos) << c.rule << "\n" << xml;
     }
     // The sides are drawn whole.
@@ -91,10 +82,7 @@ TEST(RuleDashesTest, ATablesDashedAndDottedRulesStayDashedAndDotted) {
 // fill of dashes and one of dots, as a browser draws its dashed borders;
 // and a solid rule drawn cell by cell with a join between.
 std::string dash_by_dash_table_pdf() {
-    auto at = [](int x, int y, const std::string& s) {
-        return "BT /F1 11 Tf 1 0 0 1 " + std::to_string(x) + " " + std::to_string(y) + " Tm (" + s +
-               ") Tj ET\n";
-    };
+    const auto at = hostile::helvetica_line;
     auto num = [](float v) { return std::to_string(v); };
     // Dashes `on` long every `step` along y from x 70 to 370, `thick` high.
     auto row = [&](float y, float on, float step, float thick, bool filled) {
@@ -114,13 +102,7 @@ std::string dash_by_dash_table_pdf() {
                             at(75, 686, "Item") + at(225, 686, "Price") + at(75, 666, "Bread") +
                             at(225, 666, "1.20") + at(75, 646, "Milk") + at(225, 646, "0.90") +
                             at(75, 626, "Salt") + at(225, 626, "0.35");
-    return hostile::pdf({
-        "<</Type/Catalog/Pages 2 0 R>>",
-        "<</Type/Pages/Kids[3 0 R]/Count 1>>",
-        "<</Type/Page/Parent 2 0 R/MediaBox[0 0 595 842]/Resources<</Font<</F1 5 0 R>>>>/Contents 4 0 R>>",
-        hostile::stream("", ink),
-        "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>",
-    });
+    return hostile::helvetica_page(ink);
 }
 
 // A dashed rule drawn dash by dash is dashed in the model and the
@@ -128,7 +110,7 @@ std::string dash_by_dash_table_pdf() {
 TEST(RuleDashesTest, RulesDrawnDashByDashKeepTheirDashes) {
     const converted out = convert("dashbydash", dash_by_dash_table_pdf());
     ASSERT_TRUE(out.ok) << out.dump.output;
-    const testkit::CommandResult& dump = out.dump;
+    const std::string& dump = out.dump.output;
     const std::string& xml = out.xml;
 
     // The page's y 700 to 620 are 142 to 222 down from its top.
@@ -142,8 +124,7 @@ TEST(RuleDashesTest, RulesDrawnDashByDashKeepTheirDashes) {
         {"a fill of dots", "border (70,202)-(220,202) type 2 "},
         {"solid, cell by cell", "border (70,222)-(220,222) type 1 "},
     };
-    for (const auto& c : cases)
-        EXPECT_NE(dump.output.find(c.border), std::string::npos) << c.rule << "\n" << dump.output;
+    for (const auto& c : cases) EXPECT_NE(dump.find(c.border), std::string::npos) << c.rule << "\n" << dump;
     EXPECT_NE(xml.find("<w:top w:val=\"dashed\""), std::string::npos) << xml;
     EXPECT_NE(xml.find("w:val=\"dotted\""), std::string::npos) << xml;
     EXPECT_NE(xml.find("<w:bottom w:val=\"single\""), std::string::npos) << xml;

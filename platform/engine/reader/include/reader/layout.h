@@ -582,6 +582,14 @@ void add_tables_from_fills(const std::vector<shape>& shapes, const std::vector<t
 // side, a gutter between). Its lines read whole, in their own column.
 bool leaders_in_every_column(const std::vector<bool>& crossed);
 
+// Whether the dot leaders of a table's rows (`leaders`: each row that has
+// any, its leaders' spans from first to last dot) make a price list of it
+// (leaders_in_every_column) across the column bounds `seps`: a bound counts
+// as crossed where two rows or more, and half the rows with a leader at
+// least, run a leader across it.
+bool leaders_make_price_list(const std::vector<float>& seps,
+                             const std::vector<std::vector<std::pair<float, float>>>& leaders);
+
 // Tables drawn with horizontal rules only (a rule above, one below and
 // perhaps some between): rules of one width stacked over a region whose
 // text falls into at least two columns and two rows. Columns come from the
