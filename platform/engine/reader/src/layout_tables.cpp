@@ -26,38 +26,6 @@ void add_rule(std::vector<segment>& out, float x0, float y0, float x1, float y1,
     }
 }
 
-// The pen style of the strokes of a rule `width` thick that stand in a row
-// along one line, each from `first` to `second`: a dashed line drawn dash
-// by dash. Its dashes are short and alike, the gaps between them alike and
-// open; the first and last may be cut short. 0 for any other row, cell
-// sides drawn one by one among them: theirs are long, their gaps bare joins.
-int16_t row_dash(const std::vector<std::pair<float, float>>& dashes, float width) {
-    constexpr size_t fewest = 4;      // fewer are a rule drawn in a few strokes
-    constexpr float longest = 12.0f;  // points: a longer stroke is a rule of its own
-    constexpr float least_gap = 0.5f;
-    if (dashes.size() < fewest) return 0;
-    std::vector<float> on, off;
-    for (size_t i = 0; i < dashes.size(); i++) {
-        on.push_back(dashes[i].second - dashes[i].first);
-        if (i > 0) off.push_back(dashes[i].first - dashes[i - 1].second);
-    }
-    auto median = [](std::vector<float> v) {
-        std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
-        return v[v.size() / 2];
-    };
-    const float dash = median(on), gap = median(off);
-    auto alike = [](float a, float b) { return std::fabs(a - b) <= std::max(0.5f, 0.25f * b); };
-    if (dash > longest || gap < std::max(least_gap, 0.1f * dash)) return 0;
-    for (size_t i = 0; i < on.size(); i++)
-        if (!alike(on[i], dash) && !((i == 0 || i + 1 == on.size()) && on[i] < dash)) return 0;
-    for (float g : off)
-        if (!alike(g, gap)) return 0;
-    // As a stroke's dash pattern names them (fz_capture.c's dash_style).
-    const float w = width > 0 ? width : 1.0f;
-    if (dash <= 1.5f * w) return 2;
-    return dash >= 6 * w && dash >= 6 ? 11 : 26;
-}
-
 // Merges collinear rules that overlap or touch. The merged rule draws as
 // most of its length shows: where a solid stroke lies over a dashed one the
 // line looks solid whichever is on top, so a solid tick leaves a dashed
@@ -254,6 +222,33 @@ int16_t filled_dashes(const shape& s, bool horizontal, float thickness) {
 }
 
 }  // namespace
+
+int16_t row_dash(const std::vector<std::pair<float, float>>& dashes, float width) {
+    constexpr size_t fewest = 4;      // fewer are a rule drawn in a few strokes
+    constexpr float longest = 12.0f;  // points: a longer stroke is a rule of its own
+    constexpr float least_gap = 0.5f;
+    if (dashes.size() < fewest) return 0;
+    std::vector<float> on, off;
+    for (size_t i = 0; i < dashes.size(); i++) {
+        on.push_back(dashes[i].second - dashes[i].first);
+        if (i > 0) off.push_back(dashes[i].first - dashes[i - 1].second);
+    }
+    auto median = [](std::vector<float> v) {
+        std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    const float dash = median(on), gap = median(off);
+    auto alike = [](float a, float b) { return std::fabs(a - b) <= std::max(0.5f, 0.25f * b); };
+    if (dash > longest || gap < std::max(least_gap, 0.1f * dash)) return 0;
+    for (size_t i = 0; i < on.size(); i++)
+        if (!alike(on[i], dash) && !((i == 0 || i + 1 == on.size()) && on[i] < dash)) return 0;
+    for (float g : off)
+        if (!alike(g, gap)) return 0;
+    // As a stroke's dash pattern names them (fz_capture.c's dash_style).
+    const float w = width > 0 ? width : 1.0f;
+    if (dash <= 1.5f * w) return 2;
+    return dash >= 6 * w && dash >= 6 ? 11 : 26;
+}
 
 bool leaders_in_every_column(const std::vector<bool>& crossed) {
     if (crossed.empty()) return false;

@@ -111,6 +111,109 @@ TEST(RulesFromShapes, StrokesAndThinFills) {
     EXPECT_EQ(v, 1);
 }
 
+// `n` square dots `size` wide, `pitch` apart from (x, y) rightwards or
+// downwards, each a fill of its own.
+std::vector<shape> dot_row(float x, float y, int n, float size, float pitch, bool down = false) {
+    std::vector<shape> out;
+    for (int i = 0; i < n; i++) {
+        const float at = float(i) * pitch;
+        out.push_back(down ? filled_rect(x, y + at, x + size, y + at + size)
+                           : filled_rect(x + at, y, x + at + size, y + size));
+    }
+    return out;
+}
+
+// One path of `n` round dots 2 points wide, 4 apart, along y.
+shape circle_path(float x, float y, int n) {
+    shape s;
+    s.fill = true;
+    for (int i = 0; i < n; i++) {
+        const float cx = x + 4 * float(i) + 1, cy = y + 1;
+        path_cmd m{path_op::move, {cx + 1, cy}};
+        s.cmds.push_back(m);
+        const float q[4][6] = {{cx + 1, cy + 0.55f, cx + 0.55f, cy + 1, cx, cy + 1},
+                               {cx - 0.55f, cy + 1, cx - 1, cy + 0.55f, cx - 1, cy},
+                               {cx - 1, cy - 0.55f, cx - 0.55f, cy - 1, cx, cy - 1},
+                               {cx + 0.55f, cy - 1, cx + 1, cy - 0.55f, cx + 1, cy}};
+        for (const auto& c : q) {
+            path_cmd k{path_op::curve, {}};
+            std::copy(c, c + 6, k.p);
+            s.cmds.push_back(k);
+        }
+        s.cmds.push_back(path_cmd{path_op::close, {}});
+    }
+    s.box = {x, y, x + 4 * float(n - 1) + 2, y + 2};
+    return s;
+}
+
+// A rule painted dot by dot is one dotted stroke in the dots' place in the
+// painting order; rows of dots that are a pattern, a solid line drawn in
+// pieces, bullets down a list and a few dots stay as they are.
+TEST(JoinDottedRules, DotsInARowAreOneDottedStroke) {
+    auto cat = [](std::vector<shape> a, const std::vector<shape>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    std::vector<shape> joint = dot_row(50, 100, 10, 1.5f, 3);
+    // Where two cells' borders meet: a piece cut longer, set closer.
+    joint.push_back(filled_rect(78.5f, 100, 80.5f, 101.5f));
+    joint = cat(joint, dot_row(81.2f, 100, 10, 1.5f, 3));
+    const struct {
+        const char* name;
+        std::vector<shape> shapes;
+        size_t strokes;  // dotted strokes made
+        rect box;        // the first one's
+    } cases[] = {
+        {"a row", dot_row(50, 100, 20, 1.5f, 3), 1, {50, 100, 108.5f, 101.5f}},
+        {"a column", dot_row(50, 100, 20, 1, 2, true), 1, {50, 100, 51, 139}},
+        {"one path of circles", {circle_path(50, 100, 12)}, 1, {50, 100, 96, 102}},
+        {"across a joint", joint, 1, {50, 100, 109.7f, 101.5f}},
+        {"a pattern of rows",
+         cat(cat(dot_row(50, 100, 20, 1.5f, 3), dot_row(50, 103, 20, 1.5f, 3)),
+             dot_row(50, 106, 20, 1.5f, 3)),
+         0,
+         {}},
+        {"touching pieces", dot_row(50, 100, 20, 1.5f, 1.5f), 0, {}},
+        {"bullets down a list", dot_row(50, 100, 8, 3, 14, true), 0, {}},
+        {"too few", dot_row(50, 100, 5, 1.5f, 3), 0, {}},
+        {"of two colours",
+         cat(dot_row(50, 100, 3, 1.5f, 3),
+             [] {
+                 std::vector<shape> red = dot_row(59, 100, 3, 1.5f, 3);
+                 for (shape& s : red) s.fill_rgb = 0xFF0000;
+                 return red;
+             }()),
+         0,
+         {}},
+    };
+    for (const auto& c : cases) {
+        std::vector<shape> shapes = {filled_rect(0, 0, 200, 40, 0xEEEEEE)};  // painted first
+        shapes.insert(shapes.end(), c.shapes.begin(), c.shapes.end());
+        shapes.push_back(filled_rect(0, 150, 200, 190, 0xDDDDDD));  // painted last
+        const size_t before = shapes.size();
+        join_dotted_rules(shapes);
+        size_t strokes = 0;
+        for (const shape& s : shapes) strokes += s.stroke ? 1 : 0;
+        EXPECT_EQ(strokes, c.strokes) << c.name;
+        if (c.strokes == 0) {
+            EXPECT_EQ(shapes.size(), before) << c.name;
+            continue;
+        }
+        ASSERT_EQ(shapes.size(), 2 + c.strokes) << c.name;
+        const shape& line = shapes[1];
+        EXPECT_EQ(shapes[0].fill_rgb, 0xEEEEEEu) << c.name;
+        EXPECT_EQ(shapes.back().fill_rgb, 0xDDDDDDu) << c.name;
+        EXPECT_EQ(line.dash, 2) << c.name;
+        EXPECT_FALSE(line.fill) << c.name;
+        EXPECT_NEAR(line.box.x0, c.box.x0, 0.01f) << c.name;
+        EXPECT_NEAR(line.box.y0, c.box.y0, 0.01f) << c.name;
+        EXPECT_NEAR(line.box.x1, c.box.x1, 0.01f) << c.name;
+        EXPECT_NEAR(line.box.y1, c.box.y1, 0.01f) << c.name;
+        // The rules finder takes it as one rule.
+        EXPECT_EQ(rules_from_shapes({line}).size(), 1u) << c.name;
+    }
+}
+
 std::vector<segment> grid_rules(const std::vector<float>& xs, const std::vector<float>& ys) {
     std::vector<segment> rules;
     for (float y : ys) rules.push_back({xs.front(), y, xs.back(), y, 1, 0});

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 #include "hostile_pdf.h"
@@ -128,6 +129,42 @@ TEST(RuleDashesTest, RulesDrawnDashByDashKeepTheirDashes) {
     EXPECT_NE(xml.find("<w:top w:val=\"dashed\""), std::string::npos) << xml;
     EXPECT_NE(xml.find("w:val=\"dotted\""), std::string::npos) << xml;
     EXPECT_NE(xml.find("<w:bottom w:val=\"single\""), std::string::npos) << xml;
+}
+
+// The same table with every rule painted dot by dot, each dot a fill of
+// its own, each cell's sides apart (as a browser prints a dotted border).
+std::string dot_by_dot_table_pdf() {
+    const auto at = hostile::helvetica_line;
+    std::string ink;
+    auto dots = [&](float x0, float y0, float x1, float y1) {
+        for (float t = 0; t <= 1.0001f; t += 1.0f / 40) {
+            char buf[64];
+            std::snprintf(buf, sizeof buf, "%.2f %.2f 1 1 re f\n", x0 + (x1 - x0) * t, y0 + (y1 - y0) * t);
+            ink += buf;
+        }
+    };
+    for (float y : {700.0f, 680.0f, 660.0f}) {
+        dots(70, y, 218, y);
+        dots(221, y, 369, y);
+    }
+    for (float x : {70.0f, 220.0f, 369.0f}) {
+        dots(x, 661, x, 679);
+        dots(x, 681, x, 699);
+    }
+    ink += at(75, 686, "Item") + at(225, 686, "Price") + at(75, 666, "Bread") + at(225, 666, "1.20");
+    return hostile::helvetica_page(ink);
+}
+
+// Such a table is a table with dotted borders, not its text over a
+// drawing of hundreds of dots.
+TEST(RuleDashesTest, RulesPaintedDotByDotAreDottedBorders) {
+    const converted out = convert("dotbydot", dot_by_dot_table_pdf());
+    ASSERT_TRUE(out.ok) << out.dump.output;
+    const std::string& dump = out.dump.output;
+    EXPECT_NE(dump.find("cells 4"), std::string::npos) << dump;
+    EXPECT_EQ(dump.find("shape 40:"), std::string::npos) << dump;
+    EXPECT_NE(dump.find(" type 2 "), std::string::npos) << dump;
+    EXPECT_NE(out.xml.find("w:val=\"dotted\""), std::string::npos) << out.xml;
 }
 
 }  // namespace

@@ -351,6 +351,19 @@ paragraph without_mark(const paragraph& p, size_t m);
 // stays; a lone number among them (a page number) too.
 void extract_endnotes(document_model& doc);
 
+// The pen style of the strokes of a rule `width` thick that stand in a row
+// along one line, each from `first` to `second`: a dashed line drawn dash
+// by dash. Its dashes are short and alike, the gaps between them alike and
+// open; the first and last may be cut short. 0 for any other row, cell
+// sides drawn one by one among them: theirs are long, their gaps bare joins.
+int16_t row_dash(const std::vector<std::pair<float, float>>& dashes, float width);
+
+// Dotted rules a page paints dot by dot (a browser's dotted border: a fill
+// for each dot, or one path of small circles): each row or column of
+// alike dots, evenly set, becomes one stroke with a dotted pen in their
+// place in the painting order, so that it is found as a rule is.
+void join_dotted_rules(std::vector<shape>& shapes);
+
 // Horizontal and vertical rules from drawn shapes: stroked straight
 // segments and thin filled rectangles. Collinear pieces are merged.
 std::vector<segment> rules_from_shapes(const std::vector<shape>& shapes);
