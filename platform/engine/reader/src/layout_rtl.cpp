@@ -288,23 +288,36 @@ bool number_separator(char32_t c) {
     return c == U',' || c == U'.' || c == U':' || c == U'/' || c == 0x066B || c == 0x066C || c == 0x00A0;
 }
 
-// Numbers among Arabic letters, [from, to) of a line turned round: each
-// number is an Arabic one, read by itself, and what stands between two of
-// them (the hyphen of "04-5551234", a date's) stands on the text's side,
-// so the numbers come right to left. Each number's digits are turned back;
-// the brackets between them are noted in `brackets`.
-void arabic_numbers_back(std::vector<glyph>& out, size_t from, size_t to, std::vector<size_t>& brackets) {
+// Numbers with no letter between them, [from, to) of a line turned round:
+// each number is read by itself, and what stands between two of them
+// takes the text's side, so the numbers come right to left. Among Arabic
+// letters they are Arabic numbers: the hyphen of "04-5551234" or a date
+// stands between two of them, and a number's signs on the text's side.
+// Elsewhere they are European numbers: a hyphen or a plus sign between
+// two digits is a number's own, as its signs are ("12%"), while a comma
+// and a space ("3, 2025") or a dash ("2019-2025" with an en dash) stand
+// between two. Each number's digits are turned back; the brackets between
+// them are noted in `brackets`.
+void numbers_back(std::vector<glyph>& out, size_t from, size_t to, bool arabic,
+                  std::vector<size_t>& brackets) {
+    auto inside = [&](size_t e) {
+        const char32_t c = out[e].c;
+        return (number_separator(c) || (!arabic && (c == U'-' || c == U'+'))) && e + 1 < to &&
+               is_digit(out[e + 1].c);
+    };
     for (size_t k = from; k < to;) {
         if (!is_digit(out[k].c)) {
             if (mirrored(out[k].c) != out[k].c) brackets.push_back(k);
             k++;
             continue;
         }
-        size_t e = k + 1;
-        while (e < to &&
-               (is_digit(out[e].c) || (number_separator(out[e].c) && e + 1 < to && is_digit(out[e + 1].c))))
-            e++;
-        std::reverse(out.begin() + long(k), out.begin() + long(e));
+        size_t first = k, e = k + 1;
+        while (e < to && (is_digit(out[e].c) || inside(e))) e++;
+        if (!arabic) {
+            while (first > from && number_sign(out[first - 1].c)) first--;
+            while (e < to && number_sign(out[e].c)) e++;
+        }
+        std::reverse(out.begin() + long(first), out.begin() + long(e));
         k = e;
     }
 }
@@ -364,9 +377,14 @@ std::vector<glyph> visual_to_logical(std::vector<glyph> out, int page, int* mapp
         for (size_t k = i + 1; k < out.size() && !is_right_to_left(out[k].c); k++)
             if (forward(out[k].c)) last = k;
         size_t to = last + 1;
-        if (arabic && std::none_of(out.begin() + long(from), out.begin() + long(to),
-                                   [](const glyph& x) { return left_to_right_letter(x.c); })) {
-            arabic_numbers_back(out, from, to, brackets);
+        if (std::none_of(out.begin() + long(from), out.begin() + long(to),
+                         [](const glyph& x) { return left_to_right_letter(x.c); })) {
+            // A number's signs at the run's ends go with it.
+            if (!arabic) {
+                while (from > 0 && number_sign(out[from - 1].c)) from--;
+                while (to < out.size() && number_sign(out[to].c)) to++;
+            }
+            numbers_back(out, from, to, arabic, brackets);
             i = to;
             continue;
         }
