@@ -2702,12 +2702,19 @@ void finish(paragraph& p, const rect& col) {
                                    (shared_left && near(p.lines[i].box.x0, p.box.x0, tol))) &&
                                   reading_side(p.lines[i + 1]) >= 0;
     if ((tabbed && !to_hang) || full_line)
-        p.alignment = align::left;
+        // A right-to-left line of running text stands at its start.
+        p.alignment = full_line && !tabbed && reading_side(p.lines[0]) > 0 ? align::right : align::left;
     else if (block && !pair && !ragged_by_spaces(p) && !last_runs_past(p))
         p.alignment = align::justified;
-    else if (right_to_left_justified && !ragged_by_spaces(p))
+    else if (right_to_left_justified && !ragged_by_spaces(p)) {
         p.alignment = align::justified;
-    else if (centres && indented && !left_bound)
+        // Its lines but the last end at its left edge; the last ends
+        // short there, where it is no indent.
+        float x0 = p.lines[0].box.x0;
+        for (size_t i = 1; i + 1 < n; i++) x0 = std::min(x0, p.lines[i].box.x0);
+        p.left_indent = std::max(0.0f, x0 - col.x0);
+        p.first_indent = 0;
+    } else if (centres && indented && !left_bound)
         p.alignment = align::centre;
     else if (all_right && indented && !left_bound)
         p.alignment = align::right;
@@ -3901,12 +3908,23 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const 
     std::vector<paragraph> out;
     // The run's measure as its widest lines show it: running text that
     // fills it in several lines (justified, or wrapped to it).
-    float measure = col.x0;
+    float measure = col.x0, measure_left = col.x1;
     for (const text_line& l : lines)
-        if (l.horizontal) measure = std::max(measure, std::min(l.box.x1, col.x1));
-    const size_t at_measure = size_t(std::count_if(lines.begin(), lines.end(), [&](const text_line& l) {
-        return l.horizontal && l.box.x1 >= measure - kAlignTolerance;
-    }));
+        if (l.horizontal) {
+            measure = std::max(measure, std::min(l.box.x1, col.x1));
+            measure_left = std::min(measure_left, std::max(l.box.x0, col.x0));
+        }
+    // A right-to-left line wraps at the measure's left edge: every such
+    // line starts at its right, the last of a paragraph too.
+    std::vector<char> rtl(lines.size(), 0);
+    for (size_t i = 0; i < lines.size(); i++) rtl[i] = lines[i].horizontal && reading_side(lines[i]) > 0;
+    auto reaches = [&](size_t i) {
+        const text_line& l = lines[i];
+        return l.horizontal &&
+               (rtl[i] ? l.box.x0 <= measure_left + kAlignTolerance : l.box.x1 >= measure - kAlignTolerance);
+    };
+    size_t at_measure = 0;
+    for (size_t i = 0; i < lines.size(); i++) at_measure += reaches(i) ? 1 : 0;
     const bool has_measure = at_measure >= kMeasureLines;
     // The usual baseline step of the run, to tell a paragraph gap.
     std::vector<float> steps;
@@ -3936,15 +3954,16 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const 
     // that far under the last, do not stand apart as paragraphs.
     // (A line of words across a wide measure: a column of numbers, each
     // as wide as the next, reaches its measure too.)
-    auto wrapped_line = [&](const text_line& t) {
-        return has_measure && t.horizontal && t.box.x1 >= measure - kAlignTolerance &&
+    auto wrapped_line = [&](size_t i) {
+        const text_line& t = lines[i];
+        return has_measure && reaches(i) &&
                measure - col.x0 > kWideColumnEm * std::max(kMinLineSize, t.size()) &&
                std::any_of(t.glyphs.begin(), t.glyphs.end(), [](const glyph& g) { return g.c == U' '; });
     };
     std::vector<float> wrapped;
     for (size_t i = 1; i < lines.size(); i++) {
         const float d = line_step(lines[i - 1], lines[i]);
-        if (d > 0 && wrapped_line(lines[i - 1])) wrapped.push_back(d);
+        if (d > 0 && wrapped_line(i - 1)) wrapped.push_back(d);
     }
     float wrapped_step = 0;
     if (wrapped.size() >= kWrappedSteps) {
@@ -4149,7 +4168,7 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const 
                 start = true;  // centred far in under a short line that is not (a page's foot
                                // under a note): no line its text wrapped to
             else if (d > gap && wrapped_step > gap && wrapped_step <= kWrappedStepEm * size && !size_change &&
-                     wrapped_line(prev) && l.box.x0 <= prev.box.x0 + size &&
+                     wrapped_line(i - 1) && l.box.x0 <= prev.box.x0 + size &&
                      near(d, wrapped_step, kSameStepShare * wrapped_step) &&
                      !(mixed_pitch && (prev.fixed_pitch || l.fixed_pitch)))
                 start = false;  // a line wrapped at the measure, the next at the step the run's

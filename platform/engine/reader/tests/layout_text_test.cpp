@@ -165,6 +165,34 @@ TEST(RightToLeftParagraphs, RowsJoinFromTheRightAndParagraphsEndOnTheLeft) {
     }
 }
 
+// Right-to-left paragraphs apart by their lead: each line reaches the
+// column's right, so a line wrapped at the measure is one that reaches its
+// left; the short last line of one is no indent of it, and a line of
+// running text alone stands at its start, the right.
+TEST(RightToLeftParagraphs, ParagraphsApartByTheirLead) {
+    const rect col{20, 0, 200, 800};
+    const std::u32string hebrew = U"\u05D0\u05D1\u05D2 \u05D3\u05D4\u05D5 ";
+    auto rtl_line = [&](float x0, float y) {
+        std::u32string t;
+        while (t.size() * 5 < size_t(200 - x0)) t += hebrew;
+        t.resize(size_t(200 - x0) / 5);
+        while (!t.empty() && t.back() == U' ') t.pop_back();
+        text_line l = make_line(t, 200 - 5 * float(t.size()), y);
+        l.horizontal = true;
+        return l;
+    };
+    // Two lines, a paragraph's lead, one line, the lead, three lines.
+    const std::vector<text_line> lines = {rtl_line(20, 100), rtl_line(35, 112), rtl_line(40, 136),
+                                          rtl_line(20, 160), rtl_line(20, 172), rtl_line(90, 184)};
+    const std::vector<paragraph> paras = build_paragraphs(lines, col);
+    ASSERT_EQ(line_counts(paras), (std::vector<size_t>{2, 1, 3}));
+    // (The lines' words end a space short of the column's left at most.)
+    EXPECT_LE(paras[0].left_indent, 5);
+    EXPECT_EQ(paras[1].alignment, align::right);
+    EXPECT_FLOAT_EQ(paras[1].left_indent, 0);
+    EXPECT_LE(paras[2].left_indent, 5);
+}
+
 // A row's pieces read the way its first letters say, the row judged whole:
 // an e-mail address left of a Hebrew address reads after it, however many
 // its Latin letters, where the text around is Hebrew; a Latin word between
