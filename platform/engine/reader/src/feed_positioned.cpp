@@ -185,6 +185,10 @@ constexpr float kTitleBand = 0.2f;
 // of its height with the figure's rows and none of its width.
 constexpr size_t kBesideLines = 3;
 constexpr float kBesideShare = 0.5f;
+// A caption under a floated picture: at most this many lines, its top
+// within this many of its line heights under the picture's foot.
+constexpr size_t kCaptionLines = 6;
+constexpr float kCaptionReach = 1.5f;
 // Text a holder frames: this many paragraphs over it of several lines,
 // each wider than a label (a leaflet's panel: its text around a photo).
 constexpr size_t kFramedProse = 2;
@@ -518,6 +522,49 @@ std::vector<int> set_apart(const page_model& page) {
     std::vector<char> taken(page.paragraphs.size(), 0), kept(page.paragraphs.size(), 0);
     for (size_t h = 0; h < holders.size(); h++)
         for (int i : held[h]) (framed[h] ? kept : taken)[size_t(i)] = 1;
+    // A caption under a picture floated beside running text (no frame
+    // round the two): in the flow it would come after the text beside it,
+    // lower than it stood, and push the text under it down by its own
+    // height. It stays at its place under the picture.
+    auto flow_lines_beside = [&](const rect& r, int except) {
+        size_t n = 0;
+        for (const flow_item& f : page.flow) {
+            if (f.kind != flow_kind::paragraph || f.index == except || f.index < 0 ||
+                size_t(f.index) >= page.paragraphs.size())
+                continue;
+            for (const text_line& l : page.paragraphs[size_t(f.index)].lines) {
+                const float overlap = std::min(r.y1, l.box.y1) - std::max(r.y0, l.box.y0);
+                if (l.horizontal && overlap >= kBesideShare * l.box.height() &&
+                    (l.box.x1 <= r.x0 || l.box.x0 >= r.x1))
+                    n++;
+            }
+        }
+        return n;
+    };
+    for (const picture& pic : page.pictures) {
+        const rect& r = pic.box;
+        if (!pic.behind || pic.rotation != 0 || r.empty() || flow_lines_beside(r, -1) < kBesideLines)
+            continue;
+        int caption = -1;
+        for (const flow_item& f : page.flow) {
+            if (f.kind != flow_kind::paragraph || f.index < 0 || size_t(f.index) >= page.paragraphs.size())
+                continue;
+            const paragraph& p = page.paragraphs[size_t(f.index)];
+            if (p.lines.empty() || p.box.empty() || p.box.y0 < r.y1 - kApartSlack) continue;
+            if (caption >= 0 && page.paragraphs[size_t(caption)].box.y0 <= p.box.y0) continue;
+            // The nearest paragraph under the picture, within its sides.
+            const float reach = kCaptionReach * std::max(1.0f, p.lines[0].box.height());
+            if (p.box.y0 - r.y1 > reach || p.box.x1 < r.x0 || p.box.x0 > r.x1) continue;
+            caption = f.index;
+        }
+        if (caption < 0 || noted[size_t(caption)] || kept[size_t(caption)]) continue;
+        const paragraph& p = page.paragraphs[size_t(caption)];
+        // Short, within the picture's sides, with the running text going
+        // on beside it.
+        if (p.lines.size() <= kCaptionLines && p.box.x0 >= r.x0 - kApartSlack &&
+            p.box.x1 <= r.x1 + kApartSlack && flow_lines_beside(p.box, caption) > 0)
+            taken[size_t(caption)] = 1;
+    }
     size_t flowing = 0;
     for (const flow_item& f : page.flow) {
         if (f.kind != flow_kind::paragraph || f.index < 0 || size_t(f.index) >= taken.size() ||

@@ -56,7 +56,10 @@ constexpr float kDrawingReach = 2.0f;           // shapes closer than this make 
 constexpr float kCellBaselineTolerance = 2.0f;  // lines of a cell on one baseline
 constexpr float kBesideOverlap = 0.2f;          // share of the smaller height two runs side by side share
 constexpr float kSideBySideWidth = 0.6f;        // share of the page's text width: a narrow run
-constexpr float kInRowItem = 1.5f;              // times a line's height: a drawing standing within its row
+constexpr float kFloatRowShare = 0.5f;  // share of the smaller height a line shares with a picture on its row
+constexpr float kFloatGutterEm = 4.0f;  // sizes lines wrapped beside a picture end short of it, at most
+constexpr float kFloatStepEm = 2.5f;    // sizes their baselines stand apart, at most
+constexpr float kInRowItem = 1.5f;      // times a line's height: a drawing standing within its row
 // A column no more than this many times as wide as the one right of it
 // sets the pitch of both (an index's columns, each short of its measure).
 constexpr float kSamePitchWidth = 1.3f;
@@ -1028,6 +1031,9 @@ struct flow_boxes {
     // by row.
     std::vector<size_t> backdrops;
     std::vector<size_t> backdrop_pictures;  // pictures with text over them, the same way
+    // Those of them floated beside the running text (a photo set to one
+    // side of an article's column, the lines on its rows shortened).
+    std::vector<rect> floats;
     // The boxes of those drawn as a frame round their text: its lines had
     // room up to the frame's inner edge.
     std::vector<rect> frames;
@@ -1216,6 +1222,7 @@ flow_boxes boxes_of(page_model& page, const std::vector<text_line>& free_lines) 
             // (A mark beside the text, not under it, still holds its
             // margin: the lines keep the room they have up to it.)
             (ground ? fb.behind : fb.all).add(pic.box);
+            if (!ground && !cell && !mark) fb.floats.push_back(pic.box);
         } else
             add(pic.box, flow_kind::picture, i);
     }
@@ -1374,12 +1381,75 @@ void add_run(const column_run& run, bool has_neighbour, float above, int column,
                 // lines had room up to where a next column would start.
                 free_x1 = std::min(page.width, 2 * ref.x0 - left_x0);
         }
-        for (paragraph& para : build_paragraphs(pending, ref, false, free_x0, free_x1, body_inset, page.width,
-                                                page.width > page.height)) {
-            para.in_column = side_by_side;
-            above = para.box.y1;
-            page.flow.push_back({flow_kind::paragraph, int(page.paragraphs.size()), column});
-            page.paragraphs.push_back(std::move(para));
+        auto emit = [&](const std::vector<text_line>& lines, const rect& measure, float left_white,
+                        float right_white) {
+            for (paragraph& para : build_paragraphs(lines, measure, false, left_white, right_white,
+                                                    body_inset, page.width, page.width > page.height)) {
+                para.in_column = side_by_side;
+                above = para.box.y1;
+                page.flow.push_back({flow_kind::paragraph, int(page.paragraphs.size()), column});
+                page.paragraphs.push_back(std::move(para));
+            }
+        };
+        // A picture floated into the run's measure ends the lines on its
+        // rows at its edge: they wrap there, and read against the whole
+        // measure each would end short and stand as a paragraph of its
+        // own. Each stretch of lines beside one reads against its own
+        // measure, up to the picture. (Lines beside a picture on their
+        // left start in from the column's edge together: they read as
+        // one indented text as they are.)
+        std::vector<float> cuts(pending.size(), ref.x1);
+        for (size_t i = 0; i < pending.size(); i++) {
+            const rect& b = pending[i].box;
+            if (!pending[i].horizontal) continue;
+            for (const rect& f : fb.floats) {
+                const float shared = std::min(f.y1, b.y1) - std::max(f.y0, b.y0);
+                if (shared >= kFloatRowShare * std::min(b.height(), f.height()) &&
+                    f.x0 >= b.x1 - kEdgeTolerance && f.x0 < ref.x1 - kEdgeTolerance)
+                    cuts[i] = std::min(cuts[i], f.x0);
+            }
+        }
+        for (size_t i = 0; i < pending.size();) {
+            size_t end = i + 1;
+            while (end < pending.size() && cuts[end] == cuts[i]) end++;
+            // Lines wrapped there: more than one, set close as a
+            // paragraph's (rows of labels spaced apart each stand alone),
+            // the widest ending within a few of their sizes of the picture
+            // (a name set centred beside a portrait keeps the whole
+            // measure).
+            rect own;
+            float size = 1;
+            std::vector<float> steps;
+            for (size_t k = i; k < end; k++) {
+                own.add(pending[k].box);
+                size = std::max(size, pending[k].size());
+                if (k > i) steps.push_back(pending[k].baseline - pending[k - 1].baseline);
+            }
+            bool wrapped = end - i > 1 && own.x1 >= cuts[i] - kFloatGutterEm * size;
+            if (wrapped) {
+                std::nth_element(steps.begin(), steps.begin() + long(steps.size() / 2), steps.end());
+                wrapped = steps[steps.size() / 2] <= kFloatStepEm * size;
+            }
+            for (size_t k = i; k < end && !wrapped; k++) cuts[k] = ref.x1;
+            i = end;
+        }
+        for (size_t i = 0; i < pending.size();) {
+            size_t end = i + 1;
+            while (end < pending.size() && cuts[end] == cuts[i]) end++;
+            const std::vector<text_line> lines(pending.begin() + long(i), pending.begin() + long(end));
+            rect measure = ref;
+            if (i > 0) measure.y0 = above;
+            float right_white = free_x1;
+            if (cuts[i] != ref.x1) {
+                // The lines reach their measure; the white beside them
+                // ends at the picture.
+                measure.x1 = ref.x0;
+                for (const text_line& l : lines)
+                    measure.x1 = std::max(measure.x1, std::min(l.box.x1, cuts[i]));
+                right_white = cuts[i];
+            }
+            emit(lines, measure, free_x0, right_white);
+            i = end;
         }
         pending.clear();
         for (int item : held) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -11,7 +12,9 @@
 #include <vector>
 
 #include "engine/picture_container.h"
+#include "layout_fixtures.h"
 #include "reader/cofif_feed.h"
+#include "reader/positioned.h"
 #include "reader/reader.h"
 #include "testkit/pdf.h"
 
@@ -283,6 +286,93 @@ TEST(Pictures, PicturesOverOtherPicturesOrDrawingsFloatAtTheirPlaces) {
         for (size_t i = 0; i < pictures.size(); i++) {
             EXPECT_EQ(pictures[i].behind, c.behind[i]) << i;
             EXPECT_EQ(pictures[i].front, c.front[i]) << i;
+        }
+    }
+}
+
+// Running text wrapped beside a picture floated at the column's right
+// edge, a caption under the picture with the text going on beside it:
+// the lines beside read as the page's paragraphs, set to the measure that
+// ends at the picture (read against the whole column, each would end short
+// and stand alone), and the caption stays under the picture, where in the
+// flow it would come after the text beside it. Rows of labels spaced
+// apart beside a picture are no wrapped text: they keep the column's
+// measure.
+TEST(Pictures, TextWrappedBesideAFloatedPictureReadsAsItsParagraphs) {
+    // The picture: x 390 to 540, its top 162 and foot 312 down the page.
+    const std::string picture = "q 150 0 0 150 390 480 cm /Im Do Q ";
+    struct wrap_case {
+        const char* name;
+        float step;                // points between the baselines beside the picture
+        size_t paragraphs_beside;  // what the lines beside read as (0: a line each)
+        bool narrowed;             // set to the measure that ends at the picture
+    };
+    const std::vector<wrap_case> cases = {
+        {"running text", 14, 2, true},
+        {"rows of labels", 30, 0, false},
+    };
+    for (const wrap_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        unsigned seed = 7;
+        std::string ink = picture;
+        // Across the column over the picture, the paragraph's last line short.
+        for (int i = 0; i < 3; i++)
+            ink += reader::testing::x_words_line(seed, 72, 680 - 14 * float(i), 468, 468);
+        ink += reader::testing::x_words_line(seed, 72, 638, 200, 0);
+        // Beside it, two paragraphs (the second under a little more lead)
+        // down to level with the caption, each ending in a short line.
+        std::vector<float> baselines;
+        for (float y = 622; y > 420; y -= c.step) baselines.push_back(baselines.size() > 4 ? y - 6 : y);
+        const size_t beside = baselines.size();
+        for (size_t k = 0; k < beside; k++) {
+            const bool last = k == 4 || k + 1 == beside;
+            ink += reader::testing::x_words_line(seed, 72, baselines[k], last ? 150 : 300, last ? 0 : 300);
+        }
+        ink +=
+            "BT /F1 7 Tf 392 469 Td (Figure 1. The mill and its) Tj ET "
+            "BT /F1 7 Tf 392 460 Td (bridge, seen from the north) Tj ET "
+            "BT /F1 7 Tf 392 451 Td (bank of the river in the) Tj ET "
+            "BT /F1 7 Tf 392 442 Td (spring of 1931.) Tj ET ";
+        // Across the column under it all.
+        for (int i = 0; i < 3; i++)
+            ink += reader::testing::x_words_line(seed, 72, 390 - 14 * float(i), 468, 468);
+        const std::string pdf = page_of(ink, 4, 4);
+        reader::document_model doc;
+        std::string msg;
+        ASSERT_EQ(reader::read_document_memory(reinterpret_cast<const unsigned char*>(pdf.data()), pdf.size(),
+                                               "pdf", {}, doc, &msg),
+                  0)
+            << msg;
+        ASSERT_EQ(doc.pages.size(), 1u);
+        const reader::page_model& page = doc.pages[0];
+        ASSERT_EQ(page.pictures.size(), 1u);
+        const reader::rect pic = page.pictures[0].box;
+        EXPECT_TRUE(page.pictures[0].behind);
+        // The paragraphs that hold lines on the picture's rows, and those
+        // lines; the caption, under it within its sides.
+        size_t paragraphs = 0, lines = 0;
+        int caption = -1;
+        for (size_t i = 0; i < page.paragraphs.size(); i++) {
+            const reader::paragraph& p = page.paragraphs[i];
+            if (p.box.x0 >= pic.x0 - 1) {
+                caption = int(i);
+                continue;
+            }
+            const size_t on_rows = size_t(std::count_if(p.lines.begin(), p.lines.end(), [&](const auto& l) {
+                return l.box.y0 >= pic.y0 && l.box.y1 <= pic.y1;
+            }));
+            if (on_rows == 0) continue;
+            EXPECT_EQ(p.column.x1 <= pic.x0, c.narrowed) << i;
+            lines += on_rows;
+            paragraphs++;
+        }
+        if (c.paragraphs_beside > 0) {
+            EXPECT_EQ(paragraphs, c.paragraphs_beside);
+            ASSERT_GE(caption, 0);
+            const std::vector<int> apart = reader::set_apart(page);
+            EXPECT_NE(std::find(apart.begin(), apart.end(), caption), apart.end());
+        } else {
+            EXPECT_EQ(paragraphs, lines);
         }
     }
 }

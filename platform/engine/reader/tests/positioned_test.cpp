@@ -857,6 +857,46 @@ TEST(SetApart, ACaptionGoesWithAPictureBesideTheText) {
         }
 }
 
+// The same with no frame round the picture: the caption close under a
+// picture floated beside running text, within its sides and with the text
+// going on beside it, stands apart with it. Further down, wider than the
+// picture, or under a picture with no text beside it, it flows.
+TEST(SetApart, ACaptionGoesWithAnUnframedPictureBesideTheText) {
+    const rect column{72, 72, 540, 720};
+    struct caption_case {
+        const char* name;
+        float x, y;  // the caption's first baseline
+        const char32_t* first;
+        bool beside;  // running text beside the picture
+        bool apart;
+    };
+    const std::vector<caption_case> cases = {
+        {"under the picture", 365, 262, U"The mill and its bridge,", true, true},
+        {"far under it", 365, 300, U"The mill and its bridge,", true, false},
+        {"wider than it", 300, 262, U"The mill and its bridge, drawn from the north.", true, false},
+        {"no text beside it", 365, 262, U"The mill and its bridge,", false, false},
+    };
+    for (const caption_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        page_model page;
+        page.width = 612;
+        page.height = 792;
+        auto add = [&](paragraph p) { reader::testing::add_to_flow(page, std::move(p)); };
+        picture pic;
+        pic.box = {365, 105, 535, 245};
+        pic.behind = true;
+        page.pictures.push_back(pic);
+        paragraph caption = para(c.first, c.x, c.y, column);
+        caption.lines.push_back(para(U"drawn from the north.", c.x, c.y + 12, column).lines[0]);
+        caption.box.add(caption.lines[1].box);
+        add(caption);
+        for (int i = 0; i < 14; i++)
+            add(para(U"Running text beside the picture.", 72, (c.beside ? 110 : 340) + 15 * float(i),
+                     column));
+        EXPECT_EQ(set_apart(page), c.apart ? std::vector<int>{0} : std::vector<int>{});
+    }
+}
+
 // Code on a shaded panel: its lines are short and well inside the panel,
 // like a figure's labels, but rows of them one under another in a
 // fixed-pitch face are a listing, and they flow. The same rows in a
