@@ -38,6 +38,7 @@ constexpr float kFloatLines = 4.0f;      // median line heights a box beside tex
 constexpr float kFloatHeight = 0.75f;    // share of the text's height such a box takes, at most
 constexpr float kFloatWidth = 0.5f;      // share of the text's width it takes, at most
 constexpr size_t kFloatHolds = 2;        // lines it holds, at least
+constexpr float kLineDescent = 0.22f;    // share of its size an exactly pitched line keeps under its baseline
 constexpr float kBarWide = 4.0f;         // points a bar along a pull quote's side is wide, at most
 constexpr float kBarReach = 2.0f;        // line heights the quote's lines start from the bar, at most
 constexpr size_t kTagGlyphs = 6;         // glyphs a hanging list's tag (an option, an exit code) has, at most
@@ -1347,7 +1348,48 @@ std::vector<table> tables_beside_panels(const std::vector<shape>& shapes, const 
             cell.box = b;
             t.cells.push_back(cell);
         };
-        add_cell(side);
+        // The text beside keeps its line step: where its lines, set at
+        // that step from the row's top as the output sets them, need more
+        // height than the box, its cell spans rows over and under the box
+        // (empty beside those), else the output would close the lines up
+        // to fit the box's height. (A box with a frame drawn round it
+        // keeps its rows: the frame's sides are drawn along the cells'.)
+        rect beside = side;
+        const bool framed = std::any_of(shapes.begin(), shapes.end(), [&](const shape& q) {
+            return q.stroke && std::fabs(q.box.x0 - r.x0) <= kSnap && std::fabs(q.box.x1 - r.x1) <= kSnap &&
+                   std::fabs(q.box.y0 - r.y0) <= kSnap && std::fabs(q.box.y1 - r.y1) <= kSnap;
+        });
+        if (inner < 0 && !framed) {
+            std::vector<const text_line*> in;
+            for (const text_line& l : lines)
+                if (l.horizontal && centre_in(l, side)) in.push_back(&l);
+            std::sort(in.begin(), in.end(),
+                      [](const text_line* a, const text_line* b) { return a->baseline < b->baseline; });
+            if (in.size() >= kRunningLines) {
+                std::vector<float> steps;
+                for (size_t k = 1; k < in.size(); k++) steps.push_back(in[k]->baseline - in[k - 1]->baseline);
+                std::nth_element(steps.begin(), steps.begin() + long(steps.size() / 2), steps.end());
+                const float step = steps[steps.size() / 2];
+                // (In whole points, as the output keeps the rows, and a
+                // point more under the lines for the space over them,
+                // which it rounds up.)
+                const float top = std::floor(in.front()->baseline - step + kLineDescent * in.front()->size()),
+                            foot = std::ceil(in.back()->baseline + kLineDescent * in.back()->size()) + 1;
+                // (Set from the box's top, they may still fit it.)
+                const bool over = step > 0 && std::max(top, r.y0) + step * float(in.size()) > r.y1 + kSnap;
+                if (over && top < r.y0 - kSnap) {
+                    beside.y0 = top;
+                    ys.push_back(top);
+                    add_cell({r.x0, top, r.x1, r.y0});
+                }
+                if (over && foot > r.y1 + kSnap) {
+                    beside.y1 = foot;
+                    ys.push_back(foot);
+                    add_cell({r.x0, r.y1, r.x1, foot});
+                }
+            }
+        }
+        add_cell(beside);
         t.cells.back().own_measure = true;
         if (inner < 0) {
             add_cell(r);

@@ -1252,6 +1252,67 @@ TEST(TablesBesidePanels, TextBesideABoxKeepsItsAlignment) {
     }
 }
 
+// The text beside a shaded box keeps its line step in the output: where
+// its lines, set at that step from its cell's top, need more height than
+// the box (the first line's top over the box's), its cell spans rows over
+// and under the box's own, left empty beside the box, which keeps its
+// height; else the output would close the lines up to the box's height.
+// Lines that fit the box's height set from its top keep the two cells.
+TEST(TablesBesidePanels, TextBesideABoxKeepsItsLineStep) {
+    struct {
+        const char* name;
+        float box_y0, box_h;  // the box, from its foot (PDF's y up)
+        float first, step;    // the baselines beside it
+        size_t cells;
+    } cases[] = {
+        {"lines taller than the box", 560, 80, 632, 17, 3},
+        {"lines that fit the box", 575, 75, 632, 13, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        unsigned seed = 5;
+        std::string ink;
+        for (int i = 0; i < 3; i++)
+            ink += reader::testing::x_words_line(seed, 72, 720 - c.step * float(i), 460, 468);
+        ink += "0.93 0.94 0.95 rg 72 " + std::to_string(c.box_y0) + " 160 " + std::to_string(c.box_h) +
+               " re f 0 g\n";
+        for (int i = 0; i < 3; i++)
+            ink += "BT /F1 9 Tf 80 " + std::to_string(c.box_y0 + c.box_h - 14 - 12 * float(i)) +
+                   " Td (Further reading) Tj ET\n";
+        for (int i = 0; i < 5; i++)
+            ink += reader::testing::x_words_line(seed, 248, c.first - c.step * float(i), 286, 292);
+        for (int i = 0; i < 2; i++)
+            ink += reader::testing::x_words_line(seed, 72, c.first - c.step * float(5 + i),
+                                                 i == 0 ? 460 : 200, i == 0 ? 468 : 0);
+        document_model doc;
+        ASSERT_NO_FATAL_FAILURE(read_one_page(ink, "612 792", doc));
+        ASSERT_EQ(doc.pages.size(), 1u);
+        ASSERT_EQ(doc.pages[0].tables.size(), 1u) << dump_of(doc);
+        const table& t = doc.pages[0].tables[0];
+        EXPECT_EQ(t.cells.size(), c.cells);
+        // The box's cell keeps the box's height.
+        const float top = 792 - c.box_y0 - c.box_h;
+        bool box = false;
+        for (const table_cell& cell : t.cells)
+            box = box || (std::fabs(cell.box.y0 - top) <= 1 &&
+                          std::fabs(cell.box.y1 - (top + c.box_h)) <= 1 && cell.box.x1 <= 232 + 1);
+        EXPECT_TRUE(box);
+        // The delivered cell's paragraph of the text beside (its x's, a
+        // cell's paragraph indented under its cell) is set at the page's step.
+        const std::string dump = dump_of(doc);
+        std::vector<float> pitches;
+        for (size_t at = dump.find("\n    paragraph "); at != std::string::npos;
+             at = dump.find("\n    paragraph ", at + 1)) {
+            const std::string line = dump.substr(at, dump.find('\n', at + 1) - at);
+            const size_t exact = line.find("exact line ");
+            if (line.find("\"xx") != std::string::npos && exact != std::string::npos)
+                pitches.push_back(std::stof(line.substr(exact + 11)));
+        }
+        ASSERT_EQ(pitches.size(), 1u) << dump;
+        EXPECT_NEAR(pitches[0], c.step, 0.01f) << dump;
+    }
+}
+
 // A web page's sidebar on its dark ground and the text beside it line up
 // row by row: a table without rules across the panel's edge is two
 // blocks, not a table. A shaded column no taller than the table, a band
