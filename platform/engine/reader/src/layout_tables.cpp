@@ -694,6 +694,10 @@ constexpr size_t k_running_words = 6;     // words a line of running text holds,
 constexpr float k_running_gap = 12.0f;    // points between its words, less than
 constexpr float k_head_reach = 1.6f;      // line heights over the top rule a row of column heads stands in
 constexpr float k_head_pad = 1.0f;        // points the table's top stands over its head row's text
+constexpr size_t k_head_lines = 3;        // lines a head cell wraps to, at most
+constexpr float k_head_leading = 0.5f;    // line heights of white between a head cell's lines, at most
+constexpr float k_head_align = 0.35f;     // line heights within which head cells stand alike in their row
+constexpr float k_head_apart = 0.6f;      // of the white under a head row: its cells' lines stand closer
 constexpr float k_cell_pad = 4.0f;        // points a cell's padding keeps its shaded paragraph inside it
 constexpr size_t k_beside_rows = 3;  // rows, at least, whose text beside rules makes them a wider table's
 constexpr float k_writing_least = 10.0f;  // points between writing lines, at least
@@ -912,45 +916,34 @@ size_t rows_with_two_cells(const table& t, const std::vector<const text_line*>& 
     return filled_rows;
 }
 
-// The row of column heads over t's top: lines on one baseline within a
-// line and a half over it, each word inside one column of `col_x` (t's
-// bounds; where `may_move`, a bound that cuts a head may move to the
-// head's side, as long as it stays in the white between the columns'
-// text, and then every column must have its head). `used` marks the
-// columns the heads name, `top` the heads' top.
-bool head_row_over(const std::vector<text_line>& lines, const table& t, bool may_move,
-                   std::vector<float>& col_x, std::vector<char>& used, float& top) {
+// The columns of `col_x` that the words `heads` name, each word inside
+// one; none where a word crosses a boundary.
+std::vector<char> named_by_heads(const std::vector<rect>& heads, const std::vector<float>& col_x) {
+    const size_t ncols = col_x.size() - 1;
+    std::vector<char> named(ncols, 0);
+    for (const rect& w : heads) {
+        size_t c = 0;
+        while (c < ncols && !(w.x0 >= col_x[c] - k_tol && w.x1 <= col_x[c + 1] + k_tol)) c++;
+        if (c == ncols) return {};
+        named[c] = 1;
+    }
+    return named;
+}
+
+// The lines `head` over t's top (`above` bounds them) as a row of column
+// heads, as head_row_over answers.
+bool head_row_from(const std::vector<const text_line*>& head, const std::vector<const text_line*>& inner,
+                   const rect& above, const table& t, bool may_move, std::vector<float>& col_x,
+                   std::vector<char>& used, float& top) {
     const size_t ncols = t.col_x.size() - 1;
-    if (ncols < 3 || t.row_y.size() < 2) return false;
-    std::vector<const text_line*> inner = lines_inside(lines, t.box);
-    if (inner.empty()) return false;
-    std::vector<float> heights;
-    for (const text_line* l : inner) heights.push_back(l->box.height());
-    std::nth_element(heights.begin(), heights.begin() + long(heights.size() / 2), heights.end());
-    const float line = std::max(1.0f, heights[heights.size() / 2]);
-    const rect above{t.box.x0 - k_tol, t.box.y0 - k_head_reach * line, t.box.x1 + k_tol, t.box.y0};
-    std::vector<const text_line*> head = lines_inside(lines, above);
-    if (head.empty() || baseline_rows(head).size() != 1) return false;
     top = t.box.y0;
     for (const text_line* l : head) {
         if (l->box.x0 < above.x0 || l->box.x1 > above.x1) return false;
         top = std::min(top, l->box.y0);
     }
     const std::vector<rect> heads = word_boxes(head);
-    // The columns of `xs` the heads name, or none where a head crosses a
-    // boundary.
-    auto named_by_heads = [&](const std::vector<float>& xs) {
-        std::vector<char> named(ncols, 0);
-        for (const rect& w : heads) {
-            size_t c = 0;
-            while (c < ncols && !(w.x0 >= xs[c] - k_tol && w.x1 <= xs[c + 1] + k_tol)) c++;
-            if (c == ncols) return std::vector<char>{};
-            named[c] = 1;
-        }
-        return named;
-    };
     col_x = t.col_x;
-    used = named_by_heads(col_x);
+    used = named_by_heads(heads, col_x);
     if (!used.empty()) return true;
     if (!may_move) return false;
     // Heads centred over figures set flush right stand apart from
@@ -975,8 +968,110 @@ bool head_row_over(const std::vector<text_line>& lines, const table& t, bool may
                 col_x[c] = after;
         }
     }
-    used = named_by_heads(col_x);
+    used = named_by_heads(heads, col_x);
     return !used.empty() && std::count(used.begin(), used.end(), 1) == long(ncols);
+}
+
+// The lines of a head row whose cells wrap: the band of lines that the
+// heads nearest over the top (`near`) start, grown upwards by each line
+// that white of no more than k_head_leading lines parts from it, at most
+// k_head_lines lines tall. Empty where the band holds one row only (the
+// heads do not wrap) or runs on taller (a paragraph over the table).
+std::vector<const text_line*> wrapped_band(const std::vector<text_line>& lines, const table& t, float line,
+                                           const std::vector<const text_line*>& near) {
+    const rect reach{t.box.x0 - k_tol, t.box.y0 - (float(k_head_lines) + k_head_reach) * line,
+                     t.box.x1 + k_tol, t.box.y0};
+    std::vector<const text_line*> over = lines_inside(lines, reach);
+    std::sort(over.begin(), over.end(),
+              [](const text_line* a, const text_line* b) { return a->box.y1 > b->box.y1; });
+    std::vector<const text_line*> band = near;
+    float top = near.front()->box.y0, bottom = near.front()->box.y1;
+    for (const text_line* l : near) top = std::min(top, l->box.y0), bottom = std::max(bottom, l->box.y1);
+    for (const text_line* l : over) {
+        if (std::find(near.begin(), near.end(), l) != near.end()) continue;
+        if (l->box.y1 < top - k_head_leading * line) break;
+        band.push_back(l);
+        top = std::min(top, l->box.y0);
+    }
+    if (bottom - top > (float(k_head_lines) + k_head_leading) * line || baseline_rows(band).size() < 2)
+        return {};
+    return band;
+}
+
+// Whether the band of lines `band` stands as one row of head cells in
+// the columns `col_x`: each column's lines one cell's (a line apart at
+// most, k_head_lines at most, closer than k_head_apart of the white
+// `under` the band: a head row over the first row of the table stands as
+// far apart as rows do), some cell wrapping, and the cells set alike in
+// the row, all from its top, all about its middle, or all down to its
+// foot. A caption over the first column's head starts that column above
+// the others and stands over its middle: it makes no cell of it. (Down to
+// the foot, one cell wrapping is that caption over its head: two wrap at
+// least.)
+bool one_row_of_cells(const std::vector<const text_line*>& band, const std::vector<float>& col_x, float line,
+                      float under) {
+    float top = band.front()->box.y0, bottom = band.front()->box.y1;
+    for (const text_line* l : band) top = std::min(top, l->box.y0), bottom = std::max(bottom, l->box.y1);
+    const float mid = (top + bottom) / 2, tol = k_head_align * line;
+    const float apart = std::min(k_head_leading * line, k_head_apart * under);
+    bool from_top = true, about_mid = true, to_foot = true;
+    size_t wrapping = 0;
+    for (size_t c = 0; c + 1 < col_x.size(); c++) {
+        std::vector<const text_line*> in;
+        for (const text_line* l : band)
+            if (l->box.cx() >= col_x[c] && l->box.cx() < col_x[c + 1]) in.push_back(l);
+        if (in.empty()) continue;
+        std::sort(in.begin(), in.end(),
+                  [](const text_line* a, const text_line* b) { return a->box.y0 < b->box.y0; });
+        float c_top = in.front()->box.y0, c_bottom = in.front()->box.y1;
+        for (size_t k = 1; k < in.size(); k++) {
+            if (in[k]->box.y0 - c_bottom > apart) return false;
+            c_bottom = std::max(c_bottom, in[k]->box.y1);
+        }
+        const size_t rows = baseline_rows(in).size();
+        if (rows > k_head_lines) return false;
+        if (rows > 1) wrapping++;
+        from_top = from_top && std::fabs(c_top - top) <= tol;
+        to_foot = to_foot && std::fabs(c_bottom - bottom) <= tol;
+        about_mid = about_mid && std::fabs((c_top + c_bottom) / 2 - mid) <= tol;
+    }
+    return wrapping > 0 && (from_top || about_mid || (to_foot && wrapping > 1));
+}
+
+// The row of column heads over t's top: lines on one baseline within a
+// line and a half over it, or the lines of heads that wrap over those,
+// each word inside one column of `col_x` (t's bounds; where `may_move`, a
+// bound that cuts a head may move to the head's side, as long as it stays
+// in the white between the columns' text, and then every column must have
+// its head). `used` marks the columns the heads name, `top` the heads'
+// top.
+bool head_row_over(const std::vector<text_line>& lines, const table& t, bool may_move,
+                   std::vector<float>& col_x, std::vector<char>& used, float& top) {
+    const size_t ncols = t.col_x.size() - 1;
+    if (ncols < 3 || t.row_y.size() < 2) return false;
+    std::vector<const text_line*> inner = lines_inside(lines, t.box);
+    if (inner.empty()) return false;
+    std::vector<float> heights;
+    for (const text_line* l : inner) heights.push_back(l->box.height());
+    std::nth_element(heights.begin(), heights.begin() + long(heights.size() / 2), heights.end());
+    const float line = std::max(1.0f, heights[heights.size() / 2]);
+    const rect above{t.box.x0 - k_tol, t.box.y0 - k_head_reach * line, t.box.x1 + k_tol, t.box.y0};
+    std::vector<const text_line*> head = lines_inside(lines, above);
+    if (head.empty()) return false;
+    // Heads that wrap stand on several baselines, the last ones nearest
+    // the top, and a head on one line halfway between them.
+    const std::vector<const text_line*> band = wrapped_band(lines, t, line, head);
+    if (!band.empty()) {
+        const rect wide{above.x0, t.box.y0 - (float(k_head_lines) + k_head_reach) * line, above.x1, above.y1};
+        float bottom = band.front()->box.y1, under = t.box.y1 - t.box.y0;
+        for (const text_line* l : band) bottom = std::max(bottom, l->box.y1);
+        for (const text_line* l : inner) under = std::min(under, std::max(0.0f, l->box.y0 - bottom));
+        if (head_row_from(band, inner, wide, t, may_move, col_x, used, top) &&
+            one_row_of_cells(band, col_x, line, under))
+            return true;
+    }
+    if (baseline_rows(head).size() != 1) return false;
+    return head_row_from(head, inner, above, t, may_move, col_x, used, top);
 }
 
 // A row of column heads set over a table's top rule (the years over a

@@ -2783,6 +2783,81 @@ TEST(TablesFromRules, RowsRuledAcrossWithCellsCentredBesideWrappedOnes) {
               "makes on its own.|Permissions of a file the/ledger makes on its own.|");
 }
 
+// A table ruled under each row, its head row over the first rule unruled
+// and some of its heads wrapped onto a second line (a report's "Floor
+// area" over "m2"): the heads set from the row's top (a word processor's
+// cells) or about its middle (a browser's). The head row is the table's
+// first row, each cell holding both its lines; it came out as a table of
+// its own over the body, or as lines beside it. A caption set close over
+// the first column's head is no line of that head: it stays over the
+// table.
+TEST(TablesFromRules, AHeadRowWhoseCellsWrapIsTheTablesFirstRow) {
+    struct {
+        const char* name;
+        const char* caption;  // set over the first column's head, if any
+        bool wrapped;         // the second and third heads wrap onto a second line
+        bool middle;          // heads on one line stand about the row's middle
+        const char* heads;    // the first row's cells, "/" between a cell's paragraphs
+    } cases[] = {
+        {"set from the top", nullptr, true, false, "Site|Floor area m2|Electricity MWh|Staff|"},
+        {"set about the middle", nullptr, true, true, "Site|Floor area m2|Electricity MWh|Staff|"},
+        {"a caption over one line of heads", "Table 2", false, false, "Site|Floor area|Electricity|Staff|"},
+    };
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        std::string ink = "BT /F1 9 Tf ";
+        auto text = [&](float x, float y, const std::string& s) {
+            ink += "1 0 0 1 " + std::to_string(x) + " " + std::to_string(792 - y) + " Tm (" + s + ") Tj ";
+        };
+        // Heads on one line only stand on the wrapped heads' last line,
+        // the caption a line over them.
+        const float first = tc.wrapped ? 100 : 113, single = tc.middle ? 106.5f : first;
+        if (tc.caption) text(80, 100, tc.caption);
+        text(80, single, "Site");
+        text(200, first, "Floor area");
+        text(290, first, "Electricity");
+        if (tc.wrapped) {
+            text(200, 113, "m2");
+            text(290, 113, "MWh");
+        }
+        text(400, single, "Staff");
+        const char* rows[][4] = {{"Northfleet", "42,000", "9,120", "610"},
+                                 {"Daventry", "38,500", "8,410", "540"},
+                                 {"Bristol", "21,200", "4,630", "310"},
+                                 {"Leeds", "18,900", "4,100", "280"}};
+        for (int r = 0; r < 4; r++) {
+            const float y = 135 + 20 * float(r);
+            text(80, y, rows[r][0]);
+            text(200, y, rows[r][1]);
+            text(290, y, rows[r][2]);
+            text(400, y, rows[r][3]);
+        }
+        ink += "ET 0.8 G 0.75 w ";
+        for (int r = 0; r < 4; r++) {
+            const std::string y = std::to_string(792 - (141 + 20 * r));
+            ink += "72 " + y + " m 460 " + y + " l S ";
+        }
+        document_model doc;
+        ASSERT_NO_FATAL_FAILURE(read_page_of_one_table(ink, doc));
+        const table& t = doc.pages[0].tables[0];
+        ASSERT_EQ(t.cols(), 4);
+        EXPECT_EQ(t.rows(), 5);
+        std::string first_row;
+        for (const table_cell& c : t.cells) {
+            if (c.row != 0) continue;
+            std::string cell;
+            for (const paragraph& p : c.paragraphs)
+                cell += (cell.empty() ? "" : "/") + ascii(joined_glyphs(p));
+            first_row += cell + "|";
+        }
+        EXPECT_EQ(first_row, tc.heads);
+        EXPECT_EQ(first_column(t), "Site|Northfleet|Daventry|Bristol|Leeds|");
+        std::string free;
+        for (const paragraph& p : doc.pages[0].paragraphs) free += ascii(joined_glyphs(p)) + "|";
+        EXPECT_EQ(free, tc.caption ? std::string(tc.caption) + "|" : std::string());
+    }
+}
+
 // A wide table ruled across, its heads set flush right on a ground painted
 // cell by cell: a head wider than its figures ("Leakage Ml/d" over "8.3")
 // reaches past the middle of the white between its figures and the
