@@ -288,6 +288,80 @@ bool line_chart(const table& t, const std::vector<shape>& shapes) {
     return false;
 }
 
+namespace {
+
+constexpr size_t kMaxTrimmedShapes = 2000;  // a page of more paths (a map, a plot) is left as drawn
+constexpr float kStrokeStraight = 0.01f;    // points a straight rule's ends may stand off its line
+constexpr float kStrokeOver = 0.1f;         // points a fill's side may stand past a stroke over it
+
+// Where a solid opaque white stroke of one straight line (a border in the
+// page's ground drawn round a tile) runs along one axis: `at` its line,
+// [a, b] its extent along it, `half` half its width. A stroke in another
+// colour shows its own edge past the fill's.
+struct straight_stroke {
+    bool horizontal = false;
+    float at = 0, a = 0, b = 0, half = 0;
+};
+
+bool straight_stroke_of(const shape& s, straight_stroke& out) {
+    if (!s.stroke || s.fill || !near_white(s.stroke_rgb) || s.cut || s.dash != 0 || s.alpha < 0.99f ||
+        s.line_width <= 0 || s.cmds.size() != 2 || s.cmds[0].op != path_op::move ||
+        s.cmds[1].op != path_op::line)
+        return false;
+    const float x0 = s.cmds[0].p[0], y0 = s.cmds[0].p[1], x1 = s.cmds[1].p[0], y1 = s.cmds[1].p[1];
+    out.half = s.line_width / 2;
+    if (std::fabs(y0 - y1) <= kStrokeStraight) {
+        out = {true, y0, std::min(x0, x1), std::max(x0, x1), out.half};
+        return true;
+    }
+    if (std::fabs(x0 - x1) <= kStrokeStraight) {
+        out = {false, x0, std::min(y0, y1), std::max(y0, y1), out.half};
+        return true;
+    }
+    return false;
+}
+
+// Moves the side of fill `f` at `from` (one of its box's sides across the
+// axis `horizontal` names) to `to`, in its box and on its path.
+void move_side(shape& f, bool horizontal, float from, float to) {
+    for (path_cmd& c : f.cmds) {  // a box's path has no curves: one point each
+        float& v = c.p[horizontal ? 1 : 0];
+        if (c.op != path_op::close && std::fabs(v - from) <= kCornerSlack) v = to;
+    }
+    float& lo = horizontal ? f.box.y0 : f.box.x0;
+    float& hi = horizontal ? f.box.y1 : f.box.x1;
+    (std::fabs(lo - from) <= std::fabs(hi - from) ? lo : hi) = to;
+}
+
+}  // namespace
+
+void trim_fills_under_strokes(std::vector<shape>& shapes) {
+    if (shapes.size() > kMaxTrimmedShapes) return;
+    std::vector<std::pair<size_t, straight_stroke>> strokes;
+    for (size_t j = 0; j < shapes.size(); j++) {
+        straight_stroke st;
+        if (straight_stroke_of(shapes[j], st)) strokes.push_back({j, st});
+    }
+    for (size_t i = 0; i < shapes.size(); i++) {
+        shape& f = shapes[i];
+        if (!f.fill || f.stroke || f.gradient != 0 || f.alpha < 0.99f || f.cut || !box_path(f)) continue;
+        for (const auto& [j, st] : strokes) {
+            if (j < i) continue;
+            // The stroke must run along the whole side.
+            const float along0 = st.horizontal ? f.box.x0 : f.box.y0;
+            const float along1 = st.horizontal ? f.box.x1 : f.box.y1;
+            if (st.a > along0 + kStrokeOver || st.b < along1 - kStrokeOver) continue;
+            float& lo = st.horizontal ? f.box.y0 : f.box.x0;
+            float& hi = st.horizontal ? f.box.y1 : f.box.x1;
+            if (st.at <= lo || st.at >= hi) continue;
+            if (lo >= st.at - st.half - kStrokeOver)
+                move_side(f, st.horizontal, lo, st.at);
+            else if (hi <= st.at + st.half + kStrokeOver)
+                move_side(f, st.horizontal, hi, st.at);
+        }
+    }
+}
+
 void take_cell_fills(std::vector<shape>& shapes, std::vector<table>& tables) {
     std::vector<char> taken(shapes.size(), 0);
     for (size_t i = 0; i < shapes.size(); i++) {

@@ -1801,6 +1801,7 @@ void build_page(const rd_page& p, int number, font_table& fonts, page_model& pag
             if (cell_outline(s)) boxes.push_back(s.box);
         take_rules_along_cells(page.tables, rules_from_shapes(shapes), boxes);
     }
+    trim_fills_under_strokes(shapes);
     page.drawings = drawings_of(std::move(shapes), page.tables, p.width, p.height);
     for (drawing& d : page.drawings)
         d.highlight = !d.shapes.empty() && std::all_of(d.shapes.begin(), d.shapes.end(),

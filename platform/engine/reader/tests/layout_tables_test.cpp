@@ -1657,6 +1657,49 @@ shape painted_rect(float x0, float y0, float x1, float y1, uint32_t rgb) {
     return s;
 }
 
+// A white border stroked over a tile's edge (a report's key figures, each
+// tile drawn round in the page's white) hides the strip of the tile under
+// it: the tile's side moves to the stroke's middle, so that no sliver of
+// the tile shows past the stroke as a thin rule over the tiles. A stroke
+// that does not hide the strip whole (in another colour, dashed, short of
+// the side, painted first) leaves the tile as it is.
+TEST(TrimFillsUnderStrokes, AWhiteBorderOverATilesEdgeHidesItsStrip) {
+    const std::string tile = "0 0.43 0.31 rg 65 600 155 61 re f\n";  // top 131, left 65 down the page
+    struct {
+        const char* name;
+        std::string before, after;  // painted before and after the tile
+        rect box;                   // the tile's, as read
+    } cases[] = {
+        {"white over the top", "", "1 1 1 RG 2.25 w 64 660 m 221 660 l S\n", {65, 132, 220, 192}},
+        {"white down the left", "", "1 1 1 RG 2.25 w 66 662 m 66 599 l S\n", {66, 131, 220, 192}},
+        {"grey over the top", "", "0.5 G 2.25 w 64 660 m 221 660 l S\n", {65, 131, 220, 192}},
+        {"white dashed", "", "1 1 1 RG 2.25 w [3 3] 0 d 64 660 m 221 660 l S\n", {65, 131, 220, 192}},
+        {"white short of the side", "", "1 1 1 RG 2.25 w 100 660 m 221 660 l S\n", {65, 131, 220, 192}},
+        {"white painted first", "1 1 1 RG 2.25 w 64 660 m 221 660 l S\n", "", {65, 131, 220, 192}},
+    };
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        document_model doc;
+        ASSERT_NO_FATAL_FAILURE(read_one_page(tc.before + tile + tc.after, "612 792", doc));
+        ASSERT_EQ(doc.pages.size(), 1u);
+        const shape* fill = nullptr;
+        for (const drawing& d : doc.pages[0].drawings)
+            for (const shape& sh : d.shapes)
+                if (sh.fill) fill = &sh;
+        ASSERT_NE(fill, nullptr);
+        EXPECT_NEAR(fill->box.x0, tc.box.x0, 0.05);
+        EXPECT_NEAR(fill->box.y0, tc.box.y0, 0.05);
+        EXPECT_NEAR(fill->box.x1, tc.box.x1, 0.05);
+        EXPECT_NEAR(fill->box.y1, tc.box.y1, 0.05);
+        // Its path keeps to its box.
+        for (const path_cmd& c : fill->cmds) {
+            if (c.op == path_op::close) continue;
+            EXPECT_TRUE(std::fabs(c.p[0] - tc.box.x0) < 0.05 || std::fabs(c.p[0] - tc.box.x1) < 0.05);
+            EXPECT_TRUE(std::fabs(c.p[1] - tc.box.y0) < 0.05 || std::fabs(c.p[1] - tc.box.y1) < 0.05);
+        }
+    }
+}
+
 // A shaded heading row and one shaded cell become cell backgrounds and
 // leave the drawings; a box larger than the table, a white fill and a
 // round shape stay drawings and colour no cell.

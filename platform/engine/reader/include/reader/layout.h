@@ -712,6 +712,13 @@ bool fit_to_fills(table& t, const std::vector<shape>& shapes, const std::vector<
 // backgrounds; a rectangle its cells cover whole leaves `shapes`.
 void take_cell_fills(std::vector<shape>& shapes, std::vector<table>& tables);
 
+// A solid opaque white stroke painted over a fill's side (a border in the
+// page's ground drawn round a tile, over its edge) hides the strip of the
+// fill under it: the fill's side moves to the stroke's middle, under the
+// stroke. What shows stays the same, and no sliver of the fill shows past
+// the stroke as a thin rule where a program blends the two edges.
+void trim_fills_under_strokes(std::vector<shape>& shapes);
+
 // Plain coloured rectangles behind a run of one line's text give the run
 // their colour as its background (a highlight), and are marked `highlight`.
 // Those hardly wider than their words are marked `tag` too.
