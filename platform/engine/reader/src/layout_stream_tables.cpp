@@ -1176,7 +1176,16 @@ void join_wrapped_rows(table& t, const std::vector<row>& rows, size_t a,
             continue;
         joins[r] = joins[r + 1] = 1;
     }
-    const size_t head = headed ? 0 : stacked_heading_rows(t, rows, a, shape, joins);
+    // Heading rows over the first row of figures that stack as one row's
+    // lines (heads that wrap, a short head set about the middle beside
+    // them) are one row, unless a heading spans a group of columns.
+    size_t head = 0;
+    if (!headed)
+        head = stacked_heading_rows(t, rows, a, shape, joins);
+    else if (std::none_of(t.cells.begin(), t.cells.end(),
+                          [&](const table_cell& c) { return size_t(c.row) < body && c.col_span > 1; }) &&
+             stacked_heading_rows(t, rows, a, shape, joins) == body)
+        head = body;
     for (size_t r = 0; r + 1 < head; r++) joins[r] = 1;
     std::vector<float> row_y{t.row_y[0]};
     std::vector<int> new_row(nrows, 0);

@@ -983,6 +983,50 @@ TEST(TablesFromAlignment, StackedHeadingLinesOverRowsSetApartAreOneRow) {
     }
 }
 
+// Column heads in words over a body of figures set well apart, two of them
+// wrapped onto a second line at single spacing and the others set from
+// the row's top or about its middle: the heads are one row, each wrapped
+// head one cell of its two lines. Their lines stood as two or three rows
+// of their own, a short head alone in the middle one.
+TEST(TablesFromAlignment, WrappedHeadsInWordsOverFiguresAreOneRow) {
+    for (const bool middle : {false, true}) {
+        SCOPED_TRACE(middle ? "short heads about the middle" : "short heads from the top");
+        std::vector<text_line> lines;
+        auto right_at = [&](const std::u32string& text, float x1, float y) {
+            lines.push_back(make_line(text, x1 - 5 * float(text.size()), y));
+        };
+        const float single = middle ? 105 : 100;
+        lines.push_back(make_line(U"Site", 40, single));
+        right_at(U"Floor area", 300, 100);
+        right_at(U"sq m", 300, 110);
+        right_at(U"Electricity", 390, 100);
+        right_at(U"MWh", 390, 110);
+        right_at(U"Staff", 470, single);
+        const std::vector<std::u32string> sites = {U"Northfleet", U"Daventry", U"Bristol", U"Leeds",
+                                                   U"Glasgow"};
+        for (size_t r = 0; r < sites.size(); r++) {
+            const float y = 130 + 20 * float(r);
+            const std::u32string d(1, char32_t(U'1' + r));
+            lines.push_back(make_line(sites[r], 40, y));
+            right_at(U"42,00" + d, 300, y);
+            right_at(U"9,12" + d, 390, y);
+            right_at(U"61" + d, 470, y);
+        }
+        std::vector<table> tables = tables_from_alignment(lines, {}, 612);
+        ASSERT_EQ(tables.size(), 1u);
+        const table& t = tables[0];
+        EXPECT_EQ(t.rows(), 6);
+        const table_cell* area = cell_of(t, lines, U"Floor area");
+        const table_cell* site = cell_of(t, lines, U"Site");
+        ASSERT_TRUE(area && site);
+        EXPECT_EQ(area, cell_of(t, lines, U"sq m"));
+        EXPECT_EQ(cell_of(t, lines, U"Electricity"), cell_of(t, lines, U"MWh"));
+        EXPECT_EQ(site->row, area->row);
+        EXPECT_EQ(site->row_span, 1);
+        EXPECT_NE(site, cell_of(t, lines, U"Northfleet"));
+    }
+}
+
 // A statement's bold column heads over a first row (the opening balance)
 // that fills only some columns, at single spacing, over rows of figures set
 // as that row is: the first row is a row of the body, not the heads' next
