@@ -29,6 +29,13 @@ constexpr float kMainSizeTolerance = 0.1f;  // share of the main size that still
 constexpr float kShiftedMaxSize = 0.9f;     // share of the main size, at most, of a shifted glyph
 constexpr float kRaisedMin = 0.2f;          // em above the baseline for a superscript
 constexpr float kLoweredMin = 0.1f;         // em below the baseline for a subscript
+// A raised glyph a hair smaller than the line's size (a style sheet's
+// "smaller" on a note's mark or a unit's power gives 0.9 to 0.97 of it)
+// is a superscript when it stands this far up, too far for a mere size
+// change within the line.
+constexpr float kNearSizeMax = 0.98f;   // share of the main size, at most, of such a glyph
+constexpr float kNearRaisedMin = 0.3f;  // em above the baseline, at least
+constexpr float kNearRaisedMax = 0.6f;  // em above the baseline, at most: higher is another row
 // Neighbouring glyphs of one line the text extractor gave that stand on
 // other rows of a formula.
 constexpr float kOtherRow = 0.45f;    // em of the larger, at least, between their baselines
@@ -410,8 +417,14 @@ std::vector<size_t> row_cuts(const std::vector<glyph>& glyphs, const std::vector
                     apart > kLimitRise * em && across > kLimitAcross * std::min(p.box.width(), g.box.width());
             } else if (std::min(ps, gs) >= kSameRowSize * em) {
                 // Glyphs of one size on baselines this far apart stand in
-                // rows of their own (a numerator beside its row).
-                cut = apart > kOtherRow * em;
+                // rows of their own (a numerator beside its row); a hair
+                // smaller one raised less than a row is a superscript.
+                const float small_base = ps < gs ? origins[prev] : origins[i];
+                const float large_base = ps < gs ? origins[i] : origins[prev];
+                const float rise = large_base - small_base;  // page y grows downwards
+                const bool script =
+                    std::min(ps, gs) <= kNearSizeMax * em && rise > 0 && rise <= kNearRaisedMax * em;
+                cut = apart > kOtherRow * em && !script;
             } else {
                 // A smaller glyph raised is a superscript, however high;
                 // lowered this far, it is a row under (a limit).
@@ -442,9 +455,11 @@ void mark_shifts(text_line& line, const std::vector<float>& origins) {
     float base = sum / float(n);
     for (size_t i = 0; i < line.glyphs.size(); i++) {
         glyph& g = line.glyphs[i];
-        if (g.c == U' ' || g.size >= kShiftedMaxSize * main) continue;
+        if (g.c == U' ' || g.size >= kNearSizeMax * main) continue;
         float rise = base - origins[i];  // page y grows downwards
-        if (rise > kRaisedMin * main)
+        if (g.size >= kShiftedMaxSize * main) {
+            if (rise > kNearRaisedMin * main && rise <= kNearRaisedMax * main) g.shift = 2;
+        } else if (rise > kRaisedMin * main)
             g.shift = 1;
         else if (rise < -kLoweredMin * main)
             g.shift = -1;
@@ -2863,7 +2878,7 @@ float raised_lead(const text_line& l) {
         if (g.c == U' ' || g.c == U'\t') continue;
         if (g.shift == 0)
             top = std::min(top, g.box.y0);
-        else if (g.shift == 1 && top < none)
+        else if (g.shift > 0 && top < none)
             raised = std::min(raised, g.box.y0);
     }
     return raised < top ? top - raised : 0.0f;

@@ -211,6 +211,65 @@ TEST(Footnotes, ARaisedMarkCloseAfterItsWordTakesNoSpace) {
     }
 }
 
+// A style sheet's "smaller" sets a note's or an affiliation's mark and a
+// unit's power barely smaller than the line (9 of 10 points, 10.67 of 11)
+// and raised by about half an em: each is a superscript, though no mark
+// of the note numbered as it is at the page's foot. A barely smaller
+// word on the baseline, or raised no more than a size change sets it, is
+// plain text.
+TEST(Superscripts, ABarelySmallerGlyphRaisedHalfAnEmIsASuperscriptButNoNoteMark) {
+    struct test_case {
+        const char* name;
+        const char* line;  // the line's content at 11 points, in Tj pieces
+        const char* before;
+        char32_t glyph;  // the glyph after `before` in the line's text
+        int8_t shift;
+    };
+    const test_case cases[] = {
+        {"an author's mark",
+         "(Hannah Lindqvist) Tj /F1 10.667 Tf 5.333 Ts (a) Tj 0 Ts /F1 11 Tf (, Tomas Okafor) Tj",
+         "Lindqvist", U'a', 2},
+        {"a unit's power",
+         "/F1 10 Tf (The flow was 31 m) Tj /F1 9 Tf 4.5 Ts (3) Tj 0 Ts /F1 10 Tf ( each second.) Tj", "31 m",
+         U'3', 2},
+        {"a smaller word on the baseline", "(The word) Tj /F1 10.667 Tf ( smaller) Tj /F1 11 Tf ( here.) Tj",
+         "word ", U's', 0},
+        {"a smaller word a hair raised",
+         "(The word) Tj /F1 10.667 Tf 1 Ts ( higher) Tj 0 Ts /F1 11 Tf ( here.) Tj", "word ", U'h', 0},
+        {"a small mark raised", "(The river) Tj /F1 7 Tf 4 Ts (1) Tj 0 Ts /F1 11 Tf ( rose.) Tj", "river",
+         U'1', 1},
+    };
+    for (const test_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string page = "BT /F1 11 Tf 72 700 Td " + std::string(c.line) +
+                                 " ET\nBT /F1 11 Tf 72 680 Td (The next line of the page.) Tj ET\n"
+                                 "0.5 w 72 94 m 200 94 l S\n"
+                                 "BT /F1 8 Tf 72 80 Td (3. A note numbered as the raised figure is.) Tj ET\n";
+        const testkit::TempDir folder("scripts");
+        const fs::path pdf = folder / "scripts.pdf";
+        ASSERT_TRUE(testkit::write_file(pdf, testkit::pdf_of_pages({page})));
+        reader::document_model doc;
+        ASSERT_EQ(reader::read_document(pdf.string(), reader::read_request{}, doc), 0);
+        ASSERT_EQ(doc.pages.size(), 1u);
+        EXPECT_TRUE(doc.pages[0].notes.empty());
+        bool found = false;
+        for (const reader::paragraph& p : doc.pages[0].paragraphs) {
+            const std::vector<reader::glyph> text = reader::joined_glyphs(p);
+            std::string plain;
+            for (const reader::glyph& g : text) plain.push_back(char(g.c));
+            const size_t at = plain.find(c.before);
+            if (at == std::string::npos) continue;
+            const size_t i = at + std::string(c.before).size();
+            ASSERT_LT(i, text.size()) << plain;
+            EXPECT_EQ(text[i].c, c.glyph) << plain;
+            EXPECT_EQ(text[i].shift, c.shift) << plain;
+            EXPECT_EQ(text[i > 0 ? i - 1 : 0].shift, 0) << plain;
+            found = true;
+        }
+        EXPECT_TRUE(found) << reader::page_text(doc.pages[0]);
+    }
+}
+
 // A paragraph that runs on from the foot of one column to the head of the
 // next is one paragraph, also where it goes on with a figure and holds a
 // note's mark in the part after the break; a column that ends a sentence

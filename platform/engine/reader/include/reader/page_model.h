@@ -33,7 +33,9 @@ struct glyph {
     float size = 0;
     int font = 0;                      // index into document_model::fonts
     uint32_t rgb = 0;                  // 0xRRGGBB
-    int8_t shift = 0;                  // +1 raised (superscript), -1 lowered (subscript)
+    int8_t shift = 0;                  // +1 raised (superscript), -1 lowered (subscript),
+                                       // +2 raised though barely smaller than its line: a
+                                       // superscript by its place alone, never a note's mark
     uint8_t decoration = 0;            // 1 underlined, 2 struck through
     uint8_t leader = 0;                // a tab to a right-aligned number: 1 stands for leader dots
                                        // set close, 2 leads to dots set apart kept as text
