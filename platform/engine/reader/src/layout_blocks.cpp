@@ -134,22 +134,6 @@ bool number_glyph(char32_t c) {
     return c == U' ' || c == U'.' || (c >= U'0' && c <= U'9') || c == U'i' || c == U'v' || c == U'x';
 }
 
-// A displayed equation's number: "(3)", "(2.4)", "(7a)".
-bool equation_number(const text_line& l) {
-    std::u32string s;
-    for (const glyph& g : l.glyphs)
-        if (g.c != U' ') s.push_back(g.c);
-    if (s.size() < 3 || s.front() != U'(' || s.back() != U')' || s[1] < U'0' || s[1] > U'9') return false;
-    size_t letters = 0;
-    for (size_t k = 1; k + 1 < s.size(); k++) {
-        if (s[k] >= U'a' && s[k] <= U'z')
-            letters++;
-        else if (s[k] != U'.' && (s[k] < U'0' || s[k] > U'9'))
-            return false;
-    }
-    return letters <= 1;
-}
-
 // The words of a line: runs of glyphs between spaces.
 size_t words_in(const std::vector<glyph>& gl) {
     size_t words = 0;
@@ -275,6 +259,22 @@ bool short_cells(const block_group& g, const std::vector<text_line>& lines) {
 }
 
 }  // namespace
+
+// A displayed equation's number: "(3)", "(2.4)", "(7a)".
+bool equation_number(const text_line& l) {
+    std::u32string s;
+    for (const glyph& g : l.glyphs)
+        if (g.c != U' ') s.push_back(g.c);
+    if (s.size() < 3 || s.front() != U'(' || s.back() != U')' || s[1] < U'0' || s[1] > U'9') return false;
+    size_t letters = 0;
+    for (size_t k = 1; k + 1 < s.size(); k++) {
+        if (s[k] >= U'a' && s[k] <= U'z')
+            letters++;
+        else if (s[k] != U'.' && (s[k] < U'0' || s[k] > U'9'))
+            return false;
+    }
+    return letters <= 1;
+}
 
 std::vector<block_group> find_blocks(const std::vector<rect>& boxes, float min_gap, size_t min_rows,
                                      float max_lead, size_t pieces_from, size_t pieces_to,

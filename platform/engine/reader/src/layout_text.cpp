@@ -1361,23 +1361,32 @@ bool measure_ends_at(const std::vector<rect>& boxes, const std::vector<band>& ba
 
 // A column whose every piece ends a row of the columns left of it, all
 // set flush right at one edge and never two on neighbouring rows (the
-// dates on the title line of each entry of a CV, set at a right tab stop),
-// is no column: each piece reads with its row, where a tab parts it from
-// the row's text. A column of text runs down row after row; notes in a
-// margin end where their words do. A lone piece does so only level with
-// the zone's first row, a short one from the text's left edge with longer
-// lines under it (an entry's title and date, where the zone ends under
-// the entry's first lines) or ending at the text's measure, as a row
-// outside the zone does (the last entry's date, short lines under it), or
-// no further from its row than the row's own pieces stand apart (the last
-// of a row of choices, each after its box): beside a paragraph's first
-// line it is a note in the margin, beside a row set in a label under a
-// form's field, and a piece rows tall part of a formula.
-void drop_row_ends(const std::vector<rect>& boxes, const std::vector<band>& bands, float line,
-                   std::vector<zone>& zones) {
+// dates on the title line of each entry of a CV, set at a right tab stop)
+// unless each is a displayed equation's number (equations set one under
+// another), is no column: each piece reads with its row, where a tab
+// parts it from the row's text. A column of text runs down row after row;
+// notes in a margin end where their words do. A lone piece does so only
+// level with the zone's first row, a short one from the text's left edge
+// with longer lines under it (an entry's title and date, where the zone
+// ends under the entry's first lines) or ending at the text's measure, as
+// a row outside the zone does (the last entry's date, short lines under
+// it), or no further from its row than the row's own pieces stand apart
+// (the last of a row of choices, each after its box): beside a
+// paragraph's first line it is a note in the margin, beside a row set in
+// a label under a form's field, and a piece rows tall part of a formula.
+void drop_row_ends(const std::vector<rect>& boxes, const std::vector<char>& fixed,
+                   const std::vector<band>& bands, float line, std::vector<zone>& zones) {
+    auto numbered = [&](int i) {
+        return size_t(i) < fixed.size() && (fixed[size_t(i)] & kEquationNumberBox);
+    };
     for (zone& z : zones) {
         for (size_t c = z.gut.size(); c >= 1; c--) {
             auto column = [&](int i) { return zone_column(z, boxes, i); };
+            // (Whether the column holds equations' numbers alone.)
+            bool numbers = true;
+            for (size_t b = z.from; b < z.to && numbers; b++)
+                for (int i : bands[b].items)
+                    if (column(i) == c && !numbered(i)) numbers = false;
             size_t pieces = 0, last = 0;
             float x1_lo = 1e9f, x1_hi = -1e9f;
             bool ends = true;
@@ -1393,7 +1402,7 @@ void drop_row_ends(const std::vector<rect>& boxes, const std::vector<band>& band
                         left = true;
                 }
                 if (!here) continue;
-                ends = left && (pieces == 0 || b > last + 1);
+                ends = left && (pieces == 0 || b > last + 1 || numbers);
                 last = b;
                 pieces++;
             }
@@ -1591,7 +1600,7 @@ void drop_one_row_beside(const std::vector<rect>& boxes, const std::vector<band>
 // their rows and end at a white.)
 void drop_listing_gutters(const std::vector<rect>& boxes, const std::vector<char>& fixed,
                           const std::vector<band>& bands, float line, std::vector<zone>& zones) {
-    auto is_fixed = [&](int i) { return size_t(i) < fixed.size() && fixed[size_t(i)]; };
+    auto is_fixed = [&](int i) { return size_t(i) < fixed.size() && (fixed[size_t(i)] & kFixedPitchBox); };
     for (zone& z : zones) {
         if (z.gut.empty()) continue;
         // (The text under the listing's last piece right of a white, left
@@ -1784,7 +1793,7 @@ void order_rec(const std::vector<rect>& boxes, const std::vector<char>& fixed, c
     detach_heads(boxes, bands, lo, hi, min_gutter, line, zones);
     detach_rows_across(boxes, bands, lo, hi, min_gutter, zones);
     drop_narrow_strips(boxes, bands, items, zones);
-    drop_row_ends(boxes, bands, line, zones);
+    drop_row_ends(boxes, fixed, bands, line, zones);
     drop_leader_ends(boxes, bands, line, zones);
     drop_row_labels(boxes, bands, line, zones);
     drop_one_row_beside(boxes, bands, zones);

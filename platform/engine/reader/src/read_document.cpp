@@ -1545,7 +1545,10 @@ std::vector<column_run> order_with_edges(const flow_boxes& fb, const std::vector
     std::vector<char> fixed;
     for (size_t k = 0; k < (apart ? index.size() : fb.boxes.size()); k++) {
         const size_t i = apart ? size_t(index[k]) : k;
-        fixed.push_back(i < fb.n_lines && free_lines[i].fixed_pitch);
+        char marks = 0;
+        if (i < fb.n_lines && free_lines[i].fixed_pitch) marks |= kFixedPitchBox;
+        if (i < fb.n_lines && equation_number(free_lines[i])) marks |= kEquationNumberBox;
+        fixed.push_back(marks);
     }
     // Whether lines share a row is read from their letters' height: a tall
     // bracket hanging into the line under it would join the two.

@@ -600,6 +600,34 @@ std::vector<int> flat_order(const std::vector<column_run>& runs) {
     return order;
 }
 
+// Two displayed equations one under the other, each with its number
+// flush right, over a shorter line of text (a browser's page of a
+// textbook, where the white between the line's end and the numbers runs
+// down all three rows): each number reads with its equation's row. Short
+// pieces that are no equations' numbers on neighbouring rows (a column
+// of short lines beside others) still read as a column of their own.
+TEST(OrderReading, EquationNumbersOnNeighbouringRowsReadWithTheirRows) {
+    const std::vector<rect> boxes = {
+        {382.4f, 67.8f, 408.4f, 80.6f},   // 0 "(4.9)", drawn first
+        {375.4f, 93.3f, 408.4f, 106.1f},  // 1 "(4.10)"
+        {159.6f, 67.8f, 273.7f, 80.6f},   // 2 v = ...
+        {128.4f, 93.3f, 297.9f, 106.1f},  // 3 a = ...
+        {51.0f, 119.0f, 349.8f, 131.3f},  // 4 "To find the motion ... these steps:"
+    };
+    struct {
+        const char* name;
+        char mark;  // of boxes 0 and 1
+        std::vector<int> want;
+    } cases[] = {
+        {"equations' numbers", kEquationNumberBox, {2, 0, 3, 1, 4}},
+        {"other short pieces", 0, {2, 3, 4, 0, 1}},
+    };
+    for (const auto& c : cases) {
+        const std::vector<char> marks = {c.mark, c.mark, 0, 0, 0};
+        EXPECT_EQ(flat_order(order_reading(boxes, 4.0f, false, marks)), c.want) << c.name;
+    }
+}
+
 // On a page written right to left the columns read from the right: the
 // title over them first, then the right column, the left one, and what
 // runs across under them. A short block at the top left over a title

@@ -112,6 +112,9 @@ void read_shared_forms_as_arabic(std::vector<text_line>& lines);
 // Whether a page's letters are written right to left, most of them.
 bool right_to_left_page(const std::vector<text_line>& lines);
 
+// A displayed equation's number: "(3)", "(2.4)", "(7a)".
+bool equation_number(const text_line& l);
+
 // Which way a row of pieces reads, the pieces listed left to right and
 // each in logical order already, as the row's first letter that takes a
 // side says: right to left where the right piece's first such letter is
@@ -207,11 +210,16 @@ struct column_run {
 // right (right to left where `right_to_left`: a page written so starts at
 // its right column); within a column, top to bottom and left to right on
 // one row. `fixed` marks the boxes that are lines set in a fixed-pitch
-// face: a zone of them alone may be a listing, read row by row. `text`
+// face (a zone of them alone may be a listing, read row by row) and
+// those that are displayed equations' numbers (which read with their
+// rows, also on rows one under another). `text`
 // (none, or one per box) gives the height each line's common glyphs take
 // (text_height_box): whether two lines share a row is read from those, so
 // that a tall sign hanging into the line under it does not draw the two
 // into one row.
+// The marks `fixed` holds for each box, as bits.
+constexpr char kFixedPitchBox = 1;      // a line set in a fixed-pitch face
+constexpr char kEquationNumberBox = 2;  // a displayed equation's number alone ("(4.10)")
 std::vector<column_run> order_reading(const std::vector<rect>& boxes, float min_gutter = 4.0f,
                                       bool right_to_left = false, const std::vector<char>& fixed = {},
                                       const std::vector<rect>& text = {});
