@@ -277,6 +277,22 @@ bool symbol_family(const std::string& family) {
 
 std::string font_family_name(const std::string& pdf_name) {
     std::string name = pdf_name;
+    // A family of several words may be named with marks between them too
+    // ("DejaVu-Sans-Bold", as a web page printer names faces): the longest
+    // run of words from the start that makes a family of run-together
+    // words is the family, not its first word.
+    std::string joined;
+    const char* several = nullptr;
+    for (size_t at = 0, words = 0; at < name.size(); words++) {
+        const size_t end = std::min(name.find_first_of("-,", at), name.size());
+        joined += name.substr(at, end - at);
+        if (words > 0)
+            for (const spaced_family& f : kSpaced)
+                if (joined == f.joined) several = f.spaced;
+        if (end == name.size() || name[end] != '-') break;
+        at = end + 1;
+    }
+    if (several) return several;
     // "Family-Style" and "Family,Style" name the style after the mark.
     const size_t mark = name.find_first_of("-,");
     if (mark != std::string::npos && mark > 0) name.erase(mark);

@@ -22,6 +22,12 @@ TEST(FontFamilyName, PostScriptNamesBecomeFamilies) {
         {"Helvetica-Oblique", "Helvetica"},
         {"Calibri,Bold", "Calibri"},
         {"DejaVuSans-Bold", "DejaVu Sans"},
+        // A family's words parted by marks as well as its style.
+        {"DejaVu-Sans-Bold", "DejaVu Sans"},
+        {"DejaVu-Sans-Mono", "DejaVu Sans Mono"},
+        {"Liberation-Serif-Italic", "Liberation Serif"},
+        {"Times-New-Roman,Bold", "Times New Roman"},
+        {"Times-Roman", "Times"},  // no family of two words: the first word is the family
         {"CMR10", "CMR10"},
         {"LMRoman10-Regular", "LMRoman10"},
         {"Ubuntu", "Ubuntu"},
@@ -68,6 +74,8 @@ TEST(OfficeFontFamily, FacesBecomeFamiliesOfficeProgramsHave) {
         {"Verdana-Bold", false, false, "Verdana"},         // installed: kept
         {"Wingdings-Regular", false, false, "Wingdings"},  // symbol faces always kept
         {"DejaVuSans-Bold", false, false, "DejaVu Sans"},  // the system has it
+        {"DejaVu-Sans-Oblique", false, false, "DejaVu Sans"},
+        {"DejaVu-Sans-Mono-Bold", false, false, "Courier New"},  // a typewriter face, not a sans
         {"Inter-Regular", false, false, "Inter"},
         {"Poppins-Regular", false, false, "Arial"},  // unknown, not installed, sans
         {"OpenSans-Bold", false, true, "Arial"},     // the name says sans, whatever the flags
