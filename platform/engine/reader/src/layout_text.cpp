@@ -2996,7 +2996,10 @@ std::vector<paragraph> split_centred_breaks(std::vector<paragraph>& in, const re
                 const text_line& prev = p.lines[i - 1];
                 const float size = std::max(kMinLineSize, prev.size());
                 const float room = prev.box.width() + kCentredBreakGap * size + first_word_width(p.lines[i]);
-                if (room < width - size) {
+                // Letters of one width leave no doubt of the room a word
+                // needs: set fixed-pitch, the next word fits by a letter.
+                const bool pitch = prev.fixed_pitch && p.lines[i].fixed_pitch;
+                if (room < width - (pitch ? kFitSlack : size)) {
                     finish(cur, col);
                     keep_centred(cur, p);
                     prev_bottom = cur.box.y1;

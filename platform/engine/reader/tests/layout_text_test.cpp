@@ -3531,6 +3531,21 @@ TEST(BuildParagraphs, CentredLinesBrokenShortStayApart) {
                          col);
     ASSERT_EQ(title.size(), 1u);
     EXPECT_EQ(title[0].lines.size(), 2u);
+    // A receipt's closing lines, set fixed-pitch in a narrow column: the
+    // next line's first word would have fit by less than an em, which in
+    // letters of one width is room enough. In a proportional face that
+    // little room may be the measure's own slack, and the lines stay one.
+    for (bool pitch : {true, false}) {
+        auto line = [&](const std::u32string& text, float y) {
+            text_line l = make_line(text, (195 - 5 * float(text.size())) / 2, y);
+            l.fixed_pitch = pitch;
+            return l;
+        };
+        const std::vector<paragraph> closing = build_paragraphs(
+            {line(U"Thank you for shopping with us", 100), line(U"Returns within 28 days with receipt", 112)},
+            rect{0, 0, 195, 800});
+        EXPECT_EQ(closing.size(), pitch ? 2u : 1u) << pitch;
+    }
 }
 
 // Lines set flush right that the page broke where the next line's first
