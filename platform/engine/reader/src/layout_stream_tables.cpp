@@ -2595,12 +2595,23 @@ void align_cell_paragraphs(table& t) {
                         r_hi = std::max(r_hi, p.box.x1);
                         n++;
                     }
-        if (n < k_min_rows || r_hi - r_lo > 2 * k_edge_tol || l_hi - l_lo <= 2 * k_edge_tol) continue;
+        if (n < k_min_rows || r_hi - r_lo > 2 * k_edge_tol) continue;
         // So is a line over them that ends on their edge (a unit under its
         // year).
         auto on_edge = [&](const paragraph& p) {
             return p.lines.size() == 1 && p.box.x1 >= r_lo - k_edge_tol && p.box.x1 <= r_hi + k_edge_tol;
         };
+        // Figures all as wide start together as well as end together: a
+        // line of the column that ends on their edge and starts well
+        // before them (its head, set flush right) tells that they end
+        // together by their alignment.
+        bool heads_right = false;
+        for (const table_cell& cell : t.cells)
+            if (size_t(cell.col) == c && cell.col_span == 1)
+                for (const paragraph& p : cell.paragraphs)
+                    heads_right =
+                        heads_right || (!figure(p) && on_edge(p) && p.box.x0 < l_lo - 2 * k_edge_tol);
+        if (l_hi - l_lo <= 2 * k_edge_tol && !heads_right) continue;
         for (table_cell& cell : t.cells)
             if (size_t(cell.col) == c && cell.col_span == 1)
                 for (paragraph& p : cell.paragraphs)

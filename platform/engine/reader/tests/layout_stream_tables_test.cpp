@@ -1505,6 +1505,37 @@ TEST(AlignCellParagraphs, ALineEndingOnTheFiguresEdgeIsSetRightWithThem) {
     }
 }
 
+// Figures all as wide start together as well as end together: a head over
+// them that ends on their edge and starts well before them (set flush
+// right, as the figures are) tells their alignment, and all are set flush
+// right; a head that stands past their edge tells none.
+TEST(AlignCellParagraphs, FiguresAllAsWideAreSetRightUnderAHeadEndingOnTheirEdge) {
+    struct {
+        const char* name;
+        float head_end;
+        bool right;
+    } cases[] = {
+        {"head ending on the figures' edge", 450, true},
+        {"head reaching past it", 460, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::u32string head = U"Leakage Ml/d";
+        std::vector<std::pair<std::u32string, float>> entries = {{head, c.head_end - 5 * float(head.size())}};
+        for (const char32_t* figure : {U"8.3", U"1.9", U"2.6", U"5.3"}) entries.push_back({figure, 435});
+        const table t = column_of_entries(entries, 390, 470, 100, 20, 10);
+        for (const table_cell& cell : t.cells) {
+            ASSERT_EQ(cell.paragraphs.size(), 1u);
+            const paragraph& p = cell.paragraphs[0];
+            SCOPED_TRACE(ascii(p.lines[0].text()));
+            EXPECT_EQ(p.alignment == align::right, c.right);
+            if (c.right) {
+                EXPECT_NEAR(p.right_indent, 20, 0.01);
+            }
+        }
+    }
+}
+
 // A table of the grid's cells and no borders; with `text`, a word in each
 // cell.
 table grid_of(std::vector<float> col_x, std::vector<float> row_y, bool text) {
