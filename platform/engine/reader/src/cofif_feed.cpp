@@ -66,6 +66,10 @@ long feeder::run(char*** out) {
         for (size_t i = 0; i < section_heads_.size(); i++) {
             const uint32_t section = uint32_t(i + 1);
             const heads& h = section_heads_[i];
+            // Each section's heads take their indents from its own paper
+            // and margins.
+            if (i < section_runs_.size() && section_runs_[i] < geometry_.size())
+                use_geometry(section_runs_[i]);
             if (h.header || headed)
                 running_area(section, doc_.header, doc_.header_pages, 0, 3, h.header, doc_.header_chapter,
                              h.chapter);

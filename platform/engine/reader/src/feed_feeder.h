@@ -38,6 +38,10 @@ struct picture_files {
     }
 };
 
+// The room the page's footnotes take under the body in the output, each
+// run on across `width`, their lines at least `least_size` high.
+float notes_room(const page_model& page, float width, float least_size = 0);
+
 // Whether a section's pages show the running header and footer, and the
 // chapter whose head the header shows (-1 none).
 struct heads {
@@ -235,6 +239,9 @@ class feeder {
     // top margin of two centimetres) is dropped to its place by space
     // before it, as far as the body under it on each page leaves room.
     float header_drop() const;
+    // And a footer the source sets further up is lifted to its place by
+    // space after it, as far as the body over it on each page leaves room.
+    float footer_lift() const;
 
     // The height the output gives a header's or footer's paragraphs (the
     // taller side's where the sides differ, the tallest chapter's).
@@ -498,6 +505,7 @@ class feeder {
     std::vector<Column> layout_, first_layout_;
     heads heads_;                       // shown in the current section
     std::vector<heads> section_heads_;  // per section added, in order
+    std::vector<size_t> section_runs_;  // and the run of pages each starts in
     bool laid_out_ = false;
     uint32_t page_no_ = 0;
     bool started_ = false, sections_ = false, break_due_ = false;
@@ -513,12 +521,16 @@ class feeder {
     int zone_column_ = -1;                     // that column's number in the zone, or -1
     float body_top_ = 72, body_bottom_ = 720;  // page y of the body's head and foot
     float foot_room_ = 0;                      // room the bottom margin lends under the body's foot
+    float footer_lift_ = 0;                    // footer_lift, taken while the pages are all there
     bool last_page_ = false;                   // the page being fed is the document's last
     bool endnotes_ = false;                    // a page fed so far holds an endnote's mark
     float plain_top_ = 72, headed_top_ = 72;   // the body's head on a page without, with the header
     std::vector<page_geometry> geometry_;      // per run of pages of one size
     std::vector<size_t> page_run_;             // each page's run
     size_t run_ = 0, section_run_ = 0;         // the run being filled; the current section's
+    // The paper's width on the first page that shows the header (footer),
+    // and while one is set, the width of the page its paragraphs come from.
+    float header_width_ = 0, footer_width_ = 0, running_width_ = 0;
 };
 
 }  // namespace feed

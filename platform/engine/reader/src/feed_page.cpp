@@ -39,24 +39,6 @@ constexpr float kFigureReach = 2;
 // its height (as a bookmark's paragraph reaches its mark's).
 constexpr float kMarkSlack = 4;
 
-// The room the page's footnotes take under the body in the output, each
-// run on across `width`.
-float notes_room(const page_model& page, float width) {
-    float room = 0;
-    for (const note& n : page.notes) {
-        if (n.endnote) continue;
-        for (const paragraph& p : n.text) {
-            float wide = 0, size = 0;
-            for (const text_line& l : p.lines) {
-                wide += l.box.width();
-                size = std::max(size, l.size());
-            }
-            if (wide > 0) room += std::ceil(wide / std::max(1.0f, width)) * kSingleLinePitch * size;
-        }
-    }
-    return room;
-}
-
 // The index of the zone's column that holds page x.
 int column_at(const page_columns& zone, float x) {
     int c = 0;
@@ -116,6 +98,24 @@ float column_x(const page_model& page, const flow_item& f) {
 }
 
 }  // namespace
+
+float notes_room(const page_model& page, float width, float least_size) {
+    float room = 0;
+    for (const note& n : page.notes) {
+        if (n.endnote) continue;
+        for (const paragraph& p : n.text) {
+            float wide = 0, size = 0;
+            for (const text_line& l : p.lines) {
+                wide += l.box.width();
+                size = std::max(size, l.size());
+            }
+            if (wide > 0)
+                room +=
+                    std::ceil(wide / std::max(1.0f, width)) * kSingleLinePitch * std::max(size, least_size);
+        }
+    }
+    return room;
+}
 
 long feeder::page(const page_model& whole) {
     // Text set apart from the flow (labels in a figure) stands in text

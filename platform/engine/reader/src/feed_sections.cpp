@@ -19,6 +19,15 @@ constexpr float kFootRoom = 18;
 // The most a header is dropped below the writers' place, points (the most
 // space a paragraph is given before it).
 constexpr float kMostHeadDrop = 72;
+// The size the writers set a note's reference mark in, at the head of
+// its text: a note's line is at least as high as a line of that size.
+constexpr float kNoteMarkSize = 10;
+// Points the output's separator over a page's notes takes with the white
+// it keeps over and under it, at most: twice what the flow's placing
+// counts it as, which counts what the text surely needs.
+constexpr float kNoteSeparator = 24;
+// The most space before a note's paragraph the writers keep, points.
+constexpr float kMostNoteSpace = 72;
 // The least white between two columns of a section, points.
 constexpr double kLeastColumnGap = 6;
 // Share of a column's width its widest line takes, at most, where the
@@ -61,20 +70,52 @@ feeder::page_geometry feeder::measure(size_t first, size_t last) const {
         g.headed_top =
             std::max(g.body_top, kHeadDistance + header_drop() +
                                      heads_height(doc_.header, doc_.header_pages, doc_.header_chapter));
-    if (opt_.text && !doc_.footer.empty())
-        g.body_bottom =
-            std::min(g.body_bottom, g.height - kHeadDistance - heads_height(doc_.footer, doc_.footer_pages));
+    const float footer_top =
+        g.height - kHeadDistance - footer_lift_ - heads_height(doc_.footer, doc_.footer_pages);
+    if (opt_.text && !doc_.footer.empty()) g.body_bottom = std::min(g.body_bottom, footer_top);
     // The body is placed to end at its foot on the page; the margin
     // under it lends the output's own line heights a little room, so
     // a last line that comes out a point lower stays on its page (and
     // its page break does not open a page of its own). Over a footer it
     // lends what the footer leaves clear under the body.
     float clear = g.bottom;
-    if (!doc_.footer.empty())
-        clear = opt_.text
-                    ? g.height - kHeadDistance - heads_height(doc_.footer, doc_.footer_pages) - g.body_bottom
-                    : 0.0f;
+    if (!doc_.footer.empty()) clear = opt_.text ? footer_top - g.body_bottom : 0.0f;
     g.foot_room = std::clamp(clear / 2, 0.0f, kFootRoom);
+    // The output sets a page's footnotes at the foot of that room, so
+    // they would come out that much lower: where the notes end the run's
+    // text, the flow's own foot already has the room down to them, and
+    // the margin lends only what that leaves short, and what a page needs
+    // over the white it has under its flow for its notes as the output
+    // sets them (under a separator of its own, with the spaces between
+    // them, their lines at least as high as their marks'), else its last
+    // lines go to the next page.
+    if (!all.empty() && opt_.text && !opt_.positioned) {
+        float flow_foot = 0, notes_foot = 0, need = 0;
+        for (size_t i = first; i <= last; i++) {
+            const page_model& page = doc_.pages[i];
+            float foot = 0;
+            for (const flow_item& f : page.flow)
+                if (f.kind == flow_kind::table || f.kind == flow_kind::paragraph ||
+                    (f.kind == flow_kind::picture && !page.pictures[size_t(f.index)].behind))
+                    foot = std::max(foot, flow_item_box(page, f).y1);
+            flow_foot = std::max(flow_foot, foot);
+            float bottom = 0, spaces = 0;
+            for (const note& n : page.notes)
+                if (!n.endnote)
+                    for (const paragraph& p : n.text) {
+                        if (!p.box.empty()) bottom = std::max(bottom, p.box.y1);
+                        spaces += std::min(kMostNoteSpace, p.space_before);
+                    }
+            if (bottom <= 0) continue;
+            notes_foot = std::max(notes_foot, bottom);
+            const float set =
+                notes_room(page, g.width - g.left - g.right, kNoteMarkSize) + spaces + kNoteSeparator;
+            need = std::max(need, set - (bottom - foot));
+        }
+        if (notes_foot > flow_foot)
+            g.foot_room = std::max(std::min(g.foot_room, need),
+                                   std::max(0.0f, g.foot_room - (std::min(all.y1, notes_foot) - flow_foot)));
+    }
     g.bottom -= g.foot_room;
     return g;
 }
@@ -96,8 +137,29 @@ float feeder::header_drop() const {
     return std::clamp(std::min(head - kHeadDistance, room), 0.0f, kMostHeadDrop);
 }
 
+float feeder::footer_lift() const {
+    if (doc_.footer.empty()) return 0;
+    // The footer's paragraphs come from the first page that shows it.
+    const auto shown =
+        std::find_if(doc_.pages.begin(), doc_.pages.end(), [](const page_model& p) { return p.footer; });
+    if (shown == doc_.pages.end()) return 0;
+    float foot = 0;
+    for (const paragraph& p : doc_.footer) foot = std::max(foot, p.box.y1);
+    const float height = heads_height(doc_.footer, doc_.footer_pages);
+    float room = std::numeric_limits<float>::max();
+    for (const page_model& page : doc_.pages)
+        if (page.footer && !page.text_box.empty())
+            room = std::min(room, page.height - kHeadDistance - height - page.text_box.y1);
+    return std::clamp(std::min(shown->height - kHeadDistance - foot, room), 0.0f, kMostHeadDrop);
+}
+
 void feeder::layout() {
     if (doc_.pages.empty()) return;
+    footer_lift_ = footer_lift();
+    for (const page_model& page : doc_.pages) {
+        if (page.header && header_width_ <= 0) header_width_ = page.width;
+        if (page.footer && footer_width_ <= 0) footer_width_ = page.width;
+    }
     const size_t n = doc_.pages.size();
     auto size_of = [](const page_model& p) {
         return std::make_pair(std::lround(p.width > 0 ? p.width : 612),
@@ -182,9 +244,17 @@ void feeder::running_area(uint32_t section, const std::vector<paragraph>& heads,
         if (!shown.empty()) shown[0].space_before = &heads == &doc_.header ? header_drop() : 0.0f;
         const listed found = lists_in(shown, false);
         running_ = true;
+        running_width_ = &heads == &doc_.footer ? footer_width_ : header_width_;
         for (size_t i = 0; i < shown.size(); i++)
             text_paragraph(a, shown[i], false, {}, {}, nullptr, {}, &found.items[i], found.id_of(i));
         running_ = false;
+        running_width_ = 0;
+        if (&heads == &doc_.footer && !a.paragraphs().empty()) {
+            Paragraph& last = const_cast<Paragraph&>(a.paragraphs().back());
+            ParagraphStyle ps = last.style();
+            ps.space_after += std::round(footer_lift_ * 2) / 2;
+            last.set_style(ps);
+        }
         if (shown.empty()) a.add_paragraph();
     }
 }
@@ -332,10 +402,12 @@ void feeder::use_layout(const page_columns& pc, heads shown) {
         if (!sections_) {
             b_.add_section(1, first_layout_.empty() ? layout_ : first_layout_);
             section_heads_.push_back(heads_);
+            section_runs_.push_back(0);
             sections_ = true;
         }
         b_.add_section(built_pages_, want);
         section_heads_.push_back(shown);
+        section_runs_.push_back(run_);
         break_due_ = true;
     }
     layout_ = want;
@@ -346,6 +418,7 @@ void feeder::open_section(Paragraph& para) {
     if (!started_ && !first_layout_.empty()) {
         b_.add_section(1, first_layout_);
         section_heads_.push_back(heads_);
+        section_runs_.push_back(0);
         sections_ = true;
     }
     started_ = true;

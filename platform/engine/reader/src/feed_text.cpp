@@ -24,6 +24,9 @@ constexpr float kFlushTolerance = 2;
 // share of the measure stands flush right there; a longer one is running
 // text that happens to end there (beside a float, before a page's turn).
 constexpr float kFlushRightShare = 0.5f;
+// A running head whose distances from the paper's two edges differ by
+// this share of its width at most stands in the middle.
+constexpr float kCentredHeadShare = 0.03f;
 // Room past a left-aligned paragraph's longest line, in its glyph size.
 constexpr float kLineEndRoom = 0.5f;
 // Points past its longest line a paragraph the paper's edge cut off runs
@@ -418,6 +421,29 @@ ParagraphStyle feeder::para_style(const paragraph& p, bool in_cell, const placem
         if (text_width - ps.left - ps.right < need) {
             ps.left = std::max(0.0, text_width - ps.right - need);
             ps.right = std::max(0.0, std::min(ps.right, text_width - ps.left - need));
+        }
+    }
+    // A running head of one line stands on every page of its section, on
+    // paper of another width too: it keeps the side of the paper it was
+    // set against on the page it was taken from, and its distance from
+    // that side's edge; one as far from both edges is centred.
+    const bool head_line = running_ && !in_cell && p.lines.size() == 1 && running_width_ > 0 &&
+                           p.alignment != align::justified &&
+                           std::none_of(p.lines[0].glyphs.begin(), p.lines[0].glyphs.end(),
+                                        [](const glyph& g) { return g.c == U'\t'; });
+    if (head_line) {
+        const float from_left = p.box.x0, from_right = running_width_ - p.box.x1;
+        if (std::fabs(from_left - from_right) <= kCentredHeadShare * running_width_) {
+            ps.justification = c_para::kCentre;
+            ps.left = ps.right = 0;
+        } else if (from_right < from_left) {
+            ps.justification = c_para::kRight;
+            ps.left = 0;
+            ps.right = std::max(0.0f, from_right - margin_right_);
+        } else {
+            ps.justification = c_para::kLeft;
+            ps.left = std::max(0.0f, from_left - margin_left_);
+            ps.right = 0;
         }
     }
     ps.tabs = tab_stops(p, in_cell || p.in_column ? p.column.x0 : margin_left_);

@@ -253,6 +253,7 @@ constexpr size_t kNoteMarkMax = 3;          // characters of a note's mark, at m
 constexpr size_t kMaxBracketLabel = 8;      // characters in a reference's "[Knu84]", at most
 constexpr float kFootZone = 0.5f;           // share of the page above the foot's notes
 constexpr float kNoteHang = 0.5f;           // ems of white, at least, between a mark and its hanging text
+constexpr float kNoteTextInset = 6.0f;      // ems a note's further paragraph starts in from its mark, at most
 constexpr float kTermHangEm = 0.45f;        // em of white, at least, after a term hanging before its text
 
 }  // namespace
@@ -5354,7 +5355,14 @@ std::vector<note> match_notes(const page_model& page, const std::vector<char>& f
         for (size_t i = head; i < text.size(); i++)
             if (text[i].c != U' ' && (i == head || text[i - 1].c == U' ')) words++;
         if (m == 0) {
-            if (!found.empty() && taken.back() + 1 == k) {
+            // A line that starts far in from the note's mark (a page's
+            // foot set flush right or centred under the notes) is none of
+            // the note's text: it stays in the flow, where the running
+            // heads may take it as the page's footer.
+            const bool set_in = !found.empty() && !p.lines.empty() &&
+                                p.box.x0 > found.back().text.front().box.x0 +
+                                               kNoteTextInset * std::max(1.0f, p.lines[0].size());
+            if (!found.empty() && taken.back() + 1 == k && !set_in) {
                 paragraph& before = found.back().text.back();
                 if (wraps_on(before, p)) {
                     if (before.line_spacing <= 0)

@@ -815,24 +815,39 @@ TEST(BuildCofif, EachChapterHasItsOwnHeader) {
 // last line a little room under it, so that a page whose output comes out
 // a point taller keeps its last paragraph (and that paragraph's page break
 // opens no page of its own). Over a footer it lends half the white between
-// them, and nothing where the body reaches down to the footer.
+// them, and nothing where the body reaches down to the footer. The output
+// sets the page's footnotes at the foot of that room: where they end the
+// text, it lends only what the white between the flow and the notes' foot
+// lacks of the room the output's notes and separator take.
 TEST(BuildCofif, TheBottomMarginLendsTheBodyRoomOverAFooter) {
     font_info f;
     f.name = "Helvetica";
     struct {
         const char* what;
-        float body_foot;  // where the page's text ends
+        float body_foot;  // where the page's flow ends
         bool footer;
         float lent;
+        float notes_foot = 0;  // where its footnotes end, if it has any
     } cases[] = {
         {"no footer", 600, false, 18},
         {"a footer far under the body", 600, true, 18},
         {"a footer right under the body", 738, true, 3},
         {"a body that reaches down to the footer", 760, true, 0},
+        {"notes well under the body", 600, false, 0, 700},
+        {"notes close under the body", 680, false, 15.7f, 700},
+        {"notes right under the body", 696, false, 18, 700},
     };
     for (const auto& c : cases) {
         document_model doc = one_page({f}, {para(U"body", 0, 72, c.body_foot - 2)});
-        doc.pages[0].text_box = {72, 72, 540, c.body_foot};
+        doc.pages[0].text_box = {72, 72, 540, std::max(c.body_foot, c.notes_foot)};
+        if (c.notes_foot > 0) {
+            note n;
+            n.paragraph = 0;
+            n.mark_begin = 3;
+            n.mark_end = 4;
+            n.text.push_back(para(U"The note.", 0, 72, c.notes_foot - 2));
+            doc.pages[0].notes.push_back(n);
+        }
         if (c.footer) {
             doc.footer.push_back(para(U"Page 1 of 1", 0, 280, 770));
             doc.pages[0].footer = true;
@@ -843,7 +858,76 @@ TEST(BuildCofif, TheBottomMarginLendsTheBodyRoomOverAFooter) {
                               &left, &bottom),
                   3)
             << c.what;
-        EXPECT_NEAR(float(bottom), 792 - c.body_foot - c.lent, 1.5f) << c.what << "\n" << dump;
+        EXPECT_NEAR(float(bottom), 792 - std::max(c.body_foot, c.notes_foot) - c.lent, 1.5f) << c.what << "\n"
+                                                                                             << dump;
+    }
+}
+
+// The writers set the footer at a fixed distance from the page's foot: a
+// footer the source sets higher (a word processor's, over a wide bottom
+// margin) is lifted to its place by space after it, as far as the body
+// over it leaves room, and the body ends over it as lifted.
+TEST(BuildCofif, FooterLiftedToItsPlace) {
+    font_info f;
+    f.name = "Helvetica";
+    struct {
+        const char* name;
+        float foot_y, body_foot;  // the footer's baseline (its box 2 under it), the body's foot
+        float lift;
+    } cases[] = {
+        {"footer at the writers' place", 754, 600, 0},
+        {"footer higher", 740, 600, 14},
+        {"body close over it", 740, 735, 9.3f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        document_model doc = one_page({f}, {para(U"body", 0, 72, c.body_foot - 2)});
+        doc.pages[0].text_box = {72, 72, 540, c.body_foot};
+        doc.footer.push_back(para(U"Page 1 of 1", 0, 280, c.foot_y));
+        doc.pages[0].footer = true;
+        const std::string dump = dump_of(doc);
+        const size_t footer = dump.find(": type 1 section 1");
+        ASSERT_NE(footer, std::string::npos) << dump;
+        const size_t after = dump.find(" after ", footer);
+        ASSERT_NE(after, std::string::npos) << dump;
+        EXPECT_NEAR(std::stof(dump.substr(after + 7)), c.lift, 0.5f) << dump;
+        // The body's foot stays clear of the footer as the output lifts it.
+        int top = -1, left = -1, bottom = -1;
+        ASSERT_EQ(std::sscanf(dump.c_str() + dump.find("margins:"), "margins: top %d left %d bottom %d", &top,
+                              &left, &bottom),
+                  3);
+        EXPECT_LE(792 - bottom, 792 - 36 - c.lift - kSingleLinePitch * 10 + 1) << dump;
+    }
+}
+
+// A running foot of one line keeps the side of the paper it stands
+// against on its page, at its distance from that edge, whatever the
+// margins of the body it foots; one as far from both edges is centred.
+TEST(BuildCofif, ARunningFootKeepsItsSideOfThePaper) {
+    font_info f;
+    f.name = "Helvetica";
+    struct {
+        const char* name;
+        float x;  // where the foot's line starts (11 glyphs of 6 points)
+        const char* style;
+    } cases[] = {
+        {"flush right", 474, "just 3 left 0 right 12 "},
+        {"centred", 273, "just 2 left 0 right 0 "},
+        {"flush left", 100, "just 1 left 40 right 0 "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        document_model doc = one_page({f}, {para(U"body", 0, 60, 300)});
+        doc.pages[0].text_box = {60, 72, 552, 700};
+        doc.footer.push_back(para(U"Page 1 of 1", 0, c.x, 754));
+        doc.pages[0].footer = true;
+        const std::string dump = dump_of(doc);
+        const size_t footer = dump.find(": type 1 section 1");
+        ASSERT_NE(footer, std::string::npos) << dump;
+        const size_t at = dump.find("  paragraph 0 ", footer);
+        ASSERT_NE(at, std::string::npos) << dump;
+        const std::string line = dump.substr(at, dump.find('\n', at) - at);
+        EXPECT_NE(line.find(c.style), std::string::npos) << line;
     }
 }
 

@@ -182,6 +182,60 @@ TEST(Endnotes, TheRuleOverNotesOnTheirOwnPageGoesWithThem) {
     }
 }
 
+// A page's foot set under its notes in their small size (a report's title
+// and page number, flush right or centred) is none of the last note's
+// text: it stays out of the note, and with the same foot on the other
+// pages it is the running footer. A note's own second paragraph, set at
+// the note's edge, stays with it.
+TEST(Footnotes, APagesFootUnderItsNotesIsNoneOfTheirText) {
+    struct {
+        const char* name;
+        int foot_x;   // where the foot starts
+        bool second;  // the note goes on in a paragraph of its own
+    } cases[] = {
+        {"flush right", 452, false},
+        {"centred", 262, false},
+        {"under a note of two paragraphs", 452, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> pages;
+        for (int n = 1; n <= 3; n++) {
+            // (Body text enough that the notes' size is the smaller.)
+            std::string page;
+            for (int k = 0; k < 4; k++)
+                page += line(740 - 14 * k, "(The lake froze over in the long winter.) Tj");
+            page += line(700, "(The river rose in spring and fell again.) Tj") +
+                    line(686, n == 2 ? "(Farmers moved their herds uphill) Tj " + mark("1") + "( early.) Tj"
+                                     : "(Farmers moved their herds uphill early.) Tj");
+            if (n == 2) {
+                page += line(c.second ? 84 : 70, "(1 Records of the town council, 1921.) Tj", 8);
+                if (c.second) page += line(70, "(The minutes were kept in the parish chest.) Tj", 8);
+            }
+            page += "BT /F1 8 Tf " + std::to_string(c.foot_x) + " 40 Td (Annual review | Page " +
+                    std::to_string(n) + ") Tj ET\n";
+            pages.push_back(page);
+        }
+        const testkit::TempDir folder("feet");
+        const fs::path pdf = folder / "feet.pdf";
+        ASSERT_TRUE(testkit::write_file(pdf, testkit::pdf_of_pages(pages)));
+        reader::document_model doc;
+        ASSERT_EQ(reader::read_document(pdf.string(), reader::read_request{}, doc), 0);
+        ASSERT_EQ(doc.pages.size(), 3u);
+        ASSERT_EQ(doc.pages[1].notes.size(), 1u) << reader::page_text(doc.pages[1]);
+        const std::string note = text_of(doc.pages[1].notes[0].text);
+        EXPECT_EQ(note.find("Annual review"), std::string::npos) << note;
+        EXPECT_NE(note.find("Records of the town council"), std::string::npos) << note;
+        EXPECT_EQ(note.find("parish chest") != std::string::npos, c.second) << note;
+        ASSERT_EQ(doc.footer.size(), 1u);
+        for (const reader::page_model& page : doc.pages) {
+            EXPECT_TRUE(page.footer);
+            EXPECT_EQ(reader::page_text(page).find("Annual review"), std::string::npos)
+                << reader::page_text(page);
+        }
+    }
+}
+
 // A raised mark set a hair's breadth after its word (a word processor's
 // note number, a unit's power) follows the word with no space; one set a
 // word space apart keeps it.
