@@ -104,6 +104,9 @@ constexpr float kSameBaselineEm = 0.15f;    // smaller em baselines of one row's
 constexpr float kAlignTolerance = 2.0f;     // points, at least, an edge may miss and still align
 constexpr float kAlignToleranceEm = 0.5f;   // em, likewise
 constexpr float kEvenSpaceSlack = 0.05f;    // points word spaces of one width may differ by
+constexpr float kSpaceGridMost = 0.15f;     // points a setter's grid may move a word, at most
+constexpr size_t kGridGaps = 4;             // word gaps of a line that show the setter's grid, at least
+constexpr size_t kNaturalGaps = 4;          // word gaps of a face that tell its own width, at least
 constexpr float kSameStart = 0.5f;          // points lines set from one edge may start apart
 constexpr size_t kFewEndingTogether = 2;    // lines that may end together by chance
 constexpr float kPastJustifiedEnd = 1.0f;   // points a last line may end past a justified one's end
@@ -2515,61 +2518,119 @@ bool second_word_near(const text_line& l, float x, float tol) {
     return false;
 }
 
+// Where the text after a line's label starts (a bullet, an item's or a
+// clause's number, a tag before a tab), or a negative value for none.
+float label_text_x(const text_line& l) {
+    const float bullet = bullet_text_x(l);
+    if (bullet >= 0) return bullet;
+    const std::vector<glyph>& g = l.glyphs;
+    list_item item;
+    if (list_label(l, item) && item.label_glyphs < g.size()) return g[item.label_glyphs].box.x0;
+    if (const size_t text = hanging_number(l)) return g[text].box.x0;
+    const auto tab = std::find_if(g.begin(), g.end(), [](const glyph& t) { return t.c == U'\t'; });
+    if (tab == g.begin() || tab == g.end() || tab->leader) return -1;
+    const auto text = std::find_if(tab + 1, g.end(), [](const glyph& t) { return t.c != U' '; });
+    return text == g.end() ||
+                   std::find_if(text, g.end(), [](const glyph& t) { return t.c == U'\t'; }) != g.end()
+               ? -1
+               : text->box.x0;
+}
+
+// A line's word gaps in one face, its spaces' neighbours apart.
+struct face_gaps {
+    int font = 0;
+    float size = 0;
+    std::vector<float> gaps;  // in order of width
+    // The middle gap: a sentence's wider space leaves it where it was.
+    float middle() const { return gaps[gaps.size() / 2]; }
+    // How far apart the narrowest gaps lie, those within `most` of the
+    // narrowest (a sentence's wider space left out): where the setter
+    // placed words to a coarse grid, gaps of one width scatter so far.
+    float scatter(float most) const {
+        float far = gaps.front();
+        for (float g : gaps)
+            if (g <= gaps.front() + most) far = g;
+        return far - gaps.front();
+    }
+};
+
+// The word gaps of a line after x (a label's white is none), face by face:
+// a bold name's spaces are wider than the regular text's around it on the
+// same ragged lines.
+std::vector<face_gaps> word_gaps(const text_line& l, float x) {
+    std::vector<face_gaps> faces;
+    const std::vector<glyph>& g = l.glyphs;
+    for (size_t i = 1; i + 1 < g.size(); i++) {
+        if (g[i].c != U' ' || g[i - 1].c == U' ' || g[i + 1].c == U' ' || g[i + 1].box.x0 <= x) continue;
+        auto f = std::find_if(faces.begin(), faces.end(),
+                              [&](const face_gaps& f) { return f.font == g[i].font && f.size == g[i].size; });
+        if (f == faces.end()) f = faces.insert(faces.end(), face_gaps{g[i].font, g[i].size, {}});
+        f->gaps.push_back(g[i + 1].box.x0 - g[i - 1].box.x1);
+    }
+    for (face_gaps& f : faces) std::sort(f.gaps.begin(), f.gaps.end());
+    return faces;
+}
+
 // Whether a paragraph of a few lines starting together, whose lines but
 // the last end together too, is set ragged all the same: its word spaces
 // are the font's own, of one width from line to line (two lines at least
-// holding spaces). Justified lines stretch theirs, each line by its own
+// holding spaces), or of the width `natural` gives for their face (the
+// column's last lines', which no setter stretches) where only one line
+// holds spaces. Justified lines stretch theirs, each line by its own
 // amount. (More lines ending together are justified whatever their
-// spaces: a setter may stretch the letters instead.)
-bool ragged_by_spaces(const paragraph& p) {
+// spaces: a setter may stretch the letters instead.) Some setters place
+// words to a coarse grid: one line's own gaps, all of one width, show how
+// far apart that grid sets them.
+bool ragged_by_spaces(const paragraph& p, const std::vector<face_gaps>* natural = nullptr) {
     if (p.lines.size() > kFewEndingTogether + 1 || p.lines.size() < 2 ||
         p.lines.back().box.x1 >= p.lines[0].box.x1 - kSameStart)
         return false;
-    // A list item's lines start where its text does, its bullet hanging
-    // before it, or under the bullet; the white after the bullet is no
-    // word space.
-    const float item_x = bullet_text_x(p.lines[0]);
+    // A list item's lines start where its text does, its bullet or number
+    // hanging before it, or under the label; the white after the label is
+    // no word space.
+    const float item_x = label_text_x(p.lines[0]);
     const float start = p.lines[1].box.x0;
     if (std::fabs(start - p.lines[0].box.x0) > kSameStart && std::fabs(start - item_x) > kSameStart)
         return false;
-    // Spaces are measured face by face: a bold name's spaces are wider
-    // than the regular text's around it on the same ragged lines.
-    struct face_spaces {
-        int font;
-        float size, lo, hi;
-        size_t lines, last_line;
-    };
-    std::vector<face_spaces> faces;
-    size_t spaced_lines = 0;
+    std::vector<std::vector<face_gaps>> lines;
+    float grid = 0;
     for (size_t li = 0; li < p.lines.size(); li++) {
         const text_line& l = p.lines[li];
         if (li > 0 && std::fabs(l.box.x0 - start) > kSameStart) return false;
-        const std::vector<glyph>& g = l.glyphs;
-        bool spaced = false;
-        for (size_t i = 1; i + 1 < g.size(); i++) {
-            if (g[i].c != U' ' || g[i - 1].c == U' ' || g[i + 1].c == U' ' || g[i + 1].box.x0 <= item_x)
-                continue;
-            const float gap = g[i + 1].box.x0 - g[i - 1].box.x1;
-            auto f = std::find_if(faces.begin(), faces.end(), [&](const face_spaces& f) {
-                return f.font == g[i].font && f.size == g[i].size;
+        std::vector<face_gaps> faces = word_gaps(l, item_x);
+        for (const face_gaps& f : faces)
+            if (f.gaps.size() >= kGridGaps) grid = std::max(grid, f.scatter(kSpaceGridMost));
+        if (!faces.empty()) lines.push_back(std::move(faces));
+    }
+    const float slack = kEvenSpaceSlack + grid;
+    if (lines.size() == 1 && natural) {
+        return std::all_of(lines[0].begin(), lines[0].end(), [&](const face_gaps& f) {
+            const auto n = std::find_if(natural->begin(), natural->end(), [&](const face_gaps& m) {
+                return m.font == f.font && m.size == f.size;
             });
-            if (f == faces.end()) {
-                faces.push_back({g[i].font, g[i].size, gap, gap, 1, li});
-            } else {
-                f->lo = std::min(f->lo, gap);
-                f->hi = std::max(f->hi, gap);
-                if (f->last_line != li) f->lines++;
-                f->last_line = li;
-            }
-            spaced = true;
-        }
-        spaced_lines += spaced ? 1 : 0;
+            if (n == natural->end() || n->gaps.size() < kNaturalGaps) return false;
+            const float own = n->middle();
+            return std::max(f.gaps.back(), own) - std::min(f.gaps.front(), own) <= slack;
+        });
     }
     // One face at least holds spaces on two lines, to compare lines by.
-    return spaced_lines >= 2 &&
-           std::any_of(faces.begin(), faces.end(), [](const face_spaces& f) { return f.lines >= 2; }) &&
-           std::all_of(faces.begin(), faces.end(),
-                       [](const face_spaces& f) { return f.hi - f.lo <= kEvenSpaceSlack; });
+    std::vector<face_gaps> faces;
+    bool compared = false;
+    for (const std::vector<face_gaps>& line : lines)
+        for (const face_gaps& f : line) {
+            auto o = std::find_if(faces.begin(), faces.end(),
+                                  [&](const face_gaps& m) { return m.font == f.font && m.size == f.size; });
+            if (o == faces.end()) {
+                faces.push_back(f);
+                continue;
+            }
+            o->gaps.insert(o->gaps.end(), f.gaps.begin(), f.gaps.end());
+            compared = true;
+        }
+    return compared && std::all_of(faces.begin(), faces.end(), [&](const face_gaps& f) {
+               const auto ends = std::minmax_element(f.gaps.begin(), f.gaps.end());
+               return *ends.second - *ends.first <= slack;
+           });
 }
 
 // Whether the lines of p but its last all end together, the last no
@@ -2971,6 +3032,46 @@ void settle_chance_alignment(std::vector<paragraph>& set, const rect& col) {
     }
 }
 
+// The word gaps of the column's lines that end short of its edge, face by
+// face (a paragraph's last line, a ragged one's lines), which no setter
+// stretches.
+std::vector<face_gaps> natural_gaps(const std::vector<paragraph>& set, const rect& col) {
+    std::vector<face_gaps> out;
+    for (const paragraph& p : set) {
+        if (p.alignment == align::centre || p.alignment == align::right) continue;
+        for (const text_line& l : p.lines) {
+            const float tol = std::max(kAlignTolerance, kAlignToleranceEm * std::max(kMinLineSize, l.size()));
+            if (!l.horizontal || has_tab(l) || l.box.x1 >= col.x1 - tol) continue;
+            for (const face_gaps& f : word_gaps(l, -1)) {
+                auto o = std::find_if(out.begin(), out.end(), [&](const face_gaps& m) {
+                    return m.font == f.font && m.size == f.size;
+                });
+                if (o == out.end())
+                    out.push_back(f);
+                else
+                    o->gaps.insert(o->gaps.end(), f.gaps.begin(), f.gaps.end());
+            }
+        }
+    }
+    for (face_gaps& f : out) std::sort(f.gaps.begin(), f.gaps.end());
+    return out;
+}
+
+// A justified paragraph of a few lines of which one holds spaces (a line
+// that fills the column over one word): its spaces, as wide as the
+// column's unstretched ones, show it set ragged.
+void settle_lone_spaced_lines(std::vector<paragraph>& set, const rect& col) {
+    std::vector<face_gaps> natural;
+    bool asked = false;
+    for (paragraph& p : set) {
+        if (p.alignment != align::justified || p.lines.size() < 2 || p.lines.size() > kFewEndingTogether + 1)
+            continue;
+        if (!asked) natural = natural_gaps(set, col);
+        asked = true;
+        if (ragged_by_spaces(p, &natural)) p.alignment = align::left;
+    }
+}
+
 // A centred paragraph of several lines that stands within the body, `inset`
 // in from each side of the column, wrapped to the body's measure: it keeps
 // that measure, and its breaks are judged by it.
@@ -3222,7 +3323,18 @@ std::vector<paragraph> split_set_lines(std::vector<paragraph>& in, const rect& c
         // Code laid out in columns (runs of spaces between its words) is
         // no prose, even where a line fills the measure; nor are lines
         // broken where no measure would break them.
-        const bool columns = listing && std::any_of(p.lines.begin(), p.lines.end(), spaced_columns);
+        // (The spaces after a clause's number to the hang its next line
+        // starts at are no column's gap: only its text counts.)
+        auto columned = [&](const text_line& l) {
+            const float x = &l == &p.lines[0] && p.lines.size() > 1 ? label_text_x(l) : -1;
+            if (x < 0 || std::fabs(x - p.lines[1].box.x0) > kSameStart) return spaced_columns(l);
+            text_line text = l;
+            text.glyphs.erase(text.glyphs.begin(),
+                              std::find_if(text.glyphs.begin(), text.glyphs.end(),
+                                           [&](const glyph& g) { return g.box.x0 >= x; }));
+            return spaced_columns(text);
+        };
+        const bool columns = listing && std::any_of(p.lines.begin(), p.lines.end(), columned);
         // Lines in a fixed-pitch face whose words stand a column's gap
         // apart in every line (a receipt's items and their prices) are
         // rows, however they fill the column: no justified line widens a
@@ -4320,6 +4432,7 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const 
         tab_to_term_hang(set);
         hang_from_aligned_tab(set, aligned_tabs);
         settle_chance_alignment(set, col);
+        settle_lone_spaced_lines(set, col);
     } else {
         // A figure set flush right in a cell keeps its room to the cell's
         // edge: a sheet's columns stand a point or two apart, and on the

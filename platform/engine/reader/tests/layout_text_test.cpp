@@ -1758,6 +1758,81 @@ TEST(BuildParagraphs, LinesEndingTogetherWithTheFontsSpacesAreRagged) {
     }
 }
 
+// Words set in 10-point Helvetica from x on the baseline y, each but the
+// last with its space glyph; `extra` widens the white after word i by
+// extra[i % extra.size()] (a justified line's stretch, or the jitter of a
+// setter that places words to a coarse grid). Its letters (a, e, n, o, u
+// and figures) are 5.56 points wide, the stop and the space 2.78.
+std::string helvetica_words(const std::vector<std::string>& words, float x, float y,
+                            const std::vector<float>& extra = {0}) {
+    auto width = [](const std::string& w) {
+        float sum = 0;
+        for (char c : w) sum += c == '.' || c == ' ' ? 2.78f : 5.56f;
+        return sum;
+    };
+    std::string ink;
+    for (size_t i = 0; i < words.size(); i++) {
+        const std::string text = i + 1 < words.size() ? words[i] + " " : words[i];
+        ink += "BT /F1 10 Tf 1 0 0 1 " + std::to_string(x) + " " + std::to_string(y) + " Tm (" + text +
+               ") Tj ET\n";
+        x += width(text) + extra[i % extra.size()];
+    }
+    return ink;
+}
+
+// A full line of eight four-letter words from x with `extra` after each:
+// 8 * 22.24 + 7 * 2.78 = 197.38 points of glyphs, the rest the white.
+std::vector<std::string> eight_words() {
+    return {"anna", "nona", "eeno", "oneu", "unna", "aeon", "noun", "nene"};
+}
+
+// The alignment that a paragraph of two lines, its first filling the
+// column's measure, takes from its word spaces. A legal paper's clause
+// hangs its number before its text; a definition fills its first line
+// over one word; a setter that places words to a coarse grid scatters the
+// gaps of a ragged line by a tenth of a point. Spaces of the font's own
+// width (the column's last lines show it) are set ragged; spaces each
+// line stretches by its own amount, justified. Another ragged paragraph
+// above, ending short of the measure, gives the column's own spaces.
+TEST(BuildParagraphs, ShortParagraphsTakeTheirAlignmentFromTheirSpaces) {
+    const std::vector<float> grid = {0.06f, -0.05f, 0.0f, 0.04f, -0.06f, 0.05f, -0.02f};
+    const std::vector<float> stretched = {0.9f, 0.95f, 0.9f, 0.85f, 0.9f, 0.95f, 0.9f};
+    const std::string number = "BT /F1 10 Tf 1 0 0 1 72 600 Tm (1.3) Tj ET\n";
+    struct {
+        const char* name;
+        std::string first, second;
+        align alignment;
+    } cases[] = {
+        {"a clause's number before ragged lines", number + helvetica_words(eight_words(), 108, 600),
+         helvetica_words({"unna", "on", "nona."}, 108, 588), align::left},
+        {"a clause's number before justified lines",
+         number + helvetica_words(eight_words(), 108, 600, stretched),
+         helvetica_words({"unna", "on", "nona."}, 108, 588), align::justified},
+        {"one word under a ragged line", helvetica_words(eight_words(), 108, 600),
+         helvetica_words({"9.3."}, 108, 588), align::left},
+        {"one word under a justified line", helvetica_words(eight_words(), 108, 600, stretched),
+         helvetica_words({"9.3."}, 108, 588), align::justified},
+        {"ragged lines placed to a grid", helvetica_words(eight_words(), 108, 600, grid),
+         helvetica_words({"unna", "on", "nona", "anna."}, 108, 588, grid), align::left},
+        {"justified lines placed to a grid", helvetica_words(eight_words(), 108, 600, stretched),
+         helvetica_words({"unna", "on", "nona", "anna."}, 108, 588, grid), align::justified},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string above =
+            helvetica_words({"eeee", "nnnn", "oooo", "uuuu", "aaaa", "eeee", "nnnn", "nn"}, 108, 640) +
+            helvetica_words({"oooo", "nnnn", "eeee"}, 108, 628);
+        document_model doc;
+        ASSERT_NO_FATAL_FAILURE(read_one_page(above + c.first + c.second, "612 792", doc));
+        ASSERT_EQ(doc.pages.size(), 1u);
+        const std::vector<paragraph>& paras = doc.pages[0].paragraphs;
+        ASSERT_EQ(paras.size(), 2u);
+        ASSERT_EQ(paras[1].lines.size(), 2u);
+        EXPECT_EQ(paras[0].alignment, align::left);
+        EXPECT_EQ(paras[1].alignment, c.alignment);
+    }
+}
+
 // A list item of a single line hangs its bullet as an item that wraps
 // does: its text at the indent, the bullet a first-line indent before it,
 // also where its middle happens to stand on the column's axis.
