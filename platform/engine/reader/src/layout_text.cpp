@@ -3569,6 +3569,33 @@ void tab_to_term_hang(std::vector<paragraph>& ps) {
     }
 }
 
+// A list item of one line whose label the page sets apart by little more
+// than a space ("2. The", "iii.order"), its text where the text of an item
+// labelled alike at its label's edge hangs (figures by figures, letters
+// by letters or numerals: "i." may be either): it hangs from there as
+// they do, its label a first-line indent before its text.
+void hang_lone_items(std::vector<paragraph>& ps) {
+    for (paragraph& p : ps) {
+        if (p.lines.size() != 1 || p.alignment != align::left || p.first_indent < 0) continue;
+        const text_line& l = p.lines[0];
+        list_item item;
+        if (!l.horizontal || has_tab(l) || !list_label(l, item) || item.label_glyphs >= l.glyphs.size())
+            continue;
+        const float x = l.glyphs[item.label_glyphs].box.x0;
+        const bool beside = std::any_of(ps.begin(), ps.end(), [&](const paragraph& q) {
+            list_item other;
+            return &q != &p && !q.lines.empty() && q.first_indent < 0 &&
+                   near(q.lines[0].box.x0, l.box.x0, kSameIndent) &&
+                   near(q.column.x0 + q.left_indent, x, kItemTextTolerance) &&
+                   list_label(q.lines[0], other) &&
+                   (other.kind == item.kind ||
+                    (other.kind != list_kind::bullet && item.kind != list_kind::bullet &&
+                     (other.kind == list_kind::decimal) == (item.kind == list_kind::decimal)));
+        });
+        if (beside) hang_from(p, l, x);
+    }
+}
+
 // A row's white after its first few words, wider than a word space and
 // than each word space of the row (a manual's name beside its description,
 // a value beside its meaning, an invoice's "Due date" beside the date):
@@ -4430,6 +4457,7 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const 
         }
         tab_to_entry_hang(set, in);
         tab_to_term_hang(set);
+        hang_lone_items(set);
         hang_from_aligned_tab(set, aligned_tabs);
         settle_chance_alignment(set, col);
         settle_lone_spaced_lines(set, col);

@@ -1833,6 +1833,56 @@ TEST(BuildParagraphs, ShortParagraphsTakeTheirAlignmentFromTheirSpaces) {
     }
 }
 
+// A list item of one line whose label the page sets apart by little more
+// than a space hangs as the items of its list that wrap do, where its text
+// starts at their hang: its text at the indent, its label before it. Not
+// where its text stands off the hang, nor beside a hanging paragraph that
+// is no item of its kind (a numbered head over a reference's entry).
+TEST(BuildParagraphs, AOneLineItemHangsAsItsListsWrappedItems) {
+    // A label at 72 and words from x on the baseline y, in 10 points, no
+    // space between them: white alone sets the label apart.
+    auto item = [](const std::string& label, float x, float y, const std::vector<std::string>& words) {
+        return "BT /F1 10 Tf 1 0 0 1 72 " + std::to_string(y) + " Tm (" + label + ") Tj ET\n" +
+               helvetica_words(words, x, y);
+    };
+    const std::vector<std::string> full = {"anna", "nona", "eeno", "oneu", "unna", "aeon", "noun", "nene"};
+    struct {
+        const char* name;
+        std::string wrapped_label;  // empty: the wrapped paragraph's first line is a word
+        std::string label;
+        float text_x;
+        bool hangs;
+    } cases[] = {
+        {"a figure under a wrapped figure's item", "1.", "2.", 84, true},
+        {"a letter under a wrapped letter's item", "a.", "b.", 84, true},
+        {"a numeral set tight under a letter's item", "h.", "iii.", 84, true},
+        {"its text off the hang", "1.", "2.", 86, false},
+        {"a figure under a lettered item", "a.", "2.", 84, false},
+        {"a numbered head under a reference's entry", "", "5.", 84, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string wrapped =
+            (c.wrapped_label.empty() ? helvetica_words({"Unno,"}, 72, 640) + helvetica_words(full, 102, 640)
+                                     : item(c.wrapped_label, 84, 640, full)) +
+            helvetica_words({"eeee", "nnnn", "oooo."}, 84, 628);
+        document_model doc;
+        ASSERT_NO_FATAL_FAILURE(
+            read_one_page(wrapped + item(c.label, c.text_x, 610, {"Anno", "nona", "eeno."}), "612 792", doc));
+        ASSERT_EQ(doc.pages.size(), 1u);
+        const std::vector<paragraph>& paras = doc.pages[0].paragraphs;
+        ASSERT_EQ(paras.size(), 2u);
+        ASSERT_EQ(paras[1].lines.size(), 1u);
+        EXPECT_EQ(paras[0].first_indent < 0, true);
+        if (c.hangs) {
+            EXPECT_NEAR(paras[1].column.x0 + paras[1].left_indent, c.text_x, 0.5f);
+            EXPECT_NEAR(paras[1].first_indent, 72 - c.text_x, 0.5f);
+        } else {
+            EXPECT_GE(paras[1].first_indent, 0);
+        }
+    }
+}
+
 // A list item of a single line hangs its bullet as an item that wraps
 // does: its text at the indent, the bullet a first-line indent before it,
 // also where its middle happens to stand on the column's axis.
