@@ -259,9 +259,7 @@ std::vector<int32_t> feeder::tab_stops(const paragraph& p, float origin) {
             bool flush = last && !hang && l.box.x1 >= p.column.x1 - kFlushTolerance;
             long pos = std::lround((leader || flush ? l.box.x1 : l.glyphs[i + 1].box.x0) - origin);
             if (pos <= 0 || pos > 32000) continue;
-            // (Dots set apart stay text after their tab, set flush right
-            // with the number: an output's leader would set them close.)
-            int32_t kind = l.glyphs[i].leader == 1 ? kRightDotTab : leader || flush ? kRightTab : kLeftTab;
+            int32_t kind = leader ? kRightDotTab : flush ? kRightTab : kLeftTab;
             stops.push_back(int32_t((uint32_t(pos) << 16) | uint32_t(kind)));
         }
     std::sort(stops.begin(), stops.end());

@@ -25,6 +25,7 @@ constexpr int k_crossing_share = 10;       // one row in this many may cross a c
 constexpr size_t k_max_cols = 30;          // more columns than this is no table
 constexpr float k_wordy = 4.5f;            // cells of this many words on average are prose
 constexpr float k_gutter = 2.0f;           // sizes of white, at least, between a page's columns
+constexpr float k_leader_value = 2.0f;     // sizes, at most, between a leader's last dot and its value
 constexpr size_t k_least_swaps = 3;        // rows of one side after rows of the other: blocks side by side
 constexpr size_t k_swap_share = 6;         // or one such row in this many
 constexpr size_t k_least_swaps_alike = 2;  // as many where both sides hold alike columns
@@ -65,7 +66,8 @@ struct row {
     std::vector<word> words;  // left to right
     int cells = 0;            // runs of words parted by wide gaps
     bool leaders = false;     // a dot leader runs between two of them
-    // Each leader's reach: from its first dot's right side to its last's left.
+    // Each leader's reach: from its first dot's right side to its last's
+    // left, or on to the value just after it.
     std::vector<std::pair<float, float>> leader_reach;
 };
 
@@ -224,6 +226,19 @@ void drop_spaced_leaders(const std::vector<const text_line*>& lines, row& r) {
     r.words = std::move(kept);
 }
 
+// Each leader of `r` reaches on to the word after it, where that word
+// stands close: the white before a short price is the leader's, and a
+// bound there parts no columns of a list.
+void reach_to_values(row& r) {
+    for (auto& reach : r.leader_reach)
+        for (const word& w : r.words)
+            if (w.box.x0 >= reach.second) {
+                if (w.box.x0 - reach.second <= k_leader_value * r.size)
+                    reach.second = std::max(reach.second, w.box.x0);
+                break;
+            }
+}
+
 // Rows of the selected lines, top to bottom, each with its words.
 std::vector<row> rows_of(const std::vector<const text_line*>& lines) {
     std::vector<int> order(lines.size());
@@ -252,6 +267,7 @@ std::vector<row> rows_of(const std::vector<const text_line*>& lines) {
                   [](const word& a, const word& b) { return a.box.x0 < b.box.x0; });
         join_currency_signs(lines, r.words);
         drop_spaced_leaders(lines, r);
+        reach_to_values(r);
         r.cells = r.words.empty() ? 0 : 1;
         int phrase = 0;
         for (size_t k = 0; k < r.words.size(); k++) {

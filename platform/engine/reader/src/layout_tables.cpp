@@ -684,6 +684,7 @@ namespace {
 
 constexpr float k_row_merge = 4.0f;       // baselines this close (points) are one row
 constexpr float k_min_gap = 6.0f;         // a column gap is at least this wide (points)
+constexpr float k_leader_value = 2.0f;    // sizes, at most, between a leader's last dot and its value
 constexpr int k_crossing_share = 10;      // one row in this many may cross a gap
 constexpr size_t k_max_gaps = 15;         // more gaps than this is no table
 constexpr size_t k_min_lines = 4;         // fewer lines between rules is no table
@@ -754,8 +755,9 @@ std::vector<rect> word_boxes(const std::vector<const text_line*>& inner) {
 // The dot leaders of one row's lines (four dots or more, no more than an
 // em and a half apart, only spaces between them; three are an ellipsis, a
 // matrix's row's), each from its first dot's right side to its last dot's
-// left side. A row's dots may each be a line of its own (a browser sets
-// each dot of a leader apart).
+// left side, or on to the value after it where that stands close. A row's
+// dots may each be a line of its own (a browser sets each dot of a leader
+// apart).
 std::vector<std::pair<float, float>> leader_spans(const std::vector<const text_line*>& row) {
     auto dot = [](char32_t c) { return c == U'.' || c == 0x2026 || c == 0x00B7; };
     std::vector<const glyph*> g;
@@ -770,7 +772,13 @@ std::vector<std::pair<float, float>> leader_spans(const std::vector<const text_l
             while (end < g.size() && dot(g[end]->c) &&
                    g[end]->box.x0 - g[end - 1]->box.x1 <= 1.5f * std::max(g[end]->size, 1.0f))
                 end++;
-        if (end - i >= 4) spans.emplace_back(g[i]->box.x1, g[end - 1]->box.x0);
+        if (end - i >= 4) {
+            // The white before a short value is its leader's too.
+            float reach = g[end - 1]->box.x0;
+            if (end < g.size() && g[end]->box.x0 - reach <= k_leader_value * std::max(g[end]->size, 1.0f))
+                reach = std::max(reach, g[end]->box.x0);
+            spans.emplace_back(g[i]->box.x1, reach);
+        }
         i = end;
     }
     return spans;

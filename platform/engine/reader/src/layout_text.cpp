@@ -192,14 +192,6 @@ constexpr size_t kLeaderDots = 3;          // leader dots before a contents line
 constexpr size_t kTrailingLeaderDots = 6;  // leader dots that end a line, or lead to words
 constexpr size_t kLeaderValueWords = 3;    // words a leader leads to, at most
 constexpr size_t kLeaderValueGlyphs = 24;  // letters (and spaces) of those words, at most
-// Leader dots this many of their own widths apart, or more, are set apart
-// (". . . ."), not close ("....").
-constexpr float kSpacedDots = 1.5f;
-// Room spaced dots kept as text leave after where the page starts them:
-// this share of their line up to their end (the output's face may set them
-// wider), and one dot's pitch at least.
-constexpr float kSpacedDotsRoom = 0.015f;
-
 // Running heads: the top or bottom share of the page, and how far a
 // head's place may drift from page to page (points).
 constexpr float kHeadZone = 0.1f;
@@ -477,6 +469,7 @@ constexpr float kDotGap = 4.0f;       // points between the dots of one leader, 
 constexpr float kDotLevel = 0.5f;     // points the dots of one leader differ in height by, at most
 constexpr size_t kLeastDots = 5;      // dots a drawn leader has, at least
 constexpr float kLeaderReach = 1.5f;  // em between a leader's end and the text it joins, at most
+constexpr float kLeaderLevel = 0.2f;  // em the baselines of a leader and its value differ by, at most
 
 struct dot_run {
     float x0 = 0, x1 = 0, y = 0;
@@ -551,6 +544,84 @@ void join_drawn_leaders(std::vector<text_line>& lines, std::vector<shape>& shape
     }
     drop_marked(lines, gone);
     drop_marked(shapes, used);
+}
+
+namespace {
+
+bool typed_dot(char32_t c) { return c == U'.' || c == U' ' || c == 0x2026; }
+
+// The leader dots that end `l` (its last glyphs, the blanks among them
+// counted out), or that open it.
+size_t dots_at(const text_line& l, bool end) {
+    size_t dots = 0;
+    const size_t n = l.glyphs.size();
+    for (size_t i = 0; i < n && typed_dot(l.glyphs[end ? n - 1 - i : i].c); i++) {
+        const char32_t c = l.glyphs[end ? n - 1 - i : i].c;
+        dots += c == U'.' ? 1 : c == 0x2026 ? 3 : 0;
+    }
+    return dots;
+}
+
+// The line of `lines` nearest after line k on its row (before it, where
+// not `after`) within a leader's reach of it, or -1.
+long line_beside(const std::vector<text_line>& lines, const std::vector<char>& gone, size_t k, bool after) {
+    const text_line& l = lines[k];
+    const float size = std::max(kMinLineSize, l.size());
+    long best = -1;
+    for (size_t j = 0; j < lines.size(); j++) {
+        const text_line& r = lines[j];
+        if (j == k || gone[j] || !r.horizontal || r.glyphs.empty() ||
+            std::fabs(r.baseline - l.baseline) > kLeaderLevel * size)
+            continue;
+        const float gap = after ? r.box.x0 - l.box.x1 : l.box.x0 - r.box.x1;
+        if (gap < 0 || gap > kLeaderReach * size) continue;
+        if (best < 0 ||
+            (after ? r.box.x0 < lines[size_t(best)].box.x0 : r.box.x1 > lines[size_t(best)].box.x1))
+            best = long(j);
+    }
+    return best;
+}
+
+// Whether `l` is a leader's value: a few short words.
+bool short_value(const text_line& l) {
+    size_t words = 1;
+    for (size_t i = 1; i < l.glyphs.size(); i++) words += l.glyphs[i].c == U' ' && l.glyphs[i - 1].c != U' ';
+    return l.glyphs.size() <= kLeaderValueGlyphs && words <= kLeaderValueWords;
+}
+
+}  // namespace
+
+void join_typed_leaders(std::vector<text_line>& lines) {
+    std::vector<char> gone(lines.size(), 0);
+    // Dots that open a line go with the label before them, a word space
+    // apart (in the dots' colour and size: the leader takes its look from
+    // it)...
+    for (size_t k = 0; k < lines.size(); k++) {
+        if (gone[k] || !lines[k].horizontal || dots_at(lines[k], false) < kLeaderDots) continue;
+        const long label = line_beside(lines, gone, k, false);
+        if (label < 0) continue;
+        text_line& l = lines[size_t(label)];
+        const size_t at = l.glyphs.size();
+        append_at_tab(l, lines[k]);
+        const rect gap = l.glyphs[at].box;
+        l.glyphs[at] = lines[k].glyphs.front();
+        l.glyphs[at].c = U' ';
+        l.glyphs[at].box = gap;
+        gone[k] = 1;
+    }
+    // ...and dots that end one take the value after them at a tab, which
+    // the leader's tab takes in (more words, or a blank of dots of its own,
+    // are the text of a column beside).
+    for (size_t k = 0; k < lines.size(); k++) {
+        if (gone[k] || !lines[k].horizontal || dots_at(lines[k], true) < kLeaderDots) continue;
+        const long value = line_beside(lines, gone, k, true);
+        if (value < 0 || !short_value(lines[size_t(value)]) ||
+            dots_at(lines[size_t(value)], true) >= kLeaderDots)
+            continue;
+        append_at_tab(lines[k], lines[size_t(value)]);
+        gone[size_t(value)] = 1;
+    }
+    drop_marked(lines, gone);
 }
 
 void append_piece(text_line& line, const text_line& next, glyph gap) {
@@ -2254,70 +2325,22 @@ bool leader_line(const text_line& l) {
     return leader_value(l, from, value);
 }
 
-// Where leader dots set apart (". . . .") in [from, to) of `l` start being
-// kept as text: at the first dot that leaves room after the text before
-// them (the output's face may set them wider). `from` where they are set
-// close, or too few would stay.
-size_t spaced_dots_start(const text_line& l, size_t from, size_t to, float& spacing) {
-    const std::vector<glyph>& g = l.glyphs;
-    std::vector<size_t> dots;
-    for (size_t i = from; i < to; i++) {
-        if (g[i].c == U'\t' || g[i].c == 0x2026) return from;
-        if (g[i].c == U'.') dots.push_back(i);
-    }
-    if (dots.size() < kLeaderDots) return from;
-    std::vector<float> pitch, width;
-    for (size_t k = 0; k < dots.size(); k++) {
-        width.push_back(g[dots[k]].box.width());
-        if (k > 0) pitch.push_back(g[dots[k]].box.x0 - g[dots[k - 1]].box.x0);
-    }
-    auto median = [](std::vector<float> v) {
-        std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
-        return v[v.size() / 2];
-    };
-    const float step = median(pitch), dot = median(width);
-    if (dot <= 0 || step < kSpacedDots * dot) return from;
-    spacing = step - dot;
-    const float end = g[dots.back()].box.x1;
-    const float first = g[dots.front()].box.x0 + std::max(step, kSpacedDotsRoom * (end - l.box.x0));
-    size_t kept = 0, at = from;
-    for (size_t k = dots.size(); k-- > 0;)
-        if (g[dots[k]].box.x0 >= first) {
-            kept++;
-            at = dots[k];
-        }
-    return kept >= kLeaderDots ? at : from;
-}
-
 // A contents line's leader dots (with the spaces and tabs among them) as
-// one tab that stands for them, so the number stays at the line's end
-// whatever the output's font. Dots set apart stay as text after a tab of
-// no leader of its own, as many as leave room, so that they run up to the
-// number as the page sets them: an output's leader is set close.
+// one tab with a dot leader to its value, so that the dots fill the room
+// up to the value, and the value stays at the line's end, whatever the
+// output's font: dots kept as text run short of it, or past it and wrap,
+// in a face of other widths. (Dots set apart, ". . . .", come out set
+// close: no output's leader sets them apart.)
 void collapse_leader(text_line& l) {
     size_t from = 0, number = 0;
     if (!leader_value(l, from, number) || number == from) return;
-    float spacing = 0;
-    const size_t kept = spaced_dots_start(l, from, number, spacing);
-    const size_t to = kept > from ? kept : number;
     glyph tab = l.glyphs[from];
     tab.c = U'\t';
-    tab.leader = kept > from ? 2 : 1;
-    tab.box.x1 = l.glyphs[to - 1].box.x1;
-    std::vector<glyph> out(l.glyphs.begin(), l.glyphs.begin() + long(from));
-    out.push_back(tab);
-    // The dots kept keep their pitch as letter spacing, whatever blanks
-    // the page set between them (an output's blank may be narrower), the
-    // last one too, so that it keeps its room before the value.
-    size_t last = to;
-    for (size_t i = to; i < number; i++)
-        if (l.glyphs[i].c == U'.') last = i;
-    for (size_t i = to; i < l.glyphs.size(); i++) {
-        if (i < last && l.glyphs[i].c != U'.') continue;
-        out.push_back(l.glyphs[i]);
-        if (i <= last && kept > from) out.back().spacing = spacing;
-    }
-    l.glyphs = std::move(out);
+    tab.leader = 1;
+    tab.spacing = 0;
+    tab.box.x1 = l.glyphs[number - 1].box.x1;
+    l.glyphs.erase(l.glyphs.begin() + long(from), l.glyphs.begin() + long(number));
+    l.glyphs.insert(l.glyphs.begin() + long(from), tab);
 }
 
 // Leader dots that end a line, with nothing after them (a form's line to

@@ -1797,6 +1797,7 @@ void build_page(const rd_page& p, int number, font_table& fonts, page_model& pag
     join_choice_rows(free_lines);
     join_lone_labels(free_lines);
     join_margin_marks(free_lines);
+    join_typed_leaders(free_lines);
     page.pictures = pictures_of(p);
     if (!page.tables.empty()) {
         std::vector<rect> boxes;

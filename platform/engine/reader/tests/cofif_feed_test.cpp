@@ -2409,17 +2409,17 @@ TEST(BuildCofif, AMenusTwoColumnsStayColumnsOfDishes) {
     const std::string dump = dump_of(doc);
     EXPECT_NE(dump.find("\"Onions, beef broth and a crouton of gruyere on top\\r\""), std::string::npos)
         << dump;
-    // Each dish, a tab and its price on one line, the dots set apart kept
-    // as text before the price.
+    // Each dish, a tab and its price on one line, the dots set apart the
+    // tab's leader, none left as text.
     for (const char* dish : {"Onion soup\\x09", "\\x08Lemonade\\x09", "Cheese\\x09"}) {
         SCOPED_TRACE(dish);
         const size_t at = dump.find(std::string("\"") + dish);
         ASSERT_NE(at, std::string::npos) << dump;
         const size_t end = dump.find("\\r\"", at);
         const std::string after = dump.substr(at + 1 + std::strlen(dish), end - at - 1 - std::strlen(dish));
-        const size_t price = after.find_first_not_of(". ");
-        EXPECT_GE(price, 20u) << after;
-        EXPECT_EQ(after.find_first_not_of("0123456789.", price), std::string::npos) << after;
+        EXPECT_NE(after.find_first_of("0123456789"), std::string::npos) << after;
+        EXPECT_EQ(after.find_first_not_of("0123456789."), std::string::npos) << after;
+        EXPECT_EQ(after.find(".."), std::string::npos) << after;
     }
 }
 

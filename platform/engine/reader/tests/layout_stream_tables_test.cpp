@@ -430,6 +430,50 @@ TEST(TablesFromAlignment, ContentsWithRomanPagesOrSpacedDotsIsNoTable) {
     }
 }
 
+// A menu in the page's columns, as a browser sets one: each dish, its
+// leader's dots set apart on a grid, its price of one figure flush right,
+// the last dot stopping short of the price by more than a word space, so
+// that the white before the prices lines up down each column, where a
+// long name leaves no room for dots. That white
+// is the leaders', no column gap: cut there (and at the gutters), the
+// page made a table whose cells split the leaders from their prices.
+TEST(TablesFromAlignment, ShortPricesAfterLeadersInThePagesColumnsAreNoTable) {
+    const char32_t* dishes[] = {U"Tiramisu", U"Panna cotta", U"Gnocchi",  U"Burrata", U"Affogato",
+                                U"Risotto",  U"Espresso",    U"Bistecca", U"Olives",  U"Minestrone"};
+    for (int columns : {2, 3}) {
+        SCOPED_TRACE(columns);
+        const float width = columns == 2 ? 220 : 140, pitch = columns == 2 ? 260 : 172;
+        std::vector<std::vector<cell_at>> rows;
+        for (int r = 0; r < 10; r++) {
+            std::vector<cell_at> row;
+            for (int c = 0; c < columns; c++) {
+                const float x = 40 + pitch * float(c), right = x + width;
+                // One name in each column runs up to its price, no room
+                // for dots: the column's white narrows to the leaders' gap.
+                const std::u32string name = r != 1         ? dishes[(r + 3 * c) % 10]
+                                            : columns == 2 ? U"Saltimbocca alla romana, sage and butter"
+                                                           : U"Saltimbocca alla romana";
+                // Dots every 10 points from the column's edge, from a blank
+                // after the name to 9 points short of the price.
+                const int first = int(std::ceil((5 * float(name.size()) + 5) / 10));
+                std::u32string dots;
+                for (int k = first; x + 10 * float(k) + 5 <= right - 5 - 9; k++) dots += U". ";
+                row.push_back({name, x});
+                row.push_back({dots, x + 10 * float(first)});
+                row.push_back({std::u32string(1, char32_t(U'3' + (r + c) % 7)), -right});
+            }
+            rows.push_back(row);
+        }
+        std::vector<text_line> lines = rows_of_cells(rows);
+        EXPECT_TRUE(tables_from_alignment(lines, {}, 612).empty());
+        // Between rules over and under the rows (a heading's underline
+        // over each column) as much.
+        const float x1 = 40 + pitch * float(columns - 1) + width;
+        const std::vector<segment> rules = {{40, 90, x1, 90, 0.75f, 0}, {40, 250, x1, 250, 0.75f, 0}};
+        EXPECT_TRUE(tables_from_hrules(rules, lines, {}, 800).empty());
+    }
+}
+
 // A grid of ticks leaves most of its cells empty, yet is a table: each
 // tick keeps to its heading's column. A word among the ticks makes the
 // grid scattered text again.

@@ -5148,9 +5148,8 @@ TEST(BuildParagraphs, ItemSetInUnderAShortLeadInOpensItsParagraph) {
 
 // Pieces of one row set apart (a form's label and its field) are joined by
 // a tab and make a paragraph of their own, left-aligned; a contents line's
-// leader dots become one leader tab before its number (dots set apart stay
-// text after a tab of their own, one fewer for room, their blanks as letter
-// spacing), and the line stands alone too.
+// leader dots, set close or apart, become one leader tab before its
+// number, and the line stands alone too.
 TEST(BuildParagraphs, RowsInPiecesAndContentsLinesStandAlone) {
     rect col = {100, 90, 320, 300};
     std::vector<text_line> lines = {
@@ -5166,12 +5165,10 @@ TEST(BuildParagraphs, RowsInPiecesAndContentsLinesStandAlone) {
     EXPECT_EQ(ascii(joined_glyphs(ps[0])), "Name:\tDate:");
     EXPECT_EQ(ps[0].alignment, align::left);
     std::vector<glyph> contents = joined_glyphs(ps[1]);
-    EXPECT_EQ(ascii(contents), "Introduction\t...... 3");
-    EXPECT_EQ(contents[12].leader, 2);
-    EXPECT_NEAR(contents[12].box.x1, 100 + 15 * 5, 0.01);  // where the dots kept start
-    // Their pitch stays as letter spacing, the last one's too.
-    EXPECT_FLOAT_EQ(contents[13].spacing, 5);
-    EXPECT_FLOAT_EQ(contents[18].spacing, 5);
+    EXPECT_EQ(ascii(contents), "Introduction\t3");
+    EXPECT_EQ(contents[12].leader, 1);
+    EXPECT_NEAR(contents[12].box.x1, 100 + 27 * 5, 0.01);  // up to the number
+    EXPECT_FLOAT_EQ(contents[12].spacing, 0);
     contents = joined_glyphs(ps[2]);
     EXPECT_EQ(ascii(contents), "Preface\t5");
     EXPECT_EQ(contents[7].leader, 1);
@@ -5184,10 +5181,10 @@ TEST(BuildParagraphs, RowsInPiecesAndContentsLinesStandAlone) {
     ps = build_paragraphs(lines, col);
     ASSERT_EQ(ps.size(), 2u);
     contents = joined_glyphs(ps[0]);
-    ASSERT_EQ(ascii(contents), "2.1\tSyntax\t...... 2");
+    ASSERT_EQ(ascii(contents), "2.1\tSyntax\t2");
     EXPECT_EQ(contents[3].leader, 0);
     EXPECT_NEAR(contents[3].box.x1, 100 + 4 * 5 + 8, 0.01);  // where the title starts
-    EXPECT_EQ(ascii(joined_glyphs(ps[1])), "2.2 Naming\t...... 3");
+    EXPECT_EQ(ascii(joined_glyphs(ps[1])), "2.2 Naming\t3");
 
     // A few words after a long run of dots are the line's value, each such
     // line its own paragraph; a figure with its decimal point stays whole;

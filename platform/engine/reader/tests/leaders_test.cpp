@@ -1,11 +1,16 @@
 // Leader dots from a label to its value, through the DOCX writer: dots set
-// close become a right tab stop with a dot leader; dots set apart stay
-// text after a right tab stop of no leader, which they run up to the value
-// with, as the page sets them (an output's dot leader sets its dots close).
+// close or apart become a right tab stop with a dot leader at the value's
+// end, none left as text, so that the dots fill the room up to the value
+// whatever the output face's widths.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <regex>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "hostile_pdf.h"
 #include "reader/reader.h"
@@ -36,7 +41,7 @@ std::string paragraph_with(const std::string& xml, const std::string& text) {
     return from == std::string::npos || to == std::string::npos ? "" : xml.substr(from, to - from);
 }
 
-TEST(LeadersTest, DotsSetApartStayTextBeforeTheirValue) {
+TEST(LeadersTest, DotsSetApartOrCloseBecomeTheStopsLeader) {
     const testkit::TempDir dir("leaders");
     const std::string pdf = dir.write("prices.pdf", price_list_pdf()).string();
     const std::string docx = (dir / "prices.docx").string();
@@ -48,29 +53,106 @@ TEST(LeadersTest, DotsSetApartStayTextBeforeTheirValue) {
     const std::string xml = testkit::run("unzip -p " + testkit::quote(docx) + " word/document.xml").output;
     const std::regex right_stop("<w:tab w:val=\"right\" w:leader=\"(\\w+)\" w:pos=\"(\\d+)\"/>");
     std::smatch m;
+    // Either way the stop ends the price where the page does, and the
+    // price follows the tab.
+    const struct {
+        const char *label, *price;
+    } rows[] = {{"Soup of the day", "6.50"}, {"Potted shrimps", "8.90"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.label);
+        const std::string p = paragraph_with(xml, row.label);
+        ASSERT_TRUE(std::regex_search(p, m, right_stop)) << p;
+        EXPECT_EQ(m[1].str(), "dot");
+        EXPECT_NEAR(std::stoi(m[2].str()) / 20.0, 525 - 70, 2);
+        EXPECT_EQ(p.find(".."), std::string::npos) << p;
+        EXPECT_EQ(p.find(". ."), std::string::npos) << p;
+        EXPECT_NE(p.find(std::string("\t") + row.price), std::string::npos) << p;
+    }
+}
 
-    // Spaced: the dots stay text after the tab, their pitch kept as letter
-    // spacing (a blank and a dot of Helvetica 11 apart: 3.06 points
-    // between them), up to the price; the stop has no leader and ends the
-    // price where the page does.
-    const std::string soup = paragraph_with(xml, "Soup of the day");
-    ASSERT_TRUE(std::regex_search(soup, m, right_stop)) << soup;
-    EXPECT_EQ(m[1].str(), "none");
-    EXPECT_NEAR(std::stoi(m[2].str()) / 20.0, 525 - 70, 2);
-    EXPECT_NE(soup.find("Soup of the day\t<"), std::string::npos) << soup;
-    ASSERT_TRUE(std::regex_search(soup, m,
-                                  std::regex("<w:spacing w:val=\"(\\d+)\"/>.*?<w:t xml:space=\"preserve\">"
-                                             "(\\.{40,})</w:t>")))
-        << soup;
-    EXPECT_NEAR(std::stoi(m[1].str()), 61, 2);
-    EXPECT_LT(soup.find(m[2].str()), soup.find("6.50"));
+// Helvetica's widths (thousandths of the size) of the letters used below.
+float helvetica_width(const std::string& s) {
+    float w = 0;
+    for (char c : s) {
+        const char* wide = "abdeghnopqu";
+        w += c == ' ' || c == 'f' || c == 't' || c == 'i' || c == 'l' ? (c == 'i' || c == 'l' ? 222 : 278)
+             : c == 'r'                                               ? 333
+             : c == 'm'                                               ? 833
+             : std::strchr(wide, c)                                   ? 556
+             : c >= 'A' && c <= 'Z'                                   ? 722
+                                                                      : 500;
+    }
+    return w * 11 / 1000;
+}
 
-    // Close: the dots are the stop's leader, none stays text.
-    const std::string shrimps = paragraph_with(xml, "Potted shrimps");
-    ASSERT_TRUE(std::regex_search(shrimps, m, right_stop)) << shrimps;
-    EXPECT_EQ(m[1].str(), "dot");
-    EXPECT_EQ(shrimps.find(".."), std::string::npos) << shrimps;
-    EXPECT_NE(shrimps.find("\t8.90"), std::string::npos) << shrimps;
+// A menu in two columns as a browser sets one in Helvetica 11: each
+// dish, its leader's dots set apart on a grid of the column and its price,
+// one figure, flush right at the column's edge, each set on its own. The
+// dots stop short of the price by more than a word space, on a grid: the
+// white before the one-figure prices lines up down each column.
+std::string two_column_menu_pdf(std::vector<std::pair<std::string, std::string>>& dishes) {
+    const char* names[] = {"Tiramisu",       "Panna cotta", "Gnocchi al pesto", "Burrata",
+                           "Cappuccino",     "Affogato",    "Risotto",          "Espresso",
+                           "Olive marinate", "Bistecca",    "Lemon tart",       "Minestrone"};
+    std::string ink = hostile::helvetica_line(57, 760, "Menu");
+    const float pitch = 2 * 0.278f * 11;
+    for (int c = 0; c < 2; c++) {
+        const float x = 57 + 260 * float(c), right = x + 220;
+        for (int r = 0; r < 12; r++) {
+            const std::string name = names[(r + 5 * c) % 12], price = std::to_string(3 + (r * 3 + c) % 7);
+            const float y = 720 - 16.5f * float(r), price_x = right - 0.556f * 11;
+            const float name_end = x + helvetica_width(name);
+            // The first grid place a blank after the name, the last 9.5
+            // points short of the price.
+            int k = int(std::ceil((name_end + 3 - x) / pitch));
+            std::string dots;
+            const float first = x + float(k) * pitch;
+            for (; x + float(k) * pitch + 3.06f <= price_x - 9.5f; k++) dots += ". ";
+            ink += hostile::helvetica_line(x, y, name) + hostile::helvetica_line(first, y, dots) +
+                   hostile::helvetica_line(price_x, y, price);
+            dishes.emplace_back(name, price);
+        }
+    }
+    return hostile::helvetica_page(ink);
+}
+
+// Each column's dishes read down it, one paragraph each: the dish, a tab
+// to a right stop with a dot leader, its price. Cut at the white before
+// the prices, the page made a table whose rows split the leaders, or
+// columns that each read one column's prices beside the next one's dishes.
+TEST(LeadersTest, AMenusColumnsKeepEachDishWithItsPrice) {
+    const testkit::TempDir dir("leaders");
+    std::vector<std::pair<std::string, std::string>> dishes;
+    const std::string pdf = dir.write("menu.pdf", two_column_menu_pdf(dishes)).string();
+    const std::string docx = (dir / "menu.docx").string();
+    const testkit::CommandResult r =
+        testkit::run(testkit::quote((testkit::bin_dir() / "tessivarox-cli").string()) + " " +
+                         testkit::quote(pdf) + " " + testkit::quote(docx) + " --format docx",
+                     true);
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::string xml = testkit::run("unzip -p " + testkit::quote(docx) + " word/document.xml").output;
+    EXPECT_EQ(xml.find("<w:tbl>"), std::string::npos);
+    EXPECT_NE(xml.find("<w:cols w:num=\"2\""), std::string::npos) << xml.substr(0, 4000);
+    // Each paragraph's text, its runs' text joined.
+    std::vector<std::string> texts;
+    const std::regex paragraph("<w:p>(.*?)</w:p>"), run_text("<w:t(?: [^>]*)?>([^<]*)</w:t>");
+    for (auto p = std::sregex_iterator(xml.begin(), xml.end(), paragraph); p != std::sregex_iterator(); ++p) {
+        const std::string body = (*p)[1].str();
+        std::string text;
+        for (auto t = std::sregex_iterator(body.begin(), body.end(), run_text); t != std::sregex_iterator();
+             ++t)
+            text += (*t)[1].str();
+        if (body.find("w:leader=\"dot\"") != std::string::npos) text = "leader:" + text;
+        texts.push_back(text);
+    }
+    size_t at = 0;
+    for (const auto& d : dishes) {
+        SCOPED_TRACE(d.first);
+        const auto it =
+            std::find(texts.begin() + long(at), texts.end(), "leader:" + d.first + "\t" + d.second);
+        ASSERT_NE(it, texts.end()) << ::testing::PrintToString(texts);
+        at = size_t(it - texts.begin()) + 1;
+    }
 }
 
 }  // namespace

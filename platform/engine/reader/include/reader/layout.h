@@ -198,6 +198,14 @@ void space_out_fixed_pitch(text_line& line);
 // one entry, not two columns.
 void join_drawn_leaders(std::vector<text_line>& lines, std::vector<shape>& shapes);
 
+// Leader dots a page types as lines of their own, or at the end of one,
+// join the label just before them and the value just after them on
+// their row (a price, a page number set apart from the dots by more than
+// a word space): one line. Apart, the white before the values of a list's
+// rows lines up down the page, and the column cut would split each row
+// there.
+void join_typed_leaders(std::vector<text_line>& lines);
+
 // One run of lines read top to bottom: a column of a multi-column zone or
 // a whole single-column zone. Items are indices into the input boxes.
 struct column_run {
@@ -604,7 +612,8 @@ void add_tables_from_fills(const std::vector<shape>& shapes, const std::vector<t
 bool leaders_in_every_column(const std::vector<bool>& crossed);
 
 // Whether the dot leaders of a table's rows (`leaders`: each row that has
-// any, its leaders' spans from first to last dot) make a price list of it
+// any, its leaders' spans from first to last dot, or on to a value just
+// after them) make a price list of it
 // (leaders_in_every_column) across the column bounds `seps`: a bound counts
 // as crossed where two rows or more, and half the rows with a leader at
 // least, run a leader across it.

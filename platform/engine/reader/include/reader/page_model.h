@@ -38,7 +38,6 @@ struct glyph {
                                        // superscript by its place alone, never a note's mark
     uint8_t decoration = 0;            // 1 underlined, 2 struck through
     uint8_t leader = 0;                // a tab to a right-aligned number: 1 stands for leader dots
-                                       // set close, 2 leads to dots set apart kept as text
     bool hidden = false;               // a picture hides it (a scan's words, there for search)
     uint32_t background = 0xFFFFFFFF;  // 0xRRGGBB painted behind it; 0xFFFFFFFF: none
     float spacing = 0;                 // room added after it (letter spacing), points
