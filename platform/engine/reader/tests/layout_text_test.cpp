@@ -125,18 +125,22 @@ TEST(BuildParagraphs, ACellsSignSetApartFromItsFigureIsATab) {
     }
 }
 
+// A line of Hebrew words ending at x1, as long as fits from x0 (5 points a
+// letter), drawn left to right.
+text_line hebrew_line(float x0, float x1, float y) {
+    const std::u32string hebrew = U"\u05D0\u05D1\u05D2 \u05D3\u05D4\u05D5 ";
+    std::u32string t;
+    while (t.size() * 5 < size_t(x1 - x0)) t += hebrew;
+    t.resize(size_t(x1 - x0) / 5);
+    while (!t.empty() && t.back() == U' ') t.pop_back();
+    text_line l = make_line(t, x1 - 5 * float(t.size()), y);
+    l.horizontal = true;
+    return l;
+}
+
 TEST(RightToLeftParagraphs, RowsJoinFromTheRightAndParagraphsEndOnTheLeft) {
     const rect col{20, 0, 200, 800};
-    const std::u32string hebrew = U"\u05D0\u05D1\u05D2 \u05D3\u05D4\u05D5 ";
-    auto rtl_line = [&](float x0, float x1, float y) {
-        std::u32string t;
-        while (t.size() * 5 < size_t(x1 - x0)) t += hebrew;
-        t.resize(size_t(x1 - x0) / 5);
-        while (!t.empty() && t.back() == U' ') t.pop_back();
-        text_line l = make_line(t, x1 - 5 * float(t.size()), y);
-        l.horizontal = true;
-        return l;
-    };
+    auto rtl_line = hebrew_line;
     {
         text_line left = make_line(U"Linux", 50, 100),
                   right = make_line(U"\u05D0\u05D1\u05D2 \u05D3\u05D4\u05D5", 80, 100);
@@ -171,16 +175,7 @@ TEST(RightToLeftParagraphs, RowsJoinFromTheRightAndParagraphsEndOnTheLeft) {
 // running text alone stands at its start, the right.
 TEST(RightToLeftParagraphs, ParagraphsApartByTheirLead) {
     const rect col{20, 0, 200, 800};
-    const std::u32string hebrew = U"\u05D0\u05D1\u05D2 \u05D3\u05D4\u05D5 ";
-    auto rtl_line = [&](float x0, float y) {
-        std::u32string t;
-        while (t.size() * 5 < size_t(200 - x0)) t += hebrew;
-        t.resize(size_t(200 - x0) / 5);
-        while (!t.empty() && t.back() == U' ') t.pop_back();
-        text_line l = make_line(t, 200 - 5 * float(t.size()), y);
-        l.horizontal = true;
-        return l;
-    };
+    auto rtl_line = [](float x0, float y) { return hebrew_line(x0, 200, y); };
     // Two lines, a paragraph's lead, one line, the lead, three lines.
     const std::vector<text_line> lines = {rtl_line(20, 100), rtl_line(35, 112), rtl_line(40, 136),
                                           rtl_line(20, 160), rtl_line(20, 172), rtl_line(90, 184)};
@@ -249,16 +244,7 @@ TEST(RightToLeftParagraphs, ARowReadsAsItsFirstLettersSay) {
 // its hyphen). Its lines may share an edge set in from the column's.
 TEST(RightToLeftParagraphs, AJustifiedParagraphKeepsItsShortLastLine) {
     const rect col{20, 0, 200, 800};
-    const std::u32string hebrew = U"\u05D0\u05D1\u05D2 \u05D3\u05D4\u05D5 ";
-    auto rtl_line = [&](float x0, float y) {
-        std::u32string t;
-        while (t.size() * 5 < size_t(200 - x0)) t += hebrew;
-        t.resize(size_t(200 - x0) / 5);
-        while (!t.empty() && t.back() == U' ') t.pop_back();
-        text_line l = make_line(t, 200 - 5 * float(t.size()), y);
-        l.horizontal = true;
-        return l;
-    };
+    auto rtl_line = [](float x0, float y) { return hebrew_line(x0, 200, y); };
     const struct {
         const char* name;
         std::vector<float> starts;  // each line's left end, down the paragraph

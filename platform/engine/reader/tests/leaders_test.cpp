@@ -33,6 +33,22 @@ std::string price_list_pdf() {
     return hostile::helvetica_page(ink);
 }
 
+// The DOCX body part of `pdf_bytes` converted in `dir` as `name`; empty,
+// with a failure, where the conversion fails.
+std::string docx_body(const testkit::TempDir& dir, const std::string& name, const std::string& pdf_bytes) {
+    const std::string pdf = dir.write(name + ".pdf", pdf_bytes).string();
+    const std::string docx = (dir / (name + ".docx")).string();
+    const testkit::CommandResult r =
+        testkit::run(testkit::quote((testkit::bin_dir() / "tessivarox-cli").string()) + " " +
+                         testkit::quote(pdf) + " " + testkit::quote(docx) + " --format docx",
+                     true);
+    if (r.status != 0) {
+        ADD_FAILURE() << r.output;
+        return "";
+    }
+    return testkit::run("unzip -p " + testkit::quote(docx) + " word/document.xml").output;
+}
+
 // The paragraph of the document part that holds `text`.
 std::string paragraph_with(const std::string& xml, const std::string& text) {
     const size_t at = xml.find(text);
@@ -43,14 +59,8 @@ std::string paragraph_with(const std::string& xml, const std::string& text) {
 
 TEST(LeadersTest, DotsSetApartOrCloseBecomeTheStopsLeader) {
     const testkit::TempDir dir("leaders");
-    const std::string pdf = dir.write("prices.pdf", price_list_pdf()).string();
-    const std::string docx = (dir / "prices.docx").string();
-    const testkit::CommandResult r =
-        testkit::run(testkit::quote((testkit::bin_dir() / "tessivarox-cli").string()) + " " +
-                         testkit::quote(pdf) + " " + testkit::quote(docx) + " --format docx",
-                     true);
-    ASSERT_EQ(r.status, 0) << r.output;
-    const std::string xml = testkit::run("unzip -p " + testkit::quote(docx) + " word/document.xml").output;
+    const std::string xml = docx_body(dir, "prices", price_list_pdf());
+    ASSERT_FALSE(xml.empty());
     const std::regex right_stop("<w:tab w:val=\"right\" w:leader=\"(\\w+)\" w:pos=\"(\\d+)\"/>");
     std::smatch m;
     // Either way the stop ends the price where the page does, and the
@@ -123,14 +133,8 @@ std::string two_column_menu_pdf(std::vector<std::pair<std::string, std::string>>
 TEST(LeadersTest, AMenusColumnsKeepEachDishWithItsPrice) {
     const testkit::TempDir dir("leaders");
     std::vector<std::pair<std::string, std::string>> dishes;
-    const std::string pdf = dir.write("menu.pdf", two_column_menu_pdf(dishes)).string();
-    const std::string docx = (dir / "menu.docx").string();
-    const testkit::CommandResult r =
-        testkit::run(testkit::quote((testkit::bin_dir() / "tessivarox-cli").string()) + " " +
-                         testkit::quote(pdf) + " " + testkit::quote(docx) + " --format docx",
-                     true);
-    ASSERT_EQ(r.status, 0) << r.output;
-    const std::string xml = testkit::run("unzip -p " + testkit::quote(docx) + " word/document.xml").output;
+    const std::string xml = docx_body(dir, "menu", two_column_menu_pdf(dishes));
+    ASSERT_FALSE(xml.empty());
     EXPECT_EQ(xml.find("<w:tbl>"), std::string::npos);
     EXPECT_NE(xml.find("<w:cols w:num=\"2\""), std::string::npos) << xml.substr(0, 4000);
     // Each paragraph's text, its runs' text joined.

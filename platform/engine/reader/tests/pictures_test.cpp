@@ -45,15 +45,21 @@ std::string page_with_picture(const std::string& matrix, int width = 4, int heig
     return page_of("q " + matrix + " cm /Im Do Q", width, height, pixels);
 }
 
+// `pdf` read into `doc`, a failure where it does not read to one page.
+void read_one_page(const std::string& pdf, reader::document_model& doc) {
+    std::string msg;
+    ASSERT_EQ(reader::read_document_memory(reinterpret_cast<const unsigned char*>(pdf.data()), pdf.size(),
+                                           "pdf", {}, doc, &msg),
+              0)
+        << msg;
+    ASSERT_EQ(doc.pages.size(), 1u);
+}
+
 // The one picture of the one page of `pdf`; a picture of no format when
 // the page holds none or several.
 reader::picture read_one_picture(const std::string& pdf) {
     reader::document_model doc;
-    std::string msg;
-    EXPECT_EQ(reader::read_document_memory(reinterpret_cast<const unsigned char*>(pdf.data()), pdf.size(),
-                                           "pdf", {}, doc, &msg),
-              0)
-        << msg;
+    read_one_page(pdf, doc);
     if (doc.pages.size() != 1 || doc.pages[0].pictures.size() != 1) {
         ADD_FAILURE() << "not one page with one picture";
         return {};
@@ -275,12 +281,7 @@ TEST(Pictures, PicturesOverOtherPicturesOrDrawingsFloatAtTheirPlaces) {
         SCOPED_TRACE(c.name);
         const std::string pdf = page_of(c.content);
         reader::document_model doc;
-        std::string msg;
-        ASSERT_EQ(reader::read_document_memory(reinterpret_cast<const unsigned char*>(pdf.data()), pdf.size(),
-                                               "pdf", {}, doc, &msg),
-                  0)
-            << msg;
-        ASSERT_EQ(doc.pages.size(), 1u);
+        ASSERT_NO_FATAL_FAILURE(read_one_page(pdf, doc));
         const std::vector<reader::picture>& pictures = doc.pages[0].pictures;
         ASSERT_EQ(pictures.size(), c.behind.size());
         for (size_t i = 0; i < pictures.size(); i++) {
@@ -338,12 +339,7 @@ TEST(Pictures, TextWrappedBesideAFloatedPictureReadsAsItsParagraphs) {
             ink += reader::testing::x_words_line(seed, 72, 390 - 14 * float(i), 468, 468);
         const std::string pdf = page_of(ink, 4, 4);
         reader::document_model doc;
-        std::string msg;
-        ASSERT_EQ(reader::read_document_memory(reinterpret_cast<const unsigned char*>(pdf.data()), pdf.size(),
-                                               "pdf", {}, doc, &msg),
-                  0)
-            << msg;
-        ASSERT_EQ(doc.pages.size(), 1u);
+        ASSERT_NO_FATAL_FAILURE(read_one_page(pdf, doc));
         const reader::page_model& page = doc.pages[0];
         ASSERT_EQ(page.pictures.size(), 1u);
         const reader::rect pic = page.pictures[0].box;
