@@ -693,6 +693,7 @@ constexpr float k_running_width = 0.75f;  // of a table's width: a line across i
 constexpr size_t k_running_lines = 2;     // such lines, at least, are a paragraph, no table's row
 constexpr size_t k_running_words = 6;     // words a line of running text holds, at least
 constexpr float k_running_gap = 12.0f;    // points between its words, less than
+constexpr float k_word_space = 0.6f;      // a gap under this many ems runs on one text, not two cells'
 constexpr float k_head_reach = 1.6f;      // line heights over the top rule a row of column heads stands in
 constexpr float k_head_pad = 1.0f;        // points the table's top stands over its head row's text
 constexpr size_t k_head_lines = 3;        // lines a head cell wraps to, at most
@@ -938,6 +939,26 @@ std::vector<char> named_by_heads(const std::vector<rect>& heads, const std::vect
     return named;
 }
 
+// The heads of `head`, each a line's words no more than a word space
+// apart ("Unit price"): a bound that cuts one moves to its side as a
+// whole, not into the space between its words.
+std::vector<rect> head_phrases(const std::vector<const text_line*>& head) {
+    std::vector<rect> out;
+    for (const text_line* l : head) {
+        float em = 1;
+        for (const glyph& g : l->glyphs) em = std::max(em, g.size);
+        std::vector<rect> words = word_boxes({l});
+        std::sort(words.begin(), words.end(), [](const rect& a, const rect& b) { return a.x0 < b.x0; });
+        const size_t first = out.size();
+        for (const rect& w : words)
+            if (out.size() > first && w.x0 - out.back().x1 < k_word_space * em)
+                out.back().add(w);
+            else
+                out.push_back(w);
+    }
+    return out;
+}
+
 // The lines `head` over t's top (`above` bounds them) as a row of column
 // heads, as head_row_over answers.
 bool head_row_from(const std::vector<const text_line*>& head, const std::vector<const text_line*>& inner,
@@ -960,13 +981,14 @@ bool head_row_from(const std::vector<const text_line*>& head, const std::vector<
     // head's side, as long as it stays in that white. Only a head over
     // every column is taken so (a head row of the table's own).
     const std::vector<rect> body = word_boxes(inner);
+    const std::vector<rect> phrases = head_phrases(head);
     for (size_t c = 1; c < ncols; c++) {
         float left = col_x[c - 1], right = col_x[c + 1];
         for (const rect& w : body) {
             if (w.x1 <= col_x[c]) left = std::max(left, w.x1);
             if (w.x0 >= col_x[c]) right = std::min(right, w.x0);
         }
-        for (const rect& w : heads) {
+        for (const rect& w : phrases) {
             if (w.x0 >= col_x[c] || w.x1 <= col_x[c]) continue;
             const float before = w.x0 - k_tol / 2, after = w.x1 + k_tol / 2;
             const bool fits_before = before > left, fits_after = after < right;
@@ -1723,7 +1745,6 @@ bool split_row_labels(table& t, const std::vector<text_line>& lines) {
 
 constexpr float k_box_overlap = 0.2f;  // share of a line's box its neighbours' boxes may reach into
 constexpr float k_line_apart = 0.6f;   // a line this many heights higher stands above, not beside
-constexpr float k_word_space = 0.6f;   // a gap under this many ems runs on one text, not two cells'
 // Rows, at least, that rule a column apart for an unruled row to keep it;
 // and the ems of white a rule's place keeps from the row's text there.
 constexpr size_t k_split_rows = 2;

@@ -409,6 +409,28 @@ TEST(TablesFromHrules, HeadsCentredOverFiguresSetFlushRight) {
     }
 }
 
+// A head of two words ("Unit price") that a bound between the columns
+// cuts near its first word's end: the bound moves to the head's side as a
+// whole, not into the space between its words, which would split the head
+// over two columns.
+TEST(TablesFromHrules, AHeadOfTwoWordsMovesItsBoundAsAWhole) {
+    const std::vector<segment> rules = {{50, 100, 360, 100, 0.5f, 0}, {50, 160, 360, 160, 0.5f, 0}};
+    std::vector<text_line> lines = {make_line(U"Item", 55, 97), make_line(U"Qty", 185, 97),
+                                    make_line(U"Unit price", 237, 97)};
+    for (int r = 0; r < 4; r++) {
+        const float base = 111 + 15 * float(r);
+        lines.push_back(make_line(U"Revenue", 55, base));
+        lines.push_back(make_line(U"12", 190, base));
+        lines.push_back(make_line(U"8.25", 300, base));
+    }
+    const std::vector<table> tables = tables_from_hrules(rules, lines, {}, 800);
+    ASSERT_EQ(tables.size(), 1u);
+    EXPECT_EQ(tables[0].rows(), 5);
+    ASSERT_EQ(tables[0].cols(), 3);
+    EXPECT_GT(tables[0].col_x[2], 200);
+    EXPECT_LT(tables[0].col_x[2], 237);
+}
+
 // A bank statement: a rule under the letterhead over the address, then a
 // rule under every row of transactions, more of them than a table between
 // rules may take: the table starts at the first rule under the address
