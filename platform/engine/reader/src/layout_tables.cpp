@@ -1004,11 +1004,13 @@ bool head_row_from(const std::vector<const text_line*>& head, const std::vector<
 
 // The lines of a head row whose cells wrap: the band of lines that the
 // heads nearest over the top (`near`) start, grown upwards by each line
-// that white of no more than k_head_leading lines parts from it, at most
-// k_head_lines lines tall. Empty where the band holds one row only (the
-// heads do not wrap) or runs on taller (a paragraph over the table).
+// that white of no more than k_head_leading lines parts from it, less its
+// `drop` top rows (a caption set as close over the heads as their lines
+// stand), at most k_head_lines lines tall. Empty where the band holds one
+// row only (the heads do not wrap), runs on taller (a paragraph over the
+// table) or would drop a line of `near`.
 std::vector<const text_line*> wrapped_band(const std::vector<text_line>& lines, const table& t, float line,
-                                           const std::vector<const text_line*>& near) {
+                                           const std::vector<const text_line*>& near, size_t drop) {
     const rect reach{t.box.x0 - k_tol, t.box.y0 - (float(k_head_lines) + k_head_reach) * line,
                      t.box.x1 + k_tol, t.box.y0};
     std::vector<const text_line*> over = lines_inside(lines, reach);
@@ -1022,6 +1024,19 @@ std::vector<const text_line*> wrapped_band(const std::vector<text_line>& lines, 
         if (l->box.y1 < top - k_head_leading * line) break;
         band.push_back(l);
         top = std::min(top, l->box.y0);
+    }
+    if (drop > 0) {
+        const std::vector<float> rows = baseline_rows(band);
+        if (rows.size() <= drop) return {};
+        std::vector<const text_line*> kept;
+        for (const text_line* l : band)
+            if (l->baseline >= rows[drop])
+                kept.push_back(l);
+            else if (std::find(near.begin(), near.end(), l) != near.end())
+                return {};
+        band = std::move(kept);
+        top = bottom;
+        for (const text_line* l : band) top = std::min(top, l->box.y0);
     }
     if (bottom - top > (float(k_head_lines) + k_head_leading) * line || baseline_rows(band).size() < 2)
         return {};
@@ -1089,9 +1104,11 @@ bool head_row_over(const std::vector<text_line>& lines, const table& t, bool may
     std::vector<const text_line*> head = lines_inside(lines, above);
     if (head.empty()) return false;
     // Heads that wrap stand on several baselines, the last ones nearest
-    // the top, and a head on one line halfway between them.
-    const std::vector<const text_line*> band = wrapped_band(lines, t, line, head);
-    if (!band.empty()) {
+    // the top, and a head on one line halfway between them. A caption
+    // over them may stand as close: the heads are the band without it.
+    for (size_t drop = 0; drop < k_head_lines; drop++) {
+        const std::vector<const text_line*> band = wrapped_band(lines, t, line, head, drop);
+        if (band.empty()) continue;
         const rect wide{above.x0, t.box.y0 - (float(k_head_lines) + k_head_reach) * line, above.x1, above.y1};
         float bottom = band.front()->box.y1, under = t.box.y1 - t.box.y0;
         for (const text_line* l : band) bottom = std::max(bottom, l->box.y1);

@@ -1375,6 +1375,92 @@ TEST(FindTables, AFormsLabelsBesideItsBoxesJoinTheGrid) {
     }
 }
 
+// A statement of figures ruled under its head and under its last row,
+// each column's head two lines (the period over its unit) and "Note" set
+// halfway down beside them: the heads are the table's first rows, each in
+// the column of its figures, not lines over the table. A caption set a
+// line over the heads, across the columns or over the first one only, is
+// no line of theirs: it stays over the table, and the heads still join it.
+// Two lines of a paragraph over the rule cross the columns and stay out of
+// it.
+TEST(FindTables, HeadsOfTwoLinesOverTheRuleJoinTheirColumns) {
+    // Helvetica's widths at 10 points, for text set flush right.
+    auto width = [](const std::string& s) {
+        float w = 0;
+        for (char ch : s) w += ch == ',' || ch == ' ' ? 2.78f : ch == '(' || ch == ')' ? 3.33f : 5.56f;
+        return w;
+    };
+    struct {
+        const char* name;
+        bool heads;           // heads of two lines, else a paragraph's two lines
+        const char* caption;  // set a line over the heads, at the table's left, if any
+    } cases[] = {
+        {"heads of two lines", true, nullptr},
+        {"a caption across the columns over the heads", true,
+         "Condensed statement of profit or loss, unaudited"},
+        {"a caption over the first column", true, "Group"},
+        {"a paragraph's lines", false, nullptr},
+    };
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        const bool heads = tc.heads;
+        std::string ink = "0.75 w 0 0 0 RG 72 684 m 540 684 l S 72 594 m 540 594 l S\n";
+        auto text = [&](float x, float base, const std::string& s) {
+            ink +=
+                "BT /F1 10 Tf " + std::to_string(x) + " " + std::to_string(base) + " Td (" + s + ") Tj ET\n";
+        };
+        const float right[] = {380, 460, 540};
+        if (heads) {
+            const char* periods[] = {"2026", "2025", "9 months"};
+            for (int c = 0; c < 3; c++) {
+                text(right[c] - width(periods[c]), 701, periods[c]);
+                text(right[c] - width("$000"), 689, "$000");
+            }
+            text(240, 695, "Note");
+            if (tc.caption) text(72, 713, tc.caption);
+        } else {
+            text(72, 701, "The figures below are unaudited and have been restated for");
+            text(72, 689, "the change in accounting policy set out in the notes to them.");
+        }
+        const char* labels[] = {"Revenue", "Cost of sales", "Gross profit", "Expenses", "Profit"};
+        const char* figures[][3] = {{"48,215", "44,902", "139,877"},
+                                    {"(31,440)", "(29,118)", "(91,006)"},
+                                    {"16,775", "15,784", "48,871"},
+                                    {"(6,318)", "(6,550)", "(19,004)"},
+                                    {"10,457", "9,234", "29,867"}};
+        for (int r = 0; r < 5; r++) {
+            const float base = 670 - 16.0f * float(r);
+            text(72, base, labels[r]);
+            if (r == 0) text(246, base, "3");
+            for (int c = 0; c < 3; c++) text(right[c] - width(figures[r][c]), base, figures[r][c]);
+        }
+        document_model doc;
+        ASSERT_NO_FATAL_FAILURE(read_page_of_one_table(ink, doc));
+        const table& t = doc.pages[0].tables[0];
+        // The column of the cell whose text starts with `s`, -1 where none does.
+        auto col_of = [&](const std::string& s) {
+            for (const table_cell& c : t.cells)
+                for (const paragraph& p : c.paragraphs)
+                    if (ascii(joined_glyphs(p)).rfind(s, 0) == 0) return c.col;
+            return -1;
+        };
+        if (heads) {
+            EXPECT_NE(col_of("2026"), -1);
+            EXPECT_EQ(col_of("2026"), col_of("48,215"));
+            EXPECT_EQ(col_of("2025"), col_of("44,902"));
+            EXPECT_EQ(col_of("9 months"), col_of("139,877"));
+            EXPECT_EQ(col_of("Note"), col_of("3"));
+            EXPECT_NE(col_of("2026"), col_of("2025"));
+            std::string free;
+            for (const paragraph& p : doc.pages[0].paragraphs) free += ascii(joined_glyphs(p)) + "|";
+            EXPECT_EQ(free, tc.caption ? std::string(tc.caption) + "|" : std::string());
+        } else {
+            EXPECT_EQ(col_of("The figures"), -1);
+            EXPECT_EQ(t.rows(), 5);
+        }
+    }
+}
+
 // A row of letter boxes to write a date in, under its label, with the
 // choices of the next field beside it on its line, as a browser prints
 // them: the blanks between the day's, the month's and the year's boxes are
