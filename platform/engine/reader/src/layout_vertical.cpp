@@ -324,6 +324,8 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
     std::vector<size_t> growing;           // the paragraphs the output may wrap a line more
     const text_line* last_line = nullptr;  // the last line set in the flow across the page
     size_t last_item = page.flow.size();   // the flow item of that line
+    float last_foot = top;                 // the foot of that line's box on the page
+    float grown = 0;                       // how much lower the tables' growth set the cursor
     float columns_foot = -1;               // the foot of the columns set so far, page y
     bool column_notes = false;             // notes at the feet of columns go to the page's foot
     const page_columns* zone = nullptr;    // the zone of the item before
@@ -371,6 +373,7 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
         // pull quote's rules would rise with what that space gives).
         const bool after_columns = here != zone && columns_foot >= 0;
         if (after_columns) cursor = std::max(cursor, columns_foot);
+        if (after_columns) grown = 0;
         under_columns[k] = after_columns;
         const float foot_before = cursor;
         foot_over[k] = foot_before;
@@ -523,6 +526,21 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
                     }
                 }
                 at.space_before = std::max(0.0f, line_top - cursor);
+                {
+                    // What the tables over it may grow by comes out of the
+                    // spaces under them, but not the white the page sets
+                    // between this paragraph and the one just before: a
+                    // stage direction after a long speech under a grown
+                    // table stood on the speech's last line. (Whole points
+                    // of it only: a fraction shifts how the spaces under it
+                    // round.)
+                    const float ungrown = std::max(0.0f, line_top - (cursor - grown));
+                    if (last_line) {
+                        const float own = std::min(ungrown, line_top - last_foot);
+                        at.space_before += std::floor(std::max(0.0f, own - at.space_before));
+                    }
+                    grown = std::max(0.0f, grown - (ungrown - at.space_before));
+                }
                 // Borders take their room out of the space here too; what
                 // the space cannot give sets the rest lower.
                 if (const float room = border_room(out, k, last_line ? last_item : out.size()); room > 0) {
@@ -531,6 +549,7 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
                 }
                 last_line = &p.lines.back();
                 last_item = k;
+                last_foot = line_top + at.line_pitch * float(p.lines.size());
                 cursor += at.space_before + at.line_pitch * float(p.lines.size());
                 spaced.push_back(k);
                 break;
@@ -547,6 +566,7 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
                     break;
                 }
                 at.space_before = std::max(0.0f, box.y0 - cursor);
+                grown = std::max(0.0f, grown - (std::max(0.0f, box.y0 - (cursor - grown)) - at.space_before));
                 float grows = 0;
                 if (f.kind == flow_kind::table) {
                     const float sure = empty_rows_growth(page.tables[size_t(f.index)]);
@@ -555,6 +575,7 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
                     growth += may;
                     grows = sure + may;
                 }
+                grown += grows;
                 cursor += at.space_before + box.height() + grows;
                 last_line = nullptr;
                 spaced.push_back(k);

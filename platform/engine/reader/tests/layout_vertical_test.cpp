@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <regex>
 #include <string>
 
 #include "layout_fixtures.h"
@@ -811,6 +812,52 @@ TEST(PlaceFlow, RowsWithAnEmptyCellGrowToItsLine) {
     const float none = place_flow(full, page_columns{}, 72, 720, 0)[0].space_before;
     const float room = place_flow(full, page_columns{}, 72, 720, 9)[0].space_before;
     EXPECT_NEAR(room - none, 4.5f, 1.0f);
+}
+
+// A speech that runs on under a tall ruled table, then a direction set
+// apart under it: what the output may grow the table by comes out of the
+// spaces under it, but the white the page sets between the speech's lines
+// and over the direction stays (the direction stood on the speech's last
+// line). A table of 10 rows may grow by 4 points, more than the white
+// between the speech's lines; one of 20 by 8, nearly all of it.
+TEST(PlaceFlow, WhiteBetweenParagraphsUnderAGrownTableStays) {
+    for (const int rows : {10, 20}) {
+        SCOPED_TRACE(rows);
+        const int top = 720, foot = top - rows * 20;
+        std::string ink = "0.5 w\n";
+        if (rows > 0) {
+            for (int r = 0; r <= rows; r++)
+                ink += "72 " + std::to_string(top - r * 20) + " m 540 " + std::to_string(top - r * 20) +
+                       " l S\n";
+            for (const int x : {72, 200, 540})
+                ink += std::to_string(x) + " " + std::to_string(top) + " m " + std::to_string(x) + " " +
+                       std::to_string(foot) + " l S\n";
+        }
+        auto text = [&](int x, int y, const std::string& s) {
+            ink += "BT /F1 10 Tf " + std::to_string(x) + " " + std::to_string(y) + " Td (" + s + ") Tj ET\n";
+        };
+        for (int r = 0; r < rows; r++) {
+            text(76, top - r * 20 - 14, "Item " + std::to_string(r + 1));
+            text(204, top - r * 20 - 14, "value of the item in row " + std::to_string(r + 1));
+        }
+        // Lines 14 points apart, the direction 21 under: white of 2.25 and
+        // 9.25 between boxes of the 11.75 the lines' pitch is.
+        text(72, foot - 11, "The speech runs on under the table for a second line of words and");
+        text(72, foot - 25, "ends here on its last line.");
+        text(72, foot - 46, "A direction stands apart under it.");
+        document_model doc;
+        ASSERT_NO_FATAL_FAILURE(read_one_page(ink, "612 792", doc));
+        const std::string dump = dump_of(doc);
+        // (The space before the paragraph that opens so, none found -1.)
+        auto before = [&](const std::string& opening) {
+            std::smatch m;
+            if (!std::regex_search(dump, m, std::regex("before ([0-9.]+) after [0-9.]+: \"" + opening)))
+                return -1.0f;
+            return std::stof(m[1].str());
+        };
+        EXPECT_NEAR(before("ends here"), 2.25f, 1.0f) << dump;
+        EXPECT_NEAR(before("A direction"), 9.25f, 1.0f) << dump;
+    }
 }
 
 }  // namespace
