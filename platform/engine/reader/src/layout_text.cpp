@@ -872,6 +872,29 @@ void emit_columns(const std::vector<rect>& boxes, const std::vector<char>& fixed
             while (c < gut.size() && cx > gut[c].a) c++;
             cols[c].push_back(i);
         }
+    // A right-hand block set wholly in the white between two of the
+    // left-hand lines (a letterhead's address over it, the client's line
+    // under it) stands between them, not beside them: the lines over it
+    // read first, then it, then the lines under it.
+    if (cols.size() == 2 && !rtl && !cols[0].empty() && !cols[1].empty()) {
+        float top = 1e9f, bottom = -1e9f;
+        for (int i : cols[1]) {
+            top = std::min(top, boxes[i].y0);
+            bottom = std::max(bottom, boxes[i].y1);
+        }
+        std::vector<int> over, under;
+        for (int i : cols[0])
+            if (boxes[i].y1 <= top)
+                over.push_back(i);
+            else if (boxes[i].y0 >= bottom)
+                under.push_back(i);
+        if (!over.empty() && !under.empty() && over.size() + under.size() == cols[0].size()) {
+            order_rec(boxes, fixed, text, over, min_gutter, depth + 1, rtl, out);
+            order_rec(boxes, fixed, text, cols[1], min_gutter, depth + 1, rtl, out);
+            order_rec(boxes, fixed, text, under, min_gutter, depth + 1, rtl, out);
+            return;
+        }
+    }
     // Columns read left to right (right to left on a page written so),
     // but one that ends above the top of a column read before it (a short
     // block at the top right over a title at the left) stands over it,

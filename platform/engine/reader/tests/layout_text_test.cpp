@@ -792,6 +792,37 @@ TEST(OrderReading, AColumnsRunOnLineOverTheFirstColumnsHeadingReadsInItsColumn) 
     EXPECT_LE(std::stoi(dump.substr(before + 8)), 1) << dump;
 }
 
+// An invoice's head: the sender's name and address at the left, the
+// invoice's number and date flush right under them, the client's line at
+// the left under those (the line boxes a word processor's invoice gives).
+// Set in the white between the left-hand lines, the right-hand block reads
+// between them, where it stands, not after the client's line; set level
+// with the address, it reads row by row with it, the client's line after
+// both.
+TEST(OrderReading, ARightHandBlockInTheWhiteBetweenLeftHandLinesReadsWhereItStands) {
+    struct {
+        const char* name;
+        float number_top;  // the invoice number's; the date's 13.3 points under it
+        std::vector<int> want;
+    } cases[] = {
+        {"in the white under the address", 140.1f, {0, 1, 2, 3, 4, 5, 6}},
+        {"level with the address", 103.6f, {0, 1, 3, 2, 4, 5, 6}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<rect> boxes = {
+            {90.1f, 72.7f, 289.0f, 90.5f},                                 // 0: the sender's name
+            {90.1f, 103.6f, 204.2f, 114.7f},                               // 1, 2: the address
+            {90.1f, 116.9f, 170.4f, 128.0f},                               //
+            {450.2f, c.number_top, 522.1f, c.number_top + 11.1f},          // 3: the invoice's number
+            {441.3f, c.number_top + 13.3f, 522.1f, c.number_top + 24.4f},  // 4: its date
+            {90.1f, 176.6f, 413.6f, 187.7f},                               // 5: the client
+            {90.1f, 260.0f, 522.1f, 271.1f},                               // 6: the text under them
+        };
+        EXPECT_EQ(flat_order(order_reading(boxes)), c.want);
+    }
+}
+
 // An invoice's head: a logo on the left, the sender's lines on the right
 // level with it; under a wide white, the title, dates and addresses keep
 // to the left of the sender's edge. The sender reads before them: they
