@@ -689,6 +689,10 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
         float need = std::min(cursor - held, limit) + reserve - limit;
         for (size_t i = spaced.size(); i-- > 0 && need > 0 && spaced[i] > growing.back();) {
             if (holds_drawing[spaced[i]]) break;
+            // The gap over a table stays: it is all that parts the table's
+            // fills and rules from the text over it, and given whole (the
+            // lowest space goes first) it set the table on that text.
+            if (page.flow[spaced[i]].kind == flow_kind::table) continue;
             const float take = std::min(need, out[spaced[i]].space_before);
             out[spaced[i]].space_before -= take;
             cursor -= take;

@@ -666,6 +666,28 @@ TEST(PlaceFlow, AFullParagraphKeepsALineOfRoomUnderIt) {
     }
 }
 
+// A full paragraph with a table under it on a page that fits only as the
+// source has it: the line of room comes out of the spaces under the table,
+// not out of the gap over it, which the paragraph holds as its space after
+// (given whole, it set the table on the paragraph's last line).
+TEST(PlaceFlow, TheGapOverATableGivesNoRoomForAParagraphThatMayWrap) {
+    const float single = kSingleLinePitch * 10;
+    // A title, six full lines, a table 9.8 points under them, then two
+    // lines just under the table ending at the body's foot.
+    page_model page =
+        page_of({lines_at(200, 1, 0), lines_at(540, 6, 14), ending_short(lines_at(683 + 14 - 2.2f, 2, 14))});
+    table t;
+    t.box = {72, 622, 500, 680};
+    page.tables.push_back(t);
+    page.flow.insert(page.flow.begin() + 2, flow_item{flow_kind::table, 0, 0});
+    const std::vector<placement> at = place_flow(page, page_columns{}, 72, 720);
+    ASSERT_EQ(at.size(), 4u);
+    EXPECT_NEAR(at[0].space_before, 200 - single + 2.2f - 72, 0.5f);  // above: in place
+    EXPECT_NEAR(at[1].space_after, 622 - (540 + 5 * 14 + 2.2f), 1.0f);
+    EXPECT_EQ(at[2].space_before, 0);
+    EXPECT_EQ(at[3].space_before, 0);  // the closing lines' own space gave
+}
+
 // A drawing floats at its place on the page: on a full page, the text
 // under a rule or a figure drawn in the gap over it stands as far under the
 // drawing as on the page, though the spaces give way and the body over it
