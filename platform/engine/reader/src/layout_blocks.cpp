@@ -999,6 +999,37 @@ std::vector<table> tables_from_blocks(std::vector<text_line>& lines, const std::
                         held[a] < 0 || a == b ||
                         std::min(extent[a].y1, extent[b].y1) - std::max(extent[a].y0, extent[b].y0) <= kSnap;
             if (stacked) continue;
+            // A block set wholly in the white between two lines of another
+            // (an invoice's number and date flush right under the sender's
+            // address, over the client's line) stands between them in the
+            // flow: as cells of one row it would stand beside the lines
+            // over it and read after those under it. A line alone there (a
+            // letter's date between the address and the reference) stays a
+            // cell at its height: in the flow the letterhead over it would
+            // drop under the address with it.
+            auto between = [&](size_t a, size_t b) {
+                if (std::count_if(g.blocks[a].begin(), g.blocks[a].end(),
+                                  [&](int i) { return size_t(i) < n_lines; }) < 2)
+                    return false;
+                bool over = false, under = false;
+                for (int i : g.blocks[b]) {
+                    if (size_t(i) >= n_lines) continue;
+                    const rect& l = boxes[size_t(i)];
+                    if (l.y1 <= extent[a].y0 + kEdgeSlack)
+                        over = true;
+                    else if (l.y0 >= extent[a].y1 - kEdgeSlack)
+                        under = true;
+                    else
+                        return false;
+                }
+                return over && under;
+            };
+            // (Among more blocks, what stands level with it is read beside
+            // it: an exam's options between two questions, their marks.)
+            bool inside = false;
+            for (size_t a = 0; a < n && n == 2 && !inside; a++)
+                for (size_t b = 0; b < n && !inside; b++) inside = a != b && between(a, b);
+            if (inside) continue;
             bool level = true, tail = false;
             for (const std::vector<int>& b : g.blocks) {
                 for (int i : b) level = level && (size_t(i) >= n_lines || lines[size_t(i)].horizontal);

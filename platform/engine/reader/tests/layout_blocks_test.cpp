@@ -2774,3 +2774,64 @@ TEST(BlocksOverADiagram, LabelLinesKeepTheirHeights) {
             }
     }
 }
+
+// An invoice's head: the sender's name and address at the left, the
+// invoice's number and date flush right, the client's line at the left
+// under them. Set wholly in the white between the address and the
+// client's line, the number and date stand between them: no table of one
+// row, whose left cell would read the client's line before the number and
+// set the number beside the address. Set level with the address, the
+// right block stands beside it, and the client's line still reads after
+// both. A line alone in that white (a letter's date) stays a cell beside
+// the lines over and under it.
+TEST(TablesFromBlocks, ABlockInTheWhiteBetweenAnothersLinesStandsBetweenThem) {
+    struct {
+        const char* name;
+        float number_at;  // the invoice number's baseline from the top; the date's 13 points under it
+        bool dated;       // the date under the number
+        std::vector<const char*> want;  // in reading order; none: a table of two cells
+    } cases[] = {
+        {"in the white under the address",
+         148,
+         true,
+         {"Sender", "Lake Avenue", "Madison", "Invoice", "December", "Client", "Payment"}},
+        {"level with the address",
+         112,
+         true,
+         {"Sender", "Lake Avenue", "Invoice", "Madison", "December", "Client", "Payment"}},
+        {"a line alone in the white under the address", 148, false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string ink;
+        auto text = [&](float x, float baseline, float size, const std::string& s) {
+            ink += "BT /F1 " + std::to_string(size) + " Tf 1 0 0 1 " + std::to_string(x) + " " +
+                   std::to_string(792 - baseline) + " Tm (" + s + ") Tj ET ";
+        };
+        text(90, 86, 16, "Sender Consulting LLC");
+        text(90, 112, 10, "400 Lake Avenue, Suite 210");
+        text(90, 125, 10, "Madison, WI 53703");
+        text(450, c.number_at, 10, "Invoice 2026-117");
+        if (c.dated) text(441, c.number_at + 13, 10, "December 15, 2026");
+        text(90, 185, 10, "Client: Northern Lakes School District - Professional services, November 2026");
+        text(90, 240, 10,
+             "Payment is due within 30 days of the date of this invoice, by check or by transfer to our "
+             "account.");
+        document_model doc;
+        ASSERT_NO_FATAL_FAILURE(read_one_page(ink, "612 792", doc, "Times-Roman"));
+        ASSERT_EQ(doc.pages.size(), 1u);
+        if (c.want.empty()) {
+            ASSERT_EQ(doc.pages[0].tables.size(), 1u) << dump_of(doc);
+            EXPECT_EQ(doc.pages[0].tables[0].cells.size(), 2u);
+            continue;
+        }
+        EXPECT_TRUE(doc.pages[0].tables.empty()) << dump_of(doc);
+        const std::string page = page_text(doc.pages[0]);
+        size_t at = 0;
+        for (const char* word : c.want) {
+            const size_t found = page.find(word, at);
+            ASSERT_NE(found, std::string::npos) << word << " after " << at << " in\n" << page;
+            at = found;
+        }
+    }
+}
