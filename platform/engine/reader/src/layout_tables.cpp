@@ -1215,6 +1215,9 @@ bool table_between(const std::vector<segment>& h, size_t i, size_t j, const std:
     for (size_t k = i; k <= j; k++)
         if (k == i || k == j || !boxed[k] || (h[k].x0 <= box.x0 + k_tol && h[k].x1 >= box.x1 - k_tol))
             t.borders.push_back(h[k]);
+    // Two lines a little apart under a total are one double rule.
+    t.borders = paired_doubles(t.borders);
+    bounds_onto_double_rules(t, inner);
     span_cells(t, inner);
     // Most rows of a table have text in two cells or more; body text set
     // between two rules does not.
@@ -2512,6 +2515,27 @@ void add_tables_from_fills(const std::vector<shape>& shapes, const std::vector<t
     add_tile_rows(tiles, lines, tables);
     std::sort(tables.begin(), tables.end(),
               [](const table& a, const table& b) { return a.box.y0 < b.box.y0; });
+}
+
+void bounds_onto_double_rules(table& t, const std::vector<const text_line*>& lines) {
+    const size_t bounds = t.row_y.size();
+    if (bounds < 3) return;
+    for (const segment& s : t.borders) {
+        if (!s.doubled || !s.horizontal()) continue;
+        size_t b = 1;
+        for (size_t k = 2; k + 1 < bounds; k++)
+            if (std::fabs(t.row_y[k] - s.y0) < std::fabs(t.row_y[b] - s.y0)) b = k;
+        const float old = t.row_y[b], lo = std::min(old, s.y0), hi = std::max(old, s.y0);
+        if (old == s.y0 || s.y0 <= t.row_y[b - 1] || s.y0 >= t.row_y[b + 1] ||
+            std::any_of(lines.begin(), lines.end(),
+                        [&](const text_line* l) { return l->box.y0 < hi && l->box.y1 > lo; }))
+            continue;
+        t.row_y[b] = s.y0;
+        for (table_cell& c : t.cells) {
+            if (size_t(c.row) == b) c.box.y0 = s.y0;
+            if (size_t(c.row + c.row_span) == b) c.box.y1 = s.y0;
+        }
+    }
 }
 
 const segment* rule_along(const table& t, bool horizontal, float pos, float a, float b) {

@@ -1566,6 +1566,59 @@ TEST(FindTables, TwoLinesCloseTogetherAreOneDoubleRule) {
     }
 }
 
+// A statement ruled only across its top and foot, the figures' total
+// underlined by two thin fills a little apart (a browser's double border
+// under the cells): the two are one double rule, and the bound under the
+// total row stands on it, so that the cells' sides meet it. Set a few
+// points under the bound midway between the rows' text, it came single,
+// or not at all once taken as one.
+TEST(FindTables, TwoFillsUnderATotalAreItsDoubleRule) {
+    struct case_t {
+        const char* name;
+        float mid;  // the pair's middle (page y), the white under the total
+    };
+    const std::vector<case_t> cases = {
+        {"high in the white", 622.0f},
+        {"low in the white", 616.5f},
+    };
+    const char* words[5][3] = {{"Item", "2026", "2025"},
+                               {"Sales", "412", "398"},
+                               {"Costs", "(120)", "(110)"},
+                               {"Profit", "292", "288"},
+                               {"Note", "x", "y"}};
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string ink = "0 0 0 rg 0 0 0 RG 0.75 w\n100 700 m 400 700 l S\n100 600 m 400 600 l S\n";
+        // The rule over the total, and the pair under it, in the figures'
+        // columns only.
+        ink += "200 636.6 200 0.75 re f\n";
+        for (float y : {c.mid + 0.375f, c.mid - 1.125f})
+            ink += "200 " + std::to_string(y) + " 200 0.75 re f\n";
+        for (int r = 0; r < 5; r++)
+            for (int k = 0; k < 3; k++)
+                ink += "BT /F1 9 Tf " + std::to_string(105 + 100 * k) + " " + std::to_string(686 - 20 * r) +
+                       " Td (" + words[r][k] + ") Tj ET\n";
+        document_model doc;
+        ASSERT_NO_FATAL_FAILURE(read_page_of_one_table(ink, doc));
+        const table& t = doc.pages[0].tables[0];
+        EXPECT_EQ(first_column(t), "Item|Sales|Costs|Profit|Note|");
+        const table_cell* total = nullptr;
+        for (const table_cell& cell : t.cells)
+            if (cell.col == 1 && !cell.paragraphs.empty() &&
+                ascii(joined_glyphs(cell.paragraphs[0])) == "292")
+                total = &cell;
+        ASSERT_NE(total, nullptr);
+        EXPECT_NEAR(total->box.y1, 792 - c.mid, 0.01f);
+        const segment* under = rule_along(t, true, total->box.y1, total->box.x0, total->box.x1);
+        ASSERT_NE(under, nullptr);
+        EXPECT_TRUE(under->doubled);
+        // The single rule over the total stays single.
+        EXPECT_TRUE(std::any_of(t.borders.begin(), t.borders.end(), [](const segment& b) {
+            return b.horizontal() && std::fabs(b.y0 - (792 - 636.975f)) < 0.01f && !b.doubled;
+        }));
+    }
+}
+
 // One ruled row of boxes, a letter or two to each (a date or a number
 // written a letter to a box), is the field of the label beside it: the
 // label becomes the row's first cell. A ruled row of words beside a line
