@@ -27,6 +27,18 @@ void read_page_of_one_table(const std::string& ink, document_model& doc) {
 }
 
 // The paragraphs of a table's first column, each followed by "|".
+// Rows of three words in Helvetica 9, each row 20 points under the last
+// from 686, the words 100 points apart from 105.
+template <size_t N>
+std::string three_word_rows(const char* (&words)[N][3]) {
+    std::string ink;
+    for (size_t r = 0; r < N; r++)
+        for (int k = 0; k < 3; k++)
+            ink += "BT /F1 9 Tf " + std::to_string(105 + 100 * k) + " " + std::to_string(686 - 20 * int(r)) +
+                   " Td (" + words[r][k] + ") Tj ET\n";
+    return ink;
+}
+
 std::string first_column(const table& t) {
     std::string out;
     for (const table_cell& c : t.cells)
@@ -1541,10 +1553,7 @@ TEST(FindTables, TwoLinesCloseTogetherAreOneDoubleRule) {
             ink += "100 " + std::to_string(y) + " m 400 " + std::to_string(y) + " l S\n";
         for (int x : {200, 300, 400}) ink += std::to_string(x) + " 700 m " + std::to_string(x) + " 620 l S\n";
         ink += c.total + c.left;
-        for (int r = 0; r < 4; r++)
-            for (int k = 0; k < 3; k++)
-                ink += "BT /F1 9 Tf " + std::to_string(105 + 100 * k) + " " + std::to_string(686 - 20 * r) +
-                       " Td (" + words[r][k] + ") Tj ET\n";
+        ink += three_word_rows(words);
         document_model doc;
         ASSERT_NO_FATAL_FAILURE(read_page_of_one_table(ink, doc));
         const table& t = doc.pages[0].tables[0];
@@ -1594,10 +1603,7 @@ TEST(FindTables, TwoFillsUnderATotalAreItsDoubleRule) {
         ink += "200 636.6 200 0.75 re f\n";
         for (float y : {c.mid + 0.375f, c.mid - 1.125f})
             ink += "200 " + std::to_string(y) + " 200 0.75 re f\n";
-        for (int r = 0; r < 5; r++)
-            for (int k = 0; k < 3; k++)
-                ink += "BT /F1 9 Tf " + std::to_string(105 + 100 * k) + " " + std::to_string(686 - 20 * r) +
-                       " Td (" + words[r][k] + ") Tj ET\n";
+        ink += three_word_rows(words);
         document_model doc;
         ASSERT_NO_FATAL_FAILURE(read_page_of_one_table(ink, doc));
         const table& t = doc.pages[0].tables[0];
