@@ -122,7 +122,8 @@ void feeder::fonts() {
         flags.mono = doc_.fonts[i].mono;
         flags.serif = doc_.fonts[i].serif;
         flags.european = c.european * 2 >= c.total;
-        families[i] = office_font_family(doc_.fonts[i].name, flags, system_has_font_family);
+        families[i] =
+            office_font_family(doc_.fonts[i].name, flags, system_has_font_family, system_face_family);
         if (script == smThai) {
             families[i] = script_family(families[i], script, flags);
             thai_fonts.emplace(font_family_name(doc_.fonts[i].name), i);

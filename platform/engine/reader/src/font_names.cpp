@@ -237,7 +237,8 @@ std::string squeezed(const std::string& s) {
 }  // namespace
 
 std::string office_font_family(const std::string& pdf_name, const font_flags& flags,
-                               const std::function<bool(const std::string&)>& installed) {
+                               const std::function<bool(const std::string&)>& installed,
+                               const std::function<std::string(const std::string&)>& face_family) {
     const std::string family = font_family_name(pdf_name);
     const std::string key = squeezed(family);
     for (const office_family& f : kOfficeFamilies)
@@ -247,7 +248,11 @@ std::string office_font_family(const std::string& pdf_name, const font_flags& fl
         if (key.compare(0, fam.size(), fam) == 0 && only_styles(key.substr(fam.size())))
             return office_or_core(f, installed);
     }
-    if (!flags.european) return family;
+    const auto system_name = [&]() {
+        std::string spaced = key.empty() || !face_family ? std::string() : face_family(pdf_name);
+        return spaced.empty() ? family : spaced;
+    };
+    if (!flags.european) return system_name();
     for (const alias& a : kAliases)
         if (key.compare(0, std::strlen(a.prefix), a.prefix) == 0) {
             for (const office_family& f : kOfficeFamilies)
@@ -255,6 +260,7 @@ std::string office_font_family(const std::string& pdf_name, const font_flags& fl
             return a.family;
         }
     if (!key.empty() && installed && installed(family)) return family;
+    if (std::string spaced = system_name(); spaced != family) return spaced;
     if (has_word(key, kMonoWords, std::size(kMonoWords))) return "Courier New";
     if (has_word(key, kSansWords, std::size(kSansWords))) return "Arial";
     if (has_word(key, kSerifWords, std::size(kSerifWords))) return "Times New Roman";

@@ -243,6 +243,48 @@ std::string system_family_for(const std::string& family, const std::u32string& c
     return found;
 }
 
+std::string system_face_family(const std::string& pdf_name) {
+    // Every installed face's PostScript name and family, listed once.
+    struct faces {
+        std::map<std::string, std::string> by_postscript, by_joined;
+    };
+    static const faces listed = [] {
+        faces out;
+        std::lock_guard<std::mutex> hold(g_config_lock);
+        FcConfig* config = shared_config();
+        FcPattern* pat = config ? FcPatternCreate() : nullptr;
+        FcObjectSet* os = pat ? FcObjectSetBuild(FC_FAMILY, FC_POSTSCRIPT_NAME, nullptr) : nullptr;
+        FcFontSet* set = os ? FcFontList(config, pat, os) : nullptr;
+        for (int i = 0; set && i < set->nfont; i++) {
+            FcChar8* family = nullptr;
+            FcChar8* ps = nullptr;
+            if (FcPatternGetString(set->fonts[i], FC_FAMILY, 0, &family) != FcResultMatch || !family)
+                continue;
+            const std::string fam = reinterpret_cast<const char*>(family);
+            if (FcPatternGetString(set->fonts[i], FC_POSTSCRIPT_NAME, 0, &ps) == FcResultMatch && ps)
+                out.by_postscript.emplace(reinterpret_cast<const char*>(ps), fam);
+            std::string joined;
+            for (char c : fam)
+                if (c != ' ') joined += char(std::tolower(static_cast<unsigned char>(c)));
+            out.by_joined.emplace(joined, fam);
+        }
+        if (set) FcFontSetDestroy(set);
+        if (os) FcObjectSetDestroy(os);
+        if (pat) FcPatternDestroy(pat);
+        return out;
+    }();
+    // A subset's tag ("ABCDEF+") is not the face's name.
+    std::string name = pdf_name;
+    if (name.size() > 7 && name[6] == '+') name.erase(0, 7);
+    auto ps = listed.by_postscript.find(name);
+    if (ps != listed.by_postscript.end()) return ps->second;
+    std::string joined;
+    for (char c : font_family_name(name))
+        if (c != ' ') joined += char(std::tolower(static_cast<unsigned char>(c)));
+    auto fam = listed.by_joined.find(joined);
+    return fam == listed.by_joined.end() ? std::string() : fam->second;
+}
+
 bool system_has_font_family(const std::string& family) {
     static std::mutex lock;
     static std::map<std::string, bool> known;

@@ -120,6 +120,43 @@ TEST(OfficeFontFamily, SystemLookUpKnowsAnInstalledFamilyAndNotAMadeUpOne) {
     EXPECT_FALSE(reader::system_has_font_family(""));
 }
 
+// A face the system has under a family of several words keeps that family,
+// not the run-together name no office program knows (which it then sets in
+// a substitute lacking the face's signs) nor a core family by its kind.
+TEST(OfficeFontFamily, AFaceTheSystemHasTakesItsSpacedFamily) {
+    auto installed = [](const std::string& f) { return f == "Verdana"; };
+    auto faces = [](const std::string& pdf) -> std::string {
+        if (pdf == "DejaVuMathTeXGyre-Regular") return "DejaVu Math TeX Gyre";
+        if (pdf == "Lohit-Bengali") return "Lohit Bengali";
+        if (pdf == "LiberationSerif-Bold") return "Liberation Serif";
+        return "";
+    };
+    reader::font_flags latin;
+    latin.serif = true;
+    reader::font_flags bengali;
+    bengali.european = false;
+    const struct {
+        const char* pdf;
+        const reader::font_flags& flags;
+        const char* family;
+    } cases[] = {
+        {"DejaVuMathTeXGyre-Regular", latin, "DejaVu Math TeX Gyre"},
+        {"Lohit-Bengali", bengali, "Lohit Bengali"},
+        {"LiberationSerif-Bold", latin, "Times New Roman"},  // a clone keeps its office twin
+        {"Verdana-Bold", latin, "Verdana"},
+        {"UnknownBook-Regular", latin, "Times New Roman"},
+        {"AdorshoLipi", bengali, "AdorshoLipi"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(reader::office_font_family(c.pdf, c.flags, installed, faces), c.family) << c.pdf;
+    // The system's own faces, by PostScript name (a subset's tag aside) and
+    // by run-together family.
+    EXPECT_EQ(reader::system_face_family("Lohit-Bengali"), "Lohit Bengali");
+    EXPECT_EQ(reader::system_face_family("ABCDEF+LiberationSerif-Bold"), "Liberation Serif");
+    EXPECT_EQ(reader::system_face_family("LiberationSans,Italic"), "Liberation Sans");
+    EXPECT_EQ(reader::system_face_family("QwxyzzyNonexistent-Regular"), "");
+}
+
 namespace {
 
 // A page of one font: `text` set at 10 points, each glyph `step` points on

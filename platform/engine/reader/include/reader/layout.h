@@ -838,8 +838,13 @@ struct font_flags {
 // words of its name
 // ("Mono", "Sans", "Serif"...) or else its flags as Courier New (fixed
 // pitch), Times New Roman (serif) or Arial.
+// `face_family` names the system's family of a face by the PDF's name for
+// it (its PostScript name, or its family's words run together), "" when the
+// system has no such face: a family met in no list, kept, then keeps the
+// name the office program knows it by.
 std::string office_font_family(const std::string& pdf_name, const font_flags& flags,
-                               const std::function<bool(const std::string&)>& installed);
+                               const std::function<bool(const std::string&)>& installed,
+                               const std::function<std::string(const std::string&)>& face_family = {});
 
 // Is the PDF's font a typewriter face by its name (one the office families
 // have Courier New for), whatever its flags say?
@@ -852,6 +857,12 @@ bool symbol_family(const std::string& family);
 // Does the system have this font family (fontconfig's best match for the
 // name is that family)? Answers are remembered; thread-safe.
 bool system_has_font_family(const std::string& family);
+
+// The system's family of the face a PDF names ("DejaVuMathTeXGyre-Regular"
+// is "DejaVu Math TeX Gyre"): the family of the installed face of that
+// PostScript name, or of the installed family whose words run together are
+// the name's family; "" when none. Thread-safe.
+std::string system_face_family(const std::string& pdf_name);
 
 // The family of the face fontconfig sets for `family` when the text holds
 // `chars`, when that face has them all; "" when no face has them.
