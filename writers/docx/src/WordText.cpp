@@ -13,6 +13,7 @@
 #include "officemodel/CDocument.h"
 #include "officemodel/CFont.h"
 #include "officemodel/CPage.h"
+#include "officemodel/CSection.h"
 
 using word_text::RunBytes;
 
@@ -245,6 +246,37 @@ long CWordText::WriteDropcap(CParagraph* p, long& length) {
     return err;
 }
 
+// Below a figure held in place at the head of a page (across the columns
+// of the section under it), the page's first paragraph stands low on the
+// page by its space before. Inside one of several sections, that space at
+// the top of a page is dropped by readers of the document, and the text
+// ran up under the figure; a paragraph as high as the gap keeps it.
+long CWordText::WritePageTopGap(CParagraph* p) {
+    const int64_t gap = wml::Whole(p->m_spaceBefore * 20.0f);
+    if (gap <= 0 || m_document == nullptr || m_document->m_sections.GetSectionCount() < 2 ||
+        StartsWithSectionBreak(p))
+        return 0;
+    using wml::Attr;
+    long err = wml::Open(*m_writer, wtag::p);
+    if (err == 0) err = wml::Open(*m_writer, wtag::pPr);
+    if (err == 0)
+        err = wml::Element(*m_writer, wtag::spacing,
+                           {Attr::Num(wattr::before, 0), Attr::Num(wattr::after, 0),
+                            Attr::Num(wattr::line, gap), Attr::Key(wattr::lineRule, wattr::exact)});
+    if (err == 0) err = wml::Open(*m_writer, wtag::rPr);
+    if (err == 0) err = wml::Element(*m_writer, wtag::sz, {Attr::Num(wattr::val, 2)});
+    if (err == 0) err = wml::Close(*m_writer, wtag::rPr);
+    if (err == 0) err = wml::Close(*m_writer, wtag::pPr);
+    // The page opens with the gap.
+    if (err == 0) err = RenderedLastPageBreak();
+    if (err == 0) err = wml::Close(*m_writer, wtag::p);
+    if (err == 0) {
+        m_pageBreakPending = 0;
+        p->m_spaceBefore = 0;
+    }
+    return err;
+}
+
 long CWordText::FlushPending(CStyle* run, long& start, long& count) {
     long err = 0;
     if (count > 0) {
@@ -279,8 +311,12 @@ long CWordText::ParseBodyContents(CParagraph* p) {
         p->m_length--;
         length--;
     }
+    const float before = p->m_spaceBefore;
+    if (m_pageBreakPending == 1 && (err = WritePageTopGap(p)) != 0) return err;
     if (p->m_dropCapLines > 0 && (err = WriteDropcap(p, length)) != 0) return err;
-    if ((err = WriteParagraph(p, 1, 0)) != 0) return err;
+    err = WriteParagraph(p, 1, 0);
+    p->m_spaceBefore = before;
+    if (err != 0) return err;
 
     m_paragraph = p;
     long remaining = length;

@@ -474,6 +474,50 @@ TEST(WordTextBody, PagesBreaksAndTheFinalSection) {
         << xml;
 }
 
+// A page whose first paragraph stands low (under a figure held at the head
+// of the page, across the columns below) keeps that gap in a paragraph as
+// high as it when the document has several sections: there the space
+// before a paragraph at the top of a page is dropped on reading, and the
+// columns ran up under the figure. The gap's paragraph opens the page.
+TEST(WordTextBody, AGapOpeningAPageOfSeveralSectionsIsAParagraphOfItsHeight) {
+    const std::string gap =
+        "<w:p><w:pPr><w:spacing w:before=\"0\" w:after=\"0\" w:line=\"3080\" w:lineRule=\"exact\"/>"
+        "<w:rPr><w:sz w:val=\"2\"/></w:rPr></w:pPr><w:r><w:lastRenderedPageBreak/></w:r></w:p>";
+    const struct {
+        const char* name;
+        int sections;
+        float firstOnPageTwo, secondOnPageTwo, firstOnPageOne;
+        bool gapped;
+    } kCases[] = {
+        {"gap opening the page", 2, 154, 0, 0, true},
+        {"one section keeps its space", 1, 154, 0, 0, false},
+        {"no gap", 2, 0, 0, 0, false},
+        {"gap of a later paragraph", 2, 0, 154, 0, false},
+        {"gap opening the document", 2, 0, 0, 154, false},
+    };
+    for (const auto& c : kCases) {
+        Document d;
+        CPage* one = d.AddPage({docx_text_test::Plain(std::string("one\x06\r"))});
+        CPage* two = d.AddPage({docx_text_test::Plain("two\r"), docx_text_test::Plain("three\r")});
+        docx_text_test::Paragraph(one->m_text, 0)->m_spaceBefore = c.firstOnPageOne;
+        docx_text_test::Paragraph(two->m_text, 0)->m_spaceBefore = c.firstOnPageTwo;
+        docx_text_test::Paragraph(two->m_text, 1)->m_spaceBefore = c.secondOnPageTwo;
+        for (int k = 0; k < c.sections; ++k) d.AddSection(0, {{228, 12}, {228, 0}});
+        Body b(d);
+        const std::string xml = b.All();
+        const size_t at = xml.find(gap);
+        EXPECT_EQ(at != std::string::npos, c.gapped) << c.name << "\n" << xml;
+        EXPECT_EQ(Count(xml, "<w:lastRenderedPageBreak/>"), 1u) << c.name;
+        // The space stays with its paragraph unless the gap took it.
+        const bool spaced = c.firstOnPageTwo + c.secondOnPageTwo + c.firstOnPageOne > 0;
+        EXPECT_EQ(Count(xml, "w:before=\"3080\""), spaced && !c.gapped ? 1u : 0u) << c.name << "\n" << xml;
+        if (!c.gapped) continue;
+        EXPECT_LT(xml.find("<w:br w:type=\"page\"/>"), at) << xml;
+        EXPECT_LT(at, xml.find(">two</w:t>")) << xml;
+        EXPECT_EQ(Count(xml, "<w:p>"), 4u) << xml;
+    }
+}
+
 // A column break (byte 8) in the body ends the column in a run of its own
 // before the text after it; plain text (no columns) drops it. Neither
 // writes the byte, which XML does not allow.

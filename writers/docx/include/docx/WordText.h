@@ -97,6 +97,10 @@ class CWordText {
     long ProcessBodyContents();
     // One paragraph in page mode.
     long ParseBodyContents(CParagraph* paragraph);
+    // Before a page's first paragraph that stands low on it, in a document
+    // of several sections: an empty paragraph as high as its space before,
+    // which it then has no more (the caller restores it).
+    long WritePageTopGap(CParagraph* paragraph);
     // Open w:p and the paragraph properties; with withRuns also the text
     // runs and close w:p (else the paragraph stays open).
     long WriteParagraph(CParagraph* paragraph, unsigned char withSectionBreaks, unsigned char withRuns);
