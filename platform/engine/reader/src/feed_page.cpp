@@ -353,6 +353,7 @@ void feeder::page_anchor(page_state& st, bool boxes) {
 void feeder::flow_step(page_state& st, const std::vector<page_columns>& zones, size_t k) {
     const flow_item& f = st.page.flow[k];
     const page_columns* zone = zone_holding(zones, k);
+    const size_t columns_before = layout_.size();
     if (f.kind != flow_kind::drawing) {
         const bool pending = break_due_ && started_;
         const size_t sections = section_heads_.size();
@@ -377,6 +378,9 @@ void feeder::flow_step(page_state& st, const std::vector<page_columns>& zones, s
     // (Only a flowing page's own paragraphs take the break: a page set
     // with its layout retained has its text in boxes.)
     const bool opens_zone = zone && st.zone != zone;
+    const drawing* figure = opens_zone && f.kind == flow_kind::paragraph
+                                ? figure_over(st.page, flow_item_box(st.page, f), st.places[k].line_pitch)
+                                : nullptr;
     column_break_due_ = column_ends(st, zone, k) && !opt_.positioned && layout_.size() > 1;
     // An office program carries the space over a zone's first paragraph
     // over to the tops of all the zone's columns. Where the columns after
@@ -388,21 +392,29 @@ void feeder::flow_step(page_state& st, const std::vector<page_columns>& zones, s
     // figure over the zone's first text: the next column would start as
     // low as the figure's foot.
     if (opens_zone && st.zone == zone &&
-        (zone->unequal || zone->apart >= 0 || st.zone_opens_low ||
-         (f.kind == flow_kind::paragraph &&
-          figure_over(st.page, flow_item_box(st.page, f), st.places[k].line_pitch) != nullptr)) &&
+        (zone->unequal || zone->apart >= 0 || st.zone_opens_low || figure != nullptr) &&
         f.kind == flow_kind::paragraph && opt_.text && !opt_.positioned && layout_.size() > 1 &&
         std::round(st.places[k].space_before) >= 1) {
         ParagraphStyle gap;
         gap.line_spacing = std::round(st.places[k].space_before);
         gap.exact_line_spacing = true;
-        open_section(st.area.add_paragraph(gap));
+        // A figure across all the zone's columns under text across the
+        // page (a paper's figure over both its columns): the line stands
+        // over the zone's section, so that every column opens under the
+        // figure. In the zone's first column the next ran up behind it.
+        const bool across = figure && started_ && break_due_ && columns_before == 1 && !zone->lefts.empty() &&
+                            !zone->rights.empty() && figure->box.x0 < zone->rights.front() &&
+                            figure->box.x1 > zone->lefts.back();
+        Paragraph& line = st.area.add_paragraph(gap);
+        if (!across) open_section(line);
         // The next column opens at the zone's head, over the line: what
         // opens it stands as far under the head as on the page, under
         // text over the zone too (the output gives the line's room to no
-        // other column).
+        // other column). Under a line across them all, the columns open
+        // level.
         st.zone_space =
-            std::max(0.0f, st.places[k].space_before - (flow_item_box(st.page, f).y0 - st.zone_top));
+            across ? 0.0f
+                   : std::max(0.0f, st.places[k].space_before - (flow_item_box(st.page, f).y0 - st.zone_top));
         st.places[k].space_before = 0;
     } else if (opens_zone && st.zone == zone && f.kind == flow_kind::paragraph) {
         // The first paragraph keeps its space, which the output carries

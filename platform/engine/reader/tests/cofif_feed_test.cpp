@@ -1825,6 +1825,45 @@ TEST(BuildCofif, AFigureOverTheColumnsFirstTextTakesALineOfItsHeight) {
     }
 }
 
+// A figure across both columns over their first text, under a title across
+// the page (a paper's figure at the head of its columns): the line of its
+// room stands before the columns' section, in the title's, so that both
+// columns open under the figure; the second ran up behind it. A figure over
+// the first column alone keeps its line in that column.
+TEST(BuildCofif, AFigureAcrossTheColumnsTakesItsLineOverTheirSection) {
+    const struct {
+        const char* name;
+        float figure_x1;
+        bool across;
+    } kCases[] = {
+        {"across both columns", 540, true},
+        {"over the first column", 300, false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        font_info f;
+        f.name = "Helvetica";
+        std::vector<paragraph> paras;
+        paras.push_back(para(U"title", 0, 72, 60));
+        for (const auto& it : {std::pair<float, float>{72, 200}, {72, 400}, {312, 200}, {312, 400}}) {
+            paragraph p = para(U"text", 0, it.first, it.second);
+            p.column = {it.first, 72, it.first + 228, 720};
+            p.in_column = true;
+            paras.push_back(std::move(p));
+        }
+        document_model doc = one_page({f}, std::move(paras));
+        doc.pages[0].text_box = {72, 50, 540, 720};
+        add_figure(doc.pages[0], {72, 95, c.figure_x1, 185}, 1);
+        const std::string dump = dump_of(doc);
+        const size_t own = dump.find(": \"\\x11\\r\" exact line");
+        const size_t over = dump.find(": \"\\r\" exact line");
+        EXPECT_EQ(own == std::string::npos, c.across) << dump;
+        EXPECT_EQ(over != std::string::npos, c.across) << dump;
+        // The columns' section opens with their first text.
+        if (c.across) EXPECT_LT(over, dump.find(": \"\\x11text")) << dump;
+    }
+}
+
 // Three runs of text side by side, the last on a fill of its own when
 // `fill` (a report's first page with a sidebar): the first column's lines
 // end at `first_x1`, its first line's baseline at `first_y`; the others
