@@ -1800,6 +1800,28 @@ TEST(BuildCofif, EvenLastColumnsEndInASectionOfOneColumn) {
     }
 }
 
+namespace {
+
+// A page of a title across it over two columns of two paragraphs each, the
+// right column's first at `right_top`.
+document_model title_over_columns(float right_top) {
+    font_info f;
+    f.name = "Helvetica";
+    std::vector<paragraph> paras;
+    paras.push_back(para(U"title", 0, 72, 60));
+    for (const auto& it : {std::pair<float, float>{72, 200}, {72, 400}, {312, right_top}, {312, 400}}) {
+        paragraph p = para(U"text", 0, it.first, it.second);
+        p.column = {it.first, 72, it.first + 228, 720};
+        p.in_column = true;
+        paras.push_back(std::move(p));
+    }
+    document_model doc = one_page({f}, std::move(paras));
+    doc.pages[0].text_box = {72, 50, 540, 720};
+    return doc;
+}
+
+}  // namespace
+
 // A figure drawn over the text that opens a page's columns (it floats and
 // takes no room): a line of the space that clears it opens the columns,
 // not the text's own space, which the output would carry over to the top
@@ -1807,18 +1829,7 @@ TEST(BuildCofif, EvenLastColumnsEndInASectionOfOneColumn) {
 TEST(BuildCofif, AFigureOverTheColumnsFirstTextTakesALineOfItsHeight) {
     for (const float figure_top : {95.0f, 184.0f}) {
         SCOPED_TRACE(figure_top);
-        font_info f;
-        f.name = "Helvetica";
-        std::vector<paragraph> paras;
-        paras.push_back(para(U"title", 0, 72, 60));
-        for (const auto& it : {std::pair<float, float>{72, 200}, {72, 400}, {312, 100}, {312, 400}}) {
-            paragraph p = para(U"text", 0, it.first, it.second);
-            p.column = {it.first, 72, it.first + 228, 720};
-            p.in_column = true;
-            paras.push_back(std::move(p));
-        }
-        document_model doc = one_page({f}, std::move(paras));
-        doc.pages[0].text_box = {72, 50, 540, 720};
+        document_model doc = title_over_columns(100);
         add_figure(doc.pages[0], {72, figure_top, 300, 185}, 1);
         const std::string dump = dump_of(doc);
         EXPECT_EQ(dump.find(": \"\\x11\\r\"") != std::string::npos, figure_top < 100) << dump;
@@ -1841,18 +1852,7 @@ TEST(BuildCofif, AFigureAcrossTheColumnsTakesItsLineOverTheirSection) {
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
-        font_info f;
-        f.name = "Helvetica";
-        std::vector<paragraph> paras;
-        paras.push_back(para(U"title", 0, 72, 60));
-        for (const auto& it : {std::pair<float, float>{72, 200}, {72, 400}, {312, 200}, {312, 400}}) {
-            paragraph p = para(U"text", 0, it.first, it.second);
-            p.column = {it.first, 72, it.first + 228, 720};
-            p.in_column = true;
-            paras.push_back(std::move(p));
-        }
-        document_model doc = one_page({f}, std::move(paras));
-        doc.pages[0].text_box = {72, 50, 540, 720};
+        document_model doc = title_over_columns(200);
         add_figure(doc.pages[0], {72, 95, c.figure_x1, 185}, 1);
         const std::string dump = dump_of(doc);
         const size_t own = dump.find(": \"\\x11\\r\" exact line");
