@@ -84,16 +84,57 @@ long BlockToUTF8(CWrapper wrapper, CTextConversions conversions, const char* blo
 // an empty one when the text has none.
 long WritePlainText(CXMLWriter& writer, CDocument* document, CText* text, CWordSection* section,
                     int contentTypesFork, int relationshipsFork, long* sharedCounter, CWordCommonData* common,
-                    bool needsParagraph, const char* leadingRun = nullptr, bool pageNumbers = false) {
+                    bool needsParagraph, const char* noteNumber = nullptr, bool pageNumbers = false) {
     CWordText body;
     body.Initilize(nullptr, text, &writer, document, nullptr, section, 0, contentTypesFork, relationshipsFork,
                    sharedCounter, common, -1);
-    body.SetLeadingRun(leadingRun);
+    body.SetNoteNumber(noteNumber);
     body.SetPageNumbers(pageNumbers);
     long err = body.ProcessBodyContents();
     if (err == 0 && needsParagraph && text->m_paragraphs.GetParagraphCount() == 0)
         err = body.WriteParagraph(-1);
     return err;
+}
+
+// Whether two running heads set alike: the same paragraphs with the same
+// indents, spacing and tabs, and the same runs. Each section's head is
+// measured against that section's margins, so a head whose text repeats
+// with other indents is a head of its own.
+bool SameLayout(const CText& a, const CText& b) {
+    const unsigned count = a.m_paragraphs.GetParagraphCount();
+    if (count != b.m_paragraphs.GetParagraphCount()) return false;
+    for (unsigned i = 0; i < count; ++i) {
+        const CParagraph* p = a.m_paragraphs.GetIndexParagraph(i);
+        const CParagraph* q = b.m_paragraphs.GetIndexParagraph(i);
+        if (p == nullptr || q == nullptr) return p == q;
+        if (p->m_leftMargin != q->m_leftMargin || p->m_rightMargin != q->m_rightMargin ||
+            p->m_indent != q->m_indent || p->m_justification != q->m_justification ||
+            p->m_spaceBefore != q->m_spaceBefore || p->m_spaceAfter != q->m_spaceAfter ||
+            p->m_lineSpacing != q->m_lineSpacing || p->m_lineSpacingMode != q->m_lineSpacingMode ||
+            p->m_numTabs != q->m_numTabs)
+            return false;
+        for (long t = 0; t < p->m_numTabs; ++t) {
+            const TabInformation* x = p->GetIndexTabInformation(t);
+            const TabInformation* y = q->GetIndexTabInformation(t);
+            if (x == nullptr || y == nullptr) {
+                if (x != y) return false;
+                continue;
+            }
+            if (x->m_position != y->m_position || x->m_alignment != y->m_alignment) return false;
+        }
+    }
+    const unsigned runs = a.m_styles.GetStyleCount();
+    if (runs != b.m_styles.GetStyleCount()) return false;
+    for (unsigned i = 0; i < runs; ++i) {
+        const CStyle* r = a.m_styles.GetIndexStyle(i);
+        const CStyle* s = b.m_styles.GetIndexStyle(i);
+        if (r == nullptr || s == nullptr) return r == s;
+        if (r->m_start != s->m_start || r->m_length != s->m_length || r->m_fontIndex != s->m_fontIndex ||
+            r->m_fontSize != s->m_fontSize || r->m_faceStyle != s->m_faceStyle ||
+            r->m_rgbForeground != s->m_rgbForeground)
+            return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -110,11 +151,14 @@ CHeaderFooter* CWordSection::CheckHeaderFooter(short kind) const {
     if (current == nullptr || current->m_text.m_text == nullptr) return nullptr;
     // A section after one without this header or footer has its own.
     if (previous == nullptr || previous->m_text.m_text == nullptr) return current;
-    // A section repeating the previous section's text carries it over.
+    // A section repeating the previous section's text, set alike, carries
+    // it over.
     const long a = m_wrapper.GetHandleSize(current->m_text.m_text);
     const long b = m_wrapper.GetHandleSize(previous->m_text.m_text);
-    if (a == b && (a == 0 || std::memcmp(*current->m_text.m_text, *previous->m_text.m_text,
-                                         static_cast<size_t>(a)) == 0))
+    if (a == b &&
+        (a == 0 ||
+         std::memcmp(*current->m_text.m_text, *previous->m_text.m_text, static_cast<size_t>(a)) == 0) &&
+        SameLayout(current->m_text, previous->m_text))
         return nullptr;
     return current;
 }
@@ -257,12 +301,8 @@ long CWordSection::AddFootnoteEndnoteSeparator(short endnote, short separatorVal
 
 // The note's number where the note itself begins, raised, as the reference
 // in the text shows it.
-constexpr char kFootnoteNumber[] =
-    "<w:r><w:rPr><w:vertAlign w:val=\"superscript\"/></w:rPr><w:footnoteRef/></w:r>"
-    "<w:r><w:t xml:space=\"preserve\"> </w:t></w:r>";
-constexpr char kEndnoteNumber[] =
-    "<w:r><w:rPr><w:vertAlign w:val=\"superscript\"/></w:rPr><w:endnoteRef/></w:r>"
-    "<w:r><w:t xml:space=\"preserve\"> </w:t></w:r>";
+constexpr char kFootnoteNumber[] = "<w:footnoteRef/>";
+constexpr char kEndnoteNumber[] = "<w:endnoteRef/>";
 
 long CWordSection::WriteNote(CFootnote* note, bool endnote, bool markFollows) {
     uint64_t& counter = endnote ? m_endnoteCounter : m_footnoteCounter;

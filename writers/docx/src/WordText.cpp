@@ -154,12 +154,37 @@ long CWordText::WriteParagraph(CParagraph* p, unsigned char withSectionBreaks, u
     long err = wml::Open(*m_writer, wtag::p);
     if (err == 0) err = WriteParagraphProperties(p, withSectionBreaks);
     if (err != 0 || withRuns == 0) return err;
-    if (m_leadingRun != nullptr) {
-        if ((err = m_writer->AppendString(m_leadingRun)) != 0) return err;
-        m_leadingRun = nullptr;
-    }
+    if (m_noteNumber != nullptr && (err = WriteNoteNumber(p)) != 0) return err;
     if (m_text != nullptr && (err = WriteSimpleRuns(p, static_cast<long>(p->m_length))) != 0) return err;
     return wml::Close(*m_writer, wtag::p);
+}
+
+long CWordText::WriteNoteNumber(const CParagraph* p) {
+    const char* mark = m_noteNumber;
+    m_noteNumber = nullptr;
+    // The number and its space take the note's first run's face and size:
+    // at the default size they made the note's first line taller than the
+    // source's, and every note stood that much lower.
+    CStyle first;
+    first.InitializeStyle();
+    first.m_fontIndex = -1;
+    const CStyle* run = m_text != nullptr && p->m_firstStyle >= 0
+                            ? m_text->m_styles.GetIndexStyle(static_cast<unsigned>(p->m_firstStyle))
+                            : nullptr;
+    if (run != nullptr) first = *run;
+    CStyle number = first;
+    // Raised, as the reference in the text; no line or shift of the text's own.
+    number.m_faceStyle = (number.m_faceStyle & ~(0x8u | 0x100u | 0x400u | 0x800u)) | 0x200u;
+    CXMLWriter& w = *m_writer;
+    long err = wml::Open(w, wtag::r);
+    if (err == 0) err = WriteRunProperties(&number);
+    if (err == 0) err = w.AppendString(mark);
+    if (err == 0) err = wml::Close(w, wtag::r);
+    if (err == 0) err = wml::Open(w, wtag::r);
+    if (err == 0 && run != nullptr) err = WriteRunProperties(&first, true);
+    if (err == 0) err = w.AppendString("<w:t xml:space=\"preserve\"> </w:t>");
+    if (err == 0) err = wml::Close(w, wtag::r);
+    return err;
 }
 
 // Twips a note separator's line is high: room for the rule alone.

@@ -797,9 +797,12 @@ TEST(WordTextBody, NotesGetTheirPartsAndReferences) {
                    "<w:r><w:continuationSeparator/></w:r></w:p></w:footnote><w:footnote w:id=\"2\"><w:p>"),
         std::string::npos)
         << notes;
-    // The note begins with its number, as the reference shows it.
-    EXPECT_NE(notes.find("</w:pPr><w:r><w:rPr><w:vertAlign w:val=\"superscript\"/></w:rPr><w:footnoteRef/>"
-                         "</w:r><w:r><w:t xml:space=\"preserve\"> </w:t></w:r><w:r>"),
+    // The note begins with its number, as the reference shows it, in the
+    // note's face.
+    EXPECT_NE(notes.find("</w:pPr><w:r><w:rPr>" + font +
+                         "<w:vertAlign w:val=\"superscript\"/></w:rPr><w:footnoteRef/>"
+                         "</w:r><w:r><w:rPr>" +
+                         font + "</w:rPr><w:t xml:space=\"preserve\"> </w:t></w:r><w:r>"),
               std::string::npos)
         << notes;
     EXPECT_LT(notes.find("<w:footnoteRef/>"), notes.find(">first note</w:t>"));
@@ -820,6 +823,56 @@ TEST(WordTextBody, NotesGetTheirPartsAndReferences) {
         << own;
     m.package.Close();
     EXPECT_EQ(m.package.Read("word/footnotes.xml").find("<w:footnoteRef/>"), std::string::npos);
+}
+
+TEST(WordTextBody, ANoteNumberTakesItsTextsSizeAndFace) {
+    // A number at the default size made the note's first line taller than
+    // the source's. The number is raised; the text's underline is not the
+    // number's.
+    const std::string font = "<w:rFonts w:ascii=\"Times\" w:cs=\"Times\" w:hAnsi=\"Times\"/>";
+    const struct {
+        short kind;  // 0 footnote, 3 endnote
+        float size;
+        uint32_t face;
+        const char* file;
+        const char* number;
+        const char* space;
+    } cases[] = {
+        {0, 8, 0, "word/footnotes.xml",
+         "<w:sz w:val=\"16\"/><w:szCs w:val=\"16\"/><w:vertAlign "
+         "w:val=\"superscript\"/></w:rPr><w:footnoteRef/>",
+         "<w:sz w:val=\"16\"/><w:szCs w:val=\"16\"/></w:rPr><w:t xml:space=\"preserve\"> </w:t>"},
+        {3, 12, 0, "word/endnotes.xml",
+         "<w:sz w:val=\"24\"/><w:szCs w:val=\"24\"/><w:vertAlign "
+         "w:val=\"superscript\"/></w:rPr><w:endnoteRef/>",
+         "<w:sz w:val=\"24\"/><w:szCs w:val=\"24\"/></w:rPr><w:t xml:space=\"preserve\"> </w:t>"},
+        {0, 7, 0x2 | 0x8, "word/footnotes.xml",
+         "<w:b/><w:bCs/><w:sz w:val=\"14\"/><w:szCs w:val=\"14\"/><w:vertAlign "
+         "w:val=\"superscript\"/></w:rPr>"
+         "<w:footnoteRef/>",
+         "<w:b/><w:bCs/><w:sz w:val=\"14\"/><w:szCs w:val=\"14\"/><w:u w:val=\"single\"/></w:rPr><w:t "
+         "xml:space=\"preserve\"> </w:t>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file + std::to_string(c.size));
+        Document d;
+        d.AddPage(
+            {docx_text_test::Plain(std::string("x\x0E"
+                                               "1\r"))});
+        TextRun note = docx_text_test::Plain("small print\r");
+        note.style.m_fontSize = c.size;
+        note.style.m_faceStyle = c.face;
+        d.AddNote(1, c.kind, {note});
+        Body b(d);
+        b.All();
+        b.package.Close();
+        const std::string notes = b.package.Read(c.file);
+        EXPECT_NE(
+            notes.find("</w:pPr><w:r><w:rPr>" + font + c.number + "</w:r><w:r><w:rPr>" + font + c.space),
+            std::string::npos)
+            << notes;
+        EXPECT_EQ(SchemaErrors(notes), "");
+    }
 }
 
 TEST(WordTextBody, EndnotesOfKindOneAreSectionwise) {
@@ -892,6 +945,37 @@ TEST(WordTextBody, HeadersAndFootersBySection) {
     const std::string rels = b.package.Read("word/_rels/document.xml.rels");
     EXPECT_NE(rels.find("Id=\"rId8\""), std::string::npos);
     EXPECT_NE(rels.find("Target=\"footer1.xml\""), std::string::npos);
+}
+
+TEST(WordTextBody, AFooterSetOtherwiseInTheNextSectionIsItsOwn) {
+    // Each section's footer is placed against that section's margins: a
+    // repeated text with other indents (a landscape section's) carried over
+    // stood at the first section's indents.
+    const struct {
+        const char* name;
+        void (*change)(CText&);
+        size_t footers;
+    } cases[] = {
+        {"same", [](CText&) {}, 1},
+        {"right indent", [](CText& t) { Paragraph(t, 0)->m_rightMargin = 8; }, 2},
+        {"left indent", [](CText& t) { Paragraph(t, 0)->m_leftMargin = 4; }, 2},
+        {"alignment", [](CText& t) { Paragraph(t, 0)->m_justification = 2; }, 2},
+        {"space after", [](CText& t) { Paragraph(t, 0)->m_spaceAfter = 6; }, 2},
+        {"run size", [](CText& t) { t.m_styles.GetIndexStyle(0)->m_fontSize = 8; }, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Document d;
+        d.AddPage({docx_text_test::Plain(std::string("a\x11")), docx_text_test::Plain("b\r")});
+        d.AddHeaderFooter(1, CHeaderFooter::kFooter, {docx_text_test::Plain("Report | Page\r")});
+        d.AddHeaderFooter(2, CHeaderFooter::kFooter, {docx_text_test::Plain("Report | Page\r")});
+        c.change(d.doc.m_headersFooters.GetHeaderFooter(1, CHeaderFooter::kFooter)->m_text);
+        Body b(d);
+        const std::string xml = b.All();
+        EXPECT_EQ(Count(xml, "<w:footerReference"), c.footers) << xml;
+        b.package.Close();
+        EXPECT_EQ(b.package.Read("word/footer2.xml").empty(), c.footers == 1);
+    }
 }
 
 TEST(WordTextBody, ASectionAfterOneWithoutHeaderKeepsItsOwn) {

@@ -83,9 +83,10 @@ class CWordText {
     // breaks): no text, plain mode.
     void Initilize(CXMLWriter* writer, CDocument* document);
 
-    // Plain mode: constant markup (runs) written once, at the start of the
-    // first paragraph's content (a note's number). Null: none.
-    void SetLeadingRun(const char* markup) { m_leadingRun = markup; }
+    // Plain mode: a note's number (the mark element, w:footnoteRef or
+    // w:endnoteRef) and a space, written once before the first paragraph's
+    // text in that text's face and size. Null: none.
+    void SetNoteNumber(const char* mark) { m_noteNumber = mark; }
     // A header's or footer's text: its page-number placeholders are the
     // page-number field (elsewhere the byte is no more than a control byte).
     void SetPageNumbers(bool on) { m_pageNumbers = on; }
@@ -152,6 +153,8 @@ class CWordText {
     // Copy of run covering [start, start + length) with the annotation
     // fields cleared.
     static CStyle BuildStyle(const CStyle& run, uint32_t start, uint32_t length);
+    // The note number SetNoteNumber asked for, before the paragraph's runs.
+    long WriteNoteNumber(const CParagraph* p);
 
     // The way the text reads where its first letter says: 1 right to left,
     // -1 left to right, 0 for a text without letters.
@@ -221,7 +224,7 @@ class CWordText {
     // The paragraph of the body loop and whether a w:hyperlink is open in it.
     CParagraph* m_paragraph = nullptr;
     bool m_linkOpen = false;
-    const char* m_leadingRun = nullptr;
+    const char* m_noteNumber = nullptr;
     bool m_pageNumbers = false;
     // Section-properties blocks still due in the paragraph being written:
     // each block goes into the properties of the paragraph that its break
