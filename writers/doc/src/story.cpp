@@ -1226,6 +1226,24 @@ long StoryBuilder::write_notes(const AreaText& main) {
             if (n.endnote != endnotes) continue;
             starts.push_back(static_cast<uint32_t>(story_->text.size()));
             current_chars_.clear();
+            // The number and its space take the look the note's text starts
+            // in: at the default size the number made the note's first line
+            // taller than the source's.
+            if (main.runs != nullptr && main.run_count > 0) {
+                // The last run starting at or before the note's text.
+                const auto at = static_cast<uint32_t>(std::max<int64_t>(n.start, 0));
+                long lo = 1, hi = main.run_count - 1, run = 0;
+                while (lo <= hi) {
+                    const long mid = lo + (hi - lo) / 2;
+                    if (tv::read_u32_le(main.runs + mid * c_style::kRecordSize) <= at) {
+                        run = mid;
+                        lo = mid + 1;
+                    } else {
+                        hi = mid - 1;
+                    }
+                }
+                current_chars_ = character_sprms(t_.character, main.runs + run * c_style::kRecordSize);
+            }
             note_mark();
             // A space after the number, as a page sets it: LibreOffice ran
             // the number into the note's first word ("1Topics").

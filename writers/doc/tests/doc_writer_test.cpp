@@ -1028,6 +1028,26 @@ TEST_F(Writer, ANotesNumberStandsApartFromItsText) {
     }
 }
 
+// The space after a note's number is set in the note's size: at the
+// default size the number and its space made a note of other sizes taller
+// (and wider) than the source's.
+TEST_F(Writer, ANotesNumberTakesItsTextsSize) {
+    CofifBuilder b(testkit::host::callback);
+    int f = b.add_font("Times New Roman", 20);
+    Paragraph& body = b.add_page().add_paragraph().add_run("Body", f, 12);
+    body.add_note(0).add_paragraph().add_run("Topics", f, 24);
+    body.add_run(" on.", f, 12);
+    ASSERT_NE(written(b), "");
+    const std::string boxes = word_boxes();
+    const size_t number = boxes.rfind(">1</word>");  // the note's, under the reference
+    ASSERT_NE(number, std::string::npos) << boxes;
+    double x0 = 0, y0 = 0, x1 = 0;
+    std::sscanf(boxes.c_str() + boxes.rfind("<word", number), "<word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\"",
+                &x0, &y0, &x1);
+    // A space of 24 points is 6 points wide; one of 10 points, 2.5.
+    EXPECT_GT(WordPlace(boxes, "Topics").first - x1, 4.5) << boxes;
+}
+
 // A page break that ends the body's last page starts no page in the
 // notes: their first paragraph does not take it.
 TEST_F(Writer, APageBreakEndingTheBodyStartsNoNote) {

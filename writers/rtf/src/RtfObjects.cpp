@@ -17,6 +17,31 @@
 namespace rtf {
 namespace {
 
+// The style run of the area that holds the text index: the last run
+// starting at or before it. False when the area has no runs.
+bool run_at(host_sel::callback_t cb, c_area* area, long pos, stylerecord* out) {
+    c_style** styles = nullptr;
+    area->get_style(&styles);
+    if (styles == nullptr || *styles == nullptr) return false;
+    c_style* s = *styles;
+    s->setinterfacecallback(cb);
+    long lo = 1, hi = s->gethandlesize() / static_cast<long>(c_style::kRecordSize), found = 0;
+    while (lo <= hi) {
+        const long mid = lo + (hi - lo) / 2;
+        s->get_nth_record(static_cast<unsigned>(mid));
+        if (static_cast<long>(s->gettbuffindex()) <= pos) {
+            found = mid;
+            lo = mid + 1;
+        } else {
+            hi = mid - 1;
+        }
+    }
+    if (found == 0) return false;
+    s->get_nth_record(static_cast<unsigned>(found));
+    rtf_get_style_record(s, out);
+    return true;
+}
+
 constexpr uint32_t kPng = tvmac_fcc("PNGf"), kJpeg = tvmac_fcc("JPEG"), kWmf = tvmac_fcc("WMFf"),
                    kEmf = tvmac_fcc("EMFf");
 constexpr size_t kPathMax = 4096;
@@ -154,11 +179,23 @@ long c_rtfwritefilter::rtf_write_note(c_object* o) {
     if (kind >= 2) word(cw::kFootnoteEndnote);
     // The note opens with its number, raised, and a space: LibreOffice sets
     // its own number before the text, and without the space the number ran
-    // into the note's first word ("1Topics").
+    // into the note's first word ("1Topics"). Both take the face and size
+    // the note's text starts in, not the reference's: a number larger than
+    // the note's text made its first line taller than the source's.
+    stylerecord first;
+    const bool styled = run_at(io.callback, main, start, &first);
     put(" {");
     word(cw::kSuperscript);
+    if (styled) rtf_write_changed_style(first, style_mask::kFont | style_mask::kSize);
     word(cw::kNoteNumber);
-    put("} ");
+    put('}');
+    if (styled) {
+        put('{');
+        rtf_write_changed_style(first, style_mask::kFont | style_mask::kSize);
+        put("  }");
+    } else {
+        put(' ');
+    }
     // The note's text is a stretch of the main-text area after the pages.
     const long saved_start = io.section_text_start;
     long err = write_area(main, start, start + length);

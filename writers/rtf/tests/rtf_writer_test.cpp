@@ -509,11 +509,12 @@ TEST_F(RtfWriterTest, FootnoteStandsAtItsReference) {
     ASSERT_EQ(Write(), 0);
     const std::string body = Body();
     // Paragraphs inside the note are marked; the last one ends with the
-    // note, with no empty paragraph after it.
+    // note, with no empty paragraph after it. The number and its space take
+    // the note's size, not the reference's.
     EXPECT_NE(
         body.find(
-            "Noted}{\\f0\\fs24 {\\footnote {\\super\\chftn} \\pard\\plain\\kerning0 \\pard {\\f0\\fs18 The "
-            "note}\\par"
+            "Noted}{\\f0\\fs24 {\\footnote {\\super\\f0\\fs18\\chftn}{\\f0\\fs18  }\\pard\\plain\\kerning0 "
+            "\\pard {\\f0\\fs18 The note}\\par"
             "\\pard {\\f0\\fs18 Its end}}}"),
         std::string::npos)
         << body;
