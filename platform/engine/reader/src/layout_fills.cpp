@@ -70,12 +70,13 @@ constexpr size_t kRoundCmds = 40;  // four corners of four curves each, with roo
 bool rounded_path(const shape& s, float most = kRoundMax) {
     if (s.cmds.size() > kRoundCmds || s.box.empty()) return false;
     const float radius = std::min(most, kRoundShare * std::min(s.box.width(), s.box.height()));
+    // A stroke's box takes in half its pen's width round the path.
+    const float slack = kCornerSlack + (s.stroke ? s.line_width / 2 : 0);
     auto near = [](float v, float a, float b, float within) {
         return std::fabs(v - a) <= within || std::fabs(v - b) <= within;
     };
     auto by_corner = [&](float x, float y) {
-        return near(x, s.box.x0, s.box.x1, radius + kCornerSlack) &&
-               near(y, s.box.y0, s.box.y1, radius + kCornerSlack);
+        return near(x, s.box.x0, s.box.x1, radius + slack) && near(y, s.box.y0, s.box.y1, radius + slack);
     };
     bool curved = false;
     for (const path_cmd& c : s.cmds) {
@@ -84,8 +85,8 @@ bool rounded_path(const shape& s, float most = kRoundMax) {
             curved = true;
             for (int k = 0; k < 6; k += 2)
                 if (!by_corner(c.p[k], c.p[k + 1])) return false;
-        } else if (!by_corner(c.p[0], c.p[1]) || (!near(c.p[0], s.box.x0, s.box.x1, kCornerSlack) &&
-                                                  !near(c.p[1], s.box.y0, s.box.y1, kCornerSlack))) {
+        } else if (!by_corner(c.p[0], c.p[1]) ||
+                   (!near(c.p[0], s.box.x0, s.box.x1, slack) && !near(c.p[1], s.box.y0, s.box.y1, slack))) {
             return false;
         }
     }
@@ -157,6 +158,8 @@ bool box_path(const shape& s) {
     }
     return true;
 }
+
+bool frame_path(const shape& s) { return box_path(s) || rounded_path(s, kPanelRoundMax); }
 
 bool plain_rectangle(const shape& s) {
     return filled_box(s) && std::min(s.box.width(), s.box.height()) > kFillThin;

@@ -1052,14 +1052,15 @@ bool one_ground(const drawing& d) {
     return largest >= kGroundShare * area;
 }
 
-// A drawing framed by a rectangle drawn round it (a poster's bordered
-// section, its heading on a band inside) that holds a panel of text: the
-// frame stands behind that text as a ground does, so that it does not
-// chain the text beside it into its own rows.
+// A drawing framed by a rectangle drawn round it, square or rounded at its
+// corners (a poster's bordered section, its heading on a band inside),
+// that holds a panel of text: the frame stands behind that text as a
+// ground does, so that it does not chain the text beside it into its own
+// rows.
 bool framed_ground(const drawing& d, long lines_inside) {
     if (lines_inside < kFramedLines) return false;
     return std::any_of(d.shapes.begin(), d.shapes.end(), [&](const shape& s) {
-        return s.stroke && !s.fill && box_path(s) && s.box.width() >= d.box.width() - kFrameSlack &&
+        return s.stroke && !s.fill && frame_path(s) && s.box.width() >= d.box.width() - kFrameSlack &&
                s.box.height() >= d.box.height() - kFrameSlack;
     });
 }

@@ -2295,19 +2295,35 @@ TEST(PanelsGround, LinesThePaperCutOffAreNotJustified) {
 
 // A poster's three sections side by side, each framed by a rectangle drawn
 // round it with its heading on a band inside, the frames of unequal
-// heights. Each frame stands behind its text as a ground: each section
+// heights, their corners square or rounded (as a web page rounds a box's
+// border). Each frame stands behind its text as a ground: each section
 // reads whole, one after the other. In the reading order the frames
-// chained the rows of all three into one, read across the page.
+// chained the rows of all three into one, read across the page; rounded
+// ones still did.
 TEST(FramedPanels, EachSectionReadsWhole) {
-    std::string ink;
-    const int foot[] = {360, 300, 420};
-    for (int p = 0; p < 3; p++) {
-        const int x = 20 + 270 * p;
-        ink += "0.1 0.2 0.4 RG 1.5 w " + std::to_string(x) + " " + std::to_string(foot[p]) + " 250 " +
-               std::to_string(540 - foot[p]) + " re S 0.1 0.2 0.4 rg " + std::to_string(x + 1) +
-               " 519 248 20 re f ";
+    auto n = [](double v) { return std::to_string(v) + " "; };
+    // The outline of the box at x, y, w wide and h high, its corners
+    // rounded by r (none when 0).
+    auto outline = [&](double x, double y, double w, double h, double r) {
+        if (r == 0) return n(x) + n(y) + n(w) + n(h) + "re S ";
+        const double k = 0.5523 * r, x1 = x + w, y1 = y + h;
+        return n(x + r) + n(y) + "m " + n(x1 - r) + n(y) + "l " + n(x1 - r + k) + n(y) + n(x1) +
+               n(y + r - k) + n(x1) + n(y + r) + "c " + n(x1) + n(y1 - r) + "l " + n(x1) + n(y1 - r + k) +
+               n(x1 - r + k) + n(y1) + n(x1 - r) + n(y1) + "c " + n(x + r) + n(y1) + "l " + n(x + r - k) +
+               n(y1) + n(x) + n(y1 - r + k) + n(x) + n(y1 - r) + "c " + n(x) + n(y + r) + "l " + n(x) +
+               n(y + r - k) + n(x + r - k) + n(y) + n(x + r) + n(y) + "c h S ";
+    };
+    for (const double radius : {0.0, 8.0}) {
+        SCOPED_TRACE(radius == 0 ? "square corners" : "rounded corners");
+        std::string ink;
+        const int foot[] = {360, 300, 420};
+        for (int p = 0; p < 3; p++) {
+            const int x = 20 + 270 * p;
+            ink += "0.1 0.2 0.4 RG 1.5 w " + outline(x, foot[p], 250, 540 - foot[p], radius) +
+                   "0.1 0.2 0.4 rg " + std::to_string(x + 1) + " 519 248 20 re f ";
+        }
+        EXPECT_EQ(three_panels_read(ink, 30, 270, 490, "section, a line of its text"), "aaaabbbbgggg");
     }
-    EXPECT_EQ(three_panels_read(ink, 30, 270, 490, "section, a line of its text"), "aaaabbbbgggg");
 }
 
 }  // namespace

@@ -768,6 +768,10 @@ std::vector<rect> reading_boxes(const std::vector<text_line>& lines, const std::
 // A path that is its own bounding rectangle, however thin.
 bool box_path(const shape& s);
 
+// A path that is its own bounding rectangle or that rectangle with rounded
+// corners (a card's or a poster section's outline).
+bool frame_path(const shape& s);
+
 // A plain opaque coloured fill whose path is its own bounding rectangle.
 bool plain_rectangle(const shape& s);
 
