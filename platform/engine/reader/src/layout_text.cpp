@@ -3642,6 +3642,31 @@ void hang_lone_items(std::vector<paragraph>& ps) {
     }
 }
 
+// A list item of one line whose label the page sets apart from its text
+// by white that stands out, a tab further on (an exam's part alone between
+// its answer lines: "(b)", white, its text, then "[2 marks]" set flush
+// right): it hangs from its text as such an item with no tab does, so
+// that the text keeps its place. The white is weighed against the word
+// spaces before the tab alone: the tab's white goes to its stop. Weighed
+// against that too it stood out from nothing, and the label took a space
+// after it, the text running on from the label.
+void hang_apart_items(std::vector<paragraph>& ps) {
+    for (paragraph& p : ps) {
+        if (p.lines.size() != 1 || p.alignment != align::left || p.first_indent < 0) continue;
+        const text_line& l = p.lines[0];
+        list_item item;
+        if (!l.horizontal || !list_label(l, item) || !has_tab(l)) continue;
+        text_line head = l;
+        head.glyphs.erase(std::find_if(head.glyphs.begin() + long(item.label_glyphs), head.glyphs.end(),
+                                       [](const glyph& g) { return g.c == U'\t'; }),
+                          head.glyphs.end());
+        const size_t text = hanging_number(head);
+        const float size = std::max(kMinLineSize, l.size());
+        if (text > 0 && l.glyphs[text].box.x0 - l.box.x0 <= kHangMostEm * size)
+            hang_from(p, l, l.glyphs[text].box.x0);
+    }
+}
+
 // A row's white after its first few words, wider than a word space and
 // than each word space of the row (a manual's name beside its description,
 // a value beside its meaning, an invoice's "Due date" beside the date):
@@ -4504,6 +4529,7 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const 
         tab_to_entry_hang(set, in);
         tab_to_term_hang(set);
         hang_lone_items(set);
+        hang_apart_items(set);
         hang_from_aligned_tab(set, aligned_tabs);
         settle_chance_alignment(set, col);
         settle_lone_spaced_lines(set, col);

@@ -2056,6 +2056,45 @@ TEST(BuildParagraphs, AOneLineItemHangsItsNumberSetApart) {
     }
 }
 
+// An exam's part of one line alone on its page (between answer lines the
+// reading leaves out), its marks set flush right: "(b)", white, its text
+// at the part's indent, then "[2 marks]". It hangs from its text, as it
+// does with no marks after it, so that its text keeps its place; a word
+// space after the label is still no hang. With the marks the white after
+// the label was weighed against the marks' white, stood out from nothing,
+// and the text ran on from the label.
+TEST(BuildParagraphs, AOneLineItemHangsItsLabelSetApartBeforeItsMarks) {
+    struct {
+        const char* name;
+        float text_x;  // where the part's text starts; the label, 13.44 wide, at 72
+        bool marks;
+        bool hangs;
+    } cases[] = {
+        {"set apart, marks after it", 94, true, true},
+        {"set apart, no marks", 94, false, true},
+        {"a word space after it, marks after it", 88.5f, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string ink = "BT /F1 11 Tf 1 0 0 1 72 600 Tm ((b)) Tj ET\nBT /F1 11 Tf 1 0 0 1 " +
+                                std::to_string(c.text_x) +
+                                " 600 Tm (Describe a test for the gas produced.) Tj ET\n" +
+                                (c.marks ? "BT /F1 11 Tf 1 0 0 1 480 600 Tm ([2 marks]) Tj ET\n" : "");
+        document_model doc;
+        ASSERT_NO_FATAL_FAILURE(read_one_page(ink, "595 842", doc));
+        ASSERT_EQ(doc.pages.size(), 1u);
+        const std::vector<paragraph>& paras = doc.pages[0].paragraphs;
+        ASSERT_EQ(paras.size(), 1u);
+        ASSERT_EQ(paras[0].lines.size(), 1u);
+        if (c.hangs) {
+            EXPECT_NEAR(paras[0].column.x0 + paras[0].left_indent, c.text_x, 0.5f);
+            EXPECT_NEAR(paras[0].first_indent, 72 - c.text_x, 0.5f);
+        } else {
+            EXPECT_GE(paras[0].first_indent, 0);
+        }
+    }
+}
+
 // A term with its text beside it on one line (a manual's option whose
 // text fits after it): the white after the term is a tab to the hang where
 // the column's descriptions start, the paragraph hanging from there. Text
