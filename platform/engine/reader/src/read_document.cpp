@@ -1381,6 +1381,13 @@ void add_run(const column_run& run, bool has_neighbour, float above, int column,
                 // The last of columns set at one pitch (an index's): its
                 // lines had room up to where a next column would start.
                 free_x1 = std::min(page.width, 2 * ref.x0 - left_x0);
+            else if (!has_neighbour && page.width <= page.height)
+                // Nothing beside them on their rows: they had room up to
+                // the page's text edge, so a line ending well short of a
+                // wider line over it (a letterhead's name over its address
+                // lines) was ended there, not wrapped. (A slide's lines
+                // are judged against the slide's own edge.)
+                free_x1 = std::max(ref.x1, text.x1);
         }
         auto emit = [&](const std::vector<text_line>& lines, const rect& measure, float left_white,
                         float right_white) {

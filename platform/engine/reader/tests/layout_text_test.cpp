@@ -2639,6 +2639,34 @@ TEST(BuildParagraphs, NarrowBlockSetLineByLineKeepsItsLines) {
     EXPECT_EQ(build_paragraphs(prose, col).size(), 1u);
 }
 
+// A letterhead's name over its address lines, nothing beside them, an
+// invoice's number and date flush right under them and the page's text
+// running wider under those: the first address line ended with room for
+// the next one's first word up to the page's text edge, so each line
+// stands as a paragraph of its own (run into one, the lines joined as
+// soon as the output's face was a little narrower).
+TEST(BuildParagraphs, LinesWithNothingBesideThemHadThePagesMeasure) {
+    std::string ink;
+    auto text = [&](float x, float baseline, float size, const std::string& s) {
+        ink += "BT /F1 " + std::to_string(size) + " Tf 1 0 0 1 " + std::to_string(x) + " " +
+               std::to_string(792 - baseline) + " Tm (" + s + ") Tj ET ";
+    };
+    text(90, 86, 16, "Sender Consulting LLC");
+    text(90, 112, 10, "400 Lake Avenue, Suite 210");
+    text(90, 125, 10, "Madison, WI 53703");
+    text(450, 148, 10, "Invoice 2026-117");
+    text(441, 161, 10, "December 15, 2026");
+    text(
+        90, 240, 10,
+        "Payment is due within 30 days of the date of this invoice, by check or by transfer to our account.");
+    document_model doc;
+    ASSERT_NO_FATAL_FAILURE(read_one_page(ink, "612 792", doc, "Times-Roman"));
+    ASSERT_EQ(doc.pages.size(), 1u);
+    const std::string page = page_text(doc.pages[0]);
+    const std::string want = "Sender Consulting LLC\n\n400 Lake Avenue, Suite 210\n\nMadison, WI 53703\n\n";
+    EXPECT_EQ(page.substr(0, want.size()), want) << page;
+}
+
 // A code listing in a wide column, set in a fixed-pitch face, keeps the
 // page's line breaks: each line a paragraph at its own indent.
 TEST(BuildParagraphs, FixedPitchListingKeepsItsLinesInAWideColumn) {
