@@ -999,30 +999,47 @@ std::vector<table> tables_from_blocks(std::vector<text_line>& lines, const std::
                         held[a] < 0 || a == b ||
                         std::min(extent[a].y1, extent[b].y1) - std::max(extent[a].y0, extent[b].y0) <= kSnap;
             if (stacked) continue;
+            // Whether block `a` is a line alone with no line over it on the
+            // page within its width: in the flow nothing over it would
+            // read as one column with it (a letterhead flush right over a
+            // letter's date would, and drop under the address beside).
+            auto open_over = [&](size_t a) {
+                if (g.blocks[a].size() != 1 || size_t(g.blocks[a][0]) >= n_lines) return false;
+                const rect& alone = boxes[size_t(g.blocks[a][0])];
+                for (size_t i = 0; i < n_lines; i++)
+                    if (boxes[i].y1 <= alone.y0 + kEdgeSlack &&
+                        std::min(boxes[i].x1, alone.x1) > std::max(boxes[i].x0, alone.x0))
+                        return false;
+                return true;
+            };
             // A block set wholly in the white between two lines of another
             // (an invoice's number and date flush right under the sender's
             // address, over the client's line) stands between them in the
             // flow: as cells of one row it would stand beside the lines
-            // over it and read after those under it. A line alone there (a
-            // letter's date between the address and the reference) stays a
-            // cell at its height: in the flow the letterhead over it would
-            // drop under the address with it.
+            // over it and read after those under it. A line alone there at
+            // the right (a letter's date between the address and the
+            // reference) does so only with nothing over it within its width
+            // and more of the other block under it than over it (the
+            // letter's text: as a cell's, the body would read as a table's).
+            // Else it stays a cell at its height: in the flow a letterhead
+            // over it would drop under the address with it, and an
+            // invoice's number over the client's line keeps its place.
             auto between = [&](size_t a, size_t b) {
-                if (std::count_if(g.blocks[a].begin(), g.blocks[a].end(),
-                                  [&](int i) { return size_t(i) < n_lines; }) < 2)
-                    return false;
-                bool over = false, under = false;
+                const bool alone = std::count_if(g.blocks[a].begin(), g.blocks[a].end(),
+                                                 [&](int i) { return size_t(i) < n_lines; }) < 2;
+                if (alone && (!open_over(a) || extent[a].x0 < extent[b].x1)) return false;
+                size_t over = 0, under = 0;
                 for (int i : g.blocks[b]) {
                     if (size_t(i) >= n_lines) continue;
                     const rect& l = boxes[size_t(i)];
                     if (l.y1 <= extent[a].y0 + kEdgeSlack)
-                        over = true;
+                        over++;
                     else if (l.y0 >= extent[a].y1 - kEdgeSlack)
-                        under = true;
+                        under++;
                     else
                         return false;
                 }
-                return over && under;
+                return over > 0 && under > 0 && (!alone || under > over);
             };
             // (Among more blocks, what stands level with it is read beside
             // it: an exam's options between two questions, their marks.)
@@ -1030,6 +1047,19 @@ std::vector<table> tables_from_blocks(std::vector<text_line>& lines, const std::
             for (size_t a = 0; a < n && n == 2 && !inside; a++)
                 for (size_t b = 0; b < n && !inside; b++) inside = a != b && between(a, b);
             if (inside) continue;
+            // A line alone at the right wholly over every line of the
+            // block beside (a letter's date flush right over its reference
+            // and salutation) reads in the flow where it stands: as a cell
+            // it would make that text a table of one row with it.
+            auto alone_over = [&](size_t a, size_t b) {
+                if (!open_over(a)) return false;
+                const rect& alone = boxes[size_t(g.blocks[a][0])];
+                if (alone.x0 < extent[b].x1) return false;
+                for (int i : g.blocks[b])
+                    if (size_t(i) < n_lines && boxes[size_t(i)].y0 < alone.y1 - kEdgeSlack) return false;
+                return true;
+            };
+            if (n == 2 && (alone_over(0, 1) || alone_over(1, 0))) continue;
             bool level = true, tail = false;
             for (const std::vector<int>& b : g.blocks) {
                 for (int i : b) level = level && (size_t(i) >= n_lines || lines[size_t(i)].horizontal);

@@ -2851,3 +2851,51 @@ TEST(TablesFromBlocks, ABlockInTheWhiteBetweenAnothersLinesStandsBetweenThem) {
         }
     }
 }
+
+// A letter's date alone, flush right, over its reference, salutation and
+// body at the left: in the white under the recipient's address, or with
+// the address well over it, the date made a table of one row with all
+// that text in its left cell, so the letter's body read as a table. With
+// nothing over the date within its width, it reads in the flow where it
+// stands: no table, the date between the address and the reference.
+TEST(TablesFromBlocks, ALettersDateAloneOverItsTextReadsInTheFlow) {
+    struct {
+        const char* name;
+        float address_at;  // the address's first baseline from the top
+    } cases[] = {
+        {"the date in the white under the address", 166},
+        {"the address well over the date", 100},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string ink;
+        auto text = [&](float x, float baseline, float size, const std::string& s) {
+            ink += "BT /F1 " + std::to_string(size) + " Tf 1 0 0 1 " + std::to_string(x) + " " +
+                   std::to_string(842 - baseline) + " Tm (" + s + ") Tj ET ";
+        };
+        text(70, 62, 20, "Halden & Rowe");
+        const char* address[] = {"Ms Priya Natarajan", "Flat 3, 22 Jewry Street", "Winchester", "SO23 8RZ"};
+        for (int i = 0; i < 4; i++) text(62, c.address_at + 14.7f * float(i), 11, address[i]);
+        text(477, 237, 11, "3 February 2026");
+        text(62, 262, 11, "Our ref: HR/2026/0117 - Homebuyer survey, 9 Canon Street");
+        text(62, 287, 11, "Dear Ms Natarajan,");
+        const char* body[] = {
+            "Thank you for instructing us to carry out a survey of the above property. We inspected",
+            "it on 29 January and our full report is enclosed. In summary, the property is in",
+            "reasonable condition for its age, but there are three matters you should take up with",
+            "the vendor before you exchange contracts."};
+        for (int i = 0; i < 4; i++) text(62, 311 + 16.5f * float(i), 11, body[i]);
+        text(62, 391, 11, "Yours sincerely,");
+        document_model doc;
+        ASSERT_NO_FATAL_FAILURE(read_one_page(ink, "595 842", doc, "Times-Roman"));
+        ASSERT_EQ(doc.pages.size(), 1u);
+        EXPECT_TRUE(doc.pages[0].tables.empty()) << dump_of(doc);
+        const std::string page = page_text(doc.pages[0]);
+        size_t at = 0;
+        for (const char* word : {"SO23 8RZ", "3 February 2026", "Our ref", "Dear Ms", "Thank you", "Yours"}) {
+            const size_t found = page.find(word, at);
+            ASSERT_NE(found, std::string::npos) << word << " after " << at << " in\n" << page;
+            at = found;
+        }
+    }
+}
