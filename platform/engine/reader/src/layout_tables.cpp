@@ -693,15 +693,16 @@ constexpr float k_running_width = 0.75f;  // of a table's width: a line across i
 constexpr size_t k_running_lines = 2;     // such lines, at least, are a paragraph, no table's row
 constexpr size_t k_running_words = 6;     // words a line of running text holds, at least
 constexpr float k_running_gap = 12.0f;    // points between its words, less than
-constexpr float k_word_space = 0.6f;      // a gap under this many ems runs on one text, not two cells'
-constexpr float k_head_reach = 1.6f;      // line heights over the top rule a row of column heads stands in
-constexpr float k_head_pad = 1.0f;        // points the table's top stands over its head row's text
-constexpr size_t k_head_lines = 3;        // lines a head cell wraps to, at most
-constexpr float k_head_leading = 0.5f;    // line heights of white between a head cell's lines, at most
-constexpr float k_head_align = 0.35f;     // line heights within which head cells stand alike in their row
-constexpr float k_head_apart = 0.6f;      // of the white under a head row: its cells' lines stand closer
-constexpr float k_cell_pad = 4.0f;        // points a cell's padding keeps its shaded paragraph inside it
-constexpr size_t k_beside_rows = 3;  // rows, at least, whose text beside rules makes them a wider table's
+constexpr size_t k_column_lines = 4;    // running lines each column of a story between rules holds, at least
+constexpr float k_word_space = 0.6f;    // a gap under this many ems runs on one text, not two cells'
+constexpr float k_head_reach = 1.6f;    // line heights over the top rule a row of column heads stands in
+constexpr float k_head_pad = 1.0f;      // points the table's top stands over its head row's text
+constexpr size_t k_head_lines = 3;      // lines a head cell wraps to, at most
+constexpr float k_head_leading = 0.5f;  // line heights of white between a head cell's lines, at most
+constexpr float k_head_align = 0.35f;   // line heights within which head cells stand alike in their row
+constexpr float k_head_apart = 0.6f;    // of the white under a head row: its cells' lines stand closer
+constexpr float k_cell_pad = 4.0f;      // points a cell's padding keeps its shaded paragraph inside it
+constexpr size_t k_beside_rows = 3;     // rows, at least, whose text beside rules makes them a wider table's
 constexpr float k_writing_least = 10.0f;  // points between writing lines, at least
 constexpr float k_writing_most = 48.0f;   // and at most
 constexpr size_t k_writing_share = 4;     // one gap in this many, at least, blank between writing lines
@@ -1144,6 +1145,33 @@ void take_head_row(const std::vector<text_line>& lines, table& t) {
     span_cells(t, lines_inside(lines, t.box));
 }
 
+// Whether `l` reads as a line of running text: words enough, each a word
+// space from the next.
+bool running_line(const text_line* l) {
+    std::vector<rect> own = word_boxes({l});
+    std::sort(own.begin(), own.end(), [](const rect& a, const rect& b) { return a.x0 < b.x0; });
+    float widest = 0;
+    for (size_t k = 1; k < own.size(); k++) widest = std::max(widest, own[k].x0 - own[k - 1].x1);
+    return own.size() >= k_running_words && widest < k_running_gap;
+}
+
+// Whether every column of `inner` cut at `seps` holds k_column_lines
+// lines of running text or more, each inside it: a newspaper's story set
+// in columns under its headline, between the rules over and under it.
+// The rules divide the page's bands there, not a table's rows: a table's
+// columns hold figures, labels or a few words a line, not prose in each.
+bool columns_of_text(const std::vector<const text_line*>& inner, const std::vector<float>& seps) {
+    if (seps.empty()) return false;
+    std::vector<size_t> running(seps.size() + 1, 0);
+    for (const text_line* l : inner) {
+        const auto c = size_t(std::upper_bound(seps.begin(), seps.end(), l->box.x0) - seps.begin());
+        if (c == size_t(std::upper_bound(seps.begin(), seps.end(), l->box.x1) - seps.begin()) &&
+            running_line(l))
+            running[c]++;
+    }
+    return std::all_of(running.begin(), running.end(), [](size_t n) { return n >= k_column_lines; });
+}
+
 // Whether most of the rows between two rules go on past their ends, on
 // the same baselines (a statement's labels and notes beside figures that
 // only the figures' columns rule off): the rules part some columns of a
@@ -1188,20 +1216,15 @@ bool table_between(const std::vector<segment>& h, size_t i, size_t j, const std:
     std::vector<rect> words = word_boxes(inner);
     std::vector<float> seps = column_gaps(words, box.x0, box.x1, int(rows.size()) / k_crossing_share);
     if (seps.empty() || seps.size() > k_max_gaps || leaders_across_bounds(seps, inner, rows)) return false;
+    if (columns_of_text(inner, seps)) return false;
     // Running text stands in no table: lines across most of the region
     // whose words all stand a word space apart (a paragraph between two
     // tables ruled alike, which rules of one extent would take into one
     // table with both). A row's cells read as one piece stand a column gap
     // apart.
     size_t running = 0;
-    for (const text_line* l : inner) {
-        if (l->box.width() < k_running_width * box.width()) continue;
-        std::vector<rect> own = word_boxes({l});
-        std::sort(own.begin(), own.end(), [](const rect& a, const rect& b) { return a.x0 < b.x0; });
-        float widest = 0;
-        for (size_t k = 1; k < own.size(); k++) widest = std::max(widest, own[k].x0 - own[k - 1].x1);
-        if (own.size() >= k_running_words && widest < k_running_gap) running++;
-    }
+    for (const text_line* l : inner)
+        if (l->box.width() >= k_running_width * box.width() && running_line(l)) running++;
     if (running >= k_running_lines) return false;
     t = table();
     t.col_x.push_back(box.x0);

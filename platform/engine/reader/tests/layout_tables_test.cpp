@@ -3157,3 +3157,72 @@ TEST(FindTables, AHeadWiderThanItsFiguresKeepsToItsColumn) {
         EXPECT_EQ(t.rows(), 11);
     }
 }
+
+// A newspaper's story set in three columns between the rule under its
+// dateline (or its masthead's) and the rule over the next story: the
+// rules divide bands of the page, not a table's rows, so the columns read
+// one after another, each whole. A headline across the columns, under a
+// dateline ruled off over it, leaves them columns too. Columns of labels
+// and figures between the same rules stay a table.
+TEST(FindTables, ColumnsOfRunningTextBetweenRulesAreNoTable) {
+    static const char* words[] = {"the", "council", "voted",    "on",  "a",
+                                  "new", "ferry",   "terminal", "for", "town"};
+    struct {
+        const char* name;
+        bool headline;  // a dateline ruled off over a headline across the columns
+        bool prose;     // running text in the columns, else a label and a figure a line
+        size_t tables;
+    } cases[] = {
+        {"columns between two rules", false, true, 0},
+        {"columns under a ruled dateline and a headline", true, true, 0},
+        {"labels and figures", false, false, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string ink = "0.5 w 50 700 m 562 700 l S 50 430 m 562 430 l S\n";
+        float top = 688;
+        if (c.headline) {
+            ink +=
+                "BT /F1 8 Tf 52 690 Td (Vol. 12) Tj ET BT /F1 8 Tf 270 690 Td (Thursday 14 November) Tj ET "
+                "BT /F1 8 Tf 520 690 Td (Price 1) Tj ET 50 684 m 562 684 l S\n"
+                "BT /F1 20 Tf 52 662 Td (Council approves the new ferry terminal after long debate) Tj ET\n";
+            top = 640;
+        }
+        for (int col = 0; col < 3; col++) {
+            const int x = 52 + 180 * col;
+            for (int r = 0; r < 14; r++) {
+                std::string text;
+                if (c.prose) {
+                    for (int w = 0; w < 7; w++) text += std::string(w ? " " : "") + words[(r + w + col) % 10];
+                    if (r == 0) text = "C" + std::to_string(col + 1) + " " + text;
+                } else {
+                    text = std::string(r % 2 ? "Harbour fees" : "Ferry tickets");
+                }
+                ink += "BT /F1 9 Tf " + std::to_string(x) + " " + std::to_string(int(top) - 11 * r) +
+                       " Td (" + text + ") Tj ET\n";
+                if (!c.prose)
+                    ink += "BT /F1 9 Tf " + std::to_string(x + 110) + " " +
+                           std::to_string(int(top) - 11 * r) + " Td (" + std::to_string(1200 + 37 * r) +
+                           ") Tj ET\n";
+            }
+        }
+        document_model doc;
+        ASSERT_NO_FATAL_FAILURE(read_one_page(ink, "612 792", doc));
+        ASSERT_EQ(doc.pages.size(), 1u);
+        EXPECT_EQ(doc.pages[0].tables.size(), c.tables);
+        if (!c.prose) continue;
+        // Each column's first line opens a paragraph that holds no other
+        // column's text.
+        for (const paragraph& p : doc.pages[0].paragraphs) {
+            const std::string text = ascii(joined_glyphs(p));
+            const size_t at = text.find("C1 "), at2 = text.find("C2 "), at3 = text.find("C3 ");
+            EXPECT_LE(
+                int(at != std::string::npos) + int(at2 != std::string::npos) + int(at3 != std::string::npos),
+                1)
+                << text;
+            if (at2 != std::string::npos || at3 != std::string::npos) {
+                EXPECT_EQ(std::min(at2, at3), 0u) << text;
+            }
+        }
+    }
+}
