@@ -58,6 +58,7 @@ constexpr float kStackGap = 0.35f;      // em of the fraction, at most, between 
 constexpr float kStackOverlap = 0.25f;  // share of the smaller height the two parts may share
 constexpr float kStackCentre = 0.15f;   // share of the wider part its centres may stand apart
 constexpr float kStackReach = 1.0f;     // em of the row, at most, between the row and the fraction
+constexpr size_t kProseWords = 4;       // words that make a numerator or denominator a line of text
 // A fraction whose parts stand closer than lines of text can (their boxes
 // share more than kStackOverlap of their height, their baselines still
 // kStackApart em apart) with a bar drawn between them is set at the row's
@@ -291,17 +292,39 @@ bool barred(const text_line& num, const text_line& den, float em, const std::vec
     });
 }
 
+// Whether a line reads as running text: kProseWords words of two letters
+// or more and no sign of a formula among them. A formula is set in
+// letters, figures and signs, its terms ("ax + bc") set apart by signs.
+bool prose_line(const text_line& l) {
+    size_t words = 0, letters = 0;
+    for (const glyph& g : l.glyphs) {
+        const char32_t c = g.c;
+        if (c == U'+' || c == U'=' || c == U'<' || c == U'>' || c == U'^' || c == 0xB1 || c == 0xD7 ||
+            c == 0xF7 || (c >= 0x2200 && c <= 0x22FF))
+            return false;
+        if (blank(c)) {
+            words += letters >= 2;
+            letters = 0;
+        } else if ((c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || c >= 0xC0) {
+            letters++;
+        }
+    }
+    return words + (letters >= 2) >= kProseWords;
+}
+
 // What the fraction step asks of each line again and again (a page of map
 // labels has thousands of pairs to try), known once per line.
 struct line_facts {
     std::vector<float> size;
-    std::vector<char> mergeable;
-    explicit line_facts(const std::vector<text_line>& lines) : size(lines.size()), mergeable(lines.size()) {
+    std::vector<char> mergeable, prose;
+    explicit line_facts(const std::vector<text_line>& lines)
+        : size(lines.size()), mergeable(lines.size()), prose(lines.size()) {
         for (size_t i = 0; i < lines.size(); i++) update(lines, i);
     }
     void update(const std::vector<text_line>& lines, size_t i) {
         size[i] = lines[i].size();
         mergeable[i] = reader::mergeable(lines[i]);
+        prose[i] = prose_line(lines[i]);
     }
 };
 
@@ -479,7 +502,9 @@ void join_inline_fractions(std::vector<text_line>& lines, const std::vector<rect
         for (size_t j = i + 1;
              j < order.size() && lines[order[j]].box.y0 < lines[n].box.y1 + lines[n].box.height(); j++) {
             const size_t d = order[j];
-            if (gone[d] || !facts.mergeable[d]) continue;
+            // Two lines of running text one over the other (a column's,
+            // beside a larger quote in the next column) are no fraction.
+            if (gone[d] || !facts.mergeable[d] || facts.prose[n] || facts.prose[d]) continue;
             const stack_kind kind = stacked(lines[n], lines[d], facts.size[n], facts.size[d], bars);
             if (kind == stack_kind::none) continue;
             bool left = true;

@@ -576,3 +576,55 @@ TEST(JoinStretchedRows, UnevenOrSingleGapsStay) {
 }
 
 }  // namespace
+
+// A column of running text beside the next column, which opens with a
+// larger pull quote (its first line's baseline between two of the
+// column's): no line of the column joins the quote's as a fraction beside
+// it; the column reads on and the quote stands apart. A fraction of a
+// few letters' words set small beside its row still joins it.
+TEST(InlineFractions, AColumnsLinesBesideALargerQuoteAreNoFraction) {
+    static const char* rows[] = {
+        "the council voted on a plan for the new ferry", "and the harbour will have a terminal by then",
+        "after a long debate that ran past midnight",    "the members agreed to start work in spring",
+        "with room for two vessels and a waiting hall",  "though some feared the cost might rise",
+        "and the fishermen asked for new berths",        "while the traders of the quay were in favour",
+    };
+    std::string ink;
+    for (int r = 0; r < 8; r++) {
+        ink += "BT /F1 10 Tf 50 " + std::to_string(700 - 12 * r) + " Td (" + rows[r] + ") Tj ET\n";
+        // The next column's text, under the quote's two lines.
+        if (r >= 3)
+            ink += "BT /F1 10 Tf 258 " + std::to_string(700 - 12 * r) + " Td (" + rows[7 - r] + ") Tj ET\n";
+    }
+    // The quote 10 points right of the column, its first baseline between
+    // the column's first two.
+    ink +=
+        "BT /F1 15 Tf 254 694 Td (Our island has waited) Tj ET BT /F1 15 Tf 254 677 Td (long enough) Tj ET\n";
+    document_model doc;
+    ASSERT_NO_FATAL_FAILURE(read_one_page(ink, "612 792", doc));
+    ASSERT_EQ(doc.pages.size(), 1u);
+    for (const paragraph& p : doc.pages[0].paragraphs)
+        for (const text_line& l : p.lines) {
+            const std::string text = ascii(l.glyphs);
+            if (text.find("island") != std::string::npos) EXPECT_EQ(text, "Our island has waited");
+        }
+    // The same steps on lines as the extractor gives them: a fraction of
+    // a few letters' words, or of terms between signs, joins its row; two
+    // lines of text do not.
+    struct {
+        const char* what;
+        std::u32string upper, lower;
+        size_t lines;
+    } cases[] = {
+        {"a fraction", U"d sin x", U"dt", 1},
+        {"a fraction of many terms", U"axcx + axd + bcx + bd", U"(cx + d) + icy", 1},
+        {"two lines of text", U"the vote clears the way for", U"it in March and the council", 3},
+    };
+    for (const auto& c : cases) {
+        std::vector<text_line> lines = {
+            make_line(U"y =", 0, 100, 11), make_line(c.upper, 20, 96, 8),
+            make_line(c.lower, 20 + 2 * float(c.upper.size() - c.lower.size()), 104, 8)};
+        merge_interleaved_pieces(lines);
+        EXPECT_EQ(lines.size(), c.lines) << c.what;
+    }
+}
