@@ -1122,6 +1122,22 @@ bool head_row_over(const std::vector<text_line>& lines, const table& t, bool may
     return head_row_from(head, inner, above, t, may_move, col_x, used, top);
 }
 
+// Whether each phrase set over t's top, from `top` down, starts, ends or
+// is centred where text of the table's own is: a row of the table's cells
+// (its first row, over the top rule of rows ruled at their feet), not a
+// caption whose words fall inside its columns by chance.
+bool lines_up_with_rows(const std::vector<text_line>& lines, const table& t, float top) {
+    const std::vector<rect> own =
+        head_phrases(lines_inside(lines, {t.box.x0 - k_tol, top - k_tol, t.box.x1 + k_tol, t.box.y0}));
+    const std::vector<rect> body = head_phrases(lines_inside(lines, t.box));
+    return !own.empty() && std::all_of(own.begin(), own.end(), [&](const rect& p) {
+        return std::any_of(body.begin(), body.end(), [&](const rect& b) {
+            return std::fabs(b.x0 - p.x0) <= k_tol || std::fabs(b.x1 - p.x1) <= k_tol ||
+                   std::fabs(b.cx() - p.cx()) <= k_tol;
+        });
+    });
+}
+
 // A row of column heads set over a table's top rule (the years over a
 // table of key figures), its words each inside one column and none over
 // the first unless every column has its head, is the table's first row:
@@ -1135,9 +1151,11 @@ void take_head_row(const std::vector<text_line>& lines, table& t) {
     const size_t ncols = t.col_x.size() - 1;
     // Heads over every column name them all (a statement's "Date",
     // "Description", ... over its repeated rows); a line over the first
-    // column as well as others but not all is the table's caption or text.
+    // column as well as others but not all is the table's caption or text,
+    // unless its cells line up with the rows' (a first row leaving a note's
+    // cell empty, the list's head row repeated over it on a later page).
     const auto named = size_t(std::count(used.begin(), used.end(), 1));
-    if ((used[0] && named < ncols) || named < 2) return;
+    if ((used[0] && named < ncols && !lines_up_with_rows(lines, t, top)) || named < 2) return;
     t.col_x = std::move(col_x);
     t.box.y0 = top - k_head_pad;
     t.row_y.insert(t.row_y.begin(), t.box.y0);
@@ -1263,10 +1281,15 @@ bool table_between(const std::vector<segment>& h, size_t i, size_t j, const std:
         if (!rows_of_cells()) return false;
     }
     // Rows ruled at their feet only leave the first row over the top
-    // rule, and the column heads over that.
+    // rule, and the column heads over that. A rule right over that row
+    // (another table's foot, closing rows that kept columns of their own)
+    // parts it from the lines over it: they are that table's, not heads.
     const float first_top = t.box.y0;
     take_head_row(lines, t);
-    if (t.box.y0 < first_top) take_head_row(lines, t);
+    const bool ruled_over = std::any_of(h.begin(), h.end(), [&](const segment& s) {
+        return s.y0 >= t.box.y0 - k_tol && s.y0 < first_top - k_tol && s.x0 < t.box.x1 && s.x1 > t.box.x0;
+    });
+    if (t.box.y0 < first_top && !ruled_over) take_head_row(lines, t);
     return true;
 }
 

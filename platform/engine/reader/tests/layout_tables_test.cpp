@@ -3226,3 +3226,86 @@ TEST(FindTables, ColumnsOfRunningTextBetweenRulesAreNoTable) {
         }
     }
 }
+
+// A long list ruled under each row, carried on to a later page: there the
+// repeated head row and the first row stand over the first rule, with no
+// rule between them. The first row leaves a column empty that a later row
+// fills (a note): it is still the table's first row, each of its cells
+// set where the cells under it are, and the heads join over it. A line
+// whose words fall in two columns but line up with neither stays out.
+TEST(TablesFromHrules, AFirstRowOverTheTopRuleMayLeaveACellEmpty) {
+    struct {
+        const char* name;
+        const char* note;  // the first row's note, if any
+        bool loose_line;   // a line over the top rule that is no row of the table
+        const char* first_column;
+    } cases[] = {
+        {"a first row without its note", nullptr, false, "Part no.|11026|11064|11086|11094|11115|"},
+        {"a first row with a note", "check", false, "Part no.|11026|11064|11086|11094|11115|"},
+        {"a line out of line with the columns", nullptr, true, "11064|11086|11094|11115|"},
+    };
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        std::string ink = "BT /F1 9 Tf ";
+        auto text = [&](float x, float y, const std::string& s) {
+            ink += "1 0 0 1 " + std::to_string(x) + " " + std::to_string(792 - y) + " Tm (" + s + ") Tj ";
+        };
+        const char* rows[][4] = {{"11026", "Spring washer 12 mm", "474", tc.note ? tc.note : ""},
+                                 {"11064", "Ball bearing 6204-2RS", "72", ""},
+                                 {"11086", "O-ring 32x2.5 NBR", "410", ""},
+                                 {"11094", "Quick coupler ISO-A", "374", "reorder"},
+                                 {"11115", "Proximity switch M12", "452", ""}};
+        if (tc.loose_line) {
+            text(95, 100, "Counted on");
+            text(230, 100, "31 December");
+        } else {
+            text(80, 100, "Part no.");
+            text(140, 100, "Description");
+            text(300, 100, "Qty");
+            text(380, 100, "Note");
+        }
+        for (int r = tc.loose_line ? 1 : 0; r < 5; r++) {
+            const float y = 115 + 15 * float(r);
+            text(80, y, rows[r][0]);
+            text(140, y, rows[r][1]);
+            text(300, y, rows[r][2]);
+            if (*rows[r][3]) text(380, y, rows[r][3]);
+        }
+        ink += "ET 0.8 G 0.4 w ";
+        for (int r = 0; r < 5; r++) {
+            const std::string y = std::to_string(792 - (119 + 15 * r));
+            ink += "75 " + y + " m 460 " + y + " l S ";
+        }
+        document_model doc;
+        ASSERT_NO_FATAL_FAILURE(read_page_of_one_table(ink, doc));
+        const table& t = doc.pages[0].tables[0];
+        EXPECT_EQ(t.cols(), 4);
+        EXPECT_EQ(first_column(t), tc.first_column);
+    }
+}
+
+// A list ruled under each row, taller than a table between rules may be,
+// a later row filling a column (a note) that the rows over it leave
+// empty: it comes out as two tables, one under the other. The lower one's
+// first row stands over its top rule, ruled over by the upper one's foot:
+// the upper one's last row, over that rule, is no head of the lower one
+// (it came out again as an empty row, a gap through the list).
+TEST(TablesFromHrules, ATableUnderAnotherTakesNoneOfItsRows) {
+    constexpr int kRows = 40;
+    std::vector<segment> rules;
+    std::vector<text_line> lines;
+    for (int r = 0; r < kRows; r++) {
+        const float base = 111 + 15.0f * float(r);
+        rules.push_back({50, base + 4, 350, base + 4, 0.5f, 0});
+        lines.push_back(
+            make_line(std::u32string(U"101") + char32_t(U'0' + r / 10) + char32_t(U'0' + r % 10), 55, base));
+        lines.push_back(make_line(U"Ball bearing", 100, base));
+        lines.push_back(make_line(U"212", 200, base));
+        if (r >= 33) lines.push_back(make_line(U"reorder", 260, base));
+    }
+    const std::vector<table> tables = tables_from_hrules(rules, lines, {}, 800);
+    ASSERT_EQ(tables.size(), 2u);
+    EXPECT_GE(tables[1].box.y0, tables[0].box.y1 - 1);
+    EXPECT_EQ(tables[0].rows() + tables[1].rows(), kRows);
+    EXPECT_EQ(tables[1].cols(), 4);
+}
