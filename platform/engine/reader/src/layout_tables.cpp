@@ -1233,6 +1233,14 @@ bool table_between(const std::vector<segment>& h, size_t i, size_t j, const std:
     // one piece.
     std::vector<rect> words = word_boxes(inner);
     std::vector<float> seps = column_gaps(words, box.x0, box.x1, int(rows.size()) / k_crossing_share);
+    // The gaps the crossing words allow run on over a last column of few
+    // entries (a note beside some rows): a gap clear in every row past
+    // the last bound, with a column's words between, is that column's.
+    for (float x : column_gaps(words, box.x0, box.x1, 0))
+        if (!seps.empty() && x > seps.back() + k_min_gap &&
+            std::any_of(words.begin(), words.end(),
+                        [&](const rect& w) { return w.x0 > seps.back() && w.x1 < x; }))
+            seps.push_back(x);
     if (seps.empty() || seps.size() > k_max_gaps || leaders_across_bounds(seps, inner, rows)) return false;
     if (columns_of_text(inner, seps)) return false;
     // Running text stands in no table: lines across most of the region

@@ -3309,3 +3309,30 @@ TEST(TablesFromHrules, ATableUnderAnotherTakesNoneOfItsRows) {
     EXPECT_EQ(tables[0].rows() + tables[1].rows(), kRows);
     EXPECT_EQ(tables[1].cols(), 4);
 }
+
+// Rows ruled under each row, enough of them that one in ten may cross a
+// column gap, with a note beside one row only, past the last column: the
+// note is a column of its own, and the rows keep together as one table
+// with it (the note's column fell into the white the crossing words
+// allow, and the rule under the note's row then closed a nearer table
+// that kept it, leaving the rows under it out as loose lines).
+TEST(TablesFromHrules, ANoteBesideOneRowIsALastColumn) {
+    for (const int notes : {1, 3}) {
+        SCOPED_TRACE(notes);
+        constexpr int kRows = 12;
+        std::vector<segment> rules = {{50, 100, 350, 100, 0.5f, 0}};
+        std::vector<text_line> lines;
+        for (int r = 0; r < kRows; r++) {
+            const float base = 111 + 15.0f * float(r);
+            rules.push_back({50, base + 4, 350, base + 4, 0.5f, 0});
+            lines.push_back(make_line(U"10776", 55, base));
+            lines.push_back(make_line(U"Ball bearing", 100, base));
+            lines.push_back(make_line(U"212", 200, base));
+            if (r >= 6 && r < 6 + notes) lines.push_back(make_line(U"reorder", 260, base));
+        }
+        const std::vector<table> tables = tables_from_hrules(rules, lines, {}, 800);
+        ASSERT_EQ(tables.size(), 1u);
+        EXPECT_EQ(tables[0].rows(), kRows);
+        EXPECT_EQ(tables[0].cols(), 4);
+    }
+}
