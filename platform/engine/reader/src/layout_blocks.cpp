@@ -7,6 +7,7 @@
 
 #include "layout_intervals.h"
 #include "reader/layout.h"
+#include "reader/layout_lists.h"
 
 namespace reader {
 
@@ -630,16 +631,43 @@ std::vector<table> tables_from_blocks(std::vector<text_line>& lines, const std::
         bool inner = false;  // cut inside a block
         float right = 0;     // that block's right edge, which its groups do not pass
     };
+    // A list item's label hangs out left of its text: in a column beside
+    // another, into the gutter, which it would close (the labels stand
+    // nearer the text on their left than their own column's lines do). The
+    // page is cut at the text; its blocks still hold the labels.
+    std::vector<rect> cut = boxes;
+    const std::vector<float> hang = hanging_text_xs(lines);
+    for (size_t i = 0; i < n_lines; i++)
+        if (hang[i] > cut[i].x0 && hang[i] < cut[i].x1) cut[i].x0 = hang[i];
+    // A gutter a hanging label stands in parts the blocks just left of the
+    // label (the midst of the white beside the text would cut it off).
+    auto whole = [&](block_group& g) {
+        for (size_t c = 0; c < g.blocks.size(); c++) {
+            float left = -1e9f, right = 1e9f;
+            bool hangs = false;
+            for (int i : g.blocks[c]) {
+                g.box.add(boxes[size_t(i)]);
+                right = std::min(right, boxes[size_t(i)].x0);
+                hangs = hangs || cut[size_t(i)].x0 != boxes[size_t(i)].x0;
+            }
+            if (c > 0 && hangs) {
+                for (int i : g.blocks[c - 1]) left = std::max(left, boxes[size_t(i)].x1);
+                if (left < right) g.gutters[c - 1] = (left + right) / 2;
+            }
+        }
+    };
     std::vector<work_item> work;
-    for (block_group& g : find_blocks(boxes, min_gap, kMinRows, kLeadLines * line_height, n_rules, n_pieces))
+    for (block_group& g : find_blocks(cut, min_gap, kMinRows, kLeadLines * line_height, n_rules, n_pieces)) {
+        whole(g);
         work.push_back({std::move(g), false, 0});
+    }
     auto cut_inside = [&](const block_group& g) {
         for (const std::vector<int>& b : g.blocks) {
             if (b.size() < kMinRows) continue;
             std::vector<rect> sub;
             rect extent;
             for (int i : b) {
-                sub.push_back(boxes[size_t(i)]);
+                sub.push_back(cut[size_t(i)]);
                 extent.add(boxes[size_t(i)]);
             }
             for (block_group& s : find_blocks(sub, min_gap, kMinRows, kLeadLines * line_height)) {
@@ -647,6 +675,7 @@ std::vector<table> tables_from_blocks(std::vector<text_line>& lines, const std::
                 for (auto* list : {&s.blocks, &s.rows})
                     for (std::vector<int>& items : *list)
                         for (int& i : items) i = b[size_t(i)];
+                whole(s);
                 work.push_back({std::move(s), true, extent.x1});
             }
         }

@@ -16,6 +16,9 @@ namespace {
 constexpr float kLevelStep = 2.0f;  // points of indent that tell two levels apart
 constexpr size_t kMaxDigits = 3;    // "1000." starts a sentence more often than a list
 constexpr size_t kMaxRoman = 6;     // letters of a roman label, at most
+// A label hanging out left of its item's text.
+constexpr float kHangReach = 2.5f;  // line heights over and under it the lines that tell stand within
+constexpr float kHangFlush = 1.0f;  // points the starts that line up with its own differ by, at most
 // Rows of choices.
 constexpr float kChoiceRowOverlap = 0.5f;    // share of the smaller height a piece of the row shares
 constexpr float kChoiceBaseline = 0.25f;     // em two labels' baselines may stand apart
@@ -193,6 +196,49 @@ bool list_label(const text_line& l, list_item& out) {
     out.label.clear();
     for (size_t i = 0; i < end; i++) out.label.push_back(g[i].c);
     return true;
+}
+
+std::vector<float> hanging_text_xs(const std::vector<text_line>& lines) {
+    std::vector<float> text(lines.size(), -1);
+    std::vector<size_t> labelled;
+    for (size_t i = 0; i < lines.size(); i++) {
+        list_item item;
+        if (list_label(lines[i], item) && item.label_glyphs < lines[i].glyphs.size()) {
+            text[i] = lines[i].glyphs[item.label_glyphs].box.x0;
+            labelled.push_back(i);
+        }
+    }
+    if (labelled.empty()) return text;
+    // Lines by their top, to look only at those near each item.
+    std::vector<size_t> order(lines.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    std::sort(order.begin(), order.end(),
+              [&](size_t a, size_t b) { return lines[a].box.y0 < lines[b].box.y0; });
+    std::vector<float> tops;
+    for (size_t i : order) tops.push_back(lines[i].box.y0);
+    std::vector<float> out(lines.size(), -1);
+    for (size_t i : labelled) {
+        const text_line& l = lines[i];
+        const float reach = kHangReach * std::max(l.box.height(), 1.0f);
+        bool beside = false, aligned = false;
+        auto from = std::lower_bound(tops.begin(), tops.end(), l.box.y0 - reach);
+        for (auto it = from; it != tops.end() && *it <= l.box.y1 + reach; ++it) {
+            const size_t o = order[size_t(it - tops.begin())];
+            const text_line& n = lines[o];
+            if (o == i || !n.horizontal) continue;
+            if (std::min(n.box.y1, l.box.y1) - std::max(n.box.y0, l.box.y0) > 0) {
+                beside = beside || (n.box.x1 <= text[i] && n.box.x0 < l.box.x0);
+                continue;
+            }
+            const bool next_line =
+                n.box.y0 >= l.box.y0 && text[o] < 0 && std::fabs(n.box.x0 - text[i]) <= kHangFlush;
+            const bool item = text[o] >= 0 && std::fabs(text[o] - text[i]) <= kHangFlush &&
+                              std::fabs(n.box.x0 - l.box.x0) <= kHangFlush;
+            aligned = aligned || next_line || item;
+        }
+        if (beside && aligned) out[i] = text[i];
+    }
+    return out;
 }
 
 void take_drawn_bullets(std::vector<text_line>& lines, std::vector<shape>& shapes) {

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "reader/layout.h"
+#include "reader/layout_lists.h"
 
 namespace reader {
 
@@ -83,6 +84,11 @@ constexpr float kLimitSize = 0.75f;    // of the sign's size, at most, a limit's
 constexpr float kLimitGap = 0.35f;     // em of the limit, at most, between it and the sign
 constexpr float kLimitInto = 0.25f;    // share of the sign's height a limit's middle may reach into it
 constexpr float kLimitCentre = 0.25f;  // share of the wider its centre may stand off the sign's
+// A list's labels the text extractor gave as pieces of their own, each
+// right before its item's text, one under another.
+constexpr size_t kLabelDigits = 3;   // digits a label's number has, at most
+constexpr float kLabelFlush = 1.0f;  // points the starts of labels one under another differ by, at most
+constexpr float kLabelSizes = 0.2f;  // share of the larger size their sizes differ by, at most
 
 bool right_to_left(const text_line& l) {
     return std::any_of(l.glyphs.begin(), l.glyphs.end(),
@@ -664,8 +670,57 @@ void put_limits(std::vector<text_line>& lines, const std::vector<limits>& taken)
         }
 }
 
+// Whether a line is a list item's label alone: a bullet sign, or a number
+// or a single letter closed by a full stop or a parenthesis.
+bool lone_label(const text_line& l) {
+    std::u32string s;
+    for (const glyph& g : l.glyphs)
+        if (g.c != U' ') s.push_back(g.c);
+    if (s.size() == 1) return bullet_sign(s[0]);
+    if (s.size() < 2 || (s.back() != U'.' && s.back() != U')')) return false;
+    const std::u32string body = s.substr(0, s.size() - 1);
+    if (body.size() == 1 && ((body[0] >= U'a' && body[0] <= U'z') || (body[0] >= U'A' && body[0] <= U'Z')))
+        return true;
+    return body.size() <= kLabelDigits &&
+           std::all_of(body.begin(), body.end(), [](char32_t c) { return c >= U'0' && c <= U'9'; });
+}
+
+// The lines that start with a label of a list set with its labels
+// hanging out left of its text: a label alone or one its item's text
+// follows, with another such of its size flush over or under it. In a
+// column beside another (a list set in two), the labels hang into the
+// gutter, as close to the text of the column on their left as to their
+// own; they start their own item's row, never end that text's.
+std::vector<char> hanging_labels(const std::vector<text_line>& lines) {
+    std::vector<size_t> labels;
+    for (size_t i = 0; i < lines.size(); i++) {
+        list_item item;
+        if (lines[i].horizontal && (lone_label(lines[i]) || list_label(lines[i], item))) labels.push_back(i);
+    }
+    std::vector<char> out(lines.size(), 0);
+    for (size_t a : labels)
+        for (size_t b : labels) {
+            const text_line &p = lines[a], &q = lines[b];
+            if (a == b || std::fabs(p.box.x0 - q.box.x0) > kLabelFlush ||
+                std::fabs(p.size() - q.size()) > kLabelSizes * std::max(p.size(), q.size()) ||
+                std::min(p.box.y1, q.box.y1) > std::max(p.box.y0, q.box.y0))
+                continue;
+            out[a] = 1;
+            break;
+        }
+    return out;
+}
+
 // The pieces of each row, joined.
 void merge_rows(std::vector<text_line>& lines) {
+    const std::vector<char> hanging = hanging_labels(lines);
+    // A text that starts left of a hanging label and ends short of the
+    // label's end stays apart from it; one reaching over the whole label is
+    // the row the label is set over.
+    auto ends_left_of = [&](size_t label, size_t other) {
+        return hanging[label] && lines[other].box.x0 < lines[label].box.x0 &&
+               lines[other].box.x1 < lines[label].box.x1;
+    };
     std::vector<int> order(lines.size());
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(),
@@ -688,7 +743,8 @@ void merge_rows(std::vector<text_line>& lines) {
             // The part of a row a fill hides stays apart from the part
             // that shows: it reads behind the fill, not on in the row.
             if (!mergeable(b) || hidden_line(a) != hidden_line(b) || !interleave(a, b) || collide(a, b) ||
-                two_texts(a, b))
+                two_texts(a, b) || ends_left_of(size_t(order[i]), size_t(order[j])) ||
+                ends_left_of(size_t(order[j]), size_t(order[i])))
                 continue;
             int ra = root(up, order[i]), rb = root(up, order[j]);
             if (ra == rb) continue;

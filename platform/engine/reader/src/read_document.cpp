@@ -1571,7 +1571,23 @@ std::vector<column_run> order_with_edges(const flow_boxes& fb, const std::vector
         }
         text.push_back(r);
     }
-    std::vector<column_run> runs = order_reading(apart ? body : fb.boxes, 4.0f, right_to_left, fixed, text);
+    // A list item's label hangs out left of its text, into the white before
+    // it: in a column beside another, into the gutter, which it would close
+    // (the right column's labels stand closer to the left column's text
+    // than its lines do). The columns are cut at their text.
+    std::vector<rect> cut = apart ? body : fb.boxes;
+    const std::vector<float> hang = hanging_text_xs(free_lines);
+    for (size_t k = 0; k < cut.size(); k++) {
+        const size_t i = apart ? size_t(index[k]) : k;
+        const float x0 = i < fb.n_lines && i < hang.size() ? hang[i] : -1;
+        if (x0 > cut[k].x0 && x0 < cut[k].x1) {
+            cut[k].x0 = x0;
+            text[k].x0 = std::max(text[k].x0, x0);
+        }
+    }
+    std::vector<column_run> runs = order_reading(cut, 4.0f, right_to_left, fixed, text);
+    for (column_run& r : runs)
+        for (int i : r.items) r.box.add(apart ? body[size_t(i)] : fb.boxes[size_t(i)]);
     columns.clear();
     for (size_t r = 0; r < runs.size(); r++) columns.push_back(int(r));
     if (!apart) return runs;

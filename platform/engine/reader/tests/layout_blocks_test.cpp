@@ -2899,3 +2899,86 @@ TEST(TablesFromBlocks, ALettersDateAloneOverItsTextReadsInTheFlow) {
         }
     }
 }
+
+namespace {
+
+// A numbered list set in two columns a narrow gutter apart (a web page's
+// references): each item's label hangs out left of its text, the right
+// column's labels into the gutter. Item k's words are of the k-th letter of
+// "abdegh" (all as wide in Helvetica), two lines each but the last's one.
+std::string two_column_list(bool labels_apart, float left_end) {
+    const std::string letters = "abdegh";
+    const float label_w = 11.12f;  // "1. " at 10 points
+    std::string ink, labels;
+    for (int col = 0; col < 2; col++) {
+        const float label_x = col == 0 ? 72 : 300;
+        const float text_x = label_x + label_w;
+        const float end = col == 0 ? left_end : 526;
+        for (int item = 0; item < 3; item++) {
+            const int k = col * 3 + item;
+            const std::string label = std::to_string(k + 1) + ". ";
+            for (int row = 0; row < 2; row++) {
+                const float y = 700 - 12 * float(item * 2 + row);
+                // Words of three letters: 16.68 points, a space 2.78 points.
+                const bool last = row == 1;
+                const int n = last ? 4 : 10;
+                std::string words;
+                for (int w = 0; w < n; w++) words += (w ? " " : "") + std::string(3, letters[size_t(k)]);
+                const float natural = float(n) * 16.68f + float(n - 1) * 2.78f;
+                const float tw = last ? 0 : (end - text_x - natural) / float(n - 1);
+                const std::string at = std::to_string(y) + " Td ";
+                const std::string text = std::to_string(tw) + " Tw (" + words + ") Tj 0 Tw ";
+                if (row == 1 || labels_apart) {
+                    ink += "BT /F1 10 Tf " + std::to_string(text_x) + " " + at + text + "ET\n";
+                    if (row == 0)
+                        labels +=
+                            "BT /F1 10 Tf " + std::to_string(label_x) + " " + at + "(" + label + ") Tj ET\n";
+                } else {
+                    ink += "BT /F1 10 Tf " + std::to_string(label_x) + " " + at + "(" + label + ") Tj " +
+                           text + "ET\n";
+                }
+            }
+        }
+    }
+    // A browser draws the labels of a list after its text.
+    return ink + labels;
+}
+
+}  // namespace
+
+// The columns read one after the other, each item a paragraph of its own
+// led by its label: neither the labels nor a line of the left column join
+// the right column's row, however near the labels stand to the text on
+// their left. Lines across the page that merely start with numbers read
+// across.
+TEST(HangingLabels, AListInTwoNarrowColumnsReadsColumnByColumn) {
+    struct {
+        const char* name;
+        bool apart;
+        float left_end;  // where the left column's full lines end
+    } cases[] = {
+        {"labels with their text, two points off the left text", false, 298},
+        {"labels drawn apart, over the left text's last point", true, 301},
+        {"labels drawn apart, clear of the left text", true, 296},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        document_model doc;
+        ASSERT_NO_FATAL_FAILURE(read_one_page(two_column_list(c.apart, c.left_end), "612 792", doc));
+        ASSERT_EQ(doc.pages.size(), 1u);
+        const std::string page = page_text(doc.pages[0]);
+        std::vector<std::string> paras;
+        for (size_t at = 0; at < page.size();) {
+            const size_t end = std::min(page.find("\n\n", at), page.size());
+            if (end > at) paras.push_back(page.substr(at, end - at));
+            at = end + 2;
+        }
+        ASSERT_EQ(paras.size(), 6u) << page;
+        const std::string letters = "abdegh";
+        for (size_t k = 0; k < paras.size(); k++) {
+            EXPECT_EQ(paras[k].rfind(std::to_string(k + 1) + ".", 0), 0u) << paras[k];
+            for (size_t o = 0; o < letters.size(); o++)
+                EXPECT_EQ(paras[k].find(letters[o]) != std::string::npos, o == k) << paras[k];
+        }
+    }
+}

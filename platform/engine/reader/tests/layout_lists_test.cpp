@@ -66,6 +66,37 @@ TEST(ListLabel, KnowsLabelsFromText) {
     }
 }
 
+// A label hangs out left of its item's text where text stands on its left
+// in its row (the list's column beside another) and its item's next line,
+// or another item, starts where its text does. A numbered heading over
+// text flush with its number, or an item with nothing on its left, hangs
+// into no white another column needs.
+TEST(HangingTextXs, LabelsHangingIntoTheWhiteAfterTextBeside) {
+    struct {
+        const char* name;
+        bool beside;      // text on the item's row, left of it
+        float next_x;     // where the line under it starts
+        bool next_label;  // that line is an item of its own
+        float want;       // where its text is cut from; -1: not cut
+    } cases[] = {
+        {"right column, next line under the text", true, 215, false, 215},
+        {"right column, an item under it", true, 200, true, 215},
+        {"right column, next line flush with the label", true, 200, false, -1},
+        {"heading numbered over text flush with its number", false, 200, false, -1},
+        {"left column's item", false, 215, false, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<text_line> lines;
+        if (c.beside) lines.push_back(make_line(U"left text", 100, 20));
+        lines.push_back(make_line(U"4. text", 200, 20));
+        lines.push_back(make_line(c.next_label ? U"5. more" : U"more", c.next_x, 32));
+        const std::vector<float> got = hanging_text_xs(lines);
+        ASSERT_EQ(got.size(), lines.size());
+        EXPECT_FLOAT_EQ(got[c.beside ? 1 : 0], c.want);
+    }
+}
+
 TEST(ListLabel, ValuesOfLabels) {
     struct {
         std::u32string text;

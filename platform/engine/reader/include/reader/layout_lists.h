@@ -64,6 +64,15 @@ long roman_value(const std::u32string& s);
 // false for anything else.
 bool list_label(const text_line& l, list_item& out);
 
+// For each line, where its text starts after the label it starts with
+// (list_label) where that label hangs out left of the item's text into
+// the white after text on its row (a list's right column beside its left):
+// a line near under it starts where its text does (the item's next line),
+// or another item's label and text start where its own do. -1 for the
+// rest, a heading numbered over text set flush with its number among them
+// and items with nothing on their left.
+std::vector<float> hanging_text_xs(const std::vector<text_line>& lines);
+
 // The value a numbered label counts (its number, a letter's place in the
 // alphabet, a roman number's value); 0 for a bullet.
 long label_value(const list_item& item);
