@@ -1586,8 +1586,20 @@ std::vector<column_run> order_with_edges(const flow_boxes& fb, const std::vector
         }
     }
     std::vector<column_run> runs = order_reading(cut, 4.0f, right_to_left, fixed, text);
-    for (column_run& r : runs)
-        for (int i : r.items) r.box.add(apart ? body[size_t(i)] : fb.boxes[size_t(i)]);
+    // Each run holds its labels again where they stand clear of the run
+    // beside it on the left; a label over that run's last letter would make
+    // the two overlap, and they would read as no columns.
+    const std::vector<column_run> cut_runs = runs;
+    for (column_run& r : runs) {
+        float beside = -1e9f;
+        for (const column_run& o : cut_runs)
+            if (o.box.x1 <= r.box.x0 && std::min(o.box.y1, r.box.y1) > std::max(o.box.y0, r.box.y0))
+                beside = std::max(beside, o.box.x1);
+        for (int i : r.items) {
+            const rect& b = apart ? body[size_t(i)] : fb.boxes[size_t(i)];
+            if (b.x0 > beside) r.box.add(b);
+        }
+    }
     columns.clear();
     for (size_t r = 0; r < runs.size(); r++) columns.push_back(int(r));
     if (!apart) return runs;
