@@ -46,6 +46,7 @@ constexpr float k_break_white =
     1.5f;  // white this many times the widest between a table's rows parts blocks over it
 constexpr float k_divider_reach = 0.75f;  // a rule down this share of the text's height may part its sides
 constexpr float k_same_base = 0.1f;       // sizes between baselines a line shares with one across the rule
+constexpr float k_title_centring = 0.1f;  // of a table's width: a title under it stands this far off centre
 constexpr float k_group_centring =
     0.2f;  // a group's heading stands this share of its width off its centre at most
 
@@ -1962,6 +1963,41 @@ size_t multi_cell_rows(const std::vector<row>& rows, size_t a, size_t b) {
                                 [](const row& r) { return r.cells >= 2; }));
 }
 
+// Where a run of rows parts at a title between two tables set one under
+// the other (a statement's next table, its title centred over the heads of
+// its columns): a single-cell row centred over the table over it that
+// reaches over words of two of its columns or more, the white over it clearly wider
+// than any between the rows over it, and the row under it leaving the
+// first column empty, as column heads do; else 0. A group's label stands
+// in the first column, and the row under it names its item there.
+size_t title_break(const std::vector<row>& rows, size_t a, size_t b,
+                   const std::vector<const text_line*>& lines) {
+    float widest = 0;  // the white between the rows over the one looked at
+    for (size_t h = a + 1; h + k_min_rows < b; h++) {
+        const float white = rows[h].box.y0 - rows[h - 1].box.y1;
+        const float over = widest;
+        widest = std::max(widest, white);
+        if (rows[h].cells != 1 || rows[h + 1].cells < 2 || white <= k_break_white * over ||
+            multi_cell_rows(rows, a, h) < k_min_rows)
+            continue;
+        table t;
+        if (!table_of_run(rows, a, h, lines, t) || t.cols() < 2) continue;
+        const float first = t.col_x[1];
+        const rect& title = rows[h].box;
+        if (std::fabs(title.cx() - t.box.cx()) > k_title_centring * t.box.width() ||
+            rows[h + 1].box.x0 < first)
+            continue;
+        std::vector<char> used(size_t(t.cols()), 0);
+        for (size_t r = a; r < h; r++)
+            for (const word& w : rows[r].words)
+                if (w.box.x1 > title.x0 && w.box.x0 < title.x1)
+                    used[size_t(std::upper_bound(t.col_x.begin() + 1, t.col_x.end() - 1, w.box.cx()) -
+                                (t.col_x.begin() + 1))] = 1;
+        if (std::count(used.begin(), used.end(), 1) >= 2) return h;
+    }
+    return 0;
+}
+
 // The candidate runs, each parted where blocks stand over a table that
 // keep none of its columns; a part of too few rows of several cells for a
 // table is left as text.
@@ -1971,6 +2007,11 @@ std::vector<std::pair<size_t, size_t>> table_runs(const std::vector<row>& rows,
     while (!runs.empty()) {
         auto [a, b] = runs.back();
         runs.pop_back();
+        if (const size_t h = title_break(rows, a, b, lines)) {
+            if (multi_cell_rows(rows, h + 1, b) >= k_min_rows) runs.push_back({h + 1, b});
+            runs.push_back({a, h});
+            continue;
+        }
         if (const size_t h = grid_break(rows, a, b, lines)) {
             runs.push_back({h, b});
             size_t end = h;

@@ -707,6 +707,9 @@ constexpr float k_writing_least = 10.0f;  // points between writing lines, at le
 constexpr float k_writing_most = 48.0f;   // and at most
 constexpr size_t k_writing_share = 4;     // one gap in this many, at least, blank between writing lines
 constexpr float k_field_most = 30.0f;     // points: a closed box no taller than this is a field's box
+constexpr float k_title_white = 1.5f;  // white over a title between tables, this many times that between rows
+constexpr float k_title_centring =
+    0.1f;  // of the rows' width: a title between tables stands this far off centre
 
 // The horizontal lines whose centres fall inside `box`.
 std::vector<const text_line*> lines_inside(const std::vector<text_line>& lines, const rect& box) {
@@ -1220,6 +1223,53 @@ bool rows_go_on_beside(const std::vector<segment>& h, size_t i, size_t j,
     return n >= k_beside_rows && 2 * n > rows.size();
 }
 
+// The columns (parted at `seps`) of the words over or under `line`, within
+// its reach across, that stand there.
+size_t columns_under(const std::vector<rect>& words, const std::vector<float>& seps, const rect& line) {
+    std::vector<char> used(seps.size() + 1, 0);
+    for (const rect& w : words) {
+        if ((w.cy() > line.y0 && w.cy() < line.y1) || w.x1 <= line.x0 || w.x0 >= line.x1) continue;
+        used[size_t(std::upper_bound(seps.begin(), seps.end(), w.cx()) - seps.begin())] = 1;
+    }
+    return size_t(std::count(used.begin(), used.end(), 1));
+}
+
+// Whether a line alone on its baseline between the rows parts two tables
+// set one under the other (a statement's next table, its title centred over
+// the heads of its columns): it stands centred over the rows and reaches
+// over words of two of their columns or more, the white over it is clearly wider than any between the
+// rows over it, and the row under it leaves the first column empty, as
+// column heads do. A group's label stands in the first column, and the row
+// under it names its item there.
+bool title_between(const std::vector<const text_line*>& inner, const std::vector<float>& rows,
+                   const std::vector<rect>& words, const std::vector<float>& seps) {
+    if (seps.empty() || rows.size() < 4) return false;
+    std::vector<rect> bands(rows.size(), rect{1e9f, 1e9f, -1e9f, -1e9f});
+    std::vector<const text_line*> only(rows.size(), nullptr);
+    std::vector<size_t> count(rows.size(), 0);
+    for (const text_line* l : inner) {
+        size_t r = 0;
+        for (size_t k = 1; k < rows.size(); k++)
+            if (std::fabs(rows[k] - l->baseline) < std::fabs(rows[r] - l->baseline)) r = k;
+        bands[r].add(l->box);
+        only[r] = l;
+        count[r]++;
+    }
+    float x0 = 1e9f, x1 = -1e9f;  // the rows' ink
+    for (const rect& b : bands) x0 = std::min(x0, b.x0), x1 = std::max(x1, b.x1);
+    float widest = 0;  // the white between the rows over the one looked at
+    for (size_t r = 1; r + 1 < rows.size(); r++) {
+        const float white = bands[r].y0 - bands[r - 1].y1;
+        const text_line* l = only[r];
+        if (r >= 2 && count[r] == 1 && white > k_title_white * widest &&
+            std::fabs(l->box.cx() - (x0 + x1) / 2) <= k_title_centring * (x1 - x0) &&
+            bands[r + 1].x0 >= seps.front() - k_tol && columns_under(words, seps, l->box) >= 2)
+            return true;
+        widest = std::max(widest, white);
+    }
+    return false;
+}
+
 // A table over the region between the rules h[i] (top) and h[j] (bottom),
 // or none when its text does not fall into two columns and two rows.
 bool table_between(const std::vector<segment>& h, size_t i, size_t j, const std::vector<text_line>& lines,
@@ -1243,6 +1293,8 @@ bool table_between(const std::vector<segment>& h, size_t i, size_t j, const std:
             seps.push_back(x);
     if (seps.empty() || seps.size() > k_max_gaps || leaders_across_bounds(seps, inner, rows)) return false;
     if (columns_of_text(inner, seps)) return false;
+    // Two tables with a title between them stay two, each found on its own.
+    if (title_between(inner, rows, words, seps)) return false;
     // Running text stands in no table: lines across most of the region
     // whose words all stand a word space apart (a paragraph between two
     // tables ruled alike, which rules of one extent would take into one

@@ -1625,6 +1625,67 @@ TEST(FindTables, TwoFillsUnderATotalAreItsDoubleRule) {
     }
 }
 
+// Two statements one under the other, each its column heads over a rule
+// across it (or no rule), the second's title centred between them: they
+// are two tables, the title a line of its own between them (they read as
+// one table, the title and the second's heads among its rows). A group's
+// heading centred over rows that name their items stays in its table.
+TEST(FindTables, ATitleBetweenTwoStatementsPartsThem) {
+    struct case_t {
+        const char* name;
+        bool ruled;  // a rule under each statement's heads
+        bool heads;  // the second statement's heads under the title
+        size_t tables;
+        const char* first;  // the first table's first column
+    };
+    const std::vector<case_t> cases = {
+        {"ruled under the heads", true, true, 2, "Sales|Costs|Profit|Tax|"},
+        {"unruled", false, true, 2, "Sales|Costs|Profit|Tax|"},
+        {"a group's heading", true, false, 1,
+         "Sales|Costs|Profit|Tax|Consolidated statement of cash flows|Cash|Stock|Debts|Loans|"},
+    };
+    const char* rows[2][4][3] = {
+        {{"Sales", "412", "398"},
+         {"Costs", "(120)", "(110)"},
+         {"Profit", "292", "288"},
+         {"Tax", "(73)", "(70)"}},
+        {{"Cash", "88", "70"}, {"Stock", "(12)", "(9)"}, {"Debts", "31", "27"}, {"Loans", "(40)", "(35)"}}};
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string ink = "0 0 0 rg 0 0 0 RG 0.75 w\n";
+        auto text = [&](float x, float y, const std::string& s) {
+            ink += "BT /F1 9 Tf " + std::to_string(x) + " " + std::to_string(y) + " Td (" + s + ") Tj ET\n";
+        };
+        // The first statement's heads at 700, the second's at 580; the
+        // title centred over the rows at 600.
+        for (int k = 0; k < 2; k++) {
+            const float top = k == 0 ? 700.0f : 580.0f;
+            if (k == 0 || c.heads) {
+                text(205, top, "2026");
+                text(265, top, "2025");
+                if (c.ruled)
+                    ink += "100 " + std::to_string(top - 6) + " m 400 " + std::to_string(top - 6) + " l S\n";
+            }
+            // Without heads the rows come right under the title.
+            const float first = k == 0 || c.heads ? top - 20 : top;
+            for (int r = 0; r < 4; r++)
+                for (int w = 0; w < 3; w++) text(w == 0 ? 105 : 145 + 60 * w, first - 15 * r, rows[k][r][w]);
+        }
+        text(120, 600, "Consolidated statement of cash flows");
+        document_model doc;
+        ASSERT_NO_FATAL_FAILURE(read_one_page(ink, "612 792", doc));
+        ASSERT_EQ(doc.pages.size(), 1u);
+        const std::vector<table>& tables = doc.pages[0].tables;
+        ASSERT_EQ(tables.size(), c.tables);
+        EXPECT_EQ(first_column(tables[0]), c.first);
+        if (c.tables < 2) continue;
+        EXPECT_EQ(first_column(tables[1]), "Cash|Stock|Debts|Loans|");
+        // The title stands between the tables, in neither.
+        EXPECT_LT(tables[0].box.y1, 792 - 606.0f);
+        EXPECT_GT(tables[1].box.y0, 792 - 600.0f);
+    }
+}
+
 // One ruled row of boxes, a letter or two to each (a date or a number
 // written a letter to a box), is the field of the label beside it: the
 // label becomes the row's first cell. A ruled row of words beside a line
