@@ -931,6 +931,92 @@ rect text_measure(const table_cell& cell, const std::vector<text_line>& lines) {
     return {std::max(cell.box.x0, m.x0), cell.box.y0, std::min(cell.box.x1, m.x1), cell.box.y1};
 }
 
+// The paragraphs of a cell's lines, set against its text's measure.
+std::vector<paragraph> cell_paragraphs(const table_cell& cell, const std::vector<text_line>& lines) {
+    const rect measure = text_measure(cell, lines);
+    std::vector<paragraph> out = build_paragraphs(lines, measure, true);
+    for (paragraph& p : out) {
+        p.left_indent += measure.x0 - cell.box.x0;
+        p.right_indent += cell.box.x1 - measure.x1;
+        p.column = cell.box;
+    }
+    return out;
+}
+
+// A line's text without the spaces at its ends.
+std::u32string trimmed(const text_line& l) {
+    std::u32string s = l.text();
+    const size_t a = s.find_first_not_of(U' '), b = s.find_last_not_of(U' ');
+    return a == std::u32string::npos ? std::u32string() : s.substr(a, b + 1 - a);
+}
+
+// Head cells of a row broken alike over the same last line (each figure
+// column's head over its unit, "Q3 2025" over "£000", the first column's
+// cell empty): where one cell's
+// paragraphs part over a line alone, another cell's paragraph of the row,
+// set right or centred as that one is, whose last line stands on that
+// line's baseline, the same words, and whose line over it stands on the
+// baseline over the parting, breaks there too. Its first line may have
+// had no room for the unit, and read as wrapped, one paragraph, which the
+// document runs on as its measure allows.
+void break_like_row(table& t) {
+    struct parting {
+        int row;
+        float over, under;  // the baselines it stands between
+        align alignment;
+        std::u32string last;  // the words of the line alone under it
+    };
+    // Heads leave the first column's cell empty; a row that names its item
+    // there holds a body's text, which may wrap in one cell and not beside.
+    auto heads = [&](int row) {
+        return std::none_of(t.cells.begin(), t.cells.end(), [&](const table_cell& c) {
+            return c.col == 0 && c.row <= row && c.row + c.row_span > row && !c.paragraphs.empty() &&
+                   std::any_of(c.paragraphs.begin(), c.paragraphs.end(),
+                               [](const paragraph& p) { return !p.lines.empty(); });
+        });
+    };
+    std::vector<parting> parts;
+    for (const table_cell& c : t.cells)
+        for (size_t k = 0; k + 1 < c.paragraphs.size() && heads(c.row); k++) {
+            const paragraph &a = c.paragraphs[k], &b = c.paragraphs[k + 1];
+            if (a.lines.empty() || b.lines.size() != 1 || a.alignment != b.alignment ||
+                (a.alignment != align::right && a.alignment != align::centre))
+                continue;
+            parts.push_back({c.row, a.lines.back().baseline, b.lines.front().baseline, a.alignment,
+                             trimmed(b.lines.front())});
+        }
+    if (parts.empty()) return;
+    for (table_cell& c : t.cells) {
+        std::vector<paragraph> out;
+        for (paragraph& p : c.paragraphs) {
+            const size_t n = p.lines.size();
+            const bool alike =
+                n >= 2 && std::any_of(parts.begin(), parts.end(), [&](const parting& q) {
+                    return q.row == c.row && q.alignment == p.alignment &&
+                           std::fabs(p.lines[n - 2].baseline - q.over) <= kCellBaselineTolerance &&
+                           std::fabs(p.lines[n - 1].baseline - q.under) <= kCellBaselineTolerance &&
+                           trimmed(p.lines[n - 1]) == q.last;
+                });
+            if (!alike) {
+                out.push_back(std::move(p));
+                continue;
+            }
+            const std::vector<text_line> over(p.lines.begin(), p.lines.end() - 1),
+                under(p.lines.end() - 1, p.lines.end());
+            // Its parts keep its setting: a line alone tells none.
+            for (const std::vector<text_line>* part : {&over, &under})
+                for (paragraph& q : cell_paragraphs(c, *part)) {
+                    q.alignment = p.alignment;
+                    q.left_indent = p.left_indent;
+                    q.right_indent = p.right_indent;
+                    q.first_indent = 0;
+                    out.push_back(std::move(q));
+                }
+        }
+        c.paragraphs = std::move(out);
+    }
+}
+
 // Text inside a table goes to its cells, as paragraphs; answers the lines
 // outside every table. A line of spaces only (tab stops drawn as blanks)
 // holds no text and would only stand in the reading order as a column of
@@ -958,16 +1044,11 @@ std::vector<text_line> fill_cells(std::vector<text_line>& lines, std::vector<tab
                     return a.baseline < b.baseline;
                 return a.box.x0 < b.box.x0;
             });
-            table_cell& cell = tb.cells[c];
-            const rect measure = text_measure(cell, cl);
-            cell.paragraphs = build_paragraphs(cl, measure, true);
-            for (paragraph& p : cell.paragraphs) {
-                p.left_indent += measure.x0 - cell.box.x0;
-                p.right_indent += cell.box.x1 - measure.x1;
-                p.column = cell.box;
-            }
+            tb.cells[c].paragraphs = cell_paragraphs(tb.cells[c], cl);
         }
+        // Paragraphs of one line take their alignment from their column.
         align_cell_paragraphs(tb);
+        break_like_row(tb);
         if (tb.drawn_rows) place_cells_in_rows(tb);
     }
     return free_lines;

@@ -1686,6 +1686,47 @@ TEST(FindTables, ATitleBetweenTwoStatementsPartsThem) {
     }
 }
 
+// Heads over figures, each of two lines broken alike ("Q3 2026" over its
+// unit "GBP"): a head whose first line had no room left in its column for
+// the unit breaks where its neighbours break, two paragraphs as theirs;
+// it ran on as one, which the document may set on one line.
+TEST(FindTables, HeadsBrokenAlikeInARowBreakAlike) {
+    // Text set flush right against `right` on baseline y (Helvetica 9).
+    std::string ink;
+    auto flush_right = [&](float right, float y, const std::string& s, float width) {
+        ink += "BT /F1 9 Tf " + std::to_string(right - width) + " " + std::to_string(y) + " Td (" + s +
+               ") Tj ET\n";
+    };
+    flush_right(300, 700, "Q3 2026", 34.524f);
+    flush_right(400, 700, "Nine months 2026", 73.035f);
+    for (float right : {300.0f, 400.0f}) flush_right(right, 689, "GBP", 19.008f);
+    const char* labels[4] = {"Revenue", "Costs", "Profit", "Tax"};
+    const std::pair<const char*, float> figures[4][2] = {{{"412", 15.012f}, {"1,204", 22.518f}},
+                                                         {{"(120)", 21.006f}, {"(360)", 21.006f}},
+                                                         {{"292", 15.012f}, {"876", 15.012f}},
+                                                         {{"(73)", 16.002f}, {"(219)", 21.006f}}};
+    for (int r = 0; r < 4; r++) {
+        const float y = 670 - 15.0f * float(r);
+        ink += "BT /F1 9 Tf 105 " + std::to_string(y) + " Td (" + labels[r] + ") Tj ET\n";
+        flush_right(300, y, figures[r][0].first, figures[r][0].second);
+        flush_right(400, y, figures[r][1].first, figures[r][1].second);
+    }
+    document_model doc;
+    ASSERT_NO_FATAL_FAILURE(read_page_of_one_table(ink, doc));
+    const table& t = doc.pages[0].tables[0];
+    std::vector<std::string> heads;
+    for (const table_cell& c : t.cells) {
+        if (c.row != 0 || c.paragraphs.empty()) continue;
+        std::string cell;
+        for (const paragraph& p : c.paragraphs) cell += (cell.empty() ? "" : "|") + ascii(joined_glyphs(p));
+        heads.push_back(cell);
+    }
+    EXPECT_EQ(heads, (std::vector<std::string>{"Q3 2026|GBP", "Nine months 2026|GBP"}));
+    for (const table_cell& c : t.cells)
+        if (c.row == 0)
+            for (const paragraph& p : c.paragraphs) EXPECT_EQ(p.alignment, align::right);
+}
+
 // One ruled row of boxes, a letter or two to each (a date or a number
 // written a letter to a box), is the field of the label beside it: the
 // label becomes the row's first cell. A ruled row of words beside a line
