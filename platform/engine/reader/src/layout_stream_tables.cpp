@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 
 #include "reader/layout.h"
 #include "reader/layout_lists.h"
@@ -2556,9 +2557,17 @@ void take_rules_along_cells(std::vector<table>& tables, const std::vector<segmen
                 if (!drop[i]) t.borders[kept++] = t.borders[i];
             t.borders.resize(kept);
         };
+        // A table ruled across over its body only (a drawn head whose rows
+        // the text's alignment gave) takes the rules under those as one
+        // ruled nowhere else does: a subtotal's, the total's double rule.
+        float under = -std::numeric_limits<float>::infinity();
         if (!unruled) {
-            keep_boxes_whole();
-            continue;
+            if (!std::all_of(t.borders.begin(), t.borders.end(),
+                             [](const segment& s) { return s.horizontal(); })) {
+                keep_boxes_whole();
+                continue;
+            }
+            for (const segment& s : t.borders) under = std::max(under, s.y0 + k_edge_tol);
         }
         // (A rule on another table's edge is that table's.)
         auto on_other = [&](const segment& s) {
@@ -2583,7 +2592,8 @@ void take_rules_along_cells(std::vector<table>& tables, const std::vector<segmen
         std::vector<segment> across;
         for (const segment& s : rules)
             if (s.horizontal() && s.x0 >= t.box.x0 - reach_l && s.x1 <= t.box.x1 + reach_r &&
-                s.y0 >= t.box.y0 - k_cell_margin && s.y0 <= t.box.y1 + k_cell_margin && !on_other(s) &&
+                s.y0 >= t.box.y0 - k_cell_margin && s.y0 <= t.box.y1 + k_cell_margin && s.y0 > under &&
+                !on_other(s) &&
                 std::none_of(taken.begin(), taken.end(),
                              [&](const segment& k) {
                                  return k.x0 == s.x0 && k.y0 == s.y0 && k.x1 == s.x1 && k.y1 == s.y1;

@@ -1727,6 +1727,57 @@ TEST(FindTables, HeadsBrokenAlikeInARowBreakAlike) {
             for (const paragraph& p : c.paragraphs) EXPECT_EQ(p.alignment, align::right);
 }
 
+// Heads ruled over and under, over rows that only their text's alignment
+// parts, a rule over the total and two thin fills under it in the figures'
+// columns: the body's rules are the rows' borders, the total's double, on
+// the table's foot. The head's rules alone were taken, and the total lost
+// both its rules (the double standing under the table's last bound).
+TEST(FindTables, RulesUnderADrawnHeadOverAlignedRowsAreTheirs) {
+    // Figures and parentheses in Helvetica 9, set flush right.
+    auto width = [](const std::string& s) {
+        float w = 0;
+        for (char ch : s) w += ch == '(' || ch == ')' ? 2.997f : 5.004f;
+        return w;
+    };
+    std::string ink = "0 0 0 rg 0 0 0 RG 0.75 w\n100 712 m 400 712 l S\n100 684 m 400 684 l S\n";
+    auto text = [&](float x, float y, const std::string& s) {
+        ink += "BT /F1 9 Tf " + std::to_string(x) + " " + std::to_string(y) + " Td (" + s + ") Tj ET\n";
+    };
+    const float rights[3] = {250, 325, 400};
+    for (float r : rights) {
+        text(r - width("2026"), 700, "2026");
+        text(r - 19.008f, 689, "GBP");
+    }
+    const char* rows[5][4] = {{"Sales", "412", "398", "810"},
+                              {"Costs", "(120)", "(110)", "(230)"},
+                              {"Profit", "292", "288", "580"},
+                              {"Tax", "(73)", "(70)", "(143)"},
+                              {"Net", "219", "218", "437"}};
+    for (int r = 0; r < 5; r++) {
+        const float y = 670 - 15.0f * float(r);
+        text(105, y, rows[r][0]);
+        for (int k = 0; k < 3; k++) text(rights[k] - width(rows[r][k + 1]), y, rows[r][k + 1]);
+    }
+    // Over the total, and the pair under it.
+    ink += "200 621 200 0.75 re f\n200 606 200 0.75 re f\n200 603.75 200 0.75 re f\n";
+    document_model doc;
+    ASSERT_NO_FATAL_FAILURE(read_page_of_one_table(ink, doc));
+    const table& t = doc.pages[0].tables[0];
+    ASSERT_EQ(first_column(t), "Sales|Costs|Profit|Tax|Net|");
+    const table_cell* total = nullptr;
+    for (const table_cell& cell : t.cells)
+        if (cell.col == 3 && !cell.paragraphs.empty() && ascii(joined_glyphs(cell.paragraphs[0])) == "437")
+            total = &cell;
+    ASSERT_NE(total, nullptr);
+    EXPECT_NEAR(total->box.y1, t.box.y1, 0.01f);
+    const segment* over = rule_along(t, true, total->box.y0, total->box.x0, total->box.x1);
+    ASSERT_NE(over, nullptr);
+    EXPECT_FALSE(over->doubled);
+    const segment* under = rule_along(t, true, total->box.y1, total->box.x0, total->box.x1);
+    ASSERT_NE(under, nullptr);
+    EXPECT_TRUE(under->doubled);
+}
+
 // One ruled row of boxes, a letter or two to each (a date or a number
 // written a letter to a box), is the field of the label beside it: the
 // label becomes the row's first cell. A ruled row of words beside a line
