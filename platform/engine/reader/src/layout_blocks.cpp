@@ -1467,17 +1467,52 @@ std::vector<table> tables_beside_panels(const std::vector<shape>& shapes, const 
                             foot = std::ceil(in.back()->baseline + kLineDescent * in.back()->size()) + 1;
                 // (Set from the box's top, they may still fit it.)
                 const bool over = step > 0 && std::max(top, r.y0) + step * float(in.size()) > r.y1 + kSnap;
-                if (over && top < r.y0 - kSnap) {
-                    beside.y0 = top;
-                    ys.push_back(top);
-                    add_cell({r.x0, top, r.x1, r.y0});
-                }
-                if (over && foot > r.y1 + kSnap) {
-                    beside.y1 = foot;
-                    ys.push_back(foot);
-                    add_cell({r.x0, r.y1, r.x1, foot});
+                if (over && top < r.y0 - kSnap) beside.y0 = top;
+                if (over && foot > r.y1 + kSnap) beside.y1 = foot;
+            }
+        }
+        // A box of lines in the text beside (a contents list on its own
+        // ground) across the row's foot or head stays whole in the row:
+        // cut there, its lines past the cut would fall out of the cell and
+        // stand apart, as labels on what is left of its ground.
+        for (bool grown = true; grown;) {
+            grown = false;
+            for (const shape& q : shapes) {
+                const rect& b = q.box;
+                if ((!q.fill && !q.stroke) || b.x0 < side.x0 - kSnap || b.x1 > side.x1 + kSnap ||
+                    b.height() > kFloatHeight * text.height())
+                    continue;
+                for (const bool foot : {false, true}) {
+                    const float cut = foot ? beside.y1 : beside.y0;
+                    if (b.y0 >= cut - kSnap || b.y1 <= cut + kSnap) continue;
+                    bool in_row = false, past = false;
+                    for (const text_line& l : lines)
+                        if (l.horizontal && centre_in(l, b))
+                            ((l.box.cy() < cut) == foot ? in_row : past) = true;
+                    if (!in_row || !past) continue;
+                    // (Nor where another table holds some of it.)
+                    if (std::any_of(found.begin(), found.end(),
+                                    [&](const table& o) { return overlaps(o.box, b); }) ||
+                        std::any_of(out.begin(), out.end(),
+                                    [&](const table& o) { return overlaps(o.box, b); }))
+                        continue;
+                    if (foot)
+                        beside.y1 = std::ceil(b.y1);
+                    else
+                        beside.y0 = std::floor(b.y0);
+                    grown = true;
                 }
             }
+        }
+        // The float's side keeps its own height: the rows the text beside
+        // runs on in over and under it are empty there.
+        if (beside.y0 < r.y0 - kSnap) {
+            ys.push_back(beside.y0);
+            add_cell({r.x0, beside.y0, r.x1, r.y0});
+        }
+        if (beside.y1 > r.y1 + kSnap) {
+            ys.push_back(beside.y1);
+            add_cell({r.x0, r.y1, r.x1, beside.y1});
         }
         add_cell(beside);
         t.cells.back().own_measure = true;

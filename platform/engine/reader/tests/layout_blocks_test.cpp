@@ -1313,6 +1313,81 @@ TEST(TablesBesidePanels, TextBesideABoxKeepsItsLineStep) {
     }
 }
 
+// A framed list on its own ground (an article's contents box) in the
+// text beside a framed box floated right, across the float's foot or
+// head: the row runs on over the whole list, the float's cell keeping its
+// height over an empty one, so that its lines stay one block in the cell;
+// cut at the float's edge, the lines past it stood apart as labels on the
+// rest of the list's ground. A list wholly under the float follows the
+// row, and one whose lines all stand beside the float (its ground only
+// reaching past it) leaves the row as it is.
+TEST(TablesBesidePanels, AListAcrossTheFloatsEdgeStaysWhole) {
+    struct {
+        const char* name;
+        float list_y0, list_y1;  // the list's ground, PDF's y up
+        int entries;             // its lines, from 15 under its top, 13 apart
+        float beside_top;        // the first baseline of the running text beside
+        int beside_lines;
+        float top, foot;  // the table's rows' extent, page y down
+        bool in_table;    // the list's lines in the table
+    } cases[] = {
+        {"a list across the float's foot", 415, 545, 8, 670, 7, 112, 377, true},
+        {"a list across the float's head", 610, 720, 6, 595, 9, 72, 322, true},
+        {"a list wholly under the float", 360, 460, 5, 670, 14, 112, 322, false},
+        {"a list beside the float, its ground past it", 455, 560, 6, 670, 7, 112, 322, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        unsigned seed = 7;
+        std::string ink;
+        for (int i = 0; i < 2; i++)
+            ink += reader::testing::x_words_line(seed, 72, 770 - 14 * float(i), 460, 468);
+        // The float: a shaded, framed box at the right with its facts.
+        ink += "0.97 g 380 470 160 210 re f 0.6 G 380 470 160 210 re S 0 g\n";
+        for (int i = 0; i < 6; i++)
+            ink += "BT /F1 8 Tf 390 " + std::to_string(660 - 14 * i) + " Td (Fact " + std::to_string(i) +
+                   " here) Tj ET\n";
+        const float list_x1 = 200;
+        ink += "0.97 g 72 " + std::to_string(c.list_y0) + " " + std::to_string(list_x1 - 72) + " " +
+               std::to_string(c.list_y1 - c.list_y0) + " re f 0.6 G 72 " + std::to_string(c.list_y0) + " " +
+               std::to_string(list_x1 - 72) + " " + std::to_string(c.list_y1 - c.list_y0) + " re S 0 g\n";
+        for (int i = 0; i < c.entries; i++)
+            ink += "BT /F1 9 Tf 80 " + std::to_string(c.list_y1 - 15 - 13 * float(i)) + " Td (" +
+                   std::to_string(i + 1) + ". Entry) Tj ET\n";
+        for (int i = 0; i < c.beside_lines; i++) {
+            float y = c.beside_top - 14 * float(i);
+            // (Past the list, under it.)
+            if (y < c.list_y1 + 8 && y > c.list_y0 - 8) continue;
+            ink += reader::testing::x_words_line(seed, 72, y, 290, 0);
+        }
+        for (int i = 0; i < 2; i++)
+            ink += reader::testing::x_words_line(seed, 72, 340 - 14 * float(i), 460, i == 0 ? 468 : 0);
+        document_model doc;
+        ASSERT_NO_FATAL_FAILURE(read_one_page(ink, "612 792", doc));
+        ASSERT_EQ(doc.pages.size(), 1u);
+        const page_model& page = doc.pages[0];
+        ASSERT_EQ(page.tables.size(), 1u) << dump_of(doc);
+        const table& t = page.tables[0];
+        EXPECT_NEAR(t.row_y.front(), c.top, 1);
+        EXPECT_NEAR(t.row_y.back(), c.foot, 1);
+        // The float's cell keeps the float's height.
+        EXPECT_TRUE(std::any_of(t.cells.begin(), t.cells.end(), [](const table_cell& cell) {
+            return std::fabs(cell.box.x0 - 380) <= 1 && std::fabs(cell.box.y0 - 112) <= 1 &&
+                   std::fabs(cell.box.y1 - 322) <= 1;
+        }));
+        auto entries = [](const std::vector<paragraph>& ps) {
+            int n = 0;
+            for (const paragraph& p : ps)
+                for (const text_line& l : p.lines) n += ascii(l.glyphs).find("Entry") != std::string::npos;
+            return n;
+        };
+        int in_cells = 0;
+        for (const table_cell& cell : t.cells) in_cells += entries(cell.paragraphs);
+        EXPECT_EQ(in_cells, c.in_table ? c.entries : 0);
+        EXPECT_EQ(entries(page.paragraphs), c.in_table ? 0 : c.entries);
+    }
+}
+
 // A web page's sidebar on its dark ground and the text beside it line up
 // row by row: a table without rules across the panel's edge is two
 // blocks, not a table. A shaded column no taller than the table, a band
