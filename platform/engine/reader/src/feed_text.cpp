@@ -50,6 +50,9 @@ constexpr float kNarrowestFit = 0.85f;
 // last word in the output's wider setting, and its glyphs their widths.
 constexpr float kMostWidening = 0.006f;
 constexpr float kWidenStep = 0.25f;
+// The output may set a line this much tighter than its glyphs' advances
+// (its pair kerning).
+constexpr float kOutputTighter = 0.995f;
 // A character the delivered family lacks is counted this wide (ems).
 constexpr float kUnknownAdvance = 0.5f;
 // Scripts the output shapes (joins, reorders, stacks: from Hebrew to
@@ -561,6 +564,35 @@ float feeder::line_fit(const paragraph& p, const std::vector<glyph>& all, Paragr
                 ps.right -= double(wider);
                 return 1;
             }
+    }
+    // A cell's lines set flush left that the output would run into fewer
+    // lines than the page's (the room past the longest line lets a line
+    // take the word the page moved on): the measure narrows, never short
+    // of that line, to the middle of the measures that break them where
+    // the page broke them, at their advances and a little tighter (as
+    // the output's pair kerning may set them). Else the cell's text comes
+    // out shorter than it stood, and what the page drew at its place (the
+    // frame round a list under it) no longer holds it.
+    if (cell_width_ > 0 && p.alignment == align::left && p.lines.size() > 1) {
+        std::vector<float> tight;
+        output_widths(glyphs, em, kOutputTighter, tight);
+        output_widths(glyphs, em, 1, widths);
+        auto lines_in = [&](const std::vector<float>& w, double right) {
+            const float narrower = float(right - ps.right);
+            return wrapped_lines(glyphs, w, first - narrower, rest - narrower);
+        };
+        if (lines_in(tight, ps.right) < p.lines.size() || lines_in(widths, ps.right) < p.lines.size()) {
+            const double most = double(p.column.x1 - p.box.x1) - kWidenStep;
+            double lo = -1, hi = -1;
+            for (double right = ps.right + kWidenStep; right <= most; right += kWidenStep) {
+                if (lines_in(widths, right) > p.lines.size()) break;
+                if (lines_in(widths, right) == p.lines.size() && lines_in(tight, right) == p.lines.size()) {
+                    if (lo < 0) lo = right;
+                    hi = right;
+                }
+            }
+            if (lo >= 0) ps.right = (lo + hi) / 2;
+        }
     }
     // (The label is set at its own stop: its text is not shrunk to fit.)
     if (to_hang) return 1;

@@ -263,6 +263,74 @@ TEST(BuildCofif, LinesInACellBreakWhereThePageBrokeThem) {
     }
 }
 
+// A cell's left-aligned lines that the output would run into fewer lines
+// in the room past the longest line (a shorter line takes the word the
+// page moved on) narrow to the middle of the measures that keep the
+// page's breaks, never short of the longest line: else the cell's text
+// comes out shorter than it stood. Lines the output breaks as the page
+// did keep their room, and so do lines whose next word fits even at the
+// longest line's end (the page broke them for another reason).
+TEST(BuildCofif, LinesInACellKeepThePagesBreaks) {
+    // A line in Helvetica's advances at 10 points, as the output's face
+    // sets it.
+    auto line = [](const std::u32string& text, float y, float x = 72) {
+        paragraph p = para(text, 0, x, y);
+        for (glyph& g : p.lines[0].glyphs) {
+            const float w = g.c == U' ' ? 2.78f : 5.56f;
+            g.box.x0 = x;
+            g.box.x1 = x += w;
+        }
+        p.lines[0].box.x1 = x;
+        return p.lines[0];
+    };
+    struct {
+        const char* name;
+        std::u32string second, third;
+        float least, most;  // the right indent
+    } cases[] = {
+        // 14 letters to x = 149.8, room to 154.8: the second line and
+        // " bbbb" take 80.6 points, the first 77.8
+        {"the third line's word fits the room", U"aaaaaaaaaa", U"bbbb", 19.9f, 21.9f},
+        {"the output breaks as the page", U"aaaaaaaaaa", U"bbbbbb", 17, 17.5f},
+        {"the word fits the longest line", U"aaaaaaa", U"bbbb", 17, 17.5f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<table> tables = two_cell_table(72, 100, 272, 150);
+        ASSERT_EQ(tables.size(), 1u);
+        paragraph p;
+        for (const text_line& l : {line(U"aaaaaaaaaaaaaa", 112), line(c.second, 124), line(c.third, 136)}) {
+            p.lines.push_back(l);
+            p.box.add(l.box);
+        }
+        p.line_spacing = 12;
+        p.column = tables[0].cells[0].box;
+        tables[0].cells[0].paragraphs.push_back(p);
+        paragraph beside;
+        beside.lines = {line(U"aaaa", 112, 180)};
+        beside.box = beside.lines[0].box;
+        beside.column = tables[0].cells[1].box;
+        tables[0].cells[1].paragraphs.push_back(beside);
+        font_info f;
+        f.name = "Helvetica";
+        paragraph before;
+        before.lines = {line(U"bbbb", 80)};
+        before.box = before.lines[0].box;
+        before.column = {72, 72, 540, 720};
+        document_model doc = one_page({f}, {before});
+        doc.pages[0].tables = tables;
+        doc.pages[0].flow.push_back({flow_kind::table, 0, 0});
+        const std::string dump = dump_of(doc);
+        const size_t at = dump.find("\"aaaaaaaaaaaaaa");
+        ASSERT_NE(at, std::string::npos) << dump;
+        const size_t right = dump.rfind(" right ", at);
+        ASSERT_NE(right, std::string::npos) << dump;
+        const float indent = std::stof(dump.substr(right + 7));
+        EXPECT_GE(indent, c.least) << dump;
+        EXPECT_LE(indent, c.most) << dump;
+    }
+}
+
 // A cell's label over leader dots, whose blanks the output sets wider than
 // the page did, keeps every dot: the cell's text is data (a sheet's cell,
 // the cell's words matched against the page's), even where it wraps.
