@@ -497,8 +497,10 @@ TEST(WordTextBody, AGapOpeningAPageOfSeveralSectionsIsAParagraphOfItsHeight) {
     };
     for (const auto& c : kCases) {
         Document d;
-        CPage* one = d.AddPage({docx_text_test::Plain(std::string("one\x06\r"))});
+        d.AddPage({docx_text_test::Plain(std::string("one\x06\r"))});
+        // Each page added may move the list: the pages are taken after.
         CPage* two = d.AddPage({docx_text_test::Plain("two\r"), docx_text_test::Plain("three\r")});
+        CPage* one = d.doc.m_pages.GetIndexPage(0);
         docx_text_test::Paragraph(one->m_text, 0)->m_spaceBefore = c.firstOnPageOne;
         docx_text_test::Paragraph(two->m_text, 0)->m_spaceBefore = c.firstOnPageTwo;
         docx_text_test::Paragraph(two->m_text, 1)->m_spaceBefore = c.secondOnPageTwo;
