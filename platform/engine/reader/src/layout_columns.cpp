@@ -282,10 +282,29 @@ page_columns zone_from(const page_model& page, size_t from) {
         if (set_in(flow[k]) && flow_item_box(page, flow[k]).y0 < foot - kBelowTolerance) last = k + 1;
     std::vector<rect> spans;  // the columns, merged from the paragraphs' runs
     float top = 1e9f, bottom = -1e9f;
+    // Short paragraphs (a heading, a byline) that reach over a gutter leave
+    // the spans' widths to the other paragraphs: see make_spans.
+    bool narrow_heads = false;
     auto make_spans = [&]() {
         spans.clear();
         top = 1e9f;
         bottom = -1e9f;
+        auto add = [&](const rect& c, const rect& box) {
+            for (rect& s : spans) {
+                float overlap = std::min(s.x1, c.x1) - std::max(s.x0, c.x0);
+                if (overlap > 0.5f * std::min(s.width(), c.width())) {
+                    s.x0 = std::min(s.x0, c.x0);
+                    s.x1 = std::max(s.x1, c.x1);
+                    s.y0 = std::min(s.y0, box.y0);
+                    s.y1 = std::max(s.y1, box.y1);
+                    return;
+                }
+            }
+            spans.push_back(c);
+            spans.back().y0 = box.y0;
+            spans.back().y1 = box.y1;
+        };
+        std::vector<column_part> heads;
         for (size_t k = first; k < last; k++) {
             const flow_item& f = flow[k];
             if (!in_column(f)) continue;
@@ -295,24 +314,43 @@ page_columns zone_from(const page_model& page, size_t from) {
                 if (c.empty()) return false;
                 top = std::min(top, part.box.y0);
                 bottom = std::max(bottom, part.box.y1);
-                bool merged = false;
-                for (rect& s : spans) {
-                    float overlap = std::min(s.x1, c.x1) - std::max(s.x0, c.x0);
-                    if (overlap > 0.5f * std::min(s.width(), c.width())) {
-                        s.x0 = std::min(s.x0, c.x0);
-                        s.x1 = std::max(s.x1, c.x1);
-                        s.y0 = std::min(s.y0, part.box.y0);
-                        s.y1 = std::max(s.y1, part.box.y1);
-                        merged = true;
-                        break;
-                    }
-                }
-                if (!merged) {
-                    spans.push_back(c);
-                    spans.back().y0 = part.box.y0;
-                    spans.back().y1 = part.box.y1;
-                }
+                if (narrow_heads && p.lines.size() <= kOverLines)
+                    heads.push_back(part);
+                else
+                    add(c, part.box);
             }
+        }
+        // A heading over a column that reaches on over the gutter, over the
+        // head of the column beside (a story's headline over its two
+        // columns), where a block beside it starts above its foot (a box of
+        // briefs level with the headline), so that it cannot stand over
+        // them all: it heads the column it stands mostly over, and the
+        // columns keep their own widths.
+        for (const column_part& h : heads) {
+            const rect& c = h.column;
+            int own = -1;
+            bool over = false, into = false, beside = false;
+            for (size_t i = 0; i < spans.size(); i++) {
+                const rect& s = spans[i];
+                const float overlap = std::min(s.x1, c.x1) - std::max(s.x0, c.x0);
+                if (overlap > 0.5f * std::min(s.width(), c.width()) && own < 0)
+                    own = int(i);
+                else if (overlap > 0 && h.box.y1 <= s.y0 + kBelowTolerance)
+                    over = true;
+                else if (overlap > 0)
+                    into = true;
+            }
+            for (size_t k = first; k < last && !beside; k++) {
+                if (!in_column(flow[k])) continue;
+                const rect b = flow_item_box(page, flow[k]);
+                beside = (b.x0 >= c.x1 || b.x1 <= c.x0) && b.y0 < h.box.y1;
+            }
+            if (own < 0 || !over || into || !beside) {
+                add(c, h.box);
+                continue;
+            }
+            spans[size_t(own)].y0 = std::min(spans[size_t(own)].y0, h.box.y0);
+            spans[size_t(own)].y1 = std::max(spans[size_t(own)].y1, h.box.y1);
         }
         // A span widened by a later paragraph may now take in one made
         // before it (a caption beside a column's first lines, narrowed by
@@ -331,7 +369,25 @@ page_columns zone_from(const page_model& page, size_t from) {
             }
         return true;
     };
+    auto overlapping = [&]() {
+        for (size_t i = 0; i < spans.size(); i++)
+            for (size_t j = i + 1; j < spans.size(); j++)
+                if (std::min(spans[i].x1, spans[j].x1) >= std::max(spans[i].x0, spans[j].x0)) return true;
+        return false;
+    };
     if (!make_spans()) return none;
+    // Columns that overlap make no zone, and columns side by side that a
+    // heading over both joins are no one column: read with the short
+    // paragraphs heading them, they may stand apart.
+    {
+        const bool overlapped = overlapping();
+        const size_t joined = spans.size();
+        narrow_heads = true;
+        if (!make_spans() || overlapping() || (!overlapped && spans.size() <= joined)) {
+            narrow_heads = false;
+            make_spans();
+        }
+    }
     // A short paragraph opening the run that ends above where every other
     // column starts (a page's title set flush left over columns, narrow
     // as it is) stands over the columns, not at the head of the first:

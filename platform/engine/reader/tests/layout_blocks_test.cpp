@@ -2570,12 +2570,13 @@ namespace {
 // Justified Helvetica lines of 10 points: paragraphs of `lines` lines,
 // each but its last stretched (word spacing) to `width` from x, the first
 // set in `indent`, from the baseline `top` down 12 points a line. Words of
-// x's of lengths that vary from line to line, so no gaps line up down the
-// column as a table's would.
-std::string justified_column(float x, float top, float width, int paragraphs, int lines, float indent = 12) {
+// x's of lengths that vary from line to line (from `seed`: columns side by
+// side take seeds of their own), so no gaps line up down the column as a
+// table's would.
+std::string justified_column(float x, float top, float width, int paragraphs, int lines, float indent = 12,
+                             unsigned seed = 7) {
     std::string ink;
     float y = top;
-    unsigned seed = 7;
     for (int p = 0; p < paragraphs; p++)
         for (int l = 0; l < lines; l++, y -= 12) {
             const bool last = l == lines - 1;
@@ -2616,6 +2617,79 @@ TEST(RunningHeadPastTheBody, AHalfPageColumnUnderACentredHeadKeepsItsParagraphs)
     const auto [n, justified] = justified_paragraphs(doc);
     EXPECT_EQ(n, 2u) << dump_of(doc);
     EXPECT_EQ(justified, 2u) << dump_of(doc);
+}
+
+// A newspaper page's lower band under a rule across it, under a band of two
+// columns: a story's headline and byline over its two columns, a box of
+// briefs beside them that opens level with the headline. The band is
+// columns of its own, three: the headline heads the story's first column,
+// the briefs stand in the third. A headline over both columns made them
+// one; one that reached a little into the second made columns that
+// overlapped, and no columns at all: the blocks stood one under another.
+// Where the briefs open under the headline, it stands over all three.
+TEST(ColumnZones, ABandOfColumnsUnderABandOfColumnsIsColumnsOfItsOwn) {
+    struct case_t {
+        const char* name;
+        const char* headline;
+        float briefs_top;  // the briefs' first baseline, down the page
+        bool heads_first;  // the headline stands in the band's first column
+    };
+    const case_t cases[] = {
+        {"a headline over both columns", "School roof repairs finished ahead of winter", 274, true},
+        {"a headline a little into the second", "Roof repairs finished early", 274, true},
+        {"briefs opening under the headline", "School roof repairs finished ahead of winter", 314, false},
+    };
+    auto text = [](float x, float y, float size, const std::string& s) {
+        return "BT /F1 " + std::to_string(size) + " Tf " + std::to_string(x) + " " + std::to_string(792 - y) +
+               " Td (" + s + ") Tj ET\n";
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string ink = text(50, 60, 20, "The Valley Courier");
+        ink += justified_column(50, 692, 246, 2, 6) + justified_column(316, 692, 246, 2, 6, 12, 11);
+        ink += "50 540 512 1.5 re f\n";
+        ink += text(50, 274, 16, c.headline) + text(50, 290, 8, "BY A REPORTER");
+        ink += justified_column(50, 484, 150, 2, 4, 12, 13) + justified_column(212, 484, 150, 2, 3, 12, 17);
+        ink += "0.6 g 373 382 0.8 150 re f 0 g\n";  // the rule left of the briefs
+        float y = c.briefs_top;
+        ink += text(382, y, 11, "In brief");
+        for (const char* head : {"Library hours", "Lifeboat crew", "Road closure"}) {
+            ink += text(382, y += 16, 10, head);
+            ink += text(382, y += 13, 9, "The hall stays open until eight on");
+            ink += text(382, y += 11, 9, "Tuesdays from December.");
+        }
+        document_model doc;
+        ASSERT_NO_FATAL_FAILURE(read_one_page(ink, "612 792", doc));
+        ASSERT_EQ(doc.pages.size(), 1u);
+        const page_model& page = doc.pages[0];
+        const std::vector<page_columns> zones = column_zones(page);
+        ASSERT_EQ(zones.size(), 2u) << dump_of(doc);
+        EXPECT_EQ(zones[0].n, 2);
+        const page_columns& band = zones[1];
+        ASSERT_EQ(band.n, 3) << dump_of(doc);
+        EXPECT_NEAR(band.lefts[0], 50, 1);
+        EXPECT_NEAR(band.lefts[1], 212, 1);
+        EXPECT_NEAR(band.lefts[2], 382, 1);
+        EXPECT_LT(band.rights[0], band.lefts[1]);
+        size_t headline = page.flow.size(), briefs = page.flow.size();
+        for (size_t k = 0; k < page.flow.size(); k++) {
+            if (page.flow[k].kind != flow_kind::paragraph) continue;
+            const std::u32string first = page.paragraphs[size_t(page.flow[k].index)].lines.at(0).text();
+            if (first.rfind(U"School", 0) == 0 || first.rfind(U"Roof", 0) == 0) headline = k;
+            if (first == U"In brief") briefs = k;
+        }
+        ASSERT_LT(headline, page.flow.size());
+        ASSERT_LT(briefs, page.flow.size());
+        EXPECT_EQ(band.holds(headline), c.heads_first);
+        EXPECT_TRUE(band.holds(briefs));
+        EXPECT_LT(headline, briefs);
+        // The output's last section has the band's three columns.
+        const std::string dump = dump_of(doc);
+        const size_t last = dump.rfind("\nsection ");
+        ASSERT_NE(last, std::string::npos) << dump;
+        const std::string section = dump.substr(last + 1, dump.find('\n', last + 1) - last - 1);
+        EXPECT_EQ(std::count(section.begin(), section.end(), '['), 3) << section;
+    }
 }
 
 // Turned text up or down a side margin (a report's title up its edge, a
