@@ -466,10 +466,10 @@ long CWordText::WriteRunPropertiesMarkup(CStyle* style, const CFont* font, bool 
 
     // A run's shading (a highlight's colour, an inline code word's ground):
     // it flows with its words, where a box drawn behind them would stay.
-    // None: the flag of no colour, white, or 0, which a style the writer
-    // made itself (InitializeStyle) holds.
-    const uint32_t back = style->m_rgbBackground;
-    if ((back & 0xFF000000u) == 0 && back != 0 && back != 0xFFFFFFu) {
+    // None: no ground, or white (the page's own). Black is a ground: white
+    // words on it are read only so.
+    const uint32_t back = style->BackgroundColour();
+    if (style->HasBackground() && back != 0xFFFFFFu) {
         char colour[7];
         wml::HexColour(back, colour);
         err = wml::Element(w, wtag::shd,

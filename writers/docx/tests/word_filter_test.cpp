@@ -53,6 +53,36 @@ TEST_F(WordFilterTest, WritesThePackageIntoTheOutput) {
     EXPECT_NE(xml.find("<w:lastRenderedPageBreak/>"), std::string::npos);
 }
 
+// A run's ground as the reader delivers it: black is shading (white words
+// on a heading bar would not be seen without it); the reader's "none" and
+// white are not.
+TEST_F(WordFilterTest, RunGroundsAreShadedBlackIncludedAndNoneIsNot) {
+    const struct {
+        const char* text;
+        uint32_t rgb, background;
+    } runs[] = {{"Bar", 0xFFFFFF, 0x000000},
+                {"plain", 0, cofif_build::kNoBackground},
+                {"code", 0, 0xF2F2F2},
+                {"white", 0, 0xFFFFFF}};
+    cofif_build::Paragraph& p = builder_.add_page().add_paragraph();
+    for (const auto& r : runs) {
+        cofif_build::RunStyle style;
+        style.rgb = r.rgb;
+        style.background = r.background;
+        p.add_run(r.text, style);
+    }
+    ASSERT_EQ(Write(), 0);
+    const std::string xml = testkit::zip_part(output_, "word/document.xml");
+    const std::string shade = "<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"";
+    size_t count = 0;
+    for (size_t at = xml.find(shade); at != std::string::npos; at = xml.find(shade, at + 1)) ++count;
+    EXPECT_EQ(count, 2u) << xml;
+    EXPECT_NE(xml.find(shade + "000000\"/></w:rPr><w:t xml:space=\"preserve\">Bar</w:t>"), std::string::npos)
+        << xml;
+    EXPECT_NE(xml.find(shade + "F2F2F2\"/></w:rPr><w:t xml:space=\"preserve\">code</w:t>"), std::string::npos)
+        << xml;
+}
+
 // What a user sees, read back by python-docx and LibreOffice: the logo of a
 // letterhead stays in the header, and a note reference shows its number.
 TEST_F(WordFilterTest, HeaderLogoAndNoteNumberReachTheReaders) {

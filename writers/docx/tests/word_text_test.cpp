@@ -211,6 +211,36 @@ TEST(WordTextRuns, RunPropertiesInSchemaOrder) {
          // Shown at 6 points, stated at 10.34 (readers show a raised run at 0.58 of its size).
          "<w:rPr><w:color w:val=\"FF0000\"/><w:sz w:val=\"20\"/><w:szCs w:val=\"20\"/><w:u w:val=\"double\"/>"
          "<w:vertAlign w:val=\"superscript\"/></w:rPr>"},
+        // White words on a black bar: the ground is black, not none.
+        {"black ground under white words",
+         [](CStyle& s) {
+             s.m_fontIndex = 9;
+             s.m_rgbForeground = 0xFFFFFF;
+             s.m_rgbBackground = StyleRecord::BackgroundOf(0x000000);
+         },
+         "<w:rPr><w:color w:val=\"FFFFFF\"/><w:shd w:val=\"clear\" w:color=\"auto\" "
+         "w:fill=\"000000\"/></w:rPr>"},
+        {"pale ground between underline and raising",
+         [](CStyle& s) {
+             s.m_fontIndex = 9;
+             s.m_faceStyle = 0x8 | 0x200;
+             s.m_rgbBackground = StyleRecord::BackgroundOf(0xF2F2F2);
+         },
+         "<w:rPr><w:sz w:val=\"34\"/><w:szCs w:val=\"34\"/><w:u w:val=\"single\"/>"
+         "<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"F2F2F2\"/><w:vertAlign "
+         "w:val=\"superscript\"/></w:rPr>"},
+        {"the reader's no ground is none",
+         [](CStyle& s) {
+             s.m_fontIndex = 9;
+             s.m_rgbBackground = StyleRecord::BackgroundOf(0x80FFFFFF);
+         },
+         "<w:rPr></w:rPr>"},
+        {"a white ground is the page's own",
+         [](CStyle& s) {
+             s.m_fontIndex = 9;
+             s.m_rgbBackground = StyleRecord::BackgroundOf(0xFFFFFF);
+         },
+         "<w:rPr></w:rPr>"},
     };
     Document d;
     for (const PropertyCase& c : cases) {

@@ -9,7 +9,7 @@ void CStyle::SetStyleRecord(c_style* run, unsigned start, unsigned from, unsigne
     m_extStyle = run->get_ext_style();
     m_color = static_cast<uint32_t>(run->getcolor());
     m_rgbForeground = run->get_rgb_foregnd_color();
-    m_rgbBackground = run->get_rgb_backgnd_color();
+    m_rgbBackground = BackgroundOf(run->get_rgb_backgnd_color());
     uint32_t size = static_cast<uint32_t>(run->getfontsize());
     // The low half is a fraction of 65535, not 65536.
     m_fontSize = static_cast<float>(size >> 16) + static_cast<float>(size & 0xFFFF) / 65535.0f;

@@ -137,6 +137,10 @@ INSTANTIATE_TEST_SUITE_P(
         // mark once a reader shrinks it: 8 points shown, 13.8 stated.
         StyleCase{"SuperscriptOnYellow", Styled(0, 8, c_style::kSuperscript, 0, 0xFFFF00),
                   "\\super\\f0\\fs27\\chshdng0\\chcbpat1"},
+        // White words on a black heading bar keep the bar as their ground
+        // (the table's colours in the order the runs use them).
+        StyleCase{"WhiteOnBlack", Styled(0, 9, c_style::kBold, 0xFFFFFF, 0x000000),
+                  "\\b\\f0\\fs18\\cf0\\chshdng0\\chcbpat1"},
         StyleCase{"Spacing", Styled(0, 12, 0, 0, cofif_build::kNoBackground, 1.5f), "\\expndtw30\\f0\\fs24"},
         StyleCase{"Scaling", Styled(0, 12, 0, 0, cofif_build::kNoBackground, 0, 8000),
                   "\\charscalex80\\f0\\fs24"},

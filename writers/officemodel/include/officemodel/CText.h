@@ -20,6 +20,9 @@ struct StyleRecord {
     uint32_t m_extStyle;
     uint32_t m_color;
     uint32_t m_rgbForeground;
+    // The run's ground: kBackgroundSet with the colour, or 0 for none. A
+    // zero-filled record (a style a writer makes itself) has none, and black
+    // (kBackgroundSet alone) stays a colour.
     uint32_t m_rgbBackground;
     float m_fontSize;
     float m_charSpacing;
@@ -29,6 +32,14 @@ struct StyleRecord {
     int16_t m_fontId;
     int16_t m_fontIndex;
     uint16_t m_hScaling;
+
+    static constexpr uint32_t kBackgroundSet = 0x01000000;
+    bool HasBackground() const { return (m_rgbBackground & kBackgroundSet) != 0; }
+    uint32_t BackgroundColour() const { return m_rgbBackground & 0xFFFFFF; }
+    // The reader's ground (bit 31: none) as the record holds it.
+    static uint32_t BackgroundOf(uint32_t readerRgb) {
+        return (readerRgb & 0x80000000u) != 0 ? 0 : kBackgroundSet | (readerRgb & 0xFFFFFF);
+    }
 
     // The size the run shows at (points) in a format that cannot narrow
     // letters (slides, sheets). A face the system lacks comes as one whose
