@@ -39,8 +39,8 @@ struct picture_files {
 };
 
 // The room the page's footnotes take under the body in the output, each
-// run on across `width`, their lines at least `least_size` high.
-float notes_room(const page_model& page, float width, float least_size = 0);
+// run on across `width`.
+float notes_room(const page_model& page, float width);
 
 // Whether a section's pages show the running header and footer, and the
 // chapter whose head the header shows (-1 none).
@@ -242,6 +242,11 @@ class feeder {
     // And a footer the source sets further up is lifted to its place by
     // space after it, as far as the body over it on each page leaves room.
     float footer_lift() const;
+    // The room the page's footnotes take under the body as the output sets
+    // them, each run on across `width`: each line as high as its face sets
+    // a line of its size (or at the exact pitch its paragraph is given), a
+    // note's first line at least as high as the line its mark stands in.
+    float notes_height(const page_model& page, float width) const;
 
     // The height the output gives a header's or footer's paragraphs (the
     // taller side's where the sides differ, the tallest chapter's).

@@ -99,7 +99,7 @@ float column_x(const page_model& page, const flow_item& f) {
 
 }  // namespace
 
-float notes_room(const page_model& page, float width, float least_size) {
+float notes_room(const page_model& page, float width) {
     float room = 0;
     for (const note& n : page.notes) {
         if (n.endnote) continue;
@@ -109,9 +109,7 @@ float notes_room(const page_model& page, float width, float least_size) {
                 wide += l.box.width();
                 size = std::max(size, l.size());
             }
-            if (wide > 0)
-                room +=
-                    std::ceil(wide / std::max(1.0f, width)) * kSingleLinePitch * std::max(size, least_size);
+            if (wide > 0) room += std::ceil(wide / std::max(1.0f, width)) * kSingleLinePitch * size;
         }
     }
     return room;

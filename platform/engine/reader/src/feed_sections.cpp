@@ -19,9 +19,14 @@ constexpr float kFootRoom = 18;
 // The most a header is dropped below the writers' place, points (the most
 // space a paragraph is given before it).
 constexpr float kMostHeadDrop = 72;
-// The size the writers set a note's reference mark in, at the head of
-// its text: a note's line is at least as high as a line of that size.
-constexpr float kNoteMarkSize = 10;
+// The output sets a note's number at the head of its text in a line at
+// least as high as a single line of the writers' default size, whatever
+// the note's own size: at most this size (RTF's; 10 in DOCX). The note's
+// further lines are as high as its text makes them.
+constexpr float kNoteMarkSize = 12;
+// A paragraph set at a pitch this many times its size, or more, is set at
+// that pitch exactly (as the text step does); a closer one single-spaced.
+constexpr float kExactPitch = 1.45f;
 // Points the output's separator over a page's notes takes with the white
 // it keeps over and under it, at most: twice what the flow's placing
 // counts it as, which counts what the text surely needs.
@@ -108,8 +113,7 @@ feeder::page_geometry feeder::measure(size_t first, size_t last) const {
                     }
             if (bottom <= 0) continue;
             notes_foot = std::max(notes_foot, bottom);
-            const float set =
-                notes_room(page, g.width - g.left - g.right, kNoteMarkSize) + spaces + kNoteSeparator;
+            const float set = notes_height(page, g.width - g.left - g.right) + spaces + kNoteSeparator;
             need = std::max(need, set - (bottom - foot));
         }
         if (notes_foot > flow_foot)
@@ -118,6 +122,39 @@ feeder::page_geometry feeder::measure(size_t first, size_t last) const {
     }
     g.bottom -= g.foot_room;
     return g;
+}
+
+float feeder::notes_height(const page_model& page, float width) const {
+    float room = 0;
+    for (const note& n : page.notes) {
+        if (n.endnote) continue;
+        for (size_t k = 0; k < n.text.size(); k++) {
+            const paragraph& p = n.text[k];
+            float wide = 0, line = 0;
+            for (const text_line& l : p.lines) {
+                wide += l.box.width();
+                // The output's size (whole and half points) in the line's face.
+                const float set = std::round(l.size() * 2) / 2;
+                float em = 0;
+                for (const glyph& g : l.glyphs)
+                    if (g.c != U' ' && g.font >= 0 && size_t(g.font) < families_.size() &&
+                        size_t(g.font) < doc_.fonts.size()) {
+                        const font_info& f = doc_.fonts[size_t(g.font)];
+                        em = system_line_height(families_[size_t(g.font)], f.bold, f.italic);
+                        break;
+                    }
+                line = std::max(line, (em > 0 ? em : kSingleLinePitch) * set);
+            }
+            if (wide <= 0) continue;
+            const float first = p.lines.empty() ? 10 : p.lines[0].size();
+            if (p.line_spacing > kExactPitch * first) line = p.line_spacing;
+            const float lines = std::ceil(wide / std::max(1.0f, width));
+            room += lines * line;
+            // The mark's line at the note's head.
+            if (k == 0) room += std::max(0.0f, kSingleLinePitch * kNoteMarkSize - line);
+        }
+    }
+    return room;
 }
 
 float feeder::header_drop() const {

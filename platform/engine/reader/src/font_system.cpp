@@ -4,7 +4,9 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_ADVANCES_H
+#include FT_TRUETYPE_TABLES_H
 
+#include <algorithm>
 #include <cctype>
 #include <map>
 #include <memory>
@@ -123,6 +125,7 @@ struct face_cache {
     struct face_widths {
         bool readable = true;
         std::unordered_map<char32_t, float> em;
+        float line = -1;  // line_height_em, once asked
     };
     std::mutex lock;
     FT_Library lib = nullptr;
@@ -207,7 +210,53 @@ std::vector<float> face_advances(const std::string& file, int index, const std::
     return out;
 }
 
+// The height of a line of one face file, in ems: its ascent and descent
+// as its horizontal header gives them (a word processor sets a line of
+// single spacing that high), the OS/2 table's where the face asks for its
+// typographic metrics or has no header values. 0 when unreadable.
+float line_height_em(const std::string& file, int index) {
+    face_cache& cache = face_cache::get();
+    std::lock_guard<std::mutex> hold(cache.lock);
+    face_cache::face_widths& widths = cache.faces[{file, index}];
+    if (widths.line >= 0) return widths.line;
+    widths.line = 0;
+    FT_Library lib = cache.library();
+    FT_Face face = nullptr;
+    if (!lib || FT_New_Face(lib, file.c_str(), index, &face) != 0) return 0;
+    if (face->units_per_EM > 0) {
+        float ascent = 0, descent = 0;
+        const TT_HoriHeader* hhea = static_cast<const TT_HoriHeader*>(FT_Get_Sfnt_Table(face, FT_SFNT_HHEA));
+        const TT_OS2* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+        if (hhea && (hhea->Ascender != 0 || hhea->Descender != 0)) {
+            ascent = hhea->Ascender;
+            descent = -hhea->Descender;
+        } else if (os2 && os2->version != 0xFFFF) {
+            ascent = os2->usWinAscent;
+            descent = os2->usWinDescent;
+        } else {
+            ascent = face->ascender;
+            descent = -face->descender;
+        }
+        constexpr FT_UShort kUseTypoMetrics = 1 << 7;
+        if (os2 && os2->version != 0xFFFF && (os2->fsSelection & kUseTypoMetrics) &&
+            os2->sTypoAscender >= 0 && os2->sTypoDescender <= 0) {
+            ascent = os2->sTypoAscender;
+            descent = -os2->sTypoDescender;
+        }
+        widths.line = std::max(0.0f, (ascent + descent) / float(face->units_per_EM));
+    }
+    FT_Done_Face(face);
+    return widths.line;
+}
+
 }  // namespace
+
+float system_line_height(const std::string& family, bool bold, bool italic) {
+    std::string file;
+    int index = 0;
+    if (family.empty() || !match_style(family, bold, italic, {}, file, index)) return 0;
+    return line_height_em(file, index);
+}
 
 std::vector<float> system_advances(const std::string& family, bool bold, bool italic,
                                    const std::u32string& chars) {

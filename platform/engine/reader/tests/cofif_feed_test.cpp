@@ -902,7 +902,7 @@ TEST(BuildCofif, TheBottomMarginLendsTheBodyRoomOverAFooter) {
         {"a footer right under the body", 738, true, 3},
         {"a body that reaches down to the footer", 760, true, 0},
         {"notes well under the body", 600, false, 0, 700},
-        {"notes close under the body", 680, false, 15.7f, 700},
+        {"notes close under the body", 676, false, 14, 700},
         {"notes right under the body", 696, false, 18, 700},
     };
     for (const auto& c : cases) {
@@ -928,6 +928,59 @@ TEST(BuildCofif, TheBottomMarginLendsTheBodyRoomOverAFooter) {
             << c.what;
         EXPECT_NEAR(float(bottom), 792 - std::max(c.body_foot, c.notes_foot) - c.lent, 1.5f) << c.what << "\n"
                                                                                              << dump;
+    }
+}
+
+// Where a page's footnotes end its text, the bottom margin lends the body
+// what the notes need over the white between the flow and their foot, as
+// the output sets them: a note's first line as high as its number's, each
+// further line as high as its own size makes it, or at the exact pitch a
+// widely spaced note keeps. Counting every line at the number's height
+// lent small print too much room, and the notes stood that much lower.
+TEST(BuildCofif, TheBottomMarginLendsTheRoomTheNotesOwnLinesTake) {
+    font_info f;
+    f.name = "Helvetica";
+    struct {
+        const char* what;
+        int lines;     // the note's lines, each 400 points of the body's 468
+        float size;    // their size
+        float pitch;   // baseline to baseline
+        float lo, hi;  // what the margin lends under the notes' foot
+    } cases[] = {
+        // 14 for the number's line, 8.8 to 9.4 for each further one, and
+        // the separator's 24, over 56 points of white.
+        {"small print, single spaced", 4, 8, 9, 8, 11},
+        // Three lines 14 apart, over the same white.
+        {"small print, widely spaced", 3, 8, 14, 9, 11},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const float notes_foot = 700, body_foot = 644;
+        document_model doc = one_page({f}, {para(U"body", 0, 72, body_foot - 2)});
+        doc.pages[0].text_box = {72, 72, 540, notes_foot};
+        note n;
+        n.paragraph = 0;
+        n.mark_begin = 3;
+        n.mark_end = 4;
+        paragraph text;
+        for (int i = 0; i < c.lines; i++) {
+            const float baseline = notes_foot - 2 - c.pitch * float(c.lines - 1 - i);
+            paragraph line = para(std::u32string(67, U'n'), 0, 72, baseline);
+            for (glyph& g : line.lines[0].glyphs) g.size = c.size;
+            line.lines[0].box.x1 = 472;
+            text.lines.push_back(line.lines[0]);
+            text.box.add(line.lines[0].box);
+        }
+        text.line_spacing = c.pitch;
+        n.text.push_back(text);
+        doc.pages[0].notes.push_back(n);
+        const std::string dump = dump_of(doc);
+        int top = -1, left = -1, bottom = -1;
+        ASSERT_EQ(std::sscanf(dump.c_str() + dump.find("margins:"), "margins: top %d left %d bottom %d", &top,
+                              &left, &bottom),
+                  3);
+        EXPECT_GE(792 - notes_foot - float(bottom), c.lo) << dump;
+        EXPECT_LE(792 - notes_foot - float(bottom), c.hi) << dump;
     }
 }
 

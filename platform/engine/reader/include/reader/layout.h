@@ -880,6 +880,11 @@ std::string system_family_for(const std::string& family, const std::u32string& c
 std::vector<float> system_advances(const std::string& family, bool bold, bool italic,
                                    const std::u32string& chars);
 
+// The height of a line of single spacing, in ems, that the face
+// fontconfig sets for `family` (bold, italic) gives its text; 0 when the
+// system has no readable face. Answers are remembered; thread-safe.
+float system_line_height(const std::string& family, bool bold, bool italic);
+
 // How much each font of the document must be narrowed or widened so that
 // its text, set in the family it is delivered as (`families`, one per
 // font), takes the width it takes on the page: the steps from glyph to
