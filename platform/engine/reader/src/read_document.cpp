@@ -1402,8 +1402,19 @@ void add_run(const column_run& run, bool has_neighbour, float above, int column,
     std::vector<text_line> pending;
     // A small drawing or picture standing within the row just read (a
     // root sign, a fraction's bar, the bars of an absolute value) goes in
-    // after the paragraph: it must not cut the row's text in two.
-    std::vector<int> held;
+    // after the paragraph: it must not cut the row's text in two. Each
+    // keeps the baseline of its row, so that it follows that row's
+    // paragraph rather than the paragraphs under it (an inline box to write
+    // in would else be anchored far down the page, perhaps on the next).
+    std::vector<std::pair<int, float>> held;
+    size_t released = 0;
+    auto release = [&](float baseline) {
+        for (; released < held.size() && held[released].second <= baseline + kEdgeTolerance; released++) {
+            flow_item f = fb.what[size_t(held[released].first)];
+            f.column = column;
+            page.flow.push_back(f);
+        }
+    };
     // A drawing floats and takes no room in the output: the lines read
     // after it that stand beside it (a chart's labels, read where its top
     // comes) count their space from what stands over them, not from its
@@ -1477,7 +1488,9 @@ void add_run(const column_run& run, bool has_neighbour, float above, int column,
                 para.in_column = side_by_side;
                 above = para.box.y1;
                 page.flow.push_back({flow_kind::paragraph, int(page.paragraphs.size()), column});
+                const float last = para.lines.empty() ? para.box.y1 : para.lines.back().baseline;
                 page.paragraphs.push_back(std::move(para));
+                release(last);
             }
         };
         // A picture floated into the run's measure ends the lines on its
@@ -1541,16 +1554,16 @@ void add_run(const column_run& run, bool has_neighbour, float above, int column,
             i = end;
         }
         pending.clear();
-        for (int item : held) {
-            flow_item f = fb.what[size_t(item)];
-            f.column = column;
-            page.flow.push_back(f);
-        }
+        release(std::numeric_limits<float>::infinity());
         held.clear();
+        released = 0;
     };
-    // Whether `b` stands beside `r`, on its rows, clear of it across.
+    // Whether `b` stands beside `r`, on its rows, clear of it across. Text
+    // set right against a drawn box (a full stop after a box to write in)
+    // touches its stroke, which the box's bounds take in: that is beside.
     auto beside = [](const rect& r, const rect& b) {
-        return std::min(r.y1, b.y1) > std::max(r.y0, b.y0) && (b.x0 >= r.x1 || b.x1 <= r.x0);
+        return std::min(r.y1, b.y1) > std::max(r.y0, b.y0) &&
+               (b.x0 >= r.x1 - kEdgeTolerance || b.x1 <= r.x0 + kEdgeTolerance);
     };
     for (size_t k = 0; k < run.items.size(); k++) {
         const int item = run.items[k];
@@ -1562,7 +1575,7 @@ void add_run(const column_run& run, bool has_neighbour, float above, int column,
         if (!pending.empty() && pending.back().horizontal && fb.what[size_t(item)].kind != flow_kind::table &&
             r.height() <= kInRowItem * pending.back().box.height() && r.cy() > pending.back().box.y0 &&
             r.cy() < pending.back().box.y1) {
-            held.push_back(item);
+            held.emplace_back(item, pending.back().baseline);
             continue;
         }
         // So does a drawing or picture read where its top comes among the
@@ -1572,7 +1585,7 @@ void add_run(const column_run& run, bool has_neighbour, float above, int column,
         if (!pending.empty() && fb.what[size_t(item)].kind != flow_kind::table && k + 1 < run.items.size() &&
             size_t(run.items[k + 1]) < fb.n_lines && beside(r, pending.back().box) &&
             beside(r, fb.boxes[size_t(run.items[k + 1])])) {
-            held.push_back(item);
+            held.emplace_back(item, pending.back().baseline);
             continue;
         }
         flush();

@@ -6572,3 +6572,41 @@ TEST(FixedPitchRows, ItemsAndPricesFlushRightStayRows) {
         }
     }
 }
+
+// A box to write in set inline in a sentence ("The unit of mass is [ ].")
+// and drawn a little taller than the line: the text after it, set right
+// against its stroke, goes on in the box's row rather than dropping to a
+// line of its own under it, and the box goes in after that row's
+// paragraph, not after the paragraphs below it.
+TEST(ReadPage, TextAfterAnInlineBoxStaysOnItsRow) {
+    struct test_case {
+        const char* name;
+        std::string after;  // the text after the box
+        float x;            // where it starts; the box's drawn edge is at 252
+        std::string row;    // the row's paragraph
+    } cases[] = {
+        {"a full stop against the box", ".", 252, "The unit of mass is\t."},
+        {"words going on against the box", ", measured in kg.", 252,
+         "The unit of mass is\t, measured in kg."},
+        {"a full stop a little way after it", ".", 256, "The unit of mass is\t."},
+    };
+    for (const test_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The box stands 3 points over the letters and 5 under the baseline.
+        const std::string content = courier_line("Fill in each box.", 72, 740) +
+                                    courier_line("The unit of mass is", 72, 700) +
+                                    "1.2 w 192 695 60 18 re S\n" + courier_line(c.after, c.x, 700) +
+                                    courier_line("The end.", 72, 660);
+        document_model doc;
+        ASSERT_NO_FATAL_FAILURE(read_courier_page(content, doc));
+        ASSERT_EQ(doc.pages.size(), 1u);
+        const page_model& page = doc.pages[0];
+        std::vector<std::string> got;
+        for (const flow_item& f : page.flow)
+            got.push_back(f.kind == flow_kind::paragraph
+                              ? ascii(joined_glyphs(page.paragraphs[size_t(f.index)]))
+                          : f.kind == flow_kind::drawing ? "[box]"
+                                                         : "?");
+        EXPECT_EQ(got, (std::vector<std::string>{"Fill in each box.", c.row, "[box]", "The end."}));
+    }
+}
