@@ -206,6 +206,32 @@ bool panel_fill(const shape& s) {
            (box_path(s) || rounded_path(s, kPanelRoundMax));
 }
 
+namespace {
+
+// A fill under a table's cells found already (from its text or its rules)
+// shades them in a pale colour too: a zebra stripe is often as light as a
+// page's ground (a light grey), where a fill that finds a table has to stand
+// out from the page. It has to show against white, though (a tint of a few
+// steps does not), and a near-white one round the whole table is a panel
+// the table stands on.
+constexpr int kPaleShows = 18;  // steps short of white over the three channels (F9F9F9)
+
+bool shows_on_white(uint32_t rgb) {
+    return 3 * 0xFF - int((rgb >> 16) & 0xFF) - int((rgb >> 8) & 0xFF) - int(rgb & 0xFF) >= kPaleShows;
+}
+
+bool cell_ground(const shape& s, const rect& table_box, bool rounded) {
+    if (!plain_paint(s, true) || std::min(s.box.width(), s.box.height()) <= kFillThin ||
+        !(box_path(s) || (rounded && rounded_path(s, kPanelRoundMax))))
+        return false;
+    if (!near_white(s.fill_rgb)) return true;
+    return shows_on_white(s.fill_rgb) &&
+           (s.box.x0 > table_box.x0 + kFillSlack || s.box.y0 > table_box.y0 + kFillSlack ||
+            s.box.x1 < table_box.x1 - kFillSlack || s.box.y1 < table_box.y1 - kFillSlack);
+}
+
+}  // namespace
+
 bool highlight_shape(const shape& s) {
     return plain_paint(s, true) && std::min(s.box.width(), s.box.height()) > kFillThin &&
            (box_path(s) || rounded_path(s));
@@ -369,8 +395,8 @@ void take_cell_fills(std::vector<shape>& shapes, std::vector<table>& tables) {
     std::vector<char> taken(shapes.size(), 0);
     for (size_t i = 0; i < shapes.size(); i++) {
         const shape& s = shapes[i];
-        if (!panel_fill(s)) continue;
         for (table& t : tables) {
+            if (!cell_ground(s, t.box, true)) continue;
             const rect around = {t.box.x0 - kFillSlack, t.box.y0 - kFillSlack, t.box.x1 + kFillSlack,
                                  t.box.y1 + kFillSlack};
             if (s.box.x0 < around.x0 || s.box.y0 < around.y0 || s.box.x1 > around.x1 || s.box.y1 > around.y1)
@@ -440,8 +466,8 @@ bool fit_to_fills(table& t, const std::vector<shape>& shapes, const std::vector<
                         t.box.y1 + kGroundReach};
     std::vector<rect> fills;
     for (const shape& s : shapes)
-        if (plain_rectangle(s) && s.box.x0 >= reach.x0 && s.box.y0 >= reach.y0 && s.box.x1 <= reach.x1 &&
-            s.box.y1 <= reach.y1)
+        if (cell_ground(s, t.box, false) && s.box.x0 >= reach.x0 && s.box.y0 >= reach.y0 &&
+            s.box.x1 <= reach.x1 && s.box.y1 <= reach.y1)
             fills.push_back(s.box);
     // A table whose cells hold its grounds already (one found from them)
     // has nothing to follow.

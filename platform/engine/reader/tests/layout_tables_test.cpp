@@ -3101,6 +3101,73 @@ TEST(FindTables, HeadGroundsOverRowsRuledAcrossShadeTheHeadCells) {
     EXPECT_TRUE(doc.pages[0].drawings.empty());
 }
 
+// A price list set apart by white space alone, every other row's figures
+// on a light grey ground painted cell by cell: as plain rectangles, or (as
+// a browser's print does) each cell's clip with the whole page filled in
+// it. The grounds shade their cells; they used to stay a drawing, or
+// become a highlight behind the figures of some rows, the grey being as
+// pale as a page's ground. A tint too faint to show shades nothing.
+TEST(FindTables, PaleStripesPaintedCellByCellShadeTheirCells) {
+    struct case_t {
+        const char* name;
+        const char* grey;  // the stripes' grey level
+        bool clipped;      // each cell's clip, the page filled in it
+        bool shaded;
+    };
+    const float edges[] = {60, 160, 196, 232, 268};
+    const int rows = 8;
+    const float top = 700, pitch = 16;
+    const char* figures[] = {"5.50", "131.50", "18.00", "467.50", "9.74", "61.50", "23.66", "8.49"};
+    for (const case_t& c : {case_t{"plain rectangles", "0.95", false, true},
+                            case_t{"the page filled in each cell's clip", "0.95", true, true},
+                            case_t{"a tint that does not show", "0.99", true, false}}) {
+        SCOPED_TRACE(c.name);
+        std::string ink;
+        for (int r = 1; r < rows; r += 2)
+            for (int k = 1; k < 4; k++) {
+                const std::string cell =
+                    std::to_string(edges[k]) + " " + std::to_string(top - pitch * float(r + 1)) + " " +
+                    std::to_string(edges[k + 1] - edges[k]) + " " + std::to_string(pitch) + " re ";
+                ink += c.clipped ? "q " + cell + "W n " + c.grey + " g 0 0 612 792 re f Q\n"
+                                 : std::string(c.grey) + " g " + cell + "f\n";
+            }
+        ink += "0 g BT /F1 9 Tf\n";
+        for (int r = 0; r < rows; r++) {
+            const float base = top - pitch * float(r + 1) + 4.5f;
+            ink += "1 0 0 1 62 " + std::to_string(base) + " Tm (Stock " + std::to_string(90 + 10 * r) +
+                   " g) Tj\n";
+            for (int k = 1; k < 4; k++) {
+                const std::string f = figures[(r + k) % rows];
+                // Helvetica's figures are 0.556 of an em wide, its stop 0.278.
+                const float width = 9 * (0.556f * float(f.size() - 1) + 0.278f);
+                ink += "1 0 0 1 " + std::to_string(edges[k + 1] - 4 - width) + " " + std::to_string(base) +
+                       " Tm (" + f + ") Tj\n";
+            }
+        }
+        ink += "ET\n";
+        document_model doc;
+        ASSERT_NO_FATAL_FAILURE(read_page_of_one_table(ink, doc));
+        const table& t = doc.pages[0].tables[0];
+        ASSERT_EQ(t.rows(), rows);
+        ASSERT_EQ(t.cols(), 4);
+        for (const table_cell& cell : t.cells) {
+            const bool striped = c.shaded && cell.row % 2 == 1 && cell.col > 0;
+            EXPECT_EQ(cell.background, striped ? 0xF2F2F2u : 0xFFFFFFFFu) << cell.row << "," << cell.col;
+            if (!c.shaded) continue;
+            for (const paragraph& p : cell.paragraphs)
+                for (const text_line& l : p.lines)
+                    for (const glyph& g : l.glyphs)
+                        EXPECT_EQ(g.background, 0xFFFFFFFFu) << cell.row << "," << cell.col;
+        }
+        if (!c.shaded) continue;
+        // The rows and the figures' columns end at the grounds' sides.
+        for (int k = 1; k <= 4; k++) EXPECT_NEAR(t.col_x[size_t(k)], edges[k], 0.5f) << k;
+        for (int r = 1; r < rows; r++)
+            EXPECT_NEAR(t.row_y[size_t(r)], 792 - top + pitch * float(r), 0.5f) << r;
+        EXPECT_TRUE(doc.pages[0].drawings.empty());
+    }
+}
+
 // A printed web page's table ruled under its heads and under each row, its
 // short cells set halfway down their rows beside the last column's two
 // lines: few baselines stand in two cells, yet the rules part the rows.
