@@ -212,22 +212,53 @@ namespace {
 // shades them in a pale colour too: a zebra stripe is often as light as a
 // page's ground (a light grey), where a fill that finds a table has to stand
 // out from the page. It has to show against white, though (a tint of a few
-// steps does not), and a near-white one round the whole table is a panel
-// the table stands on.
-constexpr int kPaleShows = 18;  // steps short of white over the three channels (F9F9F9)
+// steps does not), and to line up with another of its colour, both its
+// sides across or along the same (a table's stripes, the cells of a row or
+// a column): a pale ground on its own is a panel some of the table stands
+// on (an infobox's, with its picture over it), and so is one round the
+// whole table.
+constexpr int kPaleShows = 18;     // steps short of white over the three channels (F9F9F9)
+constexpr size_t kMaxPales = 400;  // more are a pattern's, not a table's grounds
 
 bool shows_on_white(uint32_t rgb) {
     return 3 * 0xFF - int((rgb >> 16) & 0xFF) - int((rgb >> 8) & 0xFF) - int(rgb & 0xFF) >= kPaleShows;
 }
 
-bool cell_ground(const shape& s, const rect& table_box, bool rounded) {
-    if (!plain_paint(s, true) || std::min(s.box.width(), s.box.height()) <= kFillThin ||
-        !(box_path(s) || (rounded && rounded_path(s, kPanelRoundMax))))
-        return false;
+bool ground_shape(const shape& s, bool rounded) {
+    return plain_paint(s, true) && std::min(s.box.width(), s.box.height()) > kFillThin &&
+           (box_path(s) || (rounded && rounded_path(s, kPanelRoundMax)));
+}
+
+// Marks the pale grounds inside `reach` that line up with another of their
+// colour there (none when there are more than a table's grounds).
+std::vector<char> paired_pales(const std::vector<shape>& shapes, const rect& reach) {
+    std::vector<char> paired(shapes.size(), 0);
+    std::vector<size_t> pale;
+    for (size_t i = 0; i < shapes.size(); i++) {
+        const shape& s = shapes[i];
+        if (near_white(s.fill_rgb) && shows_on_white(s.fill_rgb) && ground_shape(s, true) &&
+            s.box.x0 >= reach.x0 && s.box.y0 >= reach.y0 && s.box.x1 <= reach.x1 && s.box.y1 <= reach.y1)
+            pale.push_back(i);
+    }
+    if (pale.size() > kMaxPales) return paired;
+    auto same = [](float a, float b) { return std::fabs(a - b) <= kFillSlack; };
+    for (size_t i : pale)
+        for (size_t j : pale) {
+            const rect &a = shapes[i].box, &b = shapes[j].box;
+            if (i == j || (shapes[i].fill_rgb & 0xFFFFFF) != (shapes[j].fill_rgb & 0xFFFFFF)) continue;
+            if ((same(a.x0, b.x0) && same(a.x1, b.x1)) || (same(a.y0, b.y0) && same(a.y1, b.y1))) {
+                paired[i] = 1;
+                break;
+            }
+        }
+    return paired;
+}
+
+bool cell_ground(const shape& s, const rect& table_box, bool paired, bool rounded) {
+    if (!ground_shape(s, rounded)) return false;
     if (!near_white(s.fill_rgb)) return true;
-    return shows_on_white(s.fill_rgb) &&
-           (s.box.x0 > table_box.x0 + kFillSlack || s.box.y0 > table_box.y0 + kFillSlack ||
-            s.box.x1 < table_box.x1 - kFillSlack || s.box.y1 < table_box.y1 - kFillSlack);
+    return paired && (s.box.x0 > table_box.x0 + kFillSlack || s.box.y0 > table_box.y0 + kFillSlack ||
+                      s.box.x1 < table_box.x1 - kFillSlack || s.box.y1 < table_box.y1 - kFillSlack);
 }
 
 }  // namespace
@@ -393,10 +424,15 @@ void trim_fills_under_strokes(std::vector<shape>& shapes) {
 
 void take_cell_fills(std::vector<shape>& shapes, std::vector<table>& tables) {
     std::vector<char> taken(shapes.size(), 0);
+    std::vector<std::vector<char>> paired;
+    for (const table& t : tables)
+        paired.push_back(paired_pales(shapes, {t.box.x0 - kFillSlack, t.box.y0 - kFillSlack,
+                                               t.box.x1 + kFillSlack, t.box.y1 + kFillSlack}));
     for (size_t i = 0; i < shapes.size(); i++) {
         const shape& s = shapes[i];
-        for (table& t : tables) {
-            if (!cell_ground(s, t.box, true)) continue;
+        for (size_t k = 0; k < tables.size(); k++) {
+            table& t = tables[k];
+            if (!cell_ground(s, t.box, paired[k][i], true)) continue;
             const rect around = {t.box.x0 - kFillSlack, t.box.y0 - kFillSlack, t.box.x1 + kFillSlack,
                                  t.box.y1 + kFillSlack};
             if (s.box.x0 < around.x0 || s.box.y0 < around.y0 || s.box.x1 > around.x1 || s.box.y1 > around.y1)
@@ -464,11 +500,14 @@ bool fit_to_fills(table& t, const std::vector<shape>& shapes, const std::vector<
             return false;
     const rect reach = {t.box.x0 - kGroundWide, t.box.y0 - kGroundReach, t.box.x1 + kGroundWide,
                         t.box.y1 + kGroundReach};
+    const std::vector<char> paired = paired_pales(shapes, reach);
     std::vector<rect> fills;
-    for (const shape& s : shapes)
-        if (cell_ground(s, t.box, false) && s.box.x0 >= reach.x0 && s.box.y0 >= reach.y0 &&
+    for (size_t i = 0; i < shapes.size(); i++) {
+        const shape& s = shapes[i];
+        if (cell_ground(s, t.box, paired[i], false) && s.box.x0 >= reach.x0 && s.box.y0 >= reach.y0 &&
             s.box.x1 <= reach.x1 && s.box.y1 <= reach.y1)
             fills.push_back(s.box);
+    }
     // A table whose cells hold its grounds already (one found from them)
     // has nothing to follow.
     if (fills.empty() || fills.size() > kMaxGrounds || bar_chart(t, shapes) ||

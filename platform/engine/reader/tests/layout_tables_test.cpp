@@ -3106,13 +3106,15 @@ TEST(FindTables, HeadGroundsOverRowsRuledAcrossShadeTheHeadCells) {
 // a browser's print does) each cell's clip with the whole page filled in
 // it. The grounds shade their cells; they used to stay a drawing, or
 // become a highlight behind the figures of some rows, the grey being as
-// pale as a page's ground. A tint too faint to show shades nothing.
+// pale as a page's ground. A tint too faint to show shades nothing, nor
+// does one pale panel under the figures (an infobox's, a picture over it).
 TEST(FindTables, PaleStripesPaintedCellByCellShadeTheirCells) {
     struct case_t {
         const char* name;
         const char* grey;  // the stripes' grey level
         bool clipped;      // each cell's clip, the page filled in it
         bool shaded;
+        bool panel = false;  // one ground under all the figures instead
     };
     const float edges[] = {60, 160, 196, 232, 268};
     const int rows = 8;
@@ -3120,10 +3122,15 @@ TEST(FindTables, PaleStripesPaintedCellByCellShadeTheirCells) {
     const char* figures[] = {"5.50", "131.50", "18.00", "467.50", "9.74", "61.50", "23.66", "8.49"};
     for (const case_t& c : {case_t{"plain rectangles", "0.95", false, true},
                             case_t{"the page filled in each cell's clip", "0.95", true, true},
-                            case_t{"a tint that does not show", "0.99", true, false}}) {
+                            case_t{"a tint that does not show", "0.99", true, false},
+                            case_t{"one panel under the figures", "0.95", false, false, true}}) {
         SCOPED_TRACE(c.name);
         std::string ink;
-        for (int r = 1; r < rows; r += 2)
+        if (c.panel)
+            ink += std::string(c.grey) + " g " + std::to_string(edges[1]) + " " +
+                   std::to_string(top - pitch * rows) + " " + std::to_string(edges[4] - edges[1]) + " " +
+                   std::to_string(pitch * rows) + " re f\n";
+        for (int r = 1; r < rows && !c.panel; r += 2)
             for (int k = 1; k < 4; k++) {
                 const std::string cell =
                     std::to_string(edges[k]) + " " + std::to_string(top - pitch * float(r + 1)) + " " +
