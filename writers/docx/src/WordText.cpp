@@ -114,6 +114,42 @@ long CWordText::WriteSimpleRuns(CParagraph* p, long length) {
     return 0;
 }
 
+// A line of tabs alone (a row of dot leaders, a rule to write on) has no
+// text to be measured by: readers of the document laid it out at the
+// default font's height and without the paragraph's line rule, a point or
+// more short each, and the text under a page of answer lines crept up
+// against the lines drawn beside it. A word joiner (no width, no break)
+// after the last tab is text in the tab's own face and size, and the line
+// keeps its height.
+long CWordText::WriteTabLineText(CParagraph* p) {
+    if (m_text == nullptr || p == nullptr || p->m_firstStyle < 0) return 0;
+    using namespace word_placeholder;
+    const CStyle* tabRun = nullptr;
+    long remaining = static_cast<long>(p->m_length);
+    for (long index = p->m_firstStyle; remaining > 0; ++index) {
+        const CStyle* run = m_text->m_styles.GetIndexStyle(static_cast<unsigned>(index));
+        if (run == nullptr) break;
+        remaining -= static_cast<long>(run->m_length);
+        long n = 0;
+        const char* bytes = RunBytes(m_text, run, &n);
+        for (long k = 0; bytes != nullptr && k < n; ++k) {
+            const auto ch = static_cast<unsigned char>(bytes[k]);
+            if (ch == '\t')
+                tabRun = run;
+            else if (ch != kBlank && ch != kReturn && ch != kDrawing)
+                return 0;
+        }
+    }
+    if (tabRun == nullptr) return 0;
+    CStyle joiner = BuildStyle(*tabRun, tabRun->m_start, 0);
+    CXMLWriter& w = *m_writer;
+    long err = wml::Open(w, wtag::r);
+    if (err == 0) err = WriteRunProperties(&joiner, true);
+    if (err == 0) err = w.AppendString("<w:t>\xE2\x81\xA0</w:t>");
+    if (err == 0) err = wml::Close(w, wtag::r);
+    return err;
+}
+
 long CWordText::WriteRunWithoutBreaks(CStyle* run) {
     long n = 0;
     const char* bytes = RunBytes(m_text, run, &n);
@@ -154,8 +190,10 @@ long CWordText::WriteParagraph(CParagraph* p, unsigned char withSectionBreaks, u
     long err = wml::Open(*m_writer, wtag::p);
     if (err == 0) err = WriteParagraphProperties(p, withSectionBreaks);
     if (err != 0 || withRuns == 0) return err;
-    if (m_noteNumber != nullptr && (err = WriteNoteNumber(p)) != 0) return err;
+    const bool numbered = m_noteNumber != nullptr;
+    if (numbered && (err = WriteNoteNumber(p)) != 0) return err;
     if (m_text != nullptr && (err = WriteSimpleRuns(p, static_cast<long>(p->m_length))) != 0) return err;
+    if (!numbered && (err = WriteTabLineText(p)) != 0) return err;
     return wml::Close(*m_writer, wtag::p);
 }
 
@@ -365,6 +403,7 @@ long CWordText::ParseBodyContents(CParagraph* p) {
         if (!written && (err = WriteRunContents(&r)) != 0) return err;
     }
     m_paragraph = nullptr;
+    if ((err = WriteTabLineText(p)) != 0) return err;
     return wml::Close(*m_writer, wtag::p);
 }
 

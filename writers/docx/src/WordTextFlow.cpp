@@ -210,6 +210,7 @@ long CWordText::ParseCellContents(CParagraph* p, CCellAreaInformation* cell) {
         if (long err = FlushPending(&r, pendingStart, pendingCount); err != 0) return err;
         if (remaining < 0) break;
     }
+    if (long err = WriteTabLineText(p); err != 0) return err;
     return wml::Close(*m_writer, wtag::p);
 }
 

@@ -99,6 +99,21 @@ TEST(WordTableWriter, OneCellTableHasItsRowAndGrid) {
     table.DisposeTable();
 }
 
+// A cell's line of tabs alone (a form's rule to write on) ends with a
+// word joiner, as in the body: without text it lost its line's height.
+TEST(WordTableWriter, ACellsLineOfTabsAloneEndsWithAWordJoiner) {
+    for (const char* text : {"\t\r", "a\t\r"}) {
+        Document d;
+        CTable table;
+        BuildTable(table, d.doc.m_wrapper, {72}, {}, {{0, 72, 30, 144, 0, 6, 0, 1, 0x00FFFFFF, 0, text}});
+        const std::string xml = WriteTable(d, table, nullptr);
+        const bool joined = text[0] == '\t';
+        EXPECT_EQ(xml.find("<w:t>\xE2\x81\xA0</w:t></w:r></w:p></w:tc>") != std::string::npos, joined) << xml;
+        EXPECT_EQ(SchemaErrors(kDocumentStart + xml + kDocumentEnd), "");
+        table.DisposeTable();
+    }
+}
+
 // Border widths go in eighths of a point, a quarter at least; a double
 // rule (a total's) is written as a double line, a dashed or dotted one
 // with its dashes, every other kind of line as a single one.

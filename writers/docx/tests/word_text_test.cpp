@@ -907,6 +907,60 @@ TEST(WordTextBody, ANoteNumberTakesItsTextsSizeAndFace) {
     }
 }
 
+// A line of tabs alone (a row of dot leaders to write on) had no text to
+// be measured by: it was laid out at the default font's height and without
+// its exact line, and text under a page of answer lines crept up against
+// the lines drawn beside it. Such a paragraph ends with a word joiner in
+// its last tab's size, in the body and in plain text; any other text, or
+// none, is written as it is.
+TEST(WordTextBody, ALineOfTabsAloneEndsWithAWordJoiner) {
+    const std::string joiner =
+        "<w:sz w:val=\"22\"/><w:szCs w:val=\"22\"/></w:rPr><w:t>\xE2\x81\xA0</w:t></w:r></w:p>";
+    const struct {
+        const char* name;
+        std::string before, tabs;  // a 9-point run, then an 11-point one
+        bool joined;
+    } cases[] = {
+        {"one tab", "", "\t\r", true},
+        {"tabs after a blank of another size", " ", "\t\t\r", true},
+        {"a blank before the end", "", "\t \r", true},
+        {"the anchor of a drawing", "", std::string("\t\x02\r"), true},
+        {"text before the tab", "1.", "\t\r", false},
+        {"text after the tab", "", "\tx\r", false},
+        {"blanks only", "", "  \r", false},
+        {"an empty paragraph", "", "\r", false},
+        {"a line break between tabs", "", "\t\n\t\r", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<TextRun> runs;
+        if (!c.before.empty()) {
+            runs.push_back(docx_text_test::Plain(c.before));
+            runs.back().style.m_fontSize = 9;
+        }
+        runs.push_back(docx_text_test::Plain(c.tabs));
+        runs.back().style.m_fontSize = 11;
+        Document d;
+        d.AddPage(runs);
+        d.AddSection(0, {{468, 36}});
+        Body b(d);
+        const std::string body = b.All();
+        const std::string plain = WritePlain(d, runs);
+        for (const std::string& xml : {body, plain}) {
+            EXPECT_EQ(Count(xml, "\xE2\x81\xA0"), c.joined ? 1u : 0u) << xml;
+            if (c.joined) {
+                EXPECT_NE(xml.find(joiner), std::string::npos) << xml;
+            }
+        }
+        EXPECT_EQ(SchemaErrors(
+                      "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
+                      "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+                      "<w:body>" +
+                      body + "</w:body></w:document>"),
+                  "");
+    }
+}
+
 TEST(WordTextBody, EndnotesOfKindOneAreSectionwise) {
     Document d;
     d.AddPage(

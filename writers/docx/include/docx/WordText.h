@@ -178,6 +178,10 @@ class CWordText {
     long WriteParagraphPropertiesBlocks(CParagraph* paragraph, long sectionBlocks);
     long WriteParagraphMarkProperties();
     long WriteSimpleRuns(CParagraph* paragraph, long length);
+    // After the runs of a paragraph whose text is tabs alone (with blanks
+    // and anchors of drawings): a word joiner in the last tab's run, so
+    // that the line has text to be measured by.
+    long WriteTabLineText(CParagraph* paragraph);
     long WriteDropcap(CParagraph* paragraph, long& length);
     long FlushPending(CStyle* run, long& start, long& count);
     long WriteTablePlaceholder(CParagraph* paragraph, CStyle* run);
