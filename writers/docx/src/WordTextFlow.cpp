@@ -80,7 +80,14 @@ long CWordText::WriteTablePlaceholder(CParagraph* p, CStyle* run) {
     if (err != 0) return err;
     if (closed != 0) {
         if ((err = wml::Open(*m_writer, wtag::p)) != 0) return err;
-        return WriteParagraphPropertiesBlocks(p, 0);
+        // The paragraph's space stood over the table, where the paragraph
+        // opened: given again to its rest under the table, it set all
+        // under the table that much lower than the page.
+        const float before = p->m_spaceBefore;
+        p->m_spaceBefore = 0;
+        err = WriteParagraphPropertiesBlocks(p, 0);
+        p->m_spaceBefore = before;
+        return err;
     }
     // Otherwise the next table not yet written, when it floats outside the
     // flow, becomes a drawing here.

@@ -332,6 +332,39 @@ TEST(WordTableFlow, TablesAnchoredInAParagraphInterruptIt) {
     EXPECT_EQ(SchemaErrors(kDocumentStart + xml + kDocumentEnd), "");
 }
 
+// A paragraph's space stands over the table it holds, where the paragraph
+// opens, and not again under it: the rest after the table, given the
+// space a second time, set all under the table that much lower.
+TEST(WordTableFlow, AParagraphsSpaceStandsOnceOverItsTable) {
+    Document d;
+    CPage* page = d.AddPage({Plain(std::string("over\x04"
+                                               "under\r")),
+                             Plain("next\r")});
+    Paragraph(page->m_text, 0)->m_spaceBefore = 12;
+    CTable table;
+    BuildTable(table, d.doc.m_wrapper, {72}, {20}, {{0, 72, 20, 144, 0}});
+    table.textOffset = 4;
+    ASSERT_EQ(page->m_tables.AddTableToList(&table), 0);
+    Package package;
+    Writer w;
+    CWordSection section;
+    section.Initialize(&w.xml, &d.doc, &package.files, package.contentTypes.fork, package.relationships.fork,
+                       &package.counter, &package.common);
+    CWordText text;
+    text.Initilize(nullptr, &page->m_text, &w.xml, &d.doc, &package.files, &section, 0,
+                   package.contentTypes.fork, package.relationships.fork, &package.counter, &package.common,
+                   0);
+    text.PreProcessPage();
+    ASSERT_EQ(text.ProcessBodyContents(), 0);
+    const std::string xml = w.Text();
+    const auto space = xml.find("w:before=\"240\"");
+    ASSERT_NE(space, std::string::npos) << xml;
+    EXPECT_LT(space, xml.find("<w:tbl>")) << xml;
+    EXPECT_EQ(xml.find("w:before=\"240\"", space + 1), std::string::npos) << xml;
+    EXPECT_LT(xml.find("</w:tbl>"), xml.find(">under</w:t>")) << xml;
+    EXPECT_EQ(SchemaErrors(kDocumentStart + xml + kDocumentEnd), "");
+}
+
 TEST(WordTableFlow, FloatingTablesAreDrawingsUnlessLayoutIsRetained) {
     for (uint32_t options : {0u, 0x8000u}) {
         Document d;
