@@ -378,6 +378,46 @@ std::vector<strip> white_strips(const std::vector<row>& rows, size_t a, size_t b
         }
         return narrowest;
     };
+    // Figures inside the strip [lo, e), each a cell gap clear of the words
+    // either side in its row, with white of a column gap left and right of
+    // them (past the heads over them, and short of the words that reach in
+    // from the columns beside): a column of its own that holds few entries
+    // (a statement's note numbers). Answers the white left of them, [w0,
+    // c0), and right of them, [c1, w1), or false.
+    auto lone_column = [&](int lo, int e, int& w0, int& c0, int& c1, int& w1) {
+        struct span {
+            int x0, x1;  // bins, x1 one past
+            bool lone;
+        };
+        std::vector<span> crossing;
+        for (size_t r = a; r < b; r++) {
+            const std::vector<word>& ws = rows[r].words;
+            for (size_t k = 0; k < ws.size(); k++) {
+                const word& w = ws[k];
+                if (w.rule) continue;
+                const int s0 = int(w.box.x0 - x0 + 0.5f), s1 = int(w.box.x1 - x0 - 0.5f) + 1;
+                if (s1 <= lo || s0 >= e) continue;
+                const float gap = k_cell_gap * rows[r].size;
+                const bool lone = w.number && s0 >= lo && s1 <= e && k > 0 && k + 1 < ws.size() &&
+                                  w.box.x0 - ws[k - 1].box.x1 > gap && ws[k + 1].box.x0 - w.box.x1 > gap;
+                crossing.push_back({s0, s1, lone});
+            }
+        }
+        c0 = e, c1 = lo;
+        for (const span& c : crossing)
+            if (c.lone) c0 = std::min(c0, c.x0), c1 = std::max(c1, c.x1);
+        if (c0 >= c1) return false;
+        for (const span& c : crossing)
+            if (!c.lone && c.x0 < c1 && c.x1 > c0) c0 = std::min(c0, c.x0), c1 = std::max(c1, c.x1);
+        w0 = lo, w1 = e;
+        for (const span& c : crossing) {
+            if (c.x1 <= c0)
+                w0 = std::max(w0, c.x1);
+            else if (c.x0 >= c1)
+                w1 = std::min(w1, c.x0);
+        }
+        return c0 >= lo && c1 <= e && float(c0 - w0) >= k_min_col_gap && float(w1 - c1) >= k_min_col_gap;
+    };
     std::vector<strip> seps;
     int run = 0, first = -1;
     for (int x = 0; x < bins; x++) {
@@ -385,7 +425,11 @@ std::vector<strip> white_strips(const std::vector<row>& rows, size_t a, size_t b
             run++;
             continue;
         }
-        if (first >= 0 && float(run) >= k_min_col_gap) {
+        int w0 = 0, c0 = 0, c1 = 0, w1 = 0;
+        if (first >= 0 && float(run) >= k_min_col_gap && lone_column(x - run, x, w0, c0, c1, w1)) {
+            seps.push_back({x0 + float(w0 + c0) / 2, float(c0 - w0), x0 + float(w0 + c0) / 2});
+            seps.push_back({x0 + float(c1 + w1) / 2, float(w1 - c1), x0 + float(c1 + w1) / 2});
+        } else if (first >= 0 && float(run) >= k_min_col_gap) {
             // Where the strip lets a few words cross it (a heading over two
             // columns), the boundary goes where the fewest cross, so that it
             // parts the words it can; of such places, the one whose white is

@@ -3563,3 +3563,89 @@ TEST(TablesFromHrules, ANoteBesideOneRowIsALastColumn) {
         EXPECT_EQ(tables[0].cols(), 4);
     }
 }
+
+// A statement's note column holds a figure in one row alone, the white
+// above and below it: that figure is a column of its own between the
+// labels and the amounts (under its head, or under none), so the amounts
+// keep their own cells and the rule under them starts where they do. A
+// figure a word space after its label is the label's and parts no
+// columns.
+TEST(TablesFromAlignment, ALoneNoteInAColumnOfWhiteIsAColumnOfItsOwn) {
+    const struct {
+        const char* name;
+        const char* head;  // over the notes, or none
+        float right;       // the note's right side
+        int cols;
+    } cases[] = {
+        {"a note under no head", nullptr, 253, 5},
+        {"a note under its head", "Note", 253, 5},
+        {"a figure a word space after its label", nullptr, 150, 4},
+    };
+    // Helvetica's widths at 10 points.
+    auto width = [](const std::string& s) {
+        float sum = 0;
+        for (char ch : s)
+            sum += ch >= '0' && ch <= '9'   ? 5.56f
+                   : ch == ',' || ch == ' ' ? 2.78f
+                   : ch == '\320'           ? 10.0f
+                                            : 5.56f;
+        return sum;
+    };
+    const char* labels[] = {"Operating profit", "Depreciation",   "Inventories",
+                            "Trade payables",   "Cash generated", "Tax paid",
+                            "Equipment",        "Dividends paid", "Net increase"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string ink = "BT /F1 10 Tf\n";
+        auto text = [&](const std::string& s, float right, float y) {
+            const float x = right == 0 ? 72 : right - width(s);
+            ink += "1 0 0 1 " + std::to_string(x) + " " + std::to_string(y) + " Tm (" + s + ") Tj\n";
+        };
+        if (c.head) text(c.head, c.right + 8, 700);
+        for (const auto& [s, right] :
+             {std::pair<const char*, float>{"Q3 2026", 340}, {"Q3 2025", 410}, {"9 months", 480}})
+            text(s, right, 700);
+        for (int r = 0; r < 9; r++) {
+            const float y = 684 - 16 * float(r);
+            text(labels[r], 0, y);
+            const bool dividends = r == 7;
+            if (dividends) text("8", c.right, y);
+            text(dividends ? "\320" : "6,767", 340, y);
+            text(dividends ? "\320" : "5,655", 410, y);
+            text("18,777", 480, y);
+        }
+        // The rule under the dividends' amounts.
+        ink += "ET\n0.5 w 290 568 m 480 568 l S\n";
+        document_model doc;
+        ASSERT_NO_FATAL_FAILURE(read_page_of_one_table(ink, doc));
+        const table& t = doc.pages[0].tables[0];
+        std::string xs;
+        for (float x : t.col_x) xs += std::to_string(int(x)) + " ";
+        EXPECT_EQ(t.cols(), c.cols) << xs;
+        if (t.cols() != c.cols) continue;
+        // The cells of the dividends' row, and the note's head.
+        std::map<int, std::string> row;
+        std::string head;
+        for (const table_cell& cell : t.cells)
+            for (const paragraph& p : cell.paragraphs) {
+                const std::string s = ascii(joined_glyphs(p));
+                if (s.find('8') == 0 || s.find('\320') != std::string::npos) row[cell.col] += s + "|";
+                if (c.head && s == c.head) head = std::to_string(cell.col);
+            }
+        if (c.cols == 5) {
+            EXPECT_EQ(row[1], "8|") << xs;
+            EXPECT_EQ(row[2].find('8'), std::string::npos) << row[2];
+            if (c.head) {
+                EXPECT_EQ(head, "1");
+            }
+            // The rule borders the amounts' cells, none of the note's.
+            size_t under = 0;
+            for (const segment& s : t.borders) {
+                if (!s.horizontal() || std::fabs(s.y0 - 224) >= 3) continue;
+                under++;
+                EXPECT_GE(s.x0, t.col_x[2] - 1) << s.x0;
+            }
+            EXPECT_GT(under, 0u);
+        }
+    }
+}
