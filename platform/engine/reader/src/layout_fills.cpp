@@ -422,6 +422,63 @@ void trim_fills_under_strokes(std::vector<shape>& shapes) {
     }
 }
 
+namespace {
+
+constexpr size_t kMaxJoinedFills = 400;  // left fills past this many are a drawing's, not cells'
+
+// Whether fills `a` and `b` abut side to side along one edge of both: a
+// band painted cell by cell.
+bool abutting(const rect& a, const rect& b) {
+    const auto near = [](float u, float v) { return std::fabs(u - v) <= kFillSlack; };
+    const auto meet = [](float lo0, float hi0, float lo1, float hi1) {
+        return lo1 <= hi0 + kFillSlack && lo0 <= hi1 + kFillSlack;
+    };
+    return (near(a.y0, b.y0) && near(a.y1, b.y1) && meet(a.x0, a.x1, b.x0, b.x1)) ||
+           (near(a.x0, b.x0) && near(a.x1, b.x1) && meet(a.y0, a.y1, b.y0, b.y1));
+}
+
+// A cell the text spans over columns (a head over a column the rows leave
+// empty) stands on the grounds painted cell by cell under the columns it
+// joins: no one of them holds it whole, together they do, and the cell
+// takes their colour rather than leaving them drawn loose over it.
+void take_joined_fills(std::vector<shape>& shapes, std::vector<table>& tables, std::vector<char>& taken) {
+    std::vector<size_t> left;
+    for (size_t i = 0; i < shapes.size(); i++)
+        if (!taken[i] && panel_fill(shapes[i])) left.push_back(i);
+    if (left.size() < 2 || left.size() > kMaxJoinedFills) return;
+    std::vector<char> used(shapes.size(), 0);
+    for (size_t i : left) {
+        if (used[i]) continue;
+        const uint32_t rgb = shapes[i].fill_rgb & 0xFFFFFF;
+        rect band = shapes[i].box;
+        std::vector<size_t> members = {i};
+        for (bool grown = true; grown;) {
+            grown = false;
+            for (size_t j : left)
+                if (!used[j] && std::find(members.begin(), members.end(), j) == members.end() &&
+                    (shapes[j].fill_rgb & 0xFFFFFF) == rgb && abutting(band, shapes[j].box)) {
+                    band.add(shapes[j].box);
+                    members.push_back(j);
+                    grown = true;
+                }
+        }
+        if (members.size() < 2) continue;
+        for (table& t : tables) {
+            const rect around = {t.box.x0 - kFillSlack, t.box.y0 - kFillSlack, t.box.x1 + kFillSlack,
+                                 t.box.y1 + kFillSlack};
+            if (band.x0 < around.x0 || band.y0 < around.y0 || band.x1 > around.x1 || band.y1 > around.y1)
+                continue;
+            const std::vector<table_cell*> under = cells_under(band, t);
+            if (under.empty()) continue;
+            for (table_cell* c : under) c->background = rgb;
+            for (size_t m : members) taken[m] = used[m] = 1;
+            break;
+        }
+    }
+}
+
+}  // namespace
+
 void take_cell_fills(std::vector<shape>& shapes, std::vector<table>& tables) {
     std::vector<char> taken(shapes.size(), 0);
     std::vector<std::vector<char>> paired;
@@ -447,6 +504,7 @@ void take_cell_fills(std::vector<shape>& shapes, std::vector<table>& tables) {
             taken[i] = 1;
         }
     }
+    take_joined_fills(shapes, tables, taken);
     // Moving a shape onto itself would empty its path.
     size_t kept = 0;
     for (size_t i = 0; i < shapes.size(); i++) {

@@ -2051,6 +2051,71 @@ TEST(TakeCellFills, FillsUnderCellsBecomeTheirBackgrounds) {
     EXPECT_EQ(shapes[2].fill_rgb, 0x00FF00u);
 }
 
+// A cell spanning columns or rows the page painted cell by cell (a head
+// over a column the rows leave empty) takes the grounds under it when
+// together, in one colour, they lie within it; grounds of two colours,
+// or a band running past the table, stay drawings.
+TEST(TakeCellFills, GroundsPaintedPerColumnColourTheCellSpanningThem) {
+    // Row 0: a cell over columns 0 and 1, one over 2 and 3; column 3 is
+    // one cell down rows 1 and 2.
+    auto make = [] {
+        table t;
+        t.col_x = {0, 50, 100, 150, 200};
+        t.row_y = {0, 20, 40, 60};
+        t.box = {0, 0, 200, 60};
+        auto add = [&t](int row, int col, int rows, int cols) {
+            table_cell c;
+            c.row = row;
+            c.col = col;
+            c.row_span = rows;
+            c.col_span = cols;
+            c.box = {t.col_x[size_t(col)], t.row_y[size_t(row)], t.col_x[size_t(col + cols)],
+                     t.row_y[size_t(row + rows)]};
+            t.cells.push_back(c);
+        };
+        add(0, 0, 1, 2);
+        add(0, 2, 1, 2);
+        for (int r = 1; r < 3; r++)
+            for (int c = 0; c < 3; c++) add(r, c, 1, 1);
+        add(1, 3, 2, 1);
+        return t;
+    };
+    const uint32_t head = 0x333333, none = 0xFFFFFFFF;
+    const struct {
+        const char* what;
+        std::vector<shape> shapes;
+        size_t left;  // shapes still drawn
+        std::vector<uint32_t> backgrounds;
+    } cases[] = {
+        {"a head band painted per column",
+         {painted_rect(0, 0, 50, 20, head), painted_rect(50, 0, 100, 20, head),
+          painted_rect(100, 0, 150, 20, head), painted_rect(150, 0, 200, 20, head)},
+         0,
+         {head, head, none, none, none, none, none, none, none}},
+        {"grounds stacked down a cell spanning two rows",
+         {painted_rect(150, 20, 200, 40, 0xCC0000), painted_rect(150, 40, 200, 60, 0xCC0000)},
+         0,
+         {none, none, none, none, none, none, none, none, 0xCC0000}},
+        {"two colours side by side",
+         {painted_rect(100, 0, 150, 20, head), painted_rect(150, 0, 200, 20, 0x336699)},
+         2,
+         {none, none, none, none, none, none, none, none, none}},
+        {"a band running past the table",
+         {painted_rect(100, 0, 150, 20, head), painted_rect(150, 0, 260, 20, head)},
+         2,
+         {none, none, none, none, none, none, none, none, none}},
+    };
+    for (const auto& c : cases) {
+        std::vector<table> tables = {make()};
+        std::vector<shape> shapes = c.shapes;
+        take_cell_fills(shapes, tables);
+        EXPECT_EQ(shapes.size(), c.left) << c.what;
+        ASSERT_EQ(tables[0].cells.size(), c.backgrounds.size()) << c.what;
+        for (size_t i = 0; i < c.backgrounds.size(); i++)
+            EXPECT_EQ(tables[0].cells[i].background, c.backgrounds[i]) << c.what << ", cell " << i;
+    }
+}
+
 // A browser's table without rules: a dark head band of two rows (a label
 // and a total standing over both, a year over two quarters) and a ground
 // under every other body row, painted cell by cell. The text sets the
