@@ -102,6 +102,25 @@ std::vector<const glyph*> row_glyphs(const reader::table& t) {
     return first;
 }
 
+// Whether a rule that covers a side of c only in part covers the whole
+// of another cell's side along the same line, within c's.
+bool shorter_neighbour_ruled(const reader::table& t, const table_cell& c, const segment& rule,
+                             bool horizontal, float pos, float a, float b) {
+    constexpr float kTol = 2.0f;  // points a rule's end and a side's differ by and still meet
+    const float lo = horizontal ? std::min(rule.x0, rule.x1) : std::min(rule.y0, rule.y1);
+    const float hi = horizontal ? std::max(rule.x0, rule.x1) : std::max(rule.y0, rule.y1);
+    if (lo <= a + kTol && hi >= b - kTol) return false;
+    return std::any_of(t.cells.begin(), t.cells.end(), [&](const table_cell& o) {
+        if (&o == &c) return false;
+        const rect& r = o.box;
+        const bool along = horizontal ? std::fabs(r.y0 - pos) <= kTol || std::fabs(r.y1 - pos) <= kTol
+                                      : std::fabs(r.x0 - pos) <= kTol || std::fabs(r.x1 - pos) <= kTol;
+        const float oa = horizontal ? r.x0 : r.y0, ob = horizontal ? r.x1 : r.y1;
+        return along && oa >= a - kTol && ob <= b + kTol && ob - oa < b - a - kTol && lo <= oa + kTol &&
+               hi >= ob - kTol;
+    });
+}
+
 }  // namespace
 
 // An empty cell still holds a paragraph mark, which an office program sets
@@ -241,6 +260,13 @@ void feeder::table(Paragraph& para, const reader::table& t) {
         for (const side& sd : sides) {
             const segment* rule = rule_along(t, sd.horizontal, sd.pos, sd.a, sd.b);
             if (!done.insert({sd.x1, sd.y1, sd.x2, sd.y2}).second) continue;
+            // In the text beside a floated box, a rule along only a
+            // shorter neighbour's side (the box's frame, the text running
+            // on under the box) is that neighbour's: drawn along the whole
+            // of this side, it would run on past the box.
+            if (rule && c.own_measure &&
+                shorter_neighbour_ruled(t, c, *rule, sd.horizontal, sd.pos, sd.a, sd.b))
+                rule = nullptr;
             // A side without a drawn rule says so: the model draws a
             // side it has no border line for.
             if (!rule) {

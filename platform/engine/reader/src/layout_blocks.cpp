@@ -1370,12 +1370,18 @@ std::vector<table> tables_beside_panels(const std::vector<shape>& shapes, const 
         // Named, not bound: the lambdas below take it.
         const rect& r = box.first;
         const shape& s = *box.second;
+        // Its share of the measure counts the box as well: ragged lines end
+        // short of the box's edge, and a box set to half the column would
+        // else read as wider than half.
+        rect measure = text;
+        measure.add(r);
+        const float half = kFloatWidth * measure.width() + kSnap;
         if (r.height() < kFloatLines * line_height || r.height() > kFloatHeight * text.height() ||
-            r.width() > kFloatWidth * text.width() || r.width() < kFloatLines * line_height)
+            r.width() > half || r.width() < kFloatLines * line_height)
             continue;
         // At one side of the text, the other side free for the text beside.
-        const bool right = r.x1 >= text.x1 - line_height && r.x0 > text.x0 + kFloatWidth * text.width();
-        const bool left = r.x0 <= text.x0 + line_height && r.x1 < text.x1 - kFloatWidth * text.width();
+        const bool right = r.x1 >= text.x1 - line_height && r.x0 > measure.x1 - half;
+        const bool left = r.x0 <= text.x0 + line_height && r.x1 < measure.x0 + half;
         if (right == left) continue;
         const rect side = right ? rect{text.x0, r.y0, r.x0, r.y1} : rect{r.x1, r.y0, text.x1, r.y1};
         auto overlaps = [](const rect& a, const rect& b) {
@@ -1470,6 +1476,51 @@ std::vector<table> tables_beside_panels(const std::vector<shape>& shapes, const 
                 if (over && top < r.y0 - kSnap) beside.y0 = top;
                 if (over && foot > r.y1 + kSnap) beside.y1 = foot;
             }
+        }
+        // The paragraph beside that ends a line or two under the box, those
+        // lines within the room beside, ends in the cell: cut at the box's
+        // foot, its last lines would stand apart under a gap, a paragraph
+        // of their own. It ends where the lines leave its step (the white
+        // before the next paragraph, or the page's end); a line at its
+        // step that runs under the box is the paragraph going on across
+        // the column, which no cell holds: then it is left as it is.
+        {
+            std::vector<const text_line*> in;
+            for (const text_line& l : lines)
+                if (l.horizontal && centre_in(l, beside)) in.push_back(&l);
+            std::sort(in.begin(), in.end(),
+                      [](const text_line* a, const text_line* b) { return a->baseline < b->baseline; });
+            const text_line* last = in.size() >= 2 ? in.back() : nullptr;
+            const float step = last ? last->baseline - in[in.size() - 2]->baseline : 0;
+            // (Its line at the box's foot fills the room: it runs on.)
+            const bool runs_on = last && step > 0 && last->box.width() >= kFullLine * side.width();
+            float foot = beside.y1;
+            for (size_t k = 0; runs_on && k <= kFloatHolds; k++) {
+                const text_line* next = nullptr;
+                for (const text_line& l : lines)
+                    if (l.horizontal && l.baseline > last->baseline + kSnap && !centre_in(l, r) &&
+                        (!next || l.baseline < next->baseline))
+                        next = &l;
+                const bool on_step =
+                    next && std::fabs(next->baseline - last->baseline - step) <= kSameSize * step;
+                // (The paragraph ended, at a line short of the room or
+                // where the lines leave its step: its lines under the box
+                // join the cell.)
+                if (!on_step || (last != in.back() && last->box.width() < kFullLine * side.width())) {
+                    if (last != in.back()) foot = std::ceil(last->baseline + kLineDescent * last->size()) + 1;
+                    break;
+                }
+                // (Only lines of its own, set where it starts, within the
+                // room, each alone on its row.)
+                if (k == kFloatHolds || std::fabs(next->box.x0 - in.front()->box.x0) > kSnap ||
+                    next->box.x1 > side.x1 ||
+                    std::any_of(lines.begin(), lines.end(), [&](const text_line& o) {
+                        return &o != next && std::fabs(o.baseline - next->baseline) < kSameSize * step;
+                    }))
+                    break;
+                last = next;
+            }
+            beside.y1 = std::max(beside.y1, foot);
         }
         // A box of lines in the text beside (a contents list on its own
         // ground) across the row's foot or head stays whole in the row:

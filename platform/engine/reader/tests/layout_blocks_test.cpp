@@ -1313,6 +1313,74 @@ TEST(TablesBesidePanels, TextBesideABoxKeepsItsLineStep) {
     }
 }
 
+// A paragraph beside a framed box floated right, set to half the measure
+// (wider than half the ragged lines' reach), that ends a line under the
+// box, that line within the room beside: the paragraph stays whole in the
+// cell beside, its row running on under the box, whose frame is drawn
+// along the box's own cell only. Cut at the box's foot, its last line
+// stood apart under a white gap; and the box, taken for wider than half
+// the text, made no float, its lines and those beside read as rows. A
+// paragraph that goes on across the column under the box leaves its lines
+// there as they are.
+TEST(TablesBesidePanels, AParagraphEndingUnderTheBoxStaysWhole) {
+    struct {
+        const char* name;
+        bool across;          // the line under the box runs the column's width
+        size_t beside_lines;  // the lines in the cell beside
+    } cases[] = {
+        {"its last line under the box", false, 6},
+        {"going on across the column", true, 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        unsigned seed = 11;
+        std::string ink;
+        for (int i = 0; i < 2; i++)
+            ink += reader::testing::x_words_line(seed, 72, 700 - 15 * float(i), 450, i == 0 ? 460 : 0);
+        ink += "0.97 g 308 560 232 80 re f 0.6 G 308 560 232 80 re S 0 g\n";
+        for (int i = 0; i < 4; i++)
+            ink += "BT /F1 9 Tf 318 " + std::to_string(626 - 12 * i) + " Td (Related story " +
+                   std::to_string(i) + ") Tj ET\n";
+        for (int i = 0; i < 5; i++)
+            ink += reader::testing::x_words_line(seed, 72, 630 - 15 * float(i), 218, 224);
+        if (c.across) {
+            ink += reader::testing::x_words_line(seed, 72, 555, 450, 460);
+            ink += reader::testing::x_words_line(seed, 72, 540, 120, 0);
+        } else {
+            ink += reader::testing::x_words_line(seed, 72, 555, 150, 0);
+        }
+        for (int i = 0; i < 2; i++)
+            ink += reader::testing::x_words_line(seed, 72, 510 - 15 * float(i), 450, i == 0 ? 460 : 0);
+        document_model doc;
+        ASSERT_NO_FATAL_FAILURE(read_one_page(ink, "612 792", doc));
+        ASSERT_EQ(doc.pages.size(), 1u);
+        const std::string dump = dump_of(doc);
+        ASSERT_EQ(doc.pages[0].tables.size(), 1u) << dump;
+        const table& t = doc.pages[0].tables[0];
+        const table_cell* beside = nullptr;
+        bool box = false;
+        for (const table_cell& cell : t.cells) {
+            if (std::fabs(cell.box.x0 - 72) <= 1 && !cell.paragraphs.empty()) beside = &cell;
+            box = box || (std::fabs(cell.box.x0 - 308) <= 1 && std::fabs(cell.box.y0 - 152) <= 1 &&
+                          std::fabs(cell.box.y1 - 232) <= 1);
+        }
+        EXPECT_TRUE(box) << dump;
+        ASSERT_NE(beside, nullptr) << dump;
+        size_t n = 0;
+        for (const paragraph& p : beside->paragraphs) n += p.lines.size();
+        EXPECT_EQ(n, c.beside_lines) << dump;
+        if (!c.across) {
+            EXPECT_EQ(beside->paragraphs.size(), 1u) << dump;
+            // (The delivered border along the cell beside, past the box's foot, is no line.)
+            const std::string side =
+                "border (308,152)-(308," + std::to_string(int(beside->box.y1)) + ") type ";
+            const size_t at = dump.find(side);
+            ASSERT_NE(at, std::string::npos) << dump;
+            EXPECT_EQ(dump.substr(at + side.size(), 1), "6") << dump;
+        }
+    }
+}
+
 // A framed list on its own ground (an article's contents box) in the
 // text beside a framed box floated right, across the float's foot or
 // head: the row runs on over the whole list, the float's cell keeping its
