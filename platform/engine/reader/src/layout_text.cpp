@@ -168,6 +168,19 @@ constexpr float kPitchSlack = 1.0f;
 // Their white between differs by this many points, or is this many em.
 constexpr float kPitchWhiteSpread = 1.5f;
 constexpr float kPitchApartEm = 0.8f;
+// A bar of short items (a site's menu "Home  Archive  About") stands at
+// tab stops: so many gaps at least, each this many em and this many times
+// the row's widest word space, the narrowest so many of them alike to this
+// many points; each item holds at most this many words.
+constexpr size_t kBarGaps = 3;
+constexpr float kBarGapEm = 1.2f;
+constexpr float kBarGapOverSpace = 3.0f;
+constexpr float kBarWhiteSpread = 1.0f;
+constexpr size_t kBarItemWords = 3;
+// A line next to it, this many line heights apart at most, that shares
+// both its ends to this many points fills a measure: justified text.
+constexpr float kBarNeighbourHeights = 2.5f;
+constexpr float kBarSameEnd = 2.0f;
 // White of at least this many em, and this many times each word space
 // after it, before text that starts where text on another row does: a tab.
 constexpr float kAlignedTabGapEm = 0.6f;
@@ -2153,6 +2166,51 @@ std::vector<std::pair<size_t, bool>> row_order(const std::vector<text_line>& lin
     return order;
 }
 
+// Whether a row's pieces, left to right, are the items of a bar set apart
+// by one white much wider than its word spaces. A justified line's
+// stretched spaces are alike too, but it fills its measure as the lines
+// beside it do, and a browser marks the spaces it cut it at.
+// `rows` holds each row's box, the row's own at `self`.
+static bool even_bar(const std::vector<const text_line*>& row, const std::vector<rect>& rows, size_t self) {
+    if (row.size() < kBarGaps + 1) return false;
+    float space = 0;
+    for (const text_line* p : row) {
+        if (!p->horizontal || p->word_space_after || p->glyphs.empty()) return false;
+        size_t words = 1;
+        for (const glyph& g : p->glyphs) {
+            if (g.c == U'\t') return false;
+            if (g.c == U' ') {
+                words++;
+                space = std::max(space, g.box.width());
+            }
+        }
+        if (words > kBarItemWords) return false;
+    }
+    std::vector<float> gaps;
+    for (size_t k = 1; k < row.size(); k++) {
+        const text_line& a = *row[k - 1];
+        const text_line& b = *row[k];
+        const float gap = b.box.x0 - a.box.x1;
+        const float em = std::max(kMinLineSize, std::max(a.glyphs.back().size, b.glyphs.front().size));
+        if (gap < kBarGapEm * em || gap < kBarGapOverSpace * space) return false;
+        gaps.push_back(gap);
+    }
+    const float least = *std::min_element(gaps.begin(), gaps.end());
+    if (size_t(std::count_if(gaps.begin(), gaps.end(),
+                             [&](float g) { return g <= least + kBarWhiteSpread; })) < kBarGaps)
+        return false;
+    const rect& box = rows[self];
+    const float reach = kBarNeighbourHeights * box.height();
+    for (size_t r = 0; r < rows.size(); r++) {
+        const rect& o = rows[r];
+        const float apart = std::fabs(o.cy() - box.cy());
+        if (r != self && apart > kRowOverlap * box.height() && apart <= reach &&
+            std::fabs(o.x0 - box.x0) <= kBarSameEnd && std::fabs(o.x1 - box.x1) <= kBarSameEnd)
+            return false;
+    }
+    return true;
+}
+
 // Pieces of one visual row joined into one line, left to right (right to
 // left where the row reads so), with a space between pieces.
 std::vector<text_line> join_rows(const std::vector<text_line>& lines) {
@@ -2162,6 +2220,13 @@ std::vector<text_line> join_rows(const std::vector<text_line>& lines) {
     // Whether each row the order makes reads right to left, judged over
     // all its pieces.
     std::vector<char> leftwards(order.size(), 0);
+    // Whether each place is an item of a bar (even_bar).
+    std::vector<char> bar(order.size(), 0);
+    struct row_span {
+        size_t from, to;  // places in the order
+        rect box;
+    };
+    std::vector<row_span> rows;
     for (size_t i = 0; i < order.size();) {
         size_t e = i + 1;
         while (e < order.size() && order[e].second) e++;
@@ -2169,7 +2234,18 @@ std::vector<text_line> join_rows(const std::vector<text_line>& lines) {
         for (size_t k = i; k < e; k++) pieces.push_back(&lines[order[k].first]);
         std::fill(leftwards.begin() + long(i), leftwards.begin() + long(e),
                   char(e - i > 1 && right_to_left_row(pieces, around)));
+        rect box = pieces.front()->box;
+        for (const text_line* p : pieces) box.add(p->box);
+        rows.push_back({i, e, box});
         i = e;
+    }
+    std::vector<rect> boxes;
+    for (const row_span& r : rows) boxes.push_back(r.box);
+    for (size_t r = 0; r < rows.size(); r++) {
+        std::vector<const text_line*> pieces;
+        for (size_t k = rows[r].from; k < rows[r].to; k++) pieces.push_back(&lines[order[k].first]);
+        if (!leftwards[rows[r].from] && even_bar(pieces, boxes, r))
+            std::fill(bar.begin() + long(rows[r].from), bar.begin() + long(rows[r].to), char(1));
     }
     for (size_t place = 0; place < order.size(); place++) {
         const auto& [at, joins] = order[place];
@@ -2226,7 +2302,7 @@ std::vector<text_line> join_rows(const std::vector<text_line>& lines) {
                 const bool mixed =
                     em >= kMixedSizeRatio * least && gap >= kTabGapEm * least && gap >= kMixedTabGapEm * em;
                 sp.c = (gap >= kTabGapEm * em || mixed || (label && gap >= kLabelGapEm * em) ||
-                        (short_pieces && gap >= kShortTabGapEm * em)) &&
+                        (short_pieces && gap >= kShortTabGapEm * em) || bar[place]) &&
                                !sign_of_figure(last, l)
                            ? U'\t'
                            : U' ';

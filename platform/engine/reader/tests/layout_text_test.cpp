@@ -1803,6 +1803,67 @@ std::vector<std::string> eight_words() {
     return {"anna", "nona", "eeno", "oneu", "unna", "aeon", "noun", "nene"};
 }
 
+// A site's menu bar: its name, then short items set apart by one white,
+// well over a word space but under the white a tab takes elsewhere. The
+// items stand at tabs where at least three gaps are alike; an uneven row,
+// a row of two gaps and items of many words keep their spaces.
+TEST(BuildParagraphs, ItemsOfABarSetApartByOneWhiteStandAtTabs) {
+    // Each item in Helvetica at its size from x on the baseline y, in a
+    // text object of its own; a, e, n, o and u are 0.556 em wide.
+    struct item {
+        std::string text;
+        float x;
+        float size = 10;
+    };
+    auto ink_of = [](const std::vector<item>& items, float y) {
+        std::string ink;
+        for (const item& i : items)
+            ink += "BT /F1 " + std::to_string(i.size) + " Tf 1 0 0 1 " + std::to_string(i.x) + " " +
+                   std::to_string(y) + " Tm (" + i.text + ") Tj ET\n";
+        return ink;
+    };
+    // Four-letter items 22.24 points wide, `white` after each, from x.
+    auto items_from = [](float x, const std::vector<float>& white) {
+        const std::vector<std::string> words = {"unna", "aeon", "noun", "nene", "eeno"};
+        std::vector<item> out;
+        for (size_t k = 0; k <= white.size(); k++) {
+            out.push_back({words[k % words.size()], x});
+            if (k < white.size()) x += 22.24f + white[k];
+        }
+        return out;
+    };
+    // The bar's name, 13-point, 61.44 points wide, 20 points before x.
+    auto named = [](std::vector<item> items) {
+        items.insert(items.begin(), {"nona eeno", items.front().x - 81.44f, 13});
+        return items;
+    };
+    const struct {
+        const char* name;
+        std::string ink;
+        const char* expected;  // the page's text
+    } cases[] = {
+        {"a menu bar", ink_of(named(items_from(160, {14, 14, 14})), 700),
+         "nona eeno\tunna\taeon\tnoun\tnene\n\n"},
+        {"items alone", ink_of(items_from(72, {14, 14, 14}), 700), "unna\taeon\tnoun\tnene\n\n"},
+        {"two gaps", ink_of(named(items_from(160, {14})), 700), "nona eeno unna aeon\n\n"},
+        {"uneven white", ink_of(items_from(72, {14, 18, 23}), 700), "unna aeon noun nene\n\n"},
+        {"items of many words",
+         ink_of({{"nona eeno unna aeon", 72},
+                 {"nona eeno unna aeon", 181},
+                 {"nona eeno unna aeon", 290},
+                 {"nona eeno unna aeon", 399}},
+                700),
+         "nona eeno unna aeon nona eeno unna aeon nona eeno unna aeon nona eeno unna aeon\n\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        document_model doc;
+        ASSERT_NO_FATAL_FAILURE(read_one_page(c.ink, "612 792", doc));
+        ASSERT_EQ(doc.pages.size(), 1u);
+        EXPECT_EQ(page_text(doc.pages[0]), c.expected);
+    }
+}
+
 // The alignment that a paragraph of two lines, its first filling the
 // column's measure, takes from its word spaces. A legal paper's clause
 // hangs its number before its text; a definition fills its first line
