@@ -76,6 +76,23 @@ std::string WriteTable(Document& d, CTable& table, CParagraph* anchor) {
     return w.Text();
 }
 
+// The body XML the writer gives a page's text, its tables in their
+// paragraphs (no package parts written).
+std::string BodyOfPage(Document& d, CPage* page) {
+    Package package;
+    Writer w;
+    CWordSection section;
+    section.Initialize(&w.xml, &d.doc, &package.files, package.contentTypes.fork, package.relationships.fork,
+                       &package.counter, &package.common);
+    CWordText text;
+    text.Initilize(nullptr, &page->m_text, &w.xml, &d.doc, &package.files, &section, 0,
+                   package.contentTypes.fork, package.relationships.fork, &package.counter, &package.common,
+                   0);
+    text.PreProcessPage();
+    EXPECT_EQ(text.ProcessBodyContents(), 0);
+    return w.Text();
+}
+
 std::string Between(const std::string& text, const std::string& open, const std::string& close) {
     const auto a = text.find(open);
     if (a == std::string::npos) return "(none)";
@@ -304,18 +321,7 @@ TEST(WordTableFlow, TablesAnchoredInAParagraphInterruptIt) {
         table.textOffset = offset;
         ASSERT_EQ(page->m_tables.AddTableToList(&table), 0);
     }
-    Package package;
-    Writer w;
-    CWordSection section;
-    section.Initialize(&w.xml, &d.doc, &package.files, package.contentTypes.fork, package.relationships.fork,
-                       &package.counter, &package.common);
-    CWordText text;
-    text.Initilize(nullptr, &page->m_text, &w.xml, &d.doc, &package.files, &section, 0,
-                   package.contentTypes.fork, package.relationships.fork, &package.counter, &package.common,
-                   0);
-    text.PreProcessPage();
-    ASSERT_EQ(text.ProcessBodyContents(), 0);
-    const std::string xml = w.Text();
+    const std::string xml = BodyOfPage(d, page);
     // Both tables of the first paragraph at its first placeholder, the
     // paragraph closed once and reopened once; the third table (anchored
     // outside the text) is never written.
@@ -345,18 +351,7 @@ TEST(WordTableFlow, AParagraphsSpaceStandsOnceOverItsTable) {
     BuildTable(table, d.doc.m_wrapper, {72}, {20}, {{0, 72, 20, 144, 0}});
     table.textOffset = 4;
     ASSERT_EQ(page->m_tables.AddTableToList(&table), 0);
-    Package package;
-    Writer w;
-    CWordSection section;
-    section.Initialize(&w.xml, &d.doc, &package.files, package.contentTypes.fork, package.relationships.fork,
-                       &package.counter, &package.common);
-    CWordText text;
-    text.Initilize(nullptr, &page->m_text, &w.xml, &d.doc, &package.files, &section, 0,
-                   package.contentTypes.fork, package.relationships.fork, &package.counter, &package.common,
-                   0);
-    text.PreProcessPage();
-    ASSERT_EQ(text.ProcessBodyContents(), 0);
-    const std::string xml = w.Text();
+    const std::string xml = BodyOfPage(d, page);
     const auto space = xml.find("w:before=\"240\"");
     ASSERT_NE(space, std::string::npos) << xml;
     EXPECT_LT(space, xml.find("<w:tbl>")) << xml;

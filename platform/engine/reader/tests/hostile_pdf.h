@@ -88,6 +88,14 @@ inline std::string helvetica_line(float x, float y, const std::string& s) {
     return "BT /F1 11 Tf 1 0 0 1 " + std::to_string(x) + " " + std::to_string(y) + " Tm (" + s + ") Tj ET\n";
 }
 
+// A line of text in font F1 at `size`, its baseline `baseline` points from
+// the top of a page `page_height` high, starting at x.
+inline std::string line_from_top(float x, float baseline, float size, const std::string& s,
+                                 float page_height) {
+    return "BT /F1 " + std::to_string(size) + " Tf 1 0 0 1 " + std::to_string(x) + " " +
+           std::to_string(page_height - baseline) + " Tm (" + s + ") Tj ET ";
+}
+
 // An A4 page that draws `ink`, with Helvetica as its font F1.
 inline std::string helvetica_page(const std::string& ink) {
     return pdf({

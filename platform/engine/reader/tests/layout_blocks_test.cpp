@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <string>
 
+#include "hostile_pdf.h"
 #include "layout_fixtures.h"
 #include "reader/reader.h"
 #include "testkit/pdf.h"
@@ -3038,8 +3039,7 @@ TEST(TablesFromBlocks, ABlockInTheWhiteBetweenAnothersLinesStandsBetweenThem) {
         SCOPED_TRACE(c.name);
         std::string ink;
         auto text = [&](float x, float baseline, float size, const std::string& s) {
-            ink += "BT /F1 " + std::to_string(size) + " Tf 1 0 0 1 " + std::to_string(x) + " " +
-                   std::to_string(792 - baseline) + " Tm (" + s + ") Tj ET ";
+            ink += hostile::line_from_top(x, baseline, size, s, 792);
         };
         text(90, 86, 16, "Sender Consulting LLC");
         text(90, 112, 10, "400 Lake Avenue, Suite 210");
@@ -3087,8 +3087,7 @@ TEST(TablesFromBlocks, ALettersDateAloneOverItsTextReadsInTheFlow) {
         SCOPED_TRACE(c.name);
         std::string ink;
         auto text = [&](float x, float baseline, float size, const std::string& s) {
-            ink += "BT /F1 " + std::to_string(size) + " Tf 1 0 0 1 " + std::to_string(x) + " " +
-                   std::to_string(842 - baseline) + " Tm (" + s + ") Tj ET ";
+            ink += hostile::line_from_top(x, baseline, size, s, 842);
         };
         text(70, 62, 20, "Halden & Rowe");
         const char* address[] = {"Ms Priya Natarajan", "Flat 3, 22 Jewry Street", "Winchester", "SO23 8RZ"};

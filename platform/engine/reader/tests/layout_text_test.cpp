@@ -759,8 +759,7 @@ TEST(OrderReading, AColumnsFirstLineAboveTheOtherColumnsHeadingHeadsItsColumn) {
 TEST(OrderReading, AColumnsRunOnLineOverTheFirstColumnsHeadingReadsInItsColumn) {
     std::string ink;
     auto text = [&](float x, float baseline, float size, const std::string& s) {
-        ink += "BT /F1 " + std::to_string(size) + " Tf 1 0 0 1 " + std::to_string(x) + " " +
-               std::to_string(842 - baseline) + " Tm (" + s + ") Tj ET ";
+        ink += hostile::line_from_top(x, baseline, size, s, 842);
     };
     // Lines of 40 letters in a fixed-pitch face: each fills its column.
     const char* body[] = {
@@ -2709,8 +2708,7 @@ TEST(BuildParagraphs, NarrowBlockSetLineByLineKeepsItsLines) {
 TEST(BuildParagraphs, LinesWithNothingBesideThemHadThePagesMeasure) {
     std::string ink;
     auto text = [&](float x, float baseline, float size, const std::string& s) {
-        ink += "BT /F1 " + std::to_string(size) + " Tf 1 0 0 1 " + std::to_string(x) + " " +
-               std::to_string(792 - baseline) + " Tm (" + s + ") Tj ET ";
+        ink += hostile::line_from_top(x, baseline, size, s, 792);
     };
     text(90, 86, 16, "Sender Consulting LLC");
     text(90, 112, 10, "400 Lake Avenue, Suite 210");
