@@ -96,6 +96,14 @@ inline std::string line_from_top(float x, float baseline, float size, const std:
            std::to_string(page_height - baseline) + " Tm (" + s + ") Tj ET ";
 }
 
+// A letterhead of a US Letter page: the sender's name over two address
+// lines at the left, nothing beside them.
+inline std::string sender_letterhead() {
+    return line_from_top(90, 86, 16, "Sender Consulting LLC", 792) +
+           line_from_top(90, 112, 10, "400 Lake Avenue, Suite 210", 792) +
+           line_from_top(90, 125, 10, "Madison, WI 53703", 792);
+}
+
 // An A4 page that draws `ink`, with Helvetica as its font F1.
 inline std::string helvetica_page(const std::string& ink) {
     return pdf({

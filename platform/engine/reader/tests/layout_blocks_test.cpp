@@ -3041,9 +3041,7 @@ TEST(TablesFromBlocks, ABlockInTheWhiteBetweenAnothersLinesStandsBetweenThem) {
         auto text = [&](float x, float baseline, float size, const std::string& s) {
             ink += hostile::line_from_top(x, baseline, size, s, 792);
         };
-        text(90, 86, 16, "Sender Consulting LLC");
-        text(90, 112, 10, "400 Lake Avenue, Suite 210");
-        text(90, 125, 10, "Madison, WI 53703");
+        ink += hostile::sender_letterhead();
         text(450, c.number_at, 10, "Invoice 2026-117");
         if (c.dated) text(441, c.number_at + 13, 10, "December 15, 2026");
         text(90, 185, 10, "Client: Northern Lakes School District - Professional services, November 2026");

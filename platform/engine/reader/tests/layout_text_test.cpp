@@ -2710,9 +2710,7 @@ TEST(BuildParagraphs, LinesWithNothingBesideThemHadThePagesMeasure) {
     auto text = [&](float x, float baseline, float size, const std::string& s) {
         ink += hostile::line_from_top(x, baseline, size, s, 792);
     };
-    text(90, 86, 16, "Sender Consulting LLC");
-    text(90, 112, 10, "400 Lake Avenue, Suite 210");
-    text(90, 125, 10, "Madison, WI 53703");
+    ink += hostile::sender_letterhead();
     text(450, 148, 10, "Invoice 2026-117");
     text(441, 161, 10, "December 15, 2026");
     text(
