@@ -226,6 +226,8 @@ bool has_word(const std::string& key, const char* const* words, size_t n) {
     return false;
 }
 
+}  // namespace
+
 std::string squeezed(const std::string& s) {
     std::string out;
     for (char c : s)
@@ -233,8 +235,6 @@ std::string squeezed(const std::string& s) {
             out += char(std::tolower(static_cast<unsigned char>(c)));
     return out;
 }
-
-}  // namespace
 
 std::string office_font_family(const std::string& pdf_name, const font_flags& flags,
                                const std::function<bool(const std::string&)>& installed,

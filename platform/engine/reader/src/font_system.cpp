@@ -312,10 +312,7 @@ std::string system_face_family(const std::string& pdf_name) {
             const std::string fam = reinterpret_cast<const char*>(family);
             if (FcPatternGetString(set->fonts[i], FC_POSTSCRIPT_NAME, 0, &ps) == FcResultMatch && ps)
                 out.by_postscript.emplace(reinterpret_cast<const char*>(ps), fam);
-            std::string joined;
-            for (char c : fam)
-                if (c != ' ') joined += char(std::tolower(static_cast<unsigned char>(c)));
-            out.by_joined.emplace(joined, fam);
+            out.by_joined.emplace(squeezed(fam), fam);
         }
         if (set) FcFontSetDestroy(set);
         if (os) FcObjectSetDestroy(os);
@@ -327,10 +324,7 @@ std::string system_face_family(const std::string& pdf_name) {
     if (name.size() > 7 && name[6] == '+') name.erase(0, 7);
     auto ps = listed.by_postscript.find(name);
     if (ps != listed.by_postscript.end()) return ps->second;
-    std::string joined;
-    for (char c : font_family_name(name))
-        if (c != ' ') joined += char(std::tolower(static_cast<unsigned char>(c)));
-    auto fam = listed.by_joined.find(joined);
+    auto fam = listed.by_joined.find(squeezed(font_family_name(name)));
     return fam == listed.by_joined.end() ? std::string() : fam->second;
 }
 

@@ -868,6 +868,10 @@ bool system_has_font_family(const std::string& family);
 // the name's family; "" when none. Thread-safe.
 std::string system_face_family(const std::string& pdf_name);
 
+// A font name's letters and digits in lower case: names that differ only
+// in case, spaces or marks ("DejaVu Sans", "DejaVuSans") squeeze alike.
+std::string squeezed(const std::string& s);
+
 // The family of the face fontconfig sets for `family` when the text holds
 // `chars`, when that face has them all; "" when no face has them.
 // Answers are remembered; thread-safe.
