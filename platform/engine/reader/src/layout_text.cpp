@@ -728,12 +728,34 @@ void apply_decorations(std::vector<text_line>& lines, std::vector<shape>& shapes
             else if (y >= l.baseline - kStrikeHigh * size && y <= l.baseline - kStrikeLow * size)
                 kind = 2;
             if (!kind) continue;
+            // Over nothing but a fraction's raised numerator and lowered
+            // denominator joined to the row, the rule is their bar: the
+            // numerator is underlined, so the bar shows under it in the
+            // output rather than struck through both parts.
+            bool raised = false, lowered = false, level = false;
+            for (const glyph& g : l.glyphs)
+                if (g.c != U' ' && g.box.cx() >= x0 && g.box.cx() <= x1)
+                    (g.shift > 0 ? raised : g.shift < 0 ? lowered : level) = true;
+            const bool fraction = raised && lowered && !level;
             bool any = false;
-            for (glyph& g : l.glyphs)
-                if (g.box.cx() >= x0 && g.box.cx() <= x1) {
+            for (size_t j = 0; j < l.glyphs.size(); j++) {
+                glyph& g = l.glyphs[j];
+                if (g.box.cx() < x0 || g.box.cx() > x1) continue;
+                any = true;
+                if (!fraction) {
                     g.decoration = kind;
-                    any = true;
+                } else if (g.c == U' ') {
+                    // A space between the numerator's terms stands with
+                    // them, so that their bar runs on unbroken.
+                    if (j > 0 && j + 1 < l.glyphs.size() && l.glyphs[j - 1].shift > 0 &&
+                        l.glyphs[j + 1].shift > 0) {
+                        g.shift = l.glyphs[j - 1].shift;
+                        g.decoration = 1;
+                    }
+                } else if (g.shift > 0) {
+                    g.decoration = 1;
                 }
+            }
             if (any) {
                 used[i] = 1;
                 break;

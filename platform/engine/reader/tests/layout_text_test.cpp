@@ -530,6 +530,57 @@ TEST(ApplyDecorations, UnderlinesAndStrikesMarkTheirGlyphs) {
     }
 }
 
+// A displayed fraction at its row's size ("1" over "n + 1", its bar drawn
+// between them) joins its row "x =": the bar is the fraction's, so the
+// raised numerator, spaces and all, is underlined and the lowered
+// denominator is left plain; struck through, the bar ran across both parts
+// in the output. A rule through a row holding a raised letter (a struck
+// "x2 + y") strikes all its letters still.
+TEST(ApplyDecorations, AFractionsBarUnderlinesItsNumeratorOnly) {
+    struct {
+        const char* name;
+        std::string ink;
+        std::string raised, lowered;  // the letters each takes, in order
+        uint8_t raised_decoration, lowered_decoration, level_decoration;
+    } cases[] = {
+        {"a fraction's bar",
+         hostile::line_from_top(100, 100, 11, "x =", 842) +
+             hostile::line_from_top(118, 92, 11, "a + b", 842) +
+             hostile::line_from_top(118, 107, 11, "c + d", 842) + "0.5 w 117.5 745.5 m 143.5 745.5 l S",
+         "a + b", "c+d", 1, 0, 0},
+        {"a strike through a raised letter",
+         "BT /F1 11 Tf 1 0 0 1 100 742 Tm (x) Tj /F1 7 Tf 4 Ts (2) Tj /F1 11 Tf 0 Ts ( + y) Tj ET "
+         "0.5 w 100 745.5 m 126 745.5 l S",
+         "2", "", 2, 0, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        document_model doc;
+        ASSERT_NO_FATAL_FAILURE(read_one_page(c.ink, "595 842", doc));
+        ASSERT_EQ(doc.pages.size(), 1u);
+        const page_model& page = doc.pages[0];
+        ASSERT_EQ(page.paragraphs.size(), 1u) << page_text(page);
+        ASSERT_EQ(page.paragraphs[0].lines.size(), 1u) << page_text(page);
+        std::string raised, lowered;
+        for (const glyph& g : page.paragraphs[0].lines[0].glyphs) {
+            if (g.shift > 0) {
+                raised.push_back(char(g.c));
+                EXPECT_EQ(g.decoration, c.raised_decoration) << char(g.c);
+            } else if (g.shift < 0) {
+                lowered.push_back(char(g.c));
+                EXPECT_EQ(g.decoration, c.lowered_decoration) << char(g.c);
+            } else if (g.c != U' ') {
+                EXPECT_EQ(g.decoration, g.c == U'x' || g.c == U'y' || g.c == U'+' ? c.level_decoration : 0)
+                    << char(g.c);
+            }
+        }
+        EXPECT_EQ(raised, c.raised);
+        EXPECT_EQ(lowered, c.lowered);
+        // The rule went into the text: no drawing is left of it.
+        EXPECT_TRUE(page.drawings.empty());
+    }
+}
+
 // A dish and its price on baseline 100 ("Soup" at 0-20, "9.50" at 80-100)
 // with a row of small squares drawn between them: enough dots join them
 // into one line parted by a leader tab and leave the shapes; too few, or a
