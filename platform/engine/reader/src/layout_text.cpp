@@ -2998,17 +2998,23 @@ float bullet_text_x(const text_line& l) {
 }
 
 // Whether `l`, under `prev`, the last line of a paragraph that opens with
-// `first`, a labelled item, opens an item of a list nested in it: its own
-// label stands at the edge of `first`'s text, set off from its text by
-// more white than a word space of the line (a tab's, not the space of
-// running text that wrapped to a word like a label), and would have fit
-// after `prev` within `measure` (no wrapped text runs on to it).
+// `first`, a labelled item or a clause whose number hangs before its text
+// ("3.1"), opens an item of a list nested in it: its own label stands at
+// the edge of `first`'s text, set off from its text by more white than a
+// word space of the line (a tab's, not the space of running text that
+// wrapped to a word like a label), and would have fit after `prev` within
+// `measure` (no wrapped text runs on to it).
 bool nested_label(const text_line& first, const text_line& prev, const text_line& l, float measure,
                   float size) {
     list_item outer, inner;
-    if (!list_label(first, outer) || !list_label(l, inner) || inner.label.empty()) return false;
-    if (outer.label_glyphs >= first.glyphs.size() || inner.label_glyphs >= l.glyphs.size()) return false;
-    if (!near(l.box.x0, first.glyphs[outer.label_glyphs].box.x0, kItemTextTolerance)) return false;
+    if (!list_label(l, inner) || inner.label.empty() || inner.label_glyphs >= l.glyphs.size()) return false;
+    size_t outer_text = 0;
+    if (list_label(first, outer))
+        outer_text = outer.label_glyphs;
+    else
+        outer_text = hanging_number(first);
+    if (outer_text == 0 || outer_text >= first.glyphs.size()) return false;
+    if (!near(l.box.x0, first.glyphs[outer_text].box.x0, kItemTextTolerance)) return false;
     const std::vector<glyph>& g = l.glyphs;
     const float label_end = g[inner.label.size() - 1].box.x1;
     if (prev.box.x1 + kCentredBreakGap * size + (label_end - l.box.x0) >= measure - kFitSlack) return false;

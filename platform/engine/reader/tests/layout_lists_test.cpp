@@ -676,9 +676,11 @@ TEST(JoinMarginMarks, MarksAtTheRightJoinTheirQuestion) {
 // under it a list nested in it, each label at the item's text edge with a
 // tab's white after it: the nested list's first item is a paragraph of its
 // own; it ran on from the item's line, which had not stopped short enough
-// to end it. A justified item's line out to the measure, and under it one
+// to end it. So under a clause whose number ("3.2") hangs before its text.
+// A justified item's line out to the measure, and under it one
 // that opens with a dash set off by as much white, runs on: the dash had no
-// room on the line before, where the text wrapped to it.
+// room on the line before, where the text wrapped to it; so does a letter
+// in brackets under a clause's line out to the measure.
 TEST(FindLists, ANestedListUnderAnItemOfOneLineOpensAtItsFirstLabel) {
     // A label (parentheses escaped) and a line of words of x's from x to
     // about `right`, stretched out to it where `justified`.
@@ -718,6 +720,23 @@ TEST(FindLists, ANestedListUnderAnItemOfOneLineOpensAtItsFirstLabel) {
              text(690, 96, "b\\)", 116, "Orchards northern walls records maps settlers the, weather built.") +
              text(676, 78, "3.", 96, "Northern collection floods school council."),
          {"1.", "2.", "a)", "b)", "3."}},
+        {"letters in brackets nested under a clause's number",
+         text(760, 78, "3.1", 106,
+              "Winter across. Walls houses built, harvest grain. Settlers market maps rebuilt "
+              "rebuilt floods") +
+             text(746, 0, "", 106, "road gardens generations spring letters.") +
+             text(732, 78, "3.2", 106,
+                  "Travelled winter, mill near years council, houses plains when northern water.") +
+             text(718, 106, "\\(a\\)", 134, "Plains winter, destroyed across when records fields water.") +
+             text(704, 106, "\\(b\\)", 134,
+                  "Orchards northern walls records maps settlers the, weather built.") +
+             text(690, 78, "3.3", 106, "Northern collection floods school council."),
+         {"3.", "3.", "(a", "(b", "3."}},
+        {"a bracketed letter the clause's justified line wrapped to",
+         line(700, 72, "3.1", 100, 540, true) +
+             text(688, 100, "\\(a\\)", 124, "Plains winter, destroyed across.") +
+             line(676, 72, "3.2", 100, 230),
+         {"3.", "3."}},
         {"a dash the justified line wrapped to",
          line(700, 72, "1.", 90, 540, true) + line(688, 90, "-", 100, 540, true) + line(676, 0, "", 90, 250) +
              line(664, 72, "2.", 90, 230),
