@@ -2523,16 +2523,18 @@ void tab_after_number(text_line& l) {
 // then the title at its tab stop): the gap is wider than a word space and
 // than the line's other gaps, which justified text widens alike. Kept as a
 // tab, the title starts where it did whatever the output's face. A number
-// ending in a dot ("1.") is a list's label, read as such elsewhere.
+// ending in a dot ("1.") is a list's label, read as such elsewhere. A
+// minute's number joins the year and the item with a slash ("24/109").
 void tab_after_section_number(text_line& l) {
     auto digit = [](char32_t c) { return c >= U'0' && c <= U'9'; };
     const std::vector<glyph>& g = l.glyphs;
     if (!l.horizontal || g.empty() || !digit(g[0].c)) return;
     size_t i = 0, run = 0;
-    for (; i < g.size() && (digit(g[i].c) || g[i].c == U'.'); i++) {
+    for (; i < g.size() && (digit(g[i].c) || g[i].c == U'.' || g[i].c == U'/'); i++) {
         if (g[i].shift != 0) return;  // a note's raised number
-        if (g[i].c == U'.' && (run == 0 || i + 1 == g.size() || !digit(g[i + 1].c))) return;
-        run = g[i].c == U'.' ? 0 : run + 1;
+        if ((g[i].c == U'.' || g[i].c == U'/') && (run == 0 || i + 1 == g.size() || !digit(g[i + 1].c)))
+            return;
+        run = digit(g[i].c) ? run + 1 : 0;
         if (run > kSectionDigits) return;
     }
     size_t title = i;

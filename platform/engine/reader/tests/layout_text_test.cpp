@@ -5414,8 +5414,9 @@ TEST(BuildParagraphs, RowsInPiecesAndContentsLinesStandAlone) {
 }
 
 // A heading's section number set apart from its title ("1.1.1", a tab,
-// "Scope") keeps a tab to where the title starts. A word space, a list's
-// label, a note's raised number, gaps justified alike and the first of a
+// "Scope"), or a minute's number ("24/109"), keeps a tab to where the title
+// starts. A word space, a list's label, a number left open by its slash, a
+// note's raised number, gaps justified alike and the first of a
 // paragraph's lines keep their space.
 TEST(BuildParagraphs, HeadingNumberSetApartFromItsTitleIsATab) {
     const rect col{100, 90, 400, 300};
@@ -5434,7 +5435,11 @@ TEST(BuildParagraphs, HeadingNumberSetApartFromItsTitleIsATab) {
         {"section number and title", {make_line(U"1.1.1 Scope", 100, 100, 10, 6, 4)}, "1.1.1\tScope"},
         {"chapter number and title", {make_line(U"2 Introduction", 100, 100, 10, 2, 4)}, "2\tIntroduction"},
         {"a word space", {make_line(U"2 Introduction", 100, 100)}, "2 Introduction"},
+        {"a minute's number and title",
+         {make_line(U"24/109 Finance", 100, 100, 10, 6, 4)},
+         "24/109\tFinance"},
         {"a list's label", {make_line(U"1. Scope", 100, 100, 10, 3, 4)}, "1. Scope"},
+        {"a number left open by its slash", {make_line(U"24/ Finance", 100, 100, 10, 3, 4)}, "24/ Finance"},
         {"a note's raised number", {raised}, "1 Scope"},
         {"gaps justified alike",
          {widened(make_line(U"3 apples and pears", 100, 100, 10, 2, 4), 9, 4)},
