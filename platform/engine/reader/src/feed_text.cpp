@@ -461,7 +461,7 @@ ParagraphStyle feeder::para_style(const paragraph& p, bool in_cell, const placem
                 ps.borders.push_back(
                     {int16_t(side), uint8_t(edge->width), uint8_t(edge->spacing), edge->rgb});
         if (at->line_pitch > 0) {
-            ps.line_spacing = std::round(at->line_pitch * 4) / 4;
+            ps.line_spacing = set_pitch(at->line_pitch);
             ps.exact_line_spacing = true;
         }
         return ps;

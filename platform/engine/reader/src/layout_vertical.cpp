@@ -498,10 +498,8 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
                         at.space_before -= cut;
                         lag += room - cut;
                     }
-                    // (The pitch the output sets is the placed one in
-                    // quarter points.)
-                    column_lag = lag + float(p.lines.size()) * std::round(at.line_pitch * 4) / 4 -
-                                 at.line_pitch - (p.lines.back().baseline - p.lines[0].baseline);
+                    column_lag = lag + float(p.lines.size()) * set_pitch(at.line_pitch) - at.line_pitch -
+                                 (p.lines.back().baseline - p.lines[0].baseline);
                     column_line = &p.lines.back();
                     line_column = f.column;
                     line_item = k;
@@ -509,7 +507,8 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
                     break;
                 }
                 float size = std::max(1.0f, p.lines[0].size());
-                float line_top = p.lines[0].baseline - at.line_pitch + kDescent * size;
+                // (Its line box as high as the output sets it.)
+                float line_top = p.lines[0].baseline - set_pitch(at.line_pitch) + kDescent * size;
                 // Notes over it go to the page's foot in the output, under
                 // it (a page number under a page's footnotes): their room
                 // is no space of its own.
@@ -549,8 +548,30 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
                 }
                 last_line = &p.lines.back();
                 last_item = k;
-                last_foot = line_top + at.line_pitch * float(p.lines.size());
-                cursor += at.space_before + at.line_pitch * float(p.lines.size());
+                // The cursor goes on by the pitch the output sets, not the
+                // placed one: what that rounding leaves over comes out of
+                // the next space, where it would otherwise add up down the
+                // page (an exam's answer lines stood 2 points high at its
+                // foot). Where no space takes it (paragraphs set close under
+                // one another), the pitch rounds down when that keeps the
+                // paragraph's foot nearer the page's; not under a line that
+                // reaches lower (text beside it, read before it), which
+                // rounding cannot make up for.
+                {
+                    const float n = float(p.lines.size());
+                    const float lower = std::floor(at.line_pitch / kPitchStep) * kPitchStep;
+                    // (Where the output starts it, what the tables over it
+                    // may grow by aside, and where the page ends it.)
+                    const float start = cursor - grown + at.space_before;
+                    const float foot = p.lines[0].baseline + (n - 1) * at.line_pitch + kDescent * size;
+                    auto miss = [&](float pitch) { return std::fabs(start + n * pitch - foot); };
+                    if (start > line_top && start - line_top <= kPitchStep * n &&
+                        miss(lower) < miss(set_pitch(at.line_pitch)))
+                        at.line_pitch = lower;
+                }
+                const float height = set_pitch(at.line_pitch) * float(p.lines.size());
+                last_foot = line_top + height;
+                cursor += at.space_before + height;
                 spaced.push_back(k);
                 break;
             }

@@ -98,9 +98,59 @@ TEST(PlaceFlow, WholePointSpacesDoNotDriftDownThePage) {
     float foot = 72;
     for (const placement& p : at) {
         EXPECT_EQ(p.space_before, std::round(p.space_before));
-        foot += p.space_before + p.line_pitch;
+        foot += p.space_before + set_pitch(p.line_pitch);
     }
     EXPECT_NEAR(foot - 2.2f, 100 + 23.4f * 19, 0.5f);
+}
+
+// Paragraphs down a page whose pitch the output rounds to quarter points:
+// what one paragraph's rounding leaves over is carried into the spaces
+// under it, so every first line stands within half a point of its height
+// on the page however many paragraphs are over it (an exam's answer lines,
+// 11 points on a 12.87 pitch set at 12.75, stood 2 points high at its
+// foot). Paragraphs set close under one another, with no space to take it,
+// round their pitch down instead where rounding up would set them lower:
+// they stay within a step of their pitch more.
+TEST(PlaceFlow, PitchesTheOutputRoundsDoNotDriftDownThePage) {
+    const struct {
+        const char* name;
+        float size;
+        size_t lines;  // per paragraph
+        float pitch;   // between its lines
+        float step;    // from a paragraph's last baseline to the next one's first
+        float within;  // points from its height on the page
+    } cases[] = {
+        {"answer lines rounding down", 11, 1, 0, 22, 0.5f},
+        {"running text rounding up", 11, 3, 13.4f, 19, 0.5f},
+        {"small print rounding up", 8.5f, 2, 9.9f, 15.1f, 0.5f},
+        {"close under one another, rounding up", 10, 2, 12.7f, 12.7f, 0.5f + 2 * kPitchStep},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<paragraph> paras;
+        std::vector<float> firsts;
+        for (float y = 100; y + c.pitch * float(c.lines - 1) < 700;
+             y += c.pitch * float(c.lines - 1) + c.step) {
+            paragraph p;
+            for (size_t i = 0; i < c.lines; i++)
+                p.lines.push_back(make_line(U"text", 72, y + c.pitch * float(i), c.size));
+            p.box = p.lines[0].box;
+            for (const text_line& l : p.lines) p.box.add(l.box);
+            p.line_spacing = c.pitch;
+            paras.push_back(std::move(p));
+            firsts.push_back(y);
+        }
+        ASSERT_GT(paras.size(), 10u);
+        const std::vector<placement> at = place_flow(page_of(std::move(paras)), page_columns{}, 72, 760);
+        float foot = 72;  // where the output ends what it set so far
+        for (size_t k = 0; k < at.size(); k++) {
+            EXPECT_EQ(at[k].space_before, std::round(at[k].space_before)) << k;
+            foot += at[k].space_before;
+            const float pitch = set_pitch(at[k].line_pitch);
+            EXPECT_NEAR(foot + pitch - 0.22f * c.size, firsts[k], c.within) << k;
+            foot += pitch * float(c.lines);
+        }
+    }
 }
 
 TEST(PlaceCell, EachLineStandsAsFarUnderTheCellsTopAsOnThePage) {
@@ -391,7 +441,7 @@ TEST(ColumnsOf, APageMayHoldSeveralColumnZones) {
     // On a body ending at that line, the page measures over-full by the
     // room kept at its foot: that line's own space gives way, not the
     // spaces over the second zone, which would move its columns up.
-    const std::vector<placement> full = place_flow(page, zones, 72, 703);
+    const std::vector<placement> full = place_flow(page, zones, 72, 702);
     for (size_t k : {3, 4, 5}) EXPECT_EQ(full[k].space_before, at[k].space_before) << k;
     EXPECT_LT(full[8].space_before, at[8].space_before - 5);
     // One zone only: nothing after the first counts as columns.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -514,6 +515,10 @@ struct placement {
     bool border = false;
 };
 constexpr float kSingleLinePitch = 1.17f;
+// The pitch the output sets for a placed one: the writers hold line
+// spacing in steps of a quarter point.
+constexpr float kPitchStep = 0.25f;
+inline float set_pitch(float pitch) { return std::round(pitch / kPitchStep) * kPitchStep; }
 std::vector<placement> place_flow(const page_model& page, const page_columns& columns, float top,
                                   float bottom, float lent = 0);
 // The same for a page of several column zones: what follows a zone counts
