@@ -3487,3 +3487,50 @@ TEST(BuildCofif, ABrochuresPanelsReadSideBySideEachTopToBottom) {
         EXPECT_LT(flow_at(page, "Reviews"), reviews);
     }
 }
+
+// An exam paper's answer lines, each its own paragraph 22 points under the
+// one before (11-point text on a pitch the output sets at 12.75): the spaces
+// and pitches the document gives put every line within a point of its
+// height on the page, from the first to the last. (The flow went on by the
+// unrounded pitch: each line stood 0.12 points higher than the one over it
+// should have, ever higher down the page.)
+TEST(BuildCofif, AnswerLinesDownAPageStandAtTheirHeights) {
+    // Seven parts, each its question, its marks at the right and three
+    // dotted lines to answer on.
+    std::string ink;
+    const int lines = 28;
+    const std::string dots(110, '.');
+    for (int i = 0; i < lines; i++) {
+        const std::string y = std::to_string(742 - 22 * i);
+        if (i % 4 == 0)
+            ink += "BT /F1 11 Tf 82 " + y + " Td (\\(" + std::string(1, char('a' + i / 4)) +
+                   "\\) Explain why the ball slows down as it rises.) Tj ET\n"
+                   "BT /F1 11 Tf 480 " +
+                   y + " Td ([2 marks]) Tj ET\n";
+        else
+            ink += "BT /F1 11 Tf 104 " + y + " Td (" + dots + ") Tj ET\n";
+    }
+    document_model doc;
+    ASSERT_NO_FATAL_FAILURE(reader::testing::read_one_page(ink, "595 842", doc, "Times-Roman"));
+    const std::string dump = dump_of(doc);
+    // Each paragraph's first baseline in the output: its line box's foot a
+    // descent under it, after the spaces and lines over it.
+    float foot = 0, first = 0;
+    int seen = 0;
+    for (size_t at = dump.find("\n  paragraph "); at != std::string::npos;
+         at = dump.find("\n  paragraph ", at + 1)) {
+        const std::string para = dump.substr(at, dump.find('\n', at + 1) - at);
+        const size_t before = para.find(" before "), after = para.find(" after "),
+                     line = para.find("exact line ");
+        ASSERT_TRUE(before != std::string::npos && after != std::string::npos && line != std::string::npos)
+            << para;
+        foot += std::stof(para.substr(before + 8));
+        const float pitch = std::stof(para.substr(line + 11));
+        const float baseline = foot + pitch - 0.22f * 11;
+        if (seen == 0) first = baseline;
+        EXPECT_NEAR(baseline - first, 22.0f * float(seen), 1.0f) << para;
+        foot += pitch + std::stof(para.substr(after + 7));
+        seen++;
+    }
+    EXPECT_EQ(seen, lines) << dump;
+}
