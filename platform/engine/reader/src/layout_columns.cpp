@@ -277,7 +277,12 @@ page_columns zone_from(const page_model& page, size_t from) {
     // A table or a picture after the run's last paragraph that starts
     // beside its columns (a table at the foot of the last column) ends the
     // run: else it would stand as something across the page under the
-    // columns, which it does not, and no columns would be found.
+    // columns, which it does not, and no columns would be found. The
+    // columns reach down as far as what is set in them (a table at the
+    // foot of the first column, lower than the last column's heading over
+    // that table).
+    for (size_t k = first; k < last; k++)
+        if (set_in(flow[k])) foot = std::max(foot, flow_item_box(page, flow[k]).y1);
     for (size_t k = last; k < flow.size() && (floats(flow[k]) || set_in(flow[k])); k++)
         if (set_in(flow[k]) && flow_item_box(page, flow[k]).y0 < foot - kBelowTolerance) last = k + 1;
     std::vector<rect> spans;  // the columns, merged from the paragraphs' runs

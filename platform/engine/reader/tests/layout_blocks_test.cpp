@@ -1733,6 +1733,64 @@ TEST(ColumnZones, ATableAtTheLastColumnsFootIsInIt) {
     }
 }
 
+// A datasheet's page in two columns, each with a ruled table under its
+// text and heading, and a foot line across under both. The first column's
+// table reaches lower than where the second's starts, just under its
+// heading: that table too stands in its column, and the page keeps both
+// columns (read as under them, it left no columns at all). Both tables
+// are read, each in the column it stands in.
+TEST(ColumnZones, ATableUnderTheLastColumnsHeadingBesideALongerOneIsInIt) {
+    const std::string words =
+        "The regulator keeps its ground current nearly flat from no load to full load so it suits";
+    std::string ink = "BT /F1 9 Tf ";
+    auto line = [&](float x, float y, const std::string& text) {
+        ink += "1 0 0 1 " + std::to_string(x) + " " + std::to_string(y) + " Tm (" + text + ") Tj ";
+    };
+    auto text = [&](float x, float top, int lines) {
+        for (int k = 0; k < lines; k++) line(x, top - 11 * float(k), words.substr(size_t(k % 5), 52));
+    };
+    // A ruled grid of `rows` rows 16 points high from `top` down, its
+    // columns split at `xs`, each cell's text set in it.
+    std::string rules = "0.5 w ";
+    auto grid = [&](const std::vector<float>& xs, float top, int rows) {
+        const float bottom = top - 16 * float(rows);
+        for (int r = 0; r <= rows; r++) {
+            const float y = top - 16 * float(r);
+            rules += std::to_string(xs.front()) + " " + std::to_string(y) + " m " +
+                     std::to_string(xs.back()) + " " + std::to_string(y) + " l S ";
+        }
+        for (const float x : xs)
+            rules += std::to_string(x) + " " + std::to_string(top) + " m " + std::to_string(x) + " " +
+                     std::to_string(bottom) + " l S ";
+        for (int r = 0; r < rows; r++)
+            for (size_t c = 0; c + 1 < xs.size(); c++)
+                line(xs[c] + 3, top - 16 * float(r) - 11, r ? std::to_string(r * 10 + int(c)) : "Name");
+    };
+    text(50, 740, 22);
+    line(50, 490, "5 Pin Configuration");
+    grid({50, 110, 170, 230, 290}, 478, 8);
+    text(322, 740, 26);
+    line(322, 446, "9 Ordering Information");
+    grid({322, 382, 442, 502, 562}, 434, 5);
+    line(50, 40, "Rev. C, March 2024                                        Page 1 of 2");
+    ink += "ET " + rules;
+    document_model doc;
+    ASSERT_NO_FATAL_FAILURE(read_one_page(ink, "612 792", doc));
+    ASSERT_EQ(doc.pages.size(), 1u);
+    const page_model& page = doc.pages[0];
+    ASSERT_EQ(page.tables.size(), 2u);
+    const std::vector<page_columns> zones = column_zones(page);
+    ASSERT_EQ(zones.size(), 1u);
+    EXPECT_EQ(zones[0].n, 2);
+    for (size_t k = 0; k < page.flow.size(); k++) {
+        if (page.flow[k].kind != flow_kind::table) continue;
+        const rect& box = page.tables[size_t(page.flow[k].index)].box;
+        SCOPED_TRACE(box.x0);
+        EXPECT_TRUE(zones[0].holds(k));
+        EXPECT_FLOAT_EQ(column_left(zones[0], box.cx()), box.x0 < 300 ? 50 : 322);
+    }
+}
+
 // Two columns of a few lines that end the page's flow are its columns, cut
 // short by its end (a section of columns opening low on a page): two lines
 // each make a zone there, not under text across the page, nor one line.
