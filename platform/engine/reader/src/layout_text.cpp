@@ -1796,13 +1796,23 @@ void drop_listing_gutters(const std::vector<rect>& boxes, const std::vector<char
 // together with their single-column neighbours.
 // (A row of rules alone, a signature's line over its label, is no row of
 // its own.)
-std::vector<zone> merge_short_gutters(const std::vector<rect>& boxes, const std::vector<band>& bands,
-                                      float line, std::vector<zone>& zones) {
+std::vector<zone> merge_short_gutters(const std::vector<rect>& boxes, const std::vector<char>& fixed,
+                                      const std::vector<band>& bands, float line, std::vector<zone>& zones) {
+    // A band with a table in it holds as many rows as the table is lines
+    // tall (tables side by side, a cheat sheet's columns each a table of
+    // its rows, make one band, yet run down many rows).
     auto text_rows = [&](const zone& z) {
         size_t n = 0;
-        for (size_t b = z.from; b < z.to; b++)
-            n += std::any_of(bands[b].items.begin(), bands[b].items.end(),
-                             [&](int i) { return boxes[size_t(i)].height() > kRuleHeight * line; });
+        for (size_t b = z.from; b < z.to; b++) {
+            size_t rows = 0;
+            for (int i : bands[b].items) {
+                const float h = boxes[size_t(i)].height();
+                if (h <= kRuleHeight * line) continue;
+                const bool table = size_t(i) < fixed.size() && (fixed[size_t(i)] & kTableBox);
+                rows = std::max(rows, table ? std::max<size_t>(1, size_t(h / line)) : size_t(1));
+            }
+            n += rows;
+        }
         return n;
     };
     std::vector<zone> merged;
@@ -1933,7 +1943,7 @@ void order_rec(const std::vector<rect>& boxes, const std::vector<char>& fixed, c
     detach_under_columns(boxes, bands, line, zones);
     detach_heads_under(boxes, bands, line, zones);
     drop_listing_gutters(boxes, fixed, bands, line, zones);
-    std::vector<zone> merged = merge_short_gutters(boxes, bands, line, zones);
+    std::vector<zone> merged = merge_short_gutters(boxes, fixed, bands, line, zones);
     join_column_heads(boxes, bands, line, merged);
     for (size_t zi = 0; zi < merged.size(); zi++) {
         const zone& z = merged[zi];

@@ -1643,13 +1643,15 @@ std::vector<column_run> order_with_edges(const flow_boxes& fb, const std::vector
     const bool apart = (!head.items.empty() || !foot.items.empty() || !aside.items.empty()) &&
                        std::any_of(index.begin(), index.end(), [&](int i) { return size_t(i) < fb.n_lines; });
     const bool right_to_left = right_to_left_page(free_lines);
-    // Which boxes cut are lines set in a fixed-pitch face (a listing's).
+    // Which boxes cut are lines set in a fixed-pitch face (a listing's),
+    // displayed equations' numbers or tables.
     std::vector<char> fixed;
     for (size_t k = 0; k < (apart ? index.size() : fb.boxes.size()); k++) {
         const size_t i = apart ? size_t(index[k]) : k;
         char marks = 0;
         if (i < fb.n_lines && free_lines[i].fixed_pitch) marks |= kFixedPitchBox;
         if (i < fb.n_lines && equation_number(free_lines[i])) marks |= kEquationNumberBox;
+        if (fb.what[i].kind == flow_kind::table) marks |= kTableBox;
         fixed.push_back(marks);
     }
     // Whether lines share a row is read from their letters' height: a tall

@@ -1733,6 +1733,40 @@ TEST(ColumnZones, ATableAtTheLastColumnsFootIsInIt) {
     }
 }
 
+namespace {
+
+// A page's ink of 9-point lines and ruled grids, as a datasheet or a
+// cheat sheet sets them.
+struct ruled_ink {
+    std::string text = "BT /F1 9 Tf ", rules = "0.5 w ";
+    void line(float x, float y, const std::string& s) {
+        text += "1 0 0 1 " + std::to_string(x) + " " + std::to_string(y) + " Tm (" + s + ") Tj ";
+    }
+    // `lines` lines of running text 11 points apart from `top` down.
+    void running(float x, float top, int lines) {
+        const std::string words =
+            "The regulator keeps its ground current nearly flat from no load to full load so it suits";
+        for (int k = 0; k < lines; k++) line(x, top - 11 * float(k), words.substr(size_t(k % 5), 52));
+    }
+    // A grid of `rows` rows `pitch` points high from `top` down, its
+    // columns parted at `xs`, each cell's text set in it.
+    void grid(const std::vector<float>& xs, float top, int rows, float pitch = 16) {
+        auto rule = [&](float x0, float y0, float x1, float y1) {
+            rules += std::to_string(x0) + " " + std::to_string(y0) + " m " + std::to_string(x1) + " " +
+                     std::to_string(y1) + " l S ";
+        };
+        for (int r = 0; r <= rows; r++)
+            rule(xs.front(), top - pitch * float(r), xs.back(), top - pitch * float(r));
+        for (const float x : xs) rule(x, top, x, top - pitch * float(rows));
+        for (int r = 0; r < rows; r++)
+            for (size_t c = 0; c + 1 < xs.size(); c++)
+                line(xs[c] + 3, top - pitch * float(r) - 11, r ? std::to_string(r * 10 + int(c)) : "Name");
+    }
+    std::string ink() const { return text + "ET " + rules; }
+};
+
+}  // namespace
+
 // A datasheet's page in two columns, each with a ruled table under its
 // text and heading, and a foot line across under both. The first column's
 // table reaches lower than where the second's starts, just under its
@@ -1740,42 +1774,16 @@ TEST(ColumnZones, ATableAtTheLastColumnsFootIsInIt) {
 // columns (read as under them, it left no columns at all). Both tables
 // are read, each in the column it stands in.
 TEST(ColumnZones, ATableUnderTheLastColumnsHeadingBesideALongerOneIsInIt) {
-    const std::string words =
-        "The regulator keeps its ground current nearly flat from no load to full load so it suits";
-    std::string ink = "BT /F1 9 Tf ";
-    auto line = [&](float x, float y, const std::string& text) {
-        ink += "1 0 0 1 " + std::to_string(x) + " " + std::to_string(y) + " Tm (" + text + ") Tj ";
-    };
-    auto text = [&](float x, float top, int lines) {
-        for (int k = 0; k < lines; k++) line(x, top - 11 * float(k), words.substr(size_t(k % 5), 52));
-    };
-    // A ruled grid of `rows` rows 16 points high from `top` down, its
-    // columns split at `xs`, each cell's text set in it.
-    std::string rules = "0.5 w ";
-    auto grid = [&](const std::vector<float>& xs, float top, int rows) {
-        const float bottom = top - 16 * float(rows);
-        for (int r = 0; r <= rows; r++) {
-            const float y = top - 16 * float(r);
-            rules += std::to_string(xs.front()) + " " + std::to_string(y) + " m " +
-                     std::to_string(xs.back()) + " " + std::to_string(y) + " l S ";
-        }
-        for (const float x : xs)
-            rules += std::to_string(x) + " " + std::to_string(top) + " m " + std::to_string(x) + " " +
-                     std::to_string(bottom) + " l S ";
-        for (int r = 0; r < rows; r++)
-            for (size_t c = 0; c + 1 < xs.size(); c++)
-                line(xs[c] + 3, top - 16 * float(r) - 11, r ? std::to_string(r * 10 + int(c)) : "Name");
-    };
-    text(50, 740, 22);
-    line(50, 490, "5 Pin Configuration");
-    grid({50, 110, 170, 230, 290}, 478, 8);
-    text(322, 740, 26);
-    line(322, 446, "9 Ordering Information");
-    grid({322, 382, 442, 502, 562}, 434, 5);
-    line(50, 40, "Rev. C, March 2024                                        Page 1 of 2");
-    ink += "ET " + rules;
+    ruled_ink ink;
+    ink.running(50, 740, 22);
+    ink.line(50, 490, "5 Pin Configuration");
+    ink.grid({50, 110, 170, 230, 290}, 478, 8);
+    ink.running(322, 740, 26);
+    ink.line(322, 446, "9 Ordering Information");
+    ink.grid({322, 382, 442, 502, 562}, 434, 5);
+    ink.line(50, 40, "Rev. C, March 2024                                        Page 1 of 2");
     document_model doc;
-    ASSERT_NO_FATAL_FAILURE(read_one_page(ink, "612 792", doc));
+    ASSERT_NO_FATAL_FAILURE(read_one_page(ink.ink(), "612 792", doc));
     ASSERT_EQ(doc.pages.size(), 1u);
     const page_model& page = doc.pages[0];
     ASSERT_EQ(page.tables.size(), 2u);
@@ -1788,6 +1796,72 @@ TEST(ColumnZones, ATableUnderTheLastColumnsHeadingBesideALongerOneIsInIt) {
         SCOPED_TRACE(box.x0);
         EXPECT_TRUE(zones[0].holds(k));
         EXPECT_FLOAT_EQ(column_left(zones[0], box.cx()), box.x0 < 300 ? 50 : 322);
+    }
+}
+
+// A cheat sheet in three columns, each a heading over a table of its rows
+// that runs down the page (the tables, side by side, make one band of the
+// page). The tables' rows last as long as the gutters do: the page reads
+// as three columns, each heading over its own table, not one row of the
+// three headings over the tables one under another. Beside tables one row
+// tall the gutters last too short to part columns.
+TEST(ColumnZones, TablesSideBySideDownThePageAreItsColumns) {
+    struct {
+        const char* name;
+        int rows;
+        bool columns;
+    } cases[] = {{"tables down the page", 18, true}, {"tables one row tall", 1, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ruled_ink ink;
+        ink.line(28, 560, "Git command cheat sheet");
+        ink.line(28, 546, "Everyday commands for working with a local repository and its remotes.");
+        ink.line(
+            28, 80,
+            "Commands marked with an asterisk rewrite history: never use them on a branch that others have "
+            "already pulled, or they will have to reset their");
+        ink.line(
+            28, 69,
+            "copies by hand. Where in doubt, make a new branch first and try the command there; the reflog "
+            "keeps every place HEAD has been for ninety days.");
+        const float lefts[] = {28, 297, 566};
+        const char* heads[] = {"Setting up", "Branches", "Undoing"};
+        for (int k = 0; k < 3; k++) {
+            const float x = lefts[k];
+            ink.line(x, 530, heads[k]);
+            // (Rows of other heights and places: no rule runs on from one
+            // table to the next.)
+            ink.grid({x, x + 120, x + 248}, 518 - 4 * float(k), c.rows, 16 + 3 * float(k));
+        }
+        // The rules down the gutters.
+        ink.rules += "286.5 540 m 286.5 100 l S 555.5 540 m 555.5 100 l S ";
+        document_model doc;
+        ASSERT_NO_FATAL_FAILURE(read_one_page(ink.ink(), "842 595", doc));
+        ASSERT_EQ(doc.pages.size(), 1u);
+        const page_model& page = doc.pages[0];
+        ASSERT_EQ(page.tables.size(), 3u);
+        const std::vector<page_columns> zones = column_zones(page);
+        ASSERT_EQ(zones.size(), c.columns ? 1u : 0u);
+        if (!c.columns) continue;
+        EXPECT_EQ(zones[0].n, 3);
+        // Each heading is a paragraph of its own, read before its table.
+        for (int k = 0; k < 3; k++) {
+            SCOPED_TRACE(heads[k]);
+            size_t head = page.flow.size(), table = page.flow.size();
+            for (size_t i = 0; i < page.flow.size(); i++) {
+                const flow_item& f = page.flow[i];
+                const rect box = flow_item_box(page, f);
+                if (box.x0 < lefts[k] - 1 || box.x0 > lefts[k] + 5) continue;
+                if (f.kind == flow_kind::paragraph && box.y0 > 55 && box.y1 < 80) head = i;
+                if (f.kind == flow_kind::table) table = i;
+            }
+            ASSERT_LT(head, page.flow.size());
+            ASSERT_LT(table, page.flow.size());
+            EXPECT_LT(head, table);
+            EXPECT_TRUE(zones[0].holds(head));
+            EXPECT_TRUE(zones[0].holds(table));
+            EXPECT_LT(page.paragraphs[size_t(page.flow[head].index)].box.x1, lefts[k] + 248);
+        }
     }
 }
 

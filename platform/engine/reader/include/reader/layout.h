@@ -219,9 +219,10 @@ struct column_run {
 // right (right to left where `right_to_left`: a page written so starts at
 // its right column); within a column, top to bottom and left to right on
 // one row. `fixed` marks the boxes that are lines set in a fixed-pitch
-// face (a zone of them alone may be a listing, read row by row) and
-// those that are displayed equations' numbers (which read with their
-// rows, also on rows one under another). `text`
+// face (a zone of them alone may be a listing, read row by row), those
+// that are displayed equations' numbers (which read with their rows, also
+// on rows one under another) and those that are tables (a table counts
+// as the rows it is tall, where gutters must last some rows). `text`
 // (none, or one per box) gives the height each line's common glyphs take
 // (text_height_box): whether two lines share a row is read from those, so
 // that a tall sign hanging into the line under it does not draw the two
@@ -229,6 +230,7 @@ struct column_run {
 // The marks `fixed` holds for each box, as bits.
 constexpr char kFixedPitchBox = 1;      // a line set in a fixed-pitch face
 constexpr char kEquationNumberBox = 2;  // a displayed equation's number alone ("(4.10)")
+constexpr char kTableBox = 4;           // a table's box: it holds rows of its own
 std::vector<column_run> order_reading(const std::vector<rect>& boxes, float min_gutter = 4.0f,
                                       bool right_to_left = false, const std::vector<char>& fixed = {},
                                       const std::vector<rect>& text = {});
