@@ -4060,7 +4060,8 @@ void join_field_rows(std::vector<text_line>& lines, const std::vector<rect>& fie
 }
 
 void join_across_marks(std::vector<text_line>& lines, const std::vector<rect>& marks) {
-    constexpr float kMarkReachEm = 3.0f;  // em, at most, from a piece to the box after it and on
+    constexpr float kMarkReachEm = 3.0f;     // em, at most, from a piece to the box after it and on
+    constexpr float kFarQuestionEm = 25.0f;  // em, at most, from a question to its first choice's box
     if (marks.empty() || lines.size() < 2) return;
     std::vector<size_t> order(lines.size());
     for (size_t i = 0; i < order.size(); i++) order[i] = i;
@@ -4088,11 +4089,30 @@ void join_across_marks(std::vector<text_line>& lines, const std::vector<rect>& m
             if (next == lines.size()) break;
             const text_line& n = lines[next];
             // A box of the row in the white between, each close by.
-            const bool boxed = std::any_of(marks.begin(), marks.end(), [&](const rect& m) {
-                return m.x0 >= l.box.x1 - kPieceOverrun && m.x1 <= n.box.x0 + kPieceOverrun &&
-                       m.x0 - l.box.x1 <= kMarkReachEm * em && n.box.x0 - m.x1 <= kMarkReachEm * em &&
-                       on_row(l.box, m);
-            });
+            // (A ticked box holds the start of the piece after it, its tick.)
+            auto between = [&](const rect& m, float reach) {
+                const bool ticked =
+                    n.box.x0 > m.x0 && n.box.x0 < m.x1 && n.glyphs.front().box.x1 <= m.x1 + kPieceOverrun;
+                return m.x0 >= l.box.x1 - kPieceOverrun && (m.x1 <= n.box.x0 + kPieceOverrun || ticked) &&
+                       m.x0 - l.box.x1 <= reach && n.box.x0 - m.x1 <= kMarkReachEm * em && on_row(l.box, m);
+            };
+            bool boxed = std::any_of(marks.begin(), marks.end(),
+                                     [&](const rect& m) { return between(m, kMarkReachEm * em); });
+            // A question far left of its answers' boxes ("Sex      [ ] Female
+            // [ ] Male", the boxes lined up down the form): the white before
+            // the first box is no gutter between columns where another box
+            // stands in or right after the answer, a row of choices.
+            if (!boxed) {
+                const float em_n = std::max(kMinLineSize, n.size());
+                for (const rect& m : marks) {
+                    if (!between(m, kFarQuestionEm * em)) continue;
+                    boxed = std::any_of(marks.begin(), marks.end(), [&](const rect& o) {
+                        return o.x0 >= std::max(m.x1, n.glyphs.front().box.x1) - kPieceOverrun &&
+                               o.x0 - n.box.x1 <= kMarkReachEm * em_n && on_row(n.box, o);
+                    });
+                    if (boxed) break;
+                }
+            }
             if (!boxed) break;
             append_at_tab(l, n);
             gone[next] = 1;

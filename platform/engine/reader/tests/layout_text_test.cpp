@@ -2976,6 +2976,99 @@ TEST(JoinAcrossMarks, PiecesEitherSideOfADrawnBoxAreOneLine) {
     }
 }
 
+// A question far left of its answers' boxes, the boxes lined up down the
+// form in a column of their own: the question and a row of choices after
+// it (two boxes or more, the first maybe ticked) read as one line; a
+// question before a single box and its answer, or farther off than a form
+// sets its field column, stays a piece of its own.
+TEST(JoinAcrossMarks, AQuestionFarLeftOfARowOfChoicesIsOneLine) {
+    struct case_t {
+        const char* name;
+        float first_x;     // the first box's left; its answer 13 points on
+        int boxes;         // boxes along the row, 60 points apart
+        bool ticked;       // an "X" stands in the first box
+        const char* text;  // the lines' texts, "|" between them
+    };
+    // "Sex" (size 10) at x 40 ends at 55.
+    const std::vector<case_t> cases = {
+        {"a row of choices", 190, 3, false, "Sex\tFemale\tMale\tOther"},
+        {"its first box ticked", 190, 3, true, "Sex\tX Female\tMale\tOther"},
+        {"a single choice", 190, 1, false, "Sex|Female"},
+        {"past the field column", 320, 3, false, "Sex|Female\tMale\tOther"},
+    };
+    const char* answers[] = {"Female", "Male", "Other"};
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<text_line> lines = {make_line(U"Sex", 40, 400)};
+        std::vector<rect> marks;
+        for (int i = 0; i < c.boxes; i++) {
+            const float x = c.first_x + 60 * float(i);
+            marks.push_back({x, 392, x + 9, 401});
+            const std::string a = answers[i];
+            text_line l = make_line(std::u32string(a.begin(), a.end()), x + 13, 400);
+            if (i == 0 && c.ticked) {
+                text_line tick = make_line(U"X", x + 2, 400);
+                glyph space = tick.glyphs.back();
+                space.c = U' ';
+                append_piece(tick, l, space);
+                l = tick;
+            }
+            lines.push_back(l);
+        }
+        join_across_marks(lines, marks);
+        std::sort(lines.begin(), lines.end(),
+                  [](const text_line& a, const text_line& b) { return a.box.x0 < b.box.x0; });
+        std::string text;
+        for (const text_line& l : lines) text += (text.empty() ? "" : "|") + ascii(l.text());
+        EXPECT_EQ(text, c.text);
+    }
+}
+
+// An application form drawn as a producer of office forms draws it: labels
+// down the left, comb boxes for the answers lined up to their right, and a
+// row of choices with its first box ticked among them. The question and its
+// choices read as one line, in the form's order: read as the page's left
+// block beside its right one, the choices came after the rows under them,
+// away from their boxes.
+TEST(JoinAcrossMarks, AFormsChoicesStayOnTheirQuestionsRow) {
+    auto text_at = [](float x, float top, float size, const std::string& text) {
+        return "BT /F1 " + std::to_string(size) + " Tf 1 0 0 1 " + std::to_string(x) + " " +
+               std::to_string(842 - top) + " Tm (" + text + ") Tj ET ";
+    };
+    auto comb = [](float top, int cells) {
+        std::string ink;
+        for (int i = 0; i < cells; i++)
+            ink += std::to_string(190 + 14 * i) + " " + std::to_string(842 - top - 11) + " 14 15 re S ";
+        return ink;
+    };
+    std::string ink =
+        "0.5 w " + text_at(40, 80, 9, "Please write in capitals and tick the boxes that apply.");
+    const char* labels[] = {"Surname", "Given names", "", "Nationality", "Passport number"};
+    for (int row = 0; row < 5; row++) {
+        const float top = 110 + 22 * float(row);
+        if (row == 2) continue;
+        ink += text_at(40, top, 9, labels[row]) + comb(top, 20);
+    }
+    const float top = 110 + 22 * 2;
+    ink += text_at(40, top, 9, "Sex");
+    const char* answers[] = {"Female", "Male", "Another"};
+    for (int i = 0; i < 3; i++) {
+        const float x = 190 + 70 * float(i);
+        ink += std::to_string(x) + " " + std::to_string(842 - top - 1) + " 9 9 re S ";
+        if (i == 0) ink += text_at(x + 2, top, 8, "X");
+        ink += text_at(x + 13, top, 9, answers[i]);
+    }
+    ink += text_at(40, 240, 9, "Sign and date the form overleaf before you send it to the office.");
+    document_model doc;
+    ASSERT_NO_FATAL_FAILURE(read_one_page(ink, "595 842", doc));
+    ASSERT_EQ(doc.pages.size(), 1u);
+    const std::string text = page_text(doc.pages[0]);
+    const size_t sex = text.find("Sex\tX Female\tMale\tAnother");
+    EXPECT_NE(sex, std::string::npos) << text;
+    EXPECT_LT(text.find("Given names"), sex) << text;
+    EXPECT_GT(text.find("Nationality"), sex) << text;
+}
+
 // A drawn check box or option circle in the white inside one piece (the
 // producer set the words around it as one run, the white a word space
 // there) turns that white into a tab, so that the word after the box
