@@ -4059,6 +4059,59 @@ void join_field_rows(std::vector<text_line>& lines, const std::vector<rect>& fie
     drop_marked(lines, gone);
 }
 
+void join_labels_over_fields(std::vector<text_line>& lines, const std::vector<rect>& fields) {
+    constexpr float kUnderLabelEm = 1.5f;  // em, at most, from a label's foot to the top of its control
+    constexpr float kLabelInsetEm = 1.0f;  // em, at most, a label stands in from its control's left
+    if (fields.size() < 2 || lines.size() < 2) return;
+    // The control a line labels: it starts under the line's start, just
+    // under it, and reaches past where the line starts.
+    auto control_of = [&](const text_line& l) -> const rect* {
+        const float em = std::max(kMinLineSize, l.size());
+        const rect* best = nullptr;
+        for (const rect& f : fields) {
+            const float drop = f.y0 - l.box.y1;
+            if (drop < -kPieceOverrun || drop > kUnderLabelEm * em || l.box.x0 < f.x0 - kPieceOverrun ||
+                l.box.x0 - f.x0 > kLabelInsetEm * em || f.x1 <= l.box.x0)
+                continue;
+            if (!best || f.y0 < best->y0) best = &f;
+        }
+        return best;
+    };
+    std::vector<size_t> order(lines.size());
+    for (size_t i = 0; i < order.size(); i++) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return lines[a].box.x0 < lines[b].box.x0; });
+    std::vector<char> gone(lines.size(), 0);
+    auto on_row = [](const rect& a, const rect& b) {
+        const float h = std::max(kLeastHeight, std::min(a.height(), b.height()));
+        return std::min(a.y1, b.y1) - std::max(a.y0, b.y0) > kRowOverlap * h;
+    };
+    for (size_t a : order) {
+        if (gone[a] || !lines[a].horizontal || lines[a].glyphs.empty()) continue;
+        const rect* field = control_of(lines[a]);
+        text_line& l = lines[a];
+        while (field) {
+            // The next piece of the row to the right.
+            size_t next = lines.size();
+            for (size_t b = 0; b < lines.size(); b++) {
+                const text_line& n = lines[b];
+                if (b == a || gone[b] || !n.horizontal || n.glyphs.empty() ||
+                    n.box.x0 < l.box.x1 - kPieceOverrun || !on_row(l.box, n.box))
+                    continue;
+                if (next == lines.size() || n.box.x0 < lines[next].box.x0) next = b;
+            }
+            if (next == lines.size()) break;
+            // It labels a control of its own, past the end of this one.
+            const rect* after = control_of(lines[next]);
+            if (!after || after == field || lines[next].box.x0 < field->x1 - kPieceOverrun) break;
+            append_at_tab(l, lines[next]);
+            gone[next] = 1;
+            field = after;
+        }
+    }
+    drop_marked(lines, gone);
+}
+
 void join_across_marks(std::vector<text_line>& lines, const std::vector<rect>& marks) {
     constexpr float kMarkReachEm = 3.0f;     // em, at most, from a piece to the box after it and on
     constexpr float kFarQuestionEm = 25.0f;  // em, at most, from a question to its first choice's box

@@ -2015,6 +2015,7 @@ void build_page(const rd_page& p, int number, font_table& fonts, page_model& pag
         fields.push_back({p.fields[i].box.x0, p.fields[i].box.y0, p.fields[i].box.x1, p.fields[i].box.y1});
     mark_field_ends(free_lines, fields);
     join_field_rows(free_lines, fields);
+    join_labels_over_fields(free_lines, fields);
     order_page(free_lines, page, head_boxes);
     join_across_columns(page);
     extract_footnotes(page, fields);

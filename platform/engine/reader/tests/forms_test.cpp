@@ -280,6 +280,60 @@ TEST(FormFields, ParentLoopsKeepTheirFields) {
     }
 }
 
+// A form set as a grid: each label over its own text field, two or three
+// fields side by side on a row, a field across the page between them. Each
+// row of labels reads as one line, the rows in the page's order, so the
+// labels stay over their fields: read as a left column and a right one,
+// the right one's labels came after the left one's, under the fields of
+// other rows.
+TEST(FormFields, LabelsOverFieldsSideBySideReadRowByRow) {
+    struct field {
+        float x0, x1;
+        const char* label;
+    };
+    const std::vector<std::vector<field>> rows = {
+        {{50, 290, "First name"}, {312, 562, "Last name"}},
+        {{50, 290, "Email address"}, {312, 562, "Mobile phone"}},
+        {{50, 562, "Street address"}},
+        {{50, 290, "Town"}, {312, 422, "Postcode"}, {442, 562, "Membership number"}},
+    };
+    std::string content = "BT /F1 16 Tf 50 740 Td (Membership renewal) Tj ET\n";
+    std::vector<std::string> objs = {"", "", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                     "", "", "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
+    std::string refs;
+    for (size_t r = 0; r < rows.size(); r++) {
+        const int base = 700 - 44 * int(r);
+        for (const field& f : rows[r]) {
+            content += "BT /F1 9.5 Tf " + std::to_string(int(f.x0)) + " " + std::to_string(base) + " Td (" +
+                       f.label + ") Tj ET\n";
+            refs += std::to_string(objs.size()) + " 0 R ";
+            objs.push_back("<< /Type /Annot /Subtype /Widget /P 3 0 R /FT /Tx /T (f" +
+                           std::to_string(objs.size()) + ") /V (Answer) /DA (/F1 10 Tf 0 g) /Rect [" +
+                           std::to_string(int(f.x0)) + " " + std::to_string(base - 20) + " " +
+                           std::to_string(int(f.x1)) + " " + std::to_string(base - 3) + "] >>");
+        }
+    }
+    content +=
+        "BT /F1 9.5 Tf 50 480 Td (Please return the form to the club office by the end of August.) Tj ET\n";
+    objs[1] = "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [" + refs + "] >> >>";
+    objs[3] =
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R >> >> "
+        "/Contents 4 0 R /Annots [" +
+        refs + "] >>";
+    objs[4] = testkit::pdf_stream("", content);
+    reader::document_model doc;
+    ASSERT_TRUE(read_form(testkit::pdf_from_objects(objs), true, doc));
+    ASSERT_EQ(doc.pages[0].fields.size(), 8u);
+    const std::string text = reader::page_text(doc.pages[0]);
+    size_t at = 0;
+    for (const char* row : {"First name\tLast name", "Email address\tMobile phone", "Street address",
+                            "Town\tPostcode\tMembership number", "Please return"}) {
+        const size_t found = text.find(row, at);
+        ASSERT_NE(found, std::string::npos) << row << "\n" << text;
+        at = found;
+    }
+}
+
 // A form drawn in a ruled table whose check box the page draws itself over
 // a white ground, its widget's appearance empty (as office programs export
 // them). Read as the static form, the box stays over its ground, whether

@@ -2944,6 +2944,35 @@ TEST(JoinFieldRows, LabelsAlongARowOfControlsAreOneLine) {
     }
 }
 
+// Labels along one row, each over its own control, read as one line with
+// a tab before each label after the first; a label with no control under
+// it, one over the same control as the label before it, or a control too
+// far under its label leave the labels apart.
+TEST(JoinLabelsOverFields, LabelsEachOverAControlAreOneLine) {
+    struct case_t {
+        const char* name;
+        std::vector<rect> fields;
+        size_t lines;
+    };
+    // "First name" (size 10) at 50 to 100 and "Last name" at 312, on the
+    // baseline 400 (their feet at 402).
+    const rect first = {50, 404, 290, 421}, last = {312, 404, 562, 421};
+    const std::vector<case_t> cases = {
+        {"each over its own control", {first, last}, 1},
+        {"no control under the second", {first, {312, 440, 562, 457}}, 2},
+        {"a wide control under both", {{50, 404, 562, 421}, {50, 440, 562, 457}}, 2},
+        {"the controls far under them", {{50, 430, 290, 447}, {312, 430, 562, 447}}, 2},
+        {"a control far right of the first", {{150, 404, 290, 421}, last}, 2},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<text_line> lines = {make_line(U"Last name", 312, 400), make_line(U"First name", 50, 400)};
+        join_labels_over_fields(lines, c.fields);
+        ASSERT_EQ(lines.size(), c.lines);
+        if (c.lines == 1) EXPECT_EQ(ascii(lines[0].text()), "First name\tLast name");
+    }
+}
+
 // Pieces of a row with a drawn check box in the white between them ("Sex
 // [ ] Female [ ] Male") read as one line with a tab before each piece
 // after a box, however narrow the white; pieces with no box between, a

@@ -253,6 +253,13 @@ void mark_field_ends(std::vector<text_line>& lines, const std::vector<rect>& fie
 // Runs after mark_field_ends.
 void join_field_rows(std::vector<text_line>& lines, const std::vector<rect>& fields);
 
+// Labels along one row, each over its own control ("First name" over one
+// text field, "Last name" over the next, side by side), read as one line
+// with a tab before each label after the first, so that the form's rows
+// keep their order rather than reading as columns, the left one first,
+// while the controls stand at their places.
+void join_labels_over_fields(std::vector<text_line>& lines, const std::vector<rect>& fields);
+
 // Pieces of a row with a drawn check box in the white between them
 // ("Sex [ ] Female [ ] Male") read as one line with a tab before each
 // piece after a box, so that each label stands where the page has it,
