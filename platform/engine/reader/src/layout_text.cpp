@@ -4152,17 +4152,29 @@ void join_across_marks(std::vector<text_line>& lines, const std::vector<rect>& m
             bool boxed = std::any_of(marks.begin(), marks.end(),
                                      [&](const rect& m) { return between(m, kMarkReachEm * em); });
             // A question far left of its answers' boxes ("Sex      [ ] Female
-            // [ ] Male", the boxes lined up down the form): the white before
-            // the first box is no gutter between columns where another box
-            // stands in or right after the answer, a row of choices.
-            if (!boxed) {
+            // [ ] Male", the boxes lined up down the form), or two answers
+            // far apart each after its box ("[x] Employed      [ ] Retired",
+            // the choices in columns): the white before the box is no gutter
+            // between columns where another box stands in or right after
+            // the answer, or right before the piece, a row of choices. (An
+            // answer is words: a figure's numbers beside its marks are none.)
+            auto worded = [](const text_line& t) {
+                return std::any_of(t.glyphs.begin(), t.glyphs.end(),
+                                   [](const glyph& g) { return is_letter(g.c); });
+            };
+            if (!boxed && worded(n)) {
                 const float em_n = std::max(kMinLineSize, n.size());
+                const bool answer = std::any_of(marks.begin(), marks.end(), [&](const rect& o) {
+                    return on_row(l.box, o) && o.x0 < l.box.x0 && o.x1 + kMarkReachEm * em >= l.box.x0 &&
+                           (l.box.x0 >= o.x1 - kPieceOverrun ||
+                            l.glyphs.front().box.x1 <= o.x1 + kPieceOverrun);
+                });
                 for (const rect& m : marks) {
                     if (!between(m, kFarQuestionEm * em)) continue;
-                    boxed = std::any_of(marks.begin(), marks.end(), [&](const rect& o) {
-                        return o.x0 >= std::max(m.x1, n.glyphs.front().box.x1) - kPieceOverrun &&
-                               o.x0 - n.box.x1 <= kMarkReachEm * em_n && on_row(n.box, o);
-                    });
+                    boxed = answer || std::any_of(marks.begin(), marks.end(), [&](const rect& o) {
+                                return o.x0 >= std::max(m.x1, n.glyphs.front().box.x1) - kPieceOverrun &&
+                                       o.x0 - n.box.x1 <= kMarkReachEm * em_n && on_row(n.box, o);
+                            });
                     if (boxed) break;
                 }
             }

@@ -3053,6 +3053,37 @@ TEST(JoinAcrossMarks, AQuestionFarLeftOfARowOfChoicesIsOneLine) {
     }
 }
 
+// Two answers far apart on a row, each after its box, the choices in
+// columns ("[x] Employed      [ ] Retired"): one line, each answer at a
+// tab; numbers beside a figure's marks, or an answer with no box before
+// it, stay pieces of their own.
+TEST(JoinAcrossMarks, AnswersInColumnsEachAfterItsBoxAreOneLine) {
+    struct case_t {
+        const char* name;
+        const char32_t *first, *second;
+        bool second_boxed;  // a box stands before the second
+        const char* text;   // the lines' texts, "|" between them
+    };
+    const std::vector<case_t> cases = {
+        {"two answers each after its box", U"Employed", U"Retired", true, "Employed\tRetired"},
+        {"numbers by a figure's marks", U"1", U"0", true, "1|0"},
+        {"no box before the second", U"Employed", U"Retired", false, "Employed|Retired"},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The boxes at 40 and 300, each answer 13 points on.
+        std::vector<text_line> lines = {make_line(c.first, 53, 400), make_line(c.second, 313, 400)};
+        std::vector<rect> marks = {{40, 392, 49, 401}};
+        if (c.second_boxed) marks.push_back({300, 392, 309, 401});
+        join_across_marks(lines, marks);
+        std::sort(lines.begin(), lines.end(),
+                  [](const text_line& a, const text_line& b) { return a.box.x0 < b.box.x0; });
+        std::string text;
+        for (const text_line& l : lines) text += (text.empty() ? "" : "|") + ascii(l.text());
+        EXPECT_EQ(text, c.text);
+    }
+}
+
 // An application form drawn as a producer of office forms draws it: labels
 // down the left, comb boxes for the answers lined up to their right, and a
 // row of choices with its first box ticked among them. The question and its
