@@ -520,6 +520,35 @@ std::vector<rect> drawn_marks(const std::vector<shape>& shapes, const std::vecto
     return out;
 }
 
+// The drawings that are combs: a row of boxes for the letters of one
+// answer, each about square, one height, side by side touching. A label
+// before one ends at it as at a form control.
+std::vector<rect> comb_boxes(const std::vector<drawing>& drawings) {
+    constexpr float kTouching = 1.5f;                      // points between two cells of a comb, at most
+    constexpr float kLeastCell = 6.0f, kMostCell = 30.0f;  // points, a cell's height
+    std::vector<rect> out;
+    for (const drawing& d : drawings) {
+        if (d.shapes.size() < 2 || d.shapes.size() > kMaxStackLook) continue;
+        std::vector<rect> cells;
+        for (const shape& s : d.shapes) {
+            const rect& r = s.box;
+            if (!s.stroke || !box_path(s) || r.height() < kLeastCell || r.height() > kMostCell ||
+                r.width() < r.height() / 2 || r.width() > 2 * r.height())
+                break;
+            cells.push_back(r);
+        }
+        if (cells.size() != d.shapes.size()) continue;
+        std::sort(cells.begin(), cells.end(), [](const rect& a, const rect& b) { return a.x0 < b.x0; });
+        bool comb = true;
+        for (size_t i = 1; i < cells.size() && comb; i++)
+            comb = std::fabs(cells[i].x0 - cells[i - 1].x1) <= kTouching &&
+                   std::fabs(cells[i].y0 - cells[0].y0) <= kTouching &&
+                   std::fabs(cells[i].y1 - cells[0].y1) <= kTouching;
+        if (comb) out.push_back(d.box);
+    }
+    return out;
+}
+
 // Shapes that are not table rules, grouped by overlap into drawings. Page
 // -sized white backgrounds are dropped.
 std::vector<drawing> drawings_of(std::vector<shape> shapes, const std::vector<table>& tables, float pw,
@@ -2013,8 +2042,13 @@ void build_page(const rd_page& p, int number, font_table& fonts, page_model& pag
     std::vector<rect> fields;
     for (size_t i = 0; i < p.n_fields; i++)
         fields.push_back({p.fields[i].box.x0, p.fields[i].box.y0, p.fields[i].box.x1, p.fields[i].box.y1});
-    mark_field_ends(free_lines, fields);
-    join_field_rows(free_lines, fields);
+    {
+        // Comb boxes drawn for an answer's letters are its control.
+        std::vector<rect> controls = fields;
+        for (const rect& r : comb_boxes(page.drawings)) controls.push_back(r);
+        mark_field_ends(free_lines, controls);
+        join_field_rows(free_lines, controls);
+    }
     join_labels_over_fields(free_lines, fields);
     order_page(free_lines, page, head_boxes);
     join_across_columns(page);

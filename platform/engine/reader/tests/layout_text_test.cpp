@@ -2944,6 +2944,56 @@ TEST(JoinFieldRows, LabelsAlongARowOfControlsAreOneLine) {
     }
 }
 
+// An application form's rows, each label down the left before a comb of
+// boxes for its answer's letters, the combs lined up in a column; one row
+// holds a second label after its comb, before a comb of its own. The
+// comb is the first label's control, so the second label reads on its
+// row: read as the page's right block, it came after the rows under it.
+// Boxes of unequal heights side by side (a chart's bars) are no comb.
+TEST(JoinFieldRows, ALabelAfterACombOfBoxesStaysOnItsRow) {
+    auto text_at = [](float x, float top, const std::string& text) {
+        return "BT /F1 9 Tf 1 0 0 1 " + std::to_string(x) + " " + std::to_string(842 - top) + " Tm (" + text +
+               ") Tj ET ";
+    };
+    // Boxes from x on, 14 points wide, the first `square` of them 15 high
+    // and the rest taller and taller.
+    auto boxes = [](float x, float top, int n, int square) {
+        std::string ink;
+        for (int i = 0; i < n; i++) {
+            const int h = i < square ? 15 : 15 + 6 * (i - square + 1);
+            ink += std::to_string(x + 14 * float(i)) + " " + std::to_string(842 - top - 11) + " 14 " +
+                   std::to_string(h) + " re S ";
+        }
+        return ink;
+    };
+    struct case_t {
+        const char* name;
+        int square;  // of the passport number's 12 boxes
+        bool joined;
+    };
+    const std::vector<case_t> cases = {{"a comb", 12, true}, {"bars of a chart", 2, false}};
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string ink = "0.5 w " + text_at(40, 80, "Please write in capitals, one letter in each box.");
+        const char* labels[] = {"Surname", "Given names", "Nationality", "", "Town of birth"};
+        for (int row = 0; row < 5; row++) {
+            const float top = 110 + 22 * float(row);
+            if (row != 3) ink += text_at(40, top, labels[row]) + boxes(190, top, 20, 20);
+        }
+        const float top = 110 + 22 * 3;
+        ink += text_at(40, top, "Passport number") + boxes(190, top, 12, c.square);
+        ink += text_at(380, top, "Expiry date") + boxes(432, top, 8, 8);
+        ink += text_at(40, 240, "Sign and date the form overleaf before you send it to the office.");
+        document_model doc;
+        ASSERT_NO_FATAL_FAILURE(read_one_page(ink, "595 842", doc));
+        ASSERT_EQ(doc.pages.size(), 1u);
+        const std::string text = page_text(doc.pages[0]);
+        const size_t row = text.find("Passport number\tExpiry date");
+        EXPECT_EQ(row != std::string::npos, c.joined) << text;
+        if (c.joined) EXPECT_LT(row, text.find("Town of birth")) << text;
+    }
+}
+
 // Labels along one row, each over its own control, read as one line with
 // a tab before each label after the first; a label with no control under
 // it, one over the same control as the label before it, or a control too
