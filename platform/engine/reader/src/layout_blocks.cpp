@@ -60,6 +60,12 @@ constexpr float kSliver = 0.25f;       // share of their height listing lines ov
 constexpr float kFillSlack = 2.0f;  // points a sidebar's fill may fall short of its block, or reach past it
 constexpr float kSidebarTall =
     0.6f;  // share of the text's height a sidebar and its neighbours run down, at least
+constexpr float kStackLead = 1.0f;     // line heights of white between two lines of a stack, at most
+constexpr float kStackEdge = 2.0f;     // points a stack's lines' left or right edges differ by, at most
+constexpr float kRowTolerance = 0.4f;  // sizes two baselines of one row differ by, at most
+constexpr float kStackSizes = 2.0f;    // times one line of a stack is as high as the next, at most
+constexpr size_t kStackLines = 8;      // lines a stack beside another (an address) holds, at most
+constexpr float kStackGutter = 3.0f;   // line heights of white between two such stacks, at least
 
 struct band {
     std::vector<int> items;
@@ -470,6 +476,44 @@ bool place_cells(table& t) {
     return std::all_of(held.begin(), held.end(), [](int h) { return h == 1; });
 }
 
+// Stacks of lines: each line set right under the one before it, as
+// high, flush with it at the left or the right or centred on it (an
+// address, a letterhead's contact lines). Lines that `skip` names stand
+// in none.
+std::vector<std::vector<int>> stacks_of(const std::vector<text_line>& lines, const std::vector<char>& skip) {
+    std::vector<int> order;
+    for (size_t i = 0; i < lines.size(); i++)
+        if (!skip[i] && lines[i].horizontal && !lines[i].glyphs.empty()) order.push_back(int(i));
+    std::sort(order.begin(), order.end(),
+              [&](int a, int b) { return lines[size_t(a)].baseline < lines[size_t(b)].baseline; });
+    std::vector<std::vector<int>> out;
+    for (int i : order) {
+        const rect& l = lines[size_t(i)].box;
+        int best = -1;
+        float nearest = 1e9f;
+        for (size_t s = 0; s < out.size(); s++) {
+            const text_line& m = lines[size_t(out[s].back())];
+            const float white = l.y0 - m.box.y1;
+            if (std::max(m.box.height(), l.height()) > kStackSizes * std::min(m.box.height(), l.height()) ||
+                lines[size_t(i)].baseline - m.baseline < 0.5f * l.height() || white > kStackLead * l.height())
+                continue;
+            if (std::fabs(m.box.x0 - l.x0) > kStackEdge && std::fabs(m.box.x1 - l.x1) > kStackEdge &&
+                std::fabs(m.box.cx() - l.cx()) > kStackEdge)
+                continue;
+            if (white < nearest) {
+                nearest = white;
+                best = int(s);
+            }
+        }
+        if (best < 0) {
+            out.emplace_back();
+            best = int(out.size() - 1);
+        }
+        out[size_t(best)].push_back(i);
+    }
+    return out;
+}
+
 }  // namespace
 
 std::vector<rect> card_frames(const std::vector<rect>& frames, const std::vector<text_line>& lines) {
@@ -552,6 +596,7 @@ std::vector<table> tables_from_blocks(std::vector<text_line>& lines, const std::
     auto ruled_table = [&](int i) { return size_t(i) >= n_rules ? table_of[size_t(i) - n_rules] : -1; };
 
     std::vector<char> taken(n_lines, 0);
+    std::vector<char> columned(n_lines, 0);                  // lines of the page's columns or its sidebar
     std::vector<char> joined(ruled ? ruled->size() : 0, 0);  // ruled tables taken into blocks
     auto cell_of = [&](const rect& box, std::vector<text_line> in) {
         table_cell cell;
@@ -924,6 +969,9 @@ std::vector<table> tables_from_blocks(std::vector<text_line>& lines, const std::
         const bool sidebar = !inner && !in_cards && g.box.height() >= kSidebarTall * text.height() &&
                              (on_own_fill(0) || on_own_fill(n - 1));
         if (page_columns || sidebar) {
+            for (const std::vector<int>& b : g.blocks)
+                for (int i : b)
+                    if (size_t(i) < n_lines) columned[size_t(i)] = 1;
             cut_inside(g);
             continue;
         }
@@ -1182,6 +1230,127 @@ std::vector<table> tables_from_blocks(std::vector<text_line>& lines, const std::
         }
         align_cell_paragraphs(t);
         out.push_back(std::move(t));
+    }
+    // Two stacks of lines side by side whose heights overlap, each running
+    // on past the other, one over it and one under it (the sender's contact
+    // lines at the right starting over the recipient's address at the
+    // left), are two blocks beside each other: a cell each of one row keeps
+    // every line at its height. In the flow the lines that share rows would
+    // read across, or the upper block's lower lines drop under the other. A
+    // stack over or under the other, or within the other's height (a date
+    // level with an address's lines), stays as it is. (A page of thousands
+    // of lines, a map, is not searched.)
+    if (n_lines <= kMaxCutBoxes) {
+        std::vector<char> skip(n_lines, 0);
+        for (size_t i = 0; i < n_lines; i++) skip[i] = taken[i] || columned[i];
+        std::vector<std::vector<int>> stacks = stacks_of(lines, skip);
+        std::vector<rect> ext(stacks.size());
+        for (size_t s = 0; s < stacks.size(); s++)
+            for (int i : stacks[s]) ext[s].add(boxes[size_t(i)]);
+        // A line of stack `s` stands over (-1), level with (0) or under (1)
+        // the lines of stack `o`: its baseline further than a row's
+        // tolerance over the first one's, or under the last one's.
+        auto place = [&](int i, size_t o) {
+            const text_line& l = lines[size_t(i)];
+            const float tol = kRowTolerance * l.size();
+            if (l.baseline < lines[size_t(stacks[o].front())].baseline - tol) return -1;
+            if (l.baseline > lines[size_t(stacks[o].back())].baseline + tol) return 1;
+            return 0;
+        };
+        auto some = [&](size_t s, size_t o, int where) {
+            return std::any_of(stacks[s].begin(), stacks[s].end(),
+                               [&](int i) { return place(i, o) == where; });
+        };
+        std::vector<char> paired(stacks.size(), 0);
+        for (size_t a = 0; a < stacks.size(); a++)
+            for (size_t b = 0; b < stacks.size(); b++) {
+                if (paired[a] || paired[b] || a == b) continue;
+                const rect& l = ext[a];
+                const rect& r = ext[b];
+                if (stacks[a].size() < 2 || stacks[b].size() < 2 || stacks[a].size() > kStackLines ||
+                    stacks[b].size() > kStackLines ||
+                    r.x0 - l.x1 < std::max(kMinGap, kStackGutter * line_height))
+                    continue;
+                if (!some(a, b, 0) || !some(b, a, 0)) continue;
+                if (!(some(a, b, -1) && some(b, a, 1)) && !(some(b, a, -1) && some(a, b, 1))) continue;
+                rect both = l;
+                both.add(r);
+                // Nothing else stands among them (no table, figure or other
+                // line) but lines of their own columns, flush with one of
+                // them and past the gutter: a date set apart under the
+                // contact lines goes with them.
+                auto in_way = [&](const rect& o) {
+                    return std::min(o.x1, both.x1) - std::max(o.x0, both.x0) > kEdgeSlack &&
+                           std::min(o.y1, both.y1) - std::max(o.y0, both.y0) > kEdgeSlack;
+                };
+                std::vector<int> own[2] = {stacks[a], stacks[b]};
+                bool clear = true;
+                for (size_t i = 0; i < n_lines && clear; i++) {
+                    const rect& o = boxes[i];
+                    if (std::count(own[0].begin(), own[0].end(), int(i)) +
+                                std::count(own[1].begin(), own[1].end(), int(i)) >
+                            0 ||
+                        !in_way(o))
+                        continue;
+                    auto flush_with = [&](const rect& e) {
+                        return std::fabs(o.x0 - e.x0) <= kStackEdge || std::fabs(o.x1 - e.x1) <= kStackEdge;
+                    };
+                    clear = !skip[i] && lines[i].horizontal;
+                    if (clear && o.x1 < r.x0 && flush_with(l))
+                        own[0].push_back(int(i));
+                    else if (clear && o.x0 > l.x1 && flush_with(r))
+                        own[1].push_back(int(i));
+                    else
+                        clear = false;
+                }
+                for (size_t i = n_lines; i < boxes.size() && clear; i++) clear = !in_way(boxes[i]);
+                for (const table& o : out) clear = clear && !in_way(o.box);
+                if (ruled)
+                    for (const table& o : *ruled) clear = clear && !in_way(o.box);
+                // Each block is whole: no line of the page runs on right
+                // over or under it (a column's next paragraph).
+                for (const std::vector<int>& m : own) {
+                    rect e;
+                    for (int i : m) e.add(boxes[size_t(i)]);
+                    for (size_t i = 0; i < n_lines && clear; i++) {
+                        const rect& o = boxes[i];
+                        if (std::count(m.begin(), m.end(), int(i)) > 0 ||
+                            std::min(o.x1, e.x1) - std::max(o.x0, e.x0) <= 0)
+                            continue;
+                        const float white = std::max(o.y0 - e.y1, e.y0 - o.y1);
+                        clear = white < 0 || white >= line_height;
+                    }
+                }
+                if (!clear) continue;
+                for (int i : own[0]) both.add(boxes[size_t(i)]);
+                for (int i : own[1]) both.add(boxes[size_t(i)]);
+                table t;
+                // The right block gets the half gutter the left one has on
+                // its right, so that a wider face does not wrap its lines;
+                // set flush right, it keeps its edge there.
+                const bool flush = std::all_of(own[1].begin(), own[1].end(), [&](int i) {
+                    return boxes[size_t(i)].x1 >= r.x1 - kStackEdge;
+                });
+                const float gutter = (l.x1 + r.x0) / 2;
+                const float right = both.x1 + (flush ? 0 : std::min((r.x0 - l.x1) / 2, line_height));
+                t.box = {both.x0, both.y0, right, both.y1};
+                t.col_x = {both.x0, gutter, right};
+                t.row_y = {both.y0, both.y1};
+                for (int c = 0; c < 2; c++) {
+                    std::vector<text_line> in;
+                    for (int i : own[c]) {
+                        in.push_back(lines[size_t(i)]);
+                        taken[size_t(i)] = 1;
+                    }
+                    t.cells.push_back(
+                        cell_of({c == 0 ? both.x0 : gutter, both.y0, c == 0 ? gutter : right, both.y1},
+                                std::move(in)));
+                }
+                place_cells(t);
+                align_cell_paragraphs(t);
+                out.push_back(std::move(t));
+                paired[a] = paired[b] = 1;
+            }
     }
     // A table set with spaces in a fixed-pitch face, its rows set tighter
     // than the face's ascent and descent, chains into one band above and

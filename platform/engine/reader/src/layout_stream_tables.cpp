@@ -46,6 +46,8 @@ constexpr float k_tall = 1.5f;             // text this many times taller than i
 constexpr float k_break_white =
     1.5f;  // white this many times the widest between a table's rows parts blocks over it
 constexpr float k_divider_reach = 0.75f;  // a rule down this share of the text's height may part its sides
+constexpr size_t k_block_lines = 8;       // lines a block beside another at its own pitch holds, at most
+constexpr float k_block_gutter = 3.0f;    // sizes of white, at least, between two such blocks
 constexpr float k_same_base = 0.1f;       // sizes between baselines a line shares with one across the rule
 constexpr float k_title_centring = 0.1f;  // of a table's width: a title under it stands this far off centre
 constexpr float k_group_centring =
@@ -1389,6 +1391,91 @@ size_t blocks_side_by_side(const table& t, const std::vector<row>& rows, size_t 
     return 0;
 }
 
+// Whether two columns parted at `x` are two blocks each at its own pitch
+// whose heights overlap, each running on past the other (a letterhead's
+// contact lines at the right starting over the recipient's address at the
+// left, the address running on under them): with the rows of one side
+// close over or under rows [a, b), one side's first baseline stands a
+// row's tolerance or more over the other's and its last as far over the
+// other's last, and some row holds both sides' lines off one baseline
+// (lines that drift past each other). Each side is a few lines, a wide
+// white apart. Cells row by row would read the two blocks across each
+// other.
+bool staggered_blocks(const std::vector<row>& rows, size_t a, size_t b,
+                      const std::vector<const text_line*>& lines, float x) {
+    // Words on the left (-1), the right (1) or both sides (0) of x.
+    auto side_of = [&](const row& r) {
+        bool l = false, rt = false;
+        for (const word& w : r.words) (w.box.cx() < x ? l : rt) = true;
+        return l && rt ? 0 : l ? -1 : 1;
+    };
+    // The ink of side `s` in rows [lo, hi): its top and its foot.
+    auto extent = [&](size_t lo, size_t hi, int s) {
+        std::pair<float, float> e{1e9f, -1e9f};
+        for (size_t r = lo; r < hi; r++)
+            for (const word& w : rows[r].words)
+                if ((w.box.cx() < x ? -1 : 1) == s) {
+                    e.first = std::min(e.first, w.box.y0);
+                    e.second = std::max(e.second, w.box.y1);
+                }
+        return e;
+    };
+    // Rows of one side next to the run, close over or under that side's
+    // lines in it, join it.
+    size_t lo = a, hi = b;
+    while (lo > 0 && side_of(rows[lo - 1]) != 0 &&
+           extent(lo, hi, side_of(rows[lo - 1])).first - rows[lo - 1].box.y1 <= rows[lo - 1].size)
+        lo--;
+    while (hi < rows.size() && side_of(rows[hi]) != 0 &&
+           rows[hi].box.y0 - extent(lo, hi, side_of(rows[hi])).second <= rows[hi].size)
+        hi++;
+    // Each side's first and last baselines, and the size of their lines.
+    float first[2] = {1e9f, 1e9f}, last[2] = {-1e9f, -1e9f}, size = 0;
+    for (size_t r = lo; r < hi; r++)
+        for (const word& w : rows[r].words) {
+            const text_line& l = *lines[size_t(w.line)];
+            const int s = w.box.cx() < x ? 0 : 1;
+            first[s] = std::min(first[s], l.baseline);
+            last[s] = std::max(last[s], l.baseline);
+            size = std::max(size, l.size());
+        }
+    const float tol = k_row_tol * size;
+    if (!(first[0] < first[1] - tol && last[1] > last[0] + tol) &&
+        !(first[1] < first[0] - tol && last[0] > last[1] + tol))
+        return false;
+    // A few lines each side, a wide white apart.
+    std::vector<int> held[2];
+    float left_ink = -1e9f, right_ink = 1e9f;
+    for (size_t r = lo; r < hi; r++)
+        for (const word& w : rows[r].words) {
+            const bool left = w.box.cx() < x;
+            std::vector<int>& h = held[left ? 0 : 1];
+            if (std::find(h.begin(), h.end(), w.line) == h.end()) h.push_back(w.line);
+            if (left)
+                left_ink = std::max(left_ink, w.box.x1);
+            else
+                right_ink = std::min(right_ink, w.box.x0);
+        }
+    if (held[0].size() > k_block_lines || held[1].size() > k_block_lines ||
+        right_ink - left_ink < k_block_gutter * size)
+        return false;
+    bool drift = false;
+    for (size_t r = lo; r < hi; r++) {
+        if (side_of(rows[r]) != 0) continue;
+        bool level = false;
+        for (const word& p : rows[r].words)
+            for (const word& q : rows[r].words) {
+                if ((p.box.cx() < x) == (q.box.cx() < x)) continue;
+                const text_line& lp = *lines[size_t(p.line)];
+                const text_line& lq = *lines[size_t(q.line)];
+                level = level ||
+                        std::fabs(lp.baseline - lq.baseline) <= k_same_base * std::min(lp.size(), lq.size());
+            }
+        drift = drift || !level;
+    }
+    return drift;
+}
+
 // The column boundaries of rows [a, b) at their white strips (and those
 // strips' middles); `x0`, `x1` the run's ink.
 void column_seps(const std::vector<row>& rows, size_t a, size_t b, float x0, float x1,
@@ -1588,6 +1675,11 @@ bool table_of_run(const std::vector<row>& rows, size_t a, size_t b,
     t.row_y.push_back(box.y1);
     fill_cells(t, rows, a, b, mids);
     if (aligned_but_no_table(t, rows, a, b, lines, rules)) return false;
+    // (A table found already keeps the rows it grows by.)
+    if (apart && t.cols() == 2 && staggered_blocks(rows, a, b, lines, t.col_x[1])) {
+        apart->beside = true;
+        return false;
+    }
     if (const size_t c = blocks_side_by_side(t, rows, a, b)) {
         if (apart) apart->beside = true;
         const size_t ncols = t.col_x.size() - 1;

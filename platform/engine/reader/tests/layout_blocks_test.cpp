@@ -3246,6 +3246,78 @@ TEST(TablesFromBlocks, ALettersDateAloneOverItsTextReadsInTheFlow) {
     }
 }
 
+// A letter's head: the recipient's address at the left, the sender's
+// contact lines and date at the right, each running on past the other.
+// Starting over the address, the right block's first lines stood at the
+// top and the rest dropped under the address; a row's tolerance off the
+// address's lines, the two made a grid table whose rows read one line of
+// each. They are two blocks beside each other: a table of one row, a cell
+// each, every line at its height. A block within the other's height (two
+// lines level with the address's last two) or wholly under it stays in the
+// flow, no table.
+TEST(TablesFromBlocks, BlocksWhoseHeightsOverlapStandBesideEachOther) {
+    struct {
+        const char* name;
+        float right_at;  // the right block's first baseline from the top; the address's is 150
+        int right_lines;
+        bool beside;  // a table of the two blocks
+    } cases[] = {
+        {"starting over the address", 120, 4, true},
+        {"starting a row's tolerance over it", 140, 4, true},
+        {"starting under its first line", 160, 4, true},
+        {"within its height, level with its lines", 176, 2, false},
+        {"wholly under it", 200, 4, false},
+    };
+    const char* address[] = {"Ms Jane Porter", "Northern Lakes School District", "1200 Harbor Road",
+                             "Duluth, MN 55802"};
+    const char* sender[] = {"400 Lake Avenue, Suite 210", "Madison, WI 53703", "Tel. 608 555 0142",
+                            "December 15, 2026"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string ink;
+        auto text = [&](float x, float baseline, float size, const std::string& s) {
+            ink += hostile::line_from_top(x, baseline, size, s, 792);
+        };
+        text(72, 72, 16, "Brightwater Consulting LLC");
+        for (int i = 0; i < 4; i++) text(72, 150 + 13 * float(i), 10, address[i]);
+        for (int i = 0; i < c.right_lines; i++) text(420, c.right_at + 13 * float(i), 10, sender[i]);
+        text(72, 250, 10, "Dear Ms Porter,");
+        text(72, 275, 10,
+             "Thank you for your letter of 2 December about the survey of the school buildings. We have");
+        text(72, 287, 10,
+             "reviewed the plans you sent and are pleased to enclose our proposal for the work.");
+        document_model doc;
+        ASSERT_NO_FATAL_FAILURE(read_one_page(ink, "612 792", doc));
+        ASSERT_EQ(doc.pages.size(), 1u);
+        const page_model& page = doc.pages[0];
+        if (!c.beside) {
+            EXPECT_TRUE(page.tables.empty()) << dump_of(doc);
+            continue;
+        }
+        ASSERT_EQ(page.tables.size(), 1u) << dump_of(doc);
+        const table& t = page.tables[0];
+        ASSERT_EQ(t.cells.size(), 2u) << dump_of(doc);
+        EXPECT_EQ(t.rows(), 1);
+        // Each cell holds its block's lines in order, each at its height.
+        const char* const* want[] = {address, sender};
+        const float top[] = {150, c.right_at};
+        for (size_t k = 0; k < 2; k++) {
+            std::vector<const text_line*> held;
+            for (const paragraph& p : t.cells[k].paragraphs)
+                for (const text_line& l : p.lines) held.push_back(&l);
+            ASSERT_EQ(held.size(), k == 0 ? 4u : size_t(c.right_lines)) << dump_of(doc);
+            for (size_t i = 0; i < held.size(); i++) {
+                EXPECT_EQ(ascii(held[i]->glyphs), want[k][i]);
+                EXPECT_NEAR(held[i]->baseline, top[k] + 13 * float(i), 0.5f);
+            }
+        }
+        // The salutation and the body read in the flow under the table.
+        const std::string flow = page_text(page);
+        EXPECT_NE(flow.find("Dear Ms Porter"), std::string::npos);
+        EXPECT_GE(page.paragraphs.size(), 2u);
+    }
+}
+
 namespace {
 
 // A numbered list set in two columns a narrow gutter apart (a web page's
