@@ -3252,21 +3252,25 @@ TEST(TablesFromBlocks, ALettersDateAloneOverItsTextReadsInTheFlow) {
 // top and the rest dropped under the address; a row's tolerance off the
 // address's lines, the two made a grid table whose rows read one line of
 // each. They are two blocks beside each other: a table of one row, a cell
-// each, every line at its height. A block within the other's height (two
-// lines level with the address's last two) or wholly under it stays in the
-// flow, no table.
+// each, every line at its height; a date set a little apart under the
+// contact lines (smaller, at a pitch of their own) goes with them. A block
+// within the other's height (two lines level with the address's last two)
+// or wholly under it stays in the flow, no table.
 TEST(TablesFromBlocks, BlocksWhoseHeightsOverlapStandBesideEachOther) {
     struct {
         const char* name;
         float right_at;  // the right block's first baseline from the top; the address's is 150
         int right_lines;
-        bool beside;  // a table of the two blocks
+        float size, pitch;  // the right block's
+        float date_gap;     // points of white more the date, its last line, stands apart
+        bool beside;        // a table of the two blocks
     } cases[] = {
-        {"starting over the address", 120, 4, true},
-        {"starting a row's tolerance over it", 140, 4, true},
-        {"starting under its first line", 160, 4, true},
-        {"within its height, level with its lines", 176, 2, false},
-        {"wholly under it", 200, 4, false},
+        {"starting over the address", 120, 4, 10, 13, 0, true},
+        {"starting a row's tolerance over it", 140, 4, 10, 13, 0, true},
+        {"starting under its first line", 160, 4, 10, 13, 0, true},
+        {"its date set apart under its lines", 140, 4, 9, 11, 10, true},
+        {"within its height, level with its lines", 176, 2, 10, 13, 0, false},
+        {"wholly under it", 200, 4, 10, 13, 0, false},
     };
     const char* address[] = {"Ms Jane Porter", "Northern Lakes School District", "1200 Harbor Road",
                              "Duluth, MN 55802"};
@@ -3280,7 +3284,10 @@ TEST(TablesFromBlocks, BlocksWhoseHeightsOverlapStandBesideEachOther) {
         };
         text(72, 72, 16, "Brightwater Consulting LLC");
         for (int i = 0; i < 4; i++) text(72, 150 + 13 * float(i), 10, address[i]);
-        for (int i = 0; i < c.right_lines; i++) text(420, c.right_at + 13 * float(i), 10, sender[i]);
+        auto right_baseline = [&](int i) {
+            return c.right_at + c.pitch * float(i) + (i == 3 ? c.date_gap : 0);
+        };
+        for (int i = 0; i < c.right_lines; i++) text(420, right_baseline(i), c.size, sender[i]);
         text(72, 250, 10, "Dear Ms Porter,");
         text(72, 275, 10,
              "Thank you for your letter of 2 December about the survey of the school buildings. We have");
@@ -3294,13 +3301,15 @@ TEST(TablesFromBlocks, BlocksWhoseHeightsOverlapStandBesideEachOther) {
             EXPECT_TRUE(page.tables.empty()) << dump_of(doc);
             continue;
         }
-        ASSERT_EQ(page.tables.size(), 1u) << dump_of(doc);
+        EXPECT_EQ(page.tables.size(), 1u) << dump_of(doc);
+        if (page.tables.size() != 1 || page.tables[0].cells.size() != 2) {
+            ADD_FAILURE() << "no table of two cells";
+            continue;
+        }
         const table& t = page.tables[0];
-        ASSERT_EQ(t.cells.size(), 2u) << dump_of(doc);
         EXPECT_EQ(t.rows(), 1);
         // Each cell holds its block's lines in order, each at its height.
         const char* const* want[] = {address, sender};
-        const float top[] = {150, c.right_at};
         for (size_t k = 0; k < 2; k++) {
             std::vector<const text_line*> held;
             for (const paragraph& p : t.cells[k].paragraphs)
@@ -3308,7 +3317,7 @@ TEST(TablesFromBlocks, BlocksWhoseHeightsOverlapStandBesideEachOther) {
             ASSERT_EQ(held.size(), k == 0 ? 4u : size_t(c.right_lines)) << dump_of(doc);
             for (size_t i = 0; i < held.size(); i++) {
                 EXPECT_EQ(ascii(held[i]->glyphs), want[k][i]);
-                EXPECT_NEAR(held[i]->baseline, top[k] + 13 * float(i), 0.5f);
+                EXPECT_NEAR(held[i]->baseline, k == 0 ? 150 + 13 * float(i) : right_baseline(int(i)), 0.5f);
             }
         }
         // The salutation and the body read in the flow under the table.
