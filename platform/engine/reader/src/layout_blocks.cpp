@@ -63,6 +63,7 @@ constexpr float kSidebarTall =
 constexpr float kStackLead = 1.0f;     // line heights of white between two lines of a stack, at most
 constexpr float kStackEdge = 2.0f;     // points a stack's lines' left or right edges differ by, at most
 constexpr float kRowTolerance = 0.4f;  // sizes two baselines of one row differ by, at most
+constexpr float kSameBaseline = 0.1f;  // sizes two baselines of one row differ by, at most, to be level
 constexpr float kStackSizes = 2.0f;    // times one line of a stack is as high as the next, at most
 constexpr size_t kStackLines = 8;      // lines a stack beside another (an address) holds, at most
 constexpr float kStackGutter = 3.0f;   // line heights of white between two such stacks, at least
@@ -1234,12 +1235,13 @@ std::vector<table> tables_from_blocks(std::vector<text_line>& lines, const std::
     // Two stacks of lines side by side whose heights overlap, each running
     // on past the other, one over it and one under it (the sender's contact
     // lines at the right starting over the recipient's address at the
-    // left), are two blocks beside each other: a cell each of one row keeps
-    // every line at its height. In the flow the lines that share rows would
-    // read across, or the upper block's lower lines drop under the other. A
-    // stack over or under the other, or within the other's height (a date
-    // level with an address's lines), stays as it is. (A page of thousands
-    // of lines, a map, is not searched.)
+    // left), or one over and under the other at a pitch of its own, are two
+    // blocks beside each other: a cell each of one row keeps every line at
+    // its height. In the flow the lines that share rows would read across,
+    // or the upper block's lower lines drop under the other. A stack over or
+    // under the other, or within the other's height level with its lines (a
+    // date and a reference beside an address's last lines), stays as it is.
+    // (A page of thousands of lines, a map, is not searched.)
     if (n_lines <= kMaxCutBoxes) {
         std::vector<char> skip(n_lines, 0);
         for (size_t i = 0; i < n_lines; i++) skip[i] = taken[i] || columned[i];
@@ -1272,7 +1274,22 @@ std::vector<table> tables_from_blocks(std::vector<text_line>& lines, const std::
                     r.x0 - l.x1 < std::max(kMinGap, kStackGutter * line_height))
                     continue;
                 if (!some(a, b, 0) || !some(b, a, 0)) continue;
-                if (!(some(a, b, -1) && some(b, a, 1)) && !(some(b, a, -1) && some(a, b, 1))) continue;
+                // Staggered, or one running on over and under the other
+                // whose lines do not all stand level with its own (those
+                // read as rows).
+                auto contains = [&](size_t o, size_t in) {
+                    return some(o, in, -1) && some(o, in, 1) &&
+                           std::any_of(stacks[in].begin(), stacks[in].end(), [&](int i) {
+                               return std::none_of(stacks[o].begin(), stacks[o].end(), [&](int k) {
+                                   return std::fabs(lines[size_t(i)].baseline - lines[size_t(k)].baseline) <=
+                                          kSameBaseline *
+                                              std::min(lines[size_t(i)].size(), lines[size_t(k)].size());
+                               });
+                           });
+                };
+                if (!(some(a, b, -1) && some(b, a, 1)) && !(some(b, a, -1) && some(a, b, 1)) &&
+                    !contains(a, b) && !contains(b, a))
+                    continue;
                 rect both = l;
                 both.add(r);
                 // Nothing else stands among them (no table, figure or other
@@ -1308,17 +1325,22 @@ std::vector<table> tables_from_blocks(std::vector<text_line>& lines, const std::
                 if (ruled)
                     for (const table& o : *ruled) clear = clear && !in_way(o.box);
                 // Each block is whole: no line of the page runs on right
-                // over or under it (a column's next paragraph).
+                // over or under it, less than one of its lines' height
+                // apart (a column's next paragraph).
                 for (const std::vector<int>& m : own) {
                     rect e;
-                    for (int i : m) e.add(boxes[size_t(i)]);
+                    float high = 0;
+                    for (int i : m) {
+                        e.add(boxes[size_t(i)]);
+                        high = std::max(high, boxes[size_t(i)].height());
+                    }
                     for (size_t i = 0; i < n_lines && clear; i++) {
                         const rect& o = boxes[i];
                         if (std::count(m.begin(), m.end(), int(i)) > 0 ||
                             std::min(o.x1, e.x1) - std::max(o.x0, e.x0) <= 0)
                             continue;
                         const float white = std::max(o.y0 - e.y1, e.y0 - o.y1);
-                        clear = white < 0 || white >= line_height;
+                        clear = white < 0 || white >= high;
                     }
                 }
                 if (!clear) continue;

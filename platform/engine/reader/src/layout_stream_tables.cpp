@@ -1394,10 +1394,10 @@ size_t blocks_side_by_side(const table& t, const std::vector<row>& rows, size_t 
 // Whether two columns parted at `x` are two blocks each at its own pitch
 // whose heights overlap, each running on past the other (a letterhead's
 // contact lines at the right starting over the recipient's address at the
-// left, the address running on under them): with the rows of one side
-// close over or under rows [a, b), one side's first baseline stands a
-// row's tolerance or more over the other's and its last as far over the
-// other's last, and some row holds both sides' lines off one baseline
+// left, the address running on under them) or one over and under the
+// other: with the rows of one side close over or under rows [a, b), the
+// sides' first baselines stand a row's tolerance or more apart, and so do
+// their last ones, and some row holds both sides' lines off one baseline
 // (lines that drift past each other). Each side is a few lines, a wide
 // white apart. Cells row by row would read the two blocks across each
 // other.
@@ -1440,9 +1440,7 @@ bool staggered_blocks(const std::vector<row>& rows, size_t a, size_t b,
             size = std::max(size, l.size());
         }
     const float tol = k_row_tol * size;
-    if (!(first[0] < first[1] - tol && last[1] > last[0] + tol) &&
-        !(first[1] < first[0] - tol && last[0] > last[1] + tol))
-        return false;
+    if (std::fabs(first[0] - first[1]) <= tol || std::fabs(last[0] - last[1]) <= tol) return false;
     // A few lines each side, a wide white apart.
     std::vector<int> held[2];
     float left_ink = -1e9f, right_ink = 1e9f;

@@ -3253,7 +3253,8 @@ TEST(TablesFromBlocks, ALettersDateAloneOverItsTextReadsInTheFlow) {
 // address's lines, the two made a grid table whose rows read one line of
 // each. They are two blocks beside each other: a table of one row, a cell
 // each, every line at its height; a date set a little apart under the
-// contact lines (smaller, at a pitch of their own) goes with them. A block
+// contact lines (smaller, at a pitch of their own) goes with them. So do
+// contact lines spaced wider than the address, over and under it. A block
 // within the other's height (two lines level with the address's last two)
 // or wholly under it stays in the flow, no table.
 TEST(TablesFromBlocks, BlocksWhoseHeightsOverlapStandBesideEachOther) {
@@ -3269,6 +3270,7 @@ TEST(TablesFromBlocks, BlocksWhoseHeightsOverlapStandBesideEachOther) {
         {"starting a row's tolerance over it", 140, 4, 10, 13, 0, true},
         {"starting under its first line", 160, 4, 10, 13, 0, true},
         {"its date set apart under its lines", 140, 4, 9, 11, 10, true},
+        {"over and under it at a pitch of its own", 144, 4, 10, 17, 0, true},
         {"within its height, level with its lines", 176, 2, 10, 13, 0, false},
         {"wholly under it", 200, 4, 10, 13, 0, false},
     };
