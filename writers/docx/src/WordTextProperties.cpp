@@ -85,6 +85,27 @@ BorderEntry ReadBorderEntry(const char* entry) {
     return e;
 }
 
+// The underline value of a dotted, dashed or wavy underline's kind; null
+// for a solid one.
+const char* UnderlineValue(uint32_t line) {
+    switch (line) {
+        case c_style::kUnderlineDotted:
+            return "dotted";
+        case c_style::kUnderlineDashed:
+            return "dash";
+        case c_style::kUnderlineLongDashed:
+            return "dashLong";
+        case c_style::kUnderlineDotDash:
+            return "dotDash";
+        case c_style::kUnderlineDotDotDash:
+            return "dotDotDash";
+        case c_style::kUnderlineWavy:
+            return "wave";
+        default:
+            return nullptr;
+    }
+}
+
 }  // namespace
 
 long CWordText::CountSectionBreaks(CParagraph* p) const {
@@ -458,9 +479,13 @@ long CWordText::WriteRunPropertiesMarkup(CStyle* style, const CFont* font, bool 
         }
     }
 
-    if ((face & 0x8) != 0)
-        err = wml::KeyVal(w, wtag::u, wattr::single);
-    else if ((face & 0x100) != 0)
+    if ((face & 0x8) != 0) {
+        const char* line = UnderlineValue(c_style::underline_line(style->m_extStyle));
+        err = line != nullptr
+                  ? wml::Element(w, wtag::u,
+                                 {Attr::Txt(wattr::val, line, static_cast<long>(std::strlen(line)))})
+                  : wml::KeyVal(w, wtag::u, wattr::single);
+    } else if ((face & 0x100) != 0)
         err = wml::KeyVal(w, wtag::u, wattr::doubleValue);
     if (err != 0) return err;
 

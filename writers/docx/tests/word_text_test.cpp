@@ -188,6 +188,34 @@ TEST(WordTextRuns, RunPropertiesInSchemaOrder) {
              s.m_extStyle = c_style::kExtKerned;
          },
          "<w:rPr><w:w w:val=\"90\"/><w:kern w:val=\"2\"/><w:sz w:val=\"22\"/><w:szCs w:val=\"22\"/></w:rPr>"},
+        {"a dotted underline",
+         [](CStyle& s) {
+             s.m_fontIndex = 9;
+             s.m_faceStyle = 0x8;
+             s.m_extStyle = c_style::kUnderlineDotted << c_style::kExtUnderlineShift;
+         },
+         "<w:rPr><w:u w:val=\"dotted\"/></w:rPr>"},
+        {"a wavy underline, kerned",
+         [](CStyle& s) {
+             s.m_fontIndex = 9;
+             s.m_faceStyle = 0x8;
+             s.m_extStyle = c_style::kExtKerned | c_style::kUnderlineWavy << c_style::kExtUnderlineShift;
+         },
+         "<w:rPr><w:kern w:val=\"2\"/><w:u w:val=\"wave\"/></w:rPr>"},
+        // The line's kind goes only with an underline; an unknown kind is solid.
+        {"a dash kind without an underline",
+         [](CStyle& s) {
+             s.m_fontIndex = 9;
+             s.m_extStyle = c_style::kUnderlineDashed << c_style::kExtUnderlineShift;
+         },
+         "<w:rPr></w:rPr>"},
+        {"an unknown kind of underline",
+         [](CStyle& s) {
+             s.m_fontIndex = 9;
+             s.m_faceStyle = 0x8;
+             s.m_extStyle = 0xF << c_style::kExtUnderlineShift;
+         },
+         "<w:rPr><w:u w:val=\"single\"/></w:rPr>"},
         {"nothing for tiny spacing and scale below 1",
          [](CStyle& s) {
              s.m_fontIndex = 9;

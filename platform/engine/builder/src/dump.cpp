@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "builder/cofif_builder.h"
@@ -16,6 +17,18 @@
 #include "mac/mac.h"
 
 namespace {
+
+// How a run's underline is drawn, where it is not one solid line.
+const char* underline_name(uint32_t line) {
+    static const char* const kNames[] = {"",
+                                         " underline dotted",
+                                         " underline dashed",
+                                         " underline long-dashed",
+                                         " underline dot-dash",
+                                         " underline dot-dot-dash",
+                                         " underline wavy"};
+    return line < std::size(kNames) ? kNames[line] : " underline ?";
+}
 
 class Dumper {
   public:
@@ -235,7 +248,8 @@ class Dumper {
                                                        : std::string()) +
                      (st->getcharscaling() != 0 ? fmt(" scaling %u", unsigned(st->getcharscaling()))
                                                 : std::string()) +
-                     ((st->get_ext_style() & c_style::kExtKerned) != 0 ? " kerned" : ""));
+                     ((st->get_ext_style() & c_style::kExtKerned) != 0 ? " kerned" : "") +
+                     underline_name(c_style::underline_line(st->get_ext_style())));
         }
         cofif_unicode_data** uh = nullptr;
         a.get_unicodedata_handle(&uh);

@@ -72,6 +72,26 @@ constexpr int32_t kLeftTab = 6;
 constexpr int32_t kRightTab = 8;
 constexpr int32_t kRightDotTab = 8 | (2 << 4);
 
+// The run style's kind of underline for a glyph's decoration line.
+uint32_t underline_line(uint8_t line) {
+    switch (line) {
+        case kWavyLine:
+            return c_style::kUnderlineWavy;
+        case 2:
+            return c_style::kUnderlineDotted;
+        case 11:
+            return c_style::kUnderlineLongDashed;
+        case 12:
+            return c_style::kUnderlineDotDash;
+        case 13:
+            return c_style::kUnderlineDotDotDash;
+        case 26:
+            return c_style::kUnderlineDashed;
+        default:
+            return 0;
+    }
+}
+
 }  // namespace
 
 int feeder::script_of(const RunStyle& st) const {
@@ -89,9 +109,10 @@ RunStyle feeder::style_of(const glyph& g) {
     st.rgb = g.rgb & 0xFFFFFF;
     if (g.background != 0xFFFFFFFF) st.background = g.background;
     st.char_spacing = g.spacing;
-    if (g.decoration == 1)
+    if (g.decoration == 1) {
         st.face |= c_style::kUnderline;
-    else if (g.decoration == 2)
+        st.ext_face |= underline_line(g.decoration_line) << c_style::kExtUnderlineShift;
+    } else if (g.decoration == 2)
         st.face |= c_style::kStrikeThrough;
     if (g.shift > 0)
         st.face |= c_style::kSuperscript;

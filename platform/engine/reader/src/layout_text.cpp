@@ -54,6 +54,9 @@ constexpr float kUnderlineAbove = 0.05f;  // em above the baseline, at most, of 
 constexpr float kUnderlineBelow = 0.3f;   // em below the baseline, at most
 constexpr float kStrikeHigh = 0.45f;      // em above the baseline, at most, of a strike
 constexpr float kStrikeLow = 0.15f;       // em above the baseline, at least
+constexpr size_t kWaveCurves = 6;         // curves a wavy underline swings in, at least
+constexpr float kWaveHeight = 4.0f;       // points from its crests to its troughs, at most
+constexpr float kWaveLength = 4.0f;       // times that height it runs, at least
 
 // Reading order.
 constexpr float kBandOverlap = 0.3f;       // share of the smaller height two boxes of one band share
@@ -697,6 +700,45 @@ void space_out_fixed_pitch(text_line& line) {
     line.glyphs = std::move(out);
 }
 
+namespace {
+
+// The dashes of a thin bar filled as a row of pieces side by side (a
+// browser's dashed underline, one fill of its dashes); 0 for a bar drawn
+// whole.
+int16_t bar_dash(const shape& s) {
+    std::vector<std::pair<float, float>> pieces;
+    for (const path_cmd& c : s.cmds) {
+        if (c.op == path_op::close) continue;
+        if (c.op == path_op::move || pieces.empty()) pieces.push_back({c.p[0], c.p[0]});
+        pieces.back().first = std::min(pieces.back().first, c.p[0]);
+        pieces.back().second = std::max(pieces.back().second, c.p[0]);
+    }
+    std::sort(pieces.begin(), pieces.end());
+    for (size_t i = 1; i < pieces.size(); i++)
+        if (pieces[i].first < pieces[i - 1].second) return 0;  // overlapping: no row of dashes
+    return row_dash(pieces, s.box.height());
+}
+
+// A thin stroke of curves that swing up and down along a level line (a
+// wavy underline, as an office program draws it).
+bool wavy(const shape& s) {
+    if (!s.stroke || s.fill || s.cmds.size() < kWaveCurves + 1 || s.cmds[0].op != path_op::move ||
+        s.box.height() > kWaveHeight || s.box.width() < kWaveLength * s.box.height())
+        return false;
+    const float mid = s.box.cy();
+    size_t up = 0, down = 0;
+    for (size_t k = 1; k < s.cmds.size(); k++) {
+        const path_cmd& c = s.cmds[k];
+        if (c.op != path_op::curve) return false;
+        const float swing = (c.p[1] + c.p[3]) / 2 - mid;  // its control points' side
+        up += swing < 0;
+        down += swing > 0;
+    }
+    return up >= kWaveCurves / 2 && down >= kWaveCurves / 2;
+}
+
+}  // namespace
+
 void apply_decorations(std::vector<text_line>& lines, std::vector<shape>& shapes, float page_width,
                        const std::vector<char>* held) {
     std::vector<char> used(shapes.size(), 0);
@@ -710,7 +752,10 @@ void apply_decorations(std::vector<text_line>& lines, std::vector<shape>& shapes
         bool bar = s.fill && s.box.height() <= kBarMaxHeight && s.box.width() >= kRuleMinWidth &&
                    std::none_of(s.cmds.begin(), s.cmds.end(),
                                 [](const path_cmd& c) { return c.op == path_op::curve; });
-        if (!(straight || bar) || s.box.width() < kRuleMinWidth) continue;
+        const bool wave = !straight && !bar && wavy(s);
+        if (!(straight || bar || wave) || s.box.width() < kRuleMinWidth) continue;
+        // A dotted, dashed or wavy underline keeps its kind of line.
+        const uint8_t line = wave ? kWavyLine : uint8_t(straight ? s.dash : bar_dash(s));
         float y = s.box.cy(), x0 = s.box.x0, x1 = s.box.x1;
         for (size_t k = 0; k < lines.size(); k++) {
             text_line& l = lines[k];
@@ -727,7 +772,7 @@ void apply_decorations(std::vector<text_line>& lines, std::vector<shape>& shapes
                 kind = 1;
             else if (y >= l.baseline - kStrikeHigh * size && y <= l.baseline - kStrikeLow * size)
                 kind = 2;
-            if (!kind) continue;
+            if (!kind || (wave && kind != 1)) continue;
             // Over nothing but a fraction's raised numerator and lowered
             // denominator joined to the row, the rule is their bar: the
             // numerator is underlined, so the bar shows under it in the
@@ -744,6 +789,7 @@ void apply_decorations(std::vector<text_line>& lines, std::vector<shape>& shapes
                 any = true;
                 if (!fraction) {
                     g.decoration = kind;
+                    g.decoration_line = line;
                 } else if (g.c == U' ') {
                     // A space between the numerator's terms stands with
                     // them, so that their bar runs on unbroken.

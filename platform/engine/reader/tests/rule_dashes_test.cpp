@@ -167,4 +167,72 @@ TEST(RuleDashesTest, RulesPaintedDotByDotAreDottedBorders) {
     EXPECT_NE(out.xml.find("w:val=\"dotted\""), std::string::npos) << out.xml;
 }
 
+// A line of Helvetica 11 with its middle words underlined by `rule`, a
+// path painted from x 110 to 170 a little under its baseline at y 700.
+std::string underlined_pdf(const std::string& rule) {
+    return hostile::helvetica_page(
+        hostile::helvetica_line(70, 700, "Before the marked words and after them.") + "0.6 w " + rule + "\n");
+}
+
+// A wave from x 110 to 170 under that line, crests and troughs 1.2
+// points about y 698.
+std::string wave_rule() {
+    std::string path = "110 698 m";
+    for (int k = 0; k < 10; k++) {
+        const int x = 110 + 6 * k;
+        const char* swing = k % 2 ? "696.8" : "699.2";
+        path += " " + std::to_string(x + 2) + " " + swing + " " + std::to_string(x + 4) + " " + swing + " " +
+                std::to_string(x + 6) + " 698 c";
+    }
+    return path + " S";
+}
+
+// Dashes 3 long every 5 in one fill, as a browser paints a dashed
+// underline.
+std::string filled_dashes_rule() {
+    std::string path;
+    for (int x = 110; x < 170; x += 5) path += std::to_string(x) + " 697.6 3 0.8 re ";
+    return path + "f";
+}
+
+// A dotted, dashed or wavy underline is a run's underline of that kind,
+// in the model and the document, however it is painted; a solid one stays
+// a single line.
+TEST(RuleDashesTest, AnUnderlineKeepsItsDotsDashesOrWave) {
+    const struct {
+        const char* rule;
+        std::string ink;
+        const char* kind;  // the run's, as the dump names it; "" solid
+        const char* u;     // its DOCX underline
+    } cases[] = {
+        {"solid", "110 698 m 170 698 l S", "", "single"},
+        {"dotted", "[0.6 1.8] 0 d 110 698 m 170 698 l S", " underline dotted", "dotted"},
+        {"dots of no length", "1 J [0 2] 0 d 110 698 m 170 698 l S", " underline dotted", "dotted"},
+        {"dashed", "[3 2] 0 d 110 698 m 170 698 l S", " underline dashed", "dash"},
+        {"long dashes", "[7 3] 0 d 110 698 m 170 698 l S", " underline long-dashed", "dashLong"},
+        {"dot and dash", "[4 2 0.5 2] 0 d 110 698 m 170 698 l S", " underline dot-dash", "dotDash"},
+        {"dash and two dots", "[4 2 0.5 2 0.5 2] 0 d 110 698 m 170 698 l S", " underline dot-dot-dash",
+         "dotDotDash"},
+        {"a fill of dashes", filled_dashes_rule(), " underline dashed", "dash"},
+        {"a solid bar", "110 697.6 60 0.8 re f", "", "single"},
+        {"a wave", wave_rule(), " underline wavy", "wave"},
+    };
+    for (const auto& c : cases) {
+        const converted out = convert("underline", underlined_pdf(c.ink));
+        ASSERT_TRUE(out.ok) << c.rule << "\n" << out.dump.output;
+        const std::string& dump = out.dump.output;
+        // The underlined run, and none drawn beside the text.
+        const size_t run = dump.find(" face 0x8 ");
+        ASSERT_NE(run, std::string::npos) << c.rule << "\n" << dump;
+        const std::string line = dump.substr(run, dump.find('\n', run) - run);
+        EXPECT_EQ(line.find(*c.kind ? c.kind : " underline ") == std::string::npos, !*c.kind)
+            << c.rule << "\n"
+            << line;
+        EXPECT_EQ(dump.find("shape "), std::string::npos) << c.rule << "\n" << dump;
+        EXPECT_NE(out.xml.find("<w:u w:val=\"" + std::string(c.u) + "\"/>"), std::string::npos)
+            << c.rule << "\n"
+            << out.xml;
+    }
+}
+
 }  // namespace

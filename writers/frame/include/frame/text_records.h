@@ -56,6 +56,14 @@ class c_style : public c_iterator_object {
                               kBookmarkStart = 0x200000;
     // Extended style bits: the run's pairs are kerned, as its source set them.
     static constexpr uint32_t kExtKerned = 0x1;
+    // Extended style bits 4 to 7: the line an underlined run's underline is
+    // drawn in, one of the kinds below; 0 a solid line.
+    static constexpr uint32_t kExtUnderlineShift = 4, kExtUnderlineMask = 0xF0;
+    static constexpr uint32_t kUnderlineDotted = 1, kUnderlineDashed = 2, kUnderlineLongDashed = 3,
+                              kUnderlineDotDash = 4, kUnderlineDotDotDash = 5, kUnderlineWavy = 6;
+    static constexpr uint32_t underline_line(uint32_t ext_style) {
+        return (ext_style & kExtUnderlineMask) >> kExtUnderlineShift;
+    }
     // A raised or lowered run is shown at a share of the size it states
     // (this share in LibreOffice, whose renderings the corpus checks read):
     // the size it states so that it shows as large as the page's mark.

@@ -27,6 +27,10 @@ constexpr char32_t kPageNumberGlyph = 0x110000;
 // Likewise the document's page count, after the page's number ("of 9").
 constexpr char32_t kPageCountGlyph = 0x110001;
 
+// A decoration drawn as a wave rather than a straight line
+// (glyph::decoration_line).
+constexpr uint8_t kWavyLine = 1;
+
 struct glyph {
     char32_t c = 0;
     rect box;
@@ -37,6 +41,8 @@ struct glyph {
                                        // +2 raised though barely smaller than its line: a
                                        // superscript by its place alone, never a note's mark
     uint8_t decoration = 0;            // 1 underlined, 2 struck through
+    uint8_t decoration_line = 0;       // drawn solid (0), in dashes as shape::dash names
+                                       // them, or as a wave (kWavyLine)
     uint8_t leader = 0;                // a tab to a right-aligned number: 1 stands for leader dots
     bool hidden = false;               // a picture hides it (a scan's words, there for search)
     uint32_t background = 0xFFFFFFFF;  // 0xRRGGBB painted behind it; 0xFFFFFFFF: none
