@@ -84,8 +84,11 @@ const char* CWordGraphics::GetLineDashingStyle(int16_t code) {
     switch (code) {
         case 2:
             return "dot";
-        case 11:
+        // Dashes shorter than six line widths, as the reader names them:
+        // a long dash would stroke a fine dashed rule in a few long lines.
         case 26:
+            return "dash";
+        case 11:
             return "longdash";
         case 12:
             return "largerdashdot";

@@ -255,7 +255,14 @@ const std::vector<ShapeCase>& ShapeCases() {
              s.header.subtype = 3;
              return s;
          },
-         {"<v:stroke dashstyle=\"longdash\" startarrow=\"block\" endarrow=\"block\"/>"},
+         {"<v:stroke dashstyle=\"dash\" startarrow=\"block\" endarrow=\"block\"/>"},
+         {}},
+        {"line with long dashes",
+         [] {
+             return MakeShape(shape_kind::kLine, 10, 20, 40, 120,
+                              {{word_shape::kPen, PenRecord(0x00010000, 0, 0, 0, 11)}});
+         },
+         {"<v:stroke dashstyle=\"longdash\"/>"},
          {}},
         {"flipped line keeps its head at its top-right end",
          [] {

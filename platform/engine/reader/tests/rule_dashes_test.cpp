@@ -235,4 +235,30 @@ TEST(RuleDashesTest, AnUnderlineKeepsItsDotsDashesOrWave) {
     }
 }
 
+// A rule of its own stays a drawing and is stroked in dashes of about the
+// length it has on the page: short dashes are not drawn long.
+TEST(RuleDashesTest, ARuleOfItsOwnKeepsItsDashesLength) {
+    std::string browser_dashes;  // 2.25 long every 3.75, each a fill of its own
+    for (float x = 70; x < 520; x += 3.75f) browser_dashes += std::to_string(x) + " 649.6 2.25 0.8 re f\n";
+    const struct {
+        const char* rule;
+        std::string ink;
+        const char* stroke;
+    } cases[] = {
+        {"dashes of 2", "0.8 w [2 2] 0 d 70 650 m 520 650 l S", "<v:stroke dashstyle=\"dash\"/>"},
+        {"a browser's dashes", browser_dashes, "<v:stroke dashstyle=\"dash\"/>"},
+        {"dots", "0.8 w [0.8 2] 0 d 70 650 m 520 650 l S", "<v:stroke dashstyle=\"dot\"/>"},
+        {"long dashes", "0.8 w [9 4] 0 d 70 650 m 520 650 l S", "<v:stroke dashstyle=\"longdash\"/>"},
+    };
+    for (const auto& c : cases) {
+        const std::string text = hostile::helvetica_line(70, 700, "Above the rule.") +
+                                 hostile::helvetica_line(70, 600, "Under the rule.");
+        const converted out = convert("rule", hostile::helvetica_page(text + c.ink + "\n"));
+        ASSERT_TRUE(out.ok) << c.rule << "\n" << out.dump.output;
+        EXPECT_NE(out.dump.output.find("kind 1 line [192."), std::string::npos) << c.rule << "\n"
+                                                                                << out.dump.output;
+        EXPECT_NE(out.xml.find(c.stroke), std::string::npos) << c.rule << "\n" << out.xml;
+    }
+}
+
 }  // namespace
