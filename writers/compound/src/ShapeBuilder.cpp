@@ -100,6 +100,8 @@ uint32_t GetLineDashing(int16_t code) {
     switch (code) {
         case 11:
             return 1;
+        case 26:
+            return 6;  // dashes, not drawn solid
         case 2:
             return 2;
         case 12:

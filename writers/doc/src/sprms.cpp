@@ -32,6 +32,28 @@ uint8_t nearest_ico(uint32_t rgb) {
 // A COLORREF of 0x00RRGGBB: red, green, blue, 0 from its first byte.
 uint32_t colorref(uint32_t rgb) { return (rgb >> 16 & 0xFF) | (rgb & 0xFF00) | (rgb & 0xFF) << 16; }
 
+// The file's underline of a dotted, dashed or wavy run (4 dotted, 7
+// dashed, 39 long dashes, 9 dot-dash, 10 dot-dot-dash, 11 wave); 0 for a
+// solid one.
+uint32_t underline_kind(uint32_t ext_style) {
+    switch (c_style::underline_line(ext_style)) {
+        case c_style::kUnderlineDotted:
+            return 4;
+        case c_style::kUnderlineDashed:
+            return 7;
+        case c_style::kUnderlineLongDashed:
+            return 39;
+        case c_style::kUnderlineDotDash:
+            return 9;
+        case c_style::kUnderlineDotDotDash:
+            return 10;
+        case c_style::kUnderlineWavy:
+            return 11;
+        default:
+            return 0;
+    }
+}
+
 }  // namespace
 
 Bytes character_sprms(const SprmTemplate& t, const unsigned char* run) {
@@ -48,8 +70,11 @@ Bytes character_sprms(const SprmTemplate& t, const unsigned char* run) {
         t.put_stored(b, kItalic);
         t.put_stored(b, kItalicComplex);
     }
+    const uint32_t underline = underline_kind(tv::read_u32_le(run + c_style::kExtStyleOff));
     if (face & c_style::kDoubleUnderline)
         t.put_stored(b, kDoubleUnderline);
+    else if ((face & c_style::kUnderline) && underline != 0)
+        t.put_value(b, kUnderline, underline);
     else if (face & c_style::kUnderline)
         t.put_stored(b, kUnderline);
     if (face & c_style::kStrikeThrough) t.put_stored(b, kStrike);

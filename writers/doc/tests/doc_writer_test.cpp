@@ -620,6 +620,38 @@ TEST_F(Writer, TextColoursAndHighlightsReachTheReader) {
     }
 }
 
+// A dotted, dashed or wavy underline keeps its kind; a plain one is solid.
+TEST_F(Writer, AnUnderlineKeepsItsKind) {
+    CofifBuilder b(testkit::host::callback);
+    const int font = b.add_font("Times New Roman", 20);
+    const struct {
+        uint32_t line;
+        const char* style;  // as LibreOffice reads it
+    } cases[] = {
+        {0, "solid"},
+        {c_style::kUnderlineDotted, "dotted"},
+        {c_style::kUnderlineDashed, "dash"},
+        {c_style::kUnderlineLongDashed, "long-dash"},
+        {c_style::kUnderlineDotDash, "dot-dash"},
+        {c_style::kUnderlineDotDotDash, "dot-dot-dash"},
+        {c_style::kUnderlineWavy, "wave"},
+    };
+    Page& page = b.add_page();
+    for (const auto& c : cases) {
+        RunStyle st;
+        st.font = font;
+        st.face = c_style::kUnderline;
+        st.ext_face = c.line << c_style::kExtUnderlineShift;
+        page.add_paragraph().add_run("underlined words", st);
+    }
+    written(b);
+    const std::string flat = testkit::read_file(convert("fodt"));
+    for (const auto& c : cases)
+        EXPECT_NE(flat.find("style:text-underline-style=\"" + std::string(c.style) + "\""), std::string::npos)
+            << c.style << "\n"
+            << flat.substr(flat.find("<office:automatic-styles"), 3000);
+}
+
 // A run's background is shading in its exact colour, not the nearest
 // highlight (white for the pale grey behind inline code): the fixed
 // colours for older readers first, then the exact ones, which LibreOffice
