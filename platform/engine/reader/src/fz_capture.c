@@ -1401,6 +1401,84 @@ static int cut_fill(fz_context* ctx, capture_device* dev, walk_arg* w, const fz_
     return 1;
 }
 
+/* ---- fills a row of dashes clips ----
+ * A browser may draw a dashed or dotted border as the border's fill under
+ * a clip of one rectangle a dash, all in a row along the border. What
+ * shows is the dashes: the fill is written as them, so that the rule is
+ * found dashed (layout_dots.cpp), where it would else be drawn solid. */
+enum { kLeastClipDashes = 6, kMostClipDashes = 256 };
+static const float kClipDashThickest = 4.0f; /* points a row of dashes is thick, at most */
+
+static int cmp_rect_x(const void* a, const void* b) {
+    const float d = ((const fz_rect*)a)->x0 - ((const fz_rect*)b)->x0;
+    return d < 0 ? -1 : d > 0;
+}
+static int cmp_rect_y(const void* a, const void* b) {
+    const float d = ((const fz_rect*)a)->y0 - ((const fz_rect*)b)->y0;
+    return d < 0 ? -1 : d > 0;
+}
+
+/* Whether the rectangles r (n of them) stand in one row (or, across, one
+ * column) of one thickness, apart: sorted along it when they do. */
+static int dash_row(fz_rect* r, int n, int across) {
+    int i, gaps = 0;
+    qsort(r, (size_t)n, sizeof *r, across ? cmp_rect_y : cmp_rect_x);
+    for (i = 0; i < n; i++) {
+        const float lo = across ? r[i].x0 : r[i].y0, hi = across ? r[i].x1 : r[i].y1;
+        const float lo0 = across ? r[0].x0 : r[0].y0, hi0 = across ? r[0].x1 : r[0].y1;
+        if (fabsf(lo - lo0) > 0.1f || fabsf(hi - hi0) > 0.1f || hi - lo > kClipDashThickest) return 0;
+        if (i > 0) {
+            const float gap = across ? r[i].y0 - r[i - 1].y1 : r[i].x0 - r[i - 1].x1;
+            if (gap < -0.01f) return 0;
+            gaps += gap > 0.1f;
+        }
+    }
+    return gaps * 2 >= n - 1;
+}
+
+/* Writes the dashes of a fill the innermost clip, a row of dashes, shows
+ * into the page's commands, and their bounds into box. Answers 0, having
+ * written nothing, for any other fill or clip. */
+static int dash_clipped_fill(fz_context* ctx, capture_device* dev, walk_arg* w, const fz_path* path,
+                             fz_matrix ctm, int even_odd, fz_rect* box) {
+    fz_rect dashes[kMostClipDashes], shown, bounds = fz_empty_rect;
+    rect_set own;
+    const clip_entry* e;
+    int n, k, any = 0;
+    if (dev->n_clips == 0) return 0;
+    e = &dev->clips[dev->n_clips - 1];
+    if (e->kind != CLIP_PATH || !e->path || fz_is_empty_rect(e->rect) ||
+        fminf(e->rect.x1 - e->rect.x0, e->rect.y1 - e->rect.y0) > kClipDashThickest)
+        return 0;
+    n = read_rects(ctx, e->path, e->ctm, dashes, NULL, kMostClipDashes);
+    if (n < kLeastClipDashes || !(dash_row(dashes, n, 0) || dash_row(dashes, n, 1))) return 0;
+    /* The fill's own shape, to tell which dashes it covers. */
+    memset(&own, 0, sizeof own);
+    own.n = read_rects(ctx, path, ctm, own.r, own.sign, kMaxClipRects);
+    if (own.n <= 0) return 0;
+    own.even_odd = even_odd;
+    shown = fz_intersect_rect(*box, clip_top(dev));
+    w->ctm = fz_identity;
+    for (k = 0; k < n; k++) {
+        const fz_rect c = fz_intersect_rect(dashes[k], shown);
+        float pts[8];
+        if (fz_is_empty_rect(c) || !inside_set(&own, fz_make_point((c.x0 + c.x1) / 2, (c.y0 + c.y1) / 2)))
+            continue;
+        pts[0] = c.x0, pts[1] = c.y0, pts[2] = c.x1, pts[3] = c.y0;
+        pts[4] = c.x1, pts[5] = c.y1, pts[6] = c.x0, pts[7] = c.y1;
+        add_cmd(ctx, w, RD_PATH_MOVE, pts, 1);
+        add_cmd(ctx, w, RD_PATH_LINE, pts + 2, 1);
+        add_cmd(ctx, w, RD_PATH_LINE, pts + 4, 1);
+        add_cmd(ctx, w, RD_PATH_LINE, pts + 6, 1);
+        add_cmd(ctx, w, RD_PATH_CLOSE, NULL, 0);
+        bounds = any ? fz_union_rect(bounds, c) : c;
+        any = 1;
+    }
+    if (!any) return 0;
+    *box = bounds;
+    return 1;
+}
+
 /* Whether curve k (a rounded corner) shows: 1 wholly, 0 not at all, -1 in
  * part (no clip's edge may run through its bounds). */
 static int curve_shows(rect_set* const* sets, int n_sets, const line_list* ll, int k) {
@@ -1530,7 +1608,9 @@ static void capture_path(fz_context* ctx, capture_device* dev, const fz_path* pa
     if (fz_is_empty_rect(fz_intersect_rect(box, fz_expand_rect(clip_top(dev), kClipSlack)))) return;
     w.page = p;
     w.ctm = ctm;
-    if (fill && !fz_contains_rect(clip_top(dev), box) && is_axis_rect(ctx, path, ctm)) {
+    if (fill && dash_clipped_fill(ctx, dev, &w, path, ctm, even_odd, &box)) {
+        /* Its dashes, written whole. */
+    } else if (fill && !fz_contains_rect(clip_top(dev), box) && is_axis_rect(ctx, path, ctm)) {
         /* A filled rectangle its clip cuts (a bleed past the page, a
          * shading box past its cell) is the part that shows. Under a clip
          * of another shape it shows no more than within the clip's bounds:

@@ -195,6 +195,17 @@ std::string filled_dashes_rule() {
     return path + "f";
 }
 
+// A bar from x 110 to 170 filled whole under a clip of one rectangle a
+// dash, `on` long every `step`, as a browser paints a dashed border.
+std::string clipped_dashes_rule(float on, float step, float thick, float y) {
+    std::string clip;
+    for (float x = 110; x < 170; x += step)
+        clip += std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(on) + " " +
+                std::to_string(thick) + " re ";
+    const std::string bar = "110 " + std::to_string(y) + " 60 " + std::to_string(thick) + " re";
+    return "q " + bar + " W n " + clip + "W n " + bar + " f Q";
+}
+
 // A dotted, dashed or wavy underline is a run's underline of that kind,
 // in the model and the document, however it is painted; a solid one stays
 // a single line.
@@ -215,6 +226,8 @@ TEST(RuleDashesTest, AnUnderlineKeepsItsDotsDashesOrWave) {
          "dotDotDash"},
         {"a fill of dashes", filled_dashes_rule(), " underline dashed", "dash"},
         {"a solid bar", "110 697.6 60 0.8 re f", "", "single"},
+        {"a bar clipped to dashes", clipped_dashes_rule(3, 5, 0.8f, 697.6f), " underline dashed", "dash"},
+        {"a bar clipped to dots", clipped_dashes_rule(0.8f, 2, 0.8f, 697.6f), " underline dotted", "dotted"},
         {"a wave", wave_rule(), " underline wavy", "wave"},
     };
     for (const auto& c : cases) {
