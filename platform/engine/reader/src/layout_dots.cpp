@@ -1,6 +1,6 @@
 // Dotted rules a page paints dot by dot: each dot a fill of its own (a
-// browser's dotted border), or all of a rule's dots one path of small
-// circles. They become one dotted stroke, so that the rule is found as the
+// browser's dotted border) or a short stroke of its own, or all of a
+// rule's dots one path of small circles. They become one dotted stroke, so that the rule is found as the
 // rules drawn with a dash pattern are (a heading's rule, a table's dotted
 // grid) and the output draws one line rather than hundreds of dots.
 #include <algorithm>
@@ -27,6 +27,24 @@ struct dot {
     rect box;
     size_t shape;
 };
+
+// The colour a piece is painted in.
+uint32_t ink_of(const shape& s) { return s.fill ? s.fill_rgb : s.stroke_rgb; }
+
+// The ink of a short straight stroke along an axis, drawn whole: its line
+// as thick as its width (its box where it has no length, a round cap's
+// dot); empty for any other shape.
+rect stroke_ink(const shape& s) {
+    if (!s.stroke || s.fill || s.dash != 0 || s.cut || s.cmds.size() != 2 || s.cmds[0].op != path_op::move ||
+        s.cmds[1].op != path_op::line || s.line_width <= 0)
+        return {};
+    const float x0 = s.cmds[0].p[0], y0 = s.cmds[0].p[1], x1 = s.cmds[1].p[0], y1 = s.cmds[1].p[1];
+    const float half = s.line_width / 2;
+    if (x0 == x1 && y0 == y1) return s.box;
+    if (y0 == y1) return {std::min(x0, x1), y0 - half, std::max(x0, x1), y0 + half};
+    if (x0 == x1) return {x0 - half, std::min(y0, y1), x0 + half, std::max(y0, y1)};
+    return {};
+}
 
 bool piece_sized(const rect& b) {
     return b.width() > 0 && b.height() > 0 && std::max(b.width(), b.height()) <= kLongest &&
@@ -105,7 +123,7 @@ std::vector<run> dot_rows(const std::vector<dot>& dots, const std::vector<shape>
                 const rect& prev = dots[r.dots.back()].box;
                 const float g = lo(b) - hi(prev);
                 const bool alike =
-                    shapes[dots[r.dots.front()].shape].fill_rgb == shapes[dots[i].shape].fill_rgb &&
+                    ink_of(shapes[dots[r.dots.front()].shape]) == ink_of(shapes[dots[i].shape]) &&
                     std::fabs(thick(b) - r.thickness) <= kDotsAlike;
                 if (!alike || g < -kDotsAlike || g > kWidestGap * r.thickness) close();
             }
@@ -147,7 +165,13 @@ void join_dotted_rules(std::vector<shape>& shapes) {
     std::vector<size_t> dots_of(shapes.size(), 0);  // dots each shape holds
     for (size_t i = 0; i < shapes.size(); i++) {
         const shape& s = shapes[i];
-        if (!s.fill || s.stroke || s.gradient || s.cut || s.highlight) continue;
+        if (s.gradient || s.highlight) continue;
+        if (const rect ink = stroke_ink(s); piece_sized(ink)) {
+            dots.push_back({ink, i});
+            dots_of[i] = 1;
+            continue;
+        }
+        if (!s.fill || s.stroke || s.cut) continue;
         if (piece_sized(s.box)) {
             dots.push_back({s.box, i});
             dots_of[i] = 1;
@@ -187,7 +211,7 @@ void join_dotted_rules(std::vector<shape>& shapes) {
         shape line;
         line.box = box;
         line.stroke = true;
-        line.stroke_rgb = first.fill_rgb;
+        line.stroke_rgb = ink_of(first);
         line.alpha = first.alpha;
         line.line_width = r.thickness;
         // Dots or dashes as they are set; where joints break the pattern,

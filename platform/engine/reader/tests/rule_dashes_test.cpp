@@ -206,6 +206,16 @@ std::string clipped_dashes_rule(float on, float step, float thick, float y) {
     return "q " + bar + " W n " + clip + "W n " + bar + " f Q";
 }
 
+// Strokes `on` long every `step` from x `x0` to `x1` along y, each on its
+// own: a rule drawn dash by dash.
+std::string stroked_dashes(float x0, float x1, float y, float on, float step) {
+    std::string ink;
+    for (float x = x0; x + on <= x1; x += step)
+        ink += std::to_string(x) + " " + std::to_string(y) + " m " + std::to_string(x + on) + " " +
+               std::to_string(y) + " l S\n";
+    return ink;
+}
+
 // A dotted, dashed or wavy underline is a run's underline of that kind,
 // in the model and the document, however it is painted; a solid one stays
 // a single line.
@@ -225,6 +235,7 @@ TEST(RuleDashesTest, AnUnderlineKeepsItsDotsDashesOrWave) {
         {"dash and two dots", "[4 2 0.5 2 0.5 2] 0 d 110 698 m 170 698 l S", " underline dot-dot-dash",
          "dotDotDash"},
         {"a fill of dashes", filled_dashes_rule(), " underline dashed", "dash"},
+        {"dashes stroked one by one", stroked_dashes(110, 170, 698, 2, 3.5f), " underline dashed", "dash"},
         {"a solid bar", "110 697.6 60 0.8 re f", "", "single"},
         {"a bar clipped to dashes", clipped_dashes_rule(3, 5, 0.8f, 697.6f), " underline dashed", "dash"},
         {"a bar clipped to dots", clipped_dashes_rule(0.8f, 2, 0.8f, 697.6f), " underline dotted", "dotted"},
@@ -260,6 +271,10 @@ TEST(RuleDashesTest, ARuleOfItsOwnKeepsItsDashesLength) {
     } cases[] = {
         {"dashes of 2", "0.8 w [2 2] 0 d 70 650 m 520 650 l S", "<v:stroke dashstyle=\"dash\"/>"},
         {"a browser's dashes", browser_dashes, "<v:stroke dashstyle=\"dash\"/>"},
+        {"dashes stroked one by one", "0.8 w " + stroked_dashes(70, 520, 650, 2.5f, 4.5f),
+         "<v:stroke dashstyle=\"dash\"/>"},
+        {"dots stroked one by one", "0.8 w " + stroked_dashes(70, 520, 650, 0.8f, 2.4f),
+         "<v:stroke dashstyle=\"dot\"/>"},
         {"dots", "0.8 w [0.8 2] 0 d 70 650 m 520 650 l S", "<v:stroke dashstyle=\"dot\"/>"},
         {"long dashes", "0.8 w [9 4] 0 d 70 650 m 520 650 l S", "<v:stroke dashstyle=\"longdash\"/>"},
     };
@@ -268,8 +283,11 @@ TEST(RuleDashesTest, ARuleOfItsOwnKeepsItsDashesLength) {
                                  hostile::helvetica_line(70, 600, "Under the rule.");
         const converted out = convert("rule", hostile::helvetica_page(text + c.ink + "\n"));
         ASSERT_TRUE(out.ok) << c.rule << "\n" << out.dump.output;
-        EXPECT_NE(out.dump.output.find("kind 1 line [192."), std::string::npos) << c.rule << "\n"
-                                                                                << out.dump.output;
+        // One line across, not a line a dash.
+        const std::string& dump = out.dump.output;
+        const size_t line = dump.find("kind 1 line [192.");
+        EXPECT_NE(line, std::string::npos) << c.rule << "\n" << dump;
+        EXPECT_EQ(dump.find("kind 1 line", line + 1), std::string::npos) << c.rule << "\n" << dump;
         EXPECT_NE(out.xml.find(c.stroke), std::string::npos) << c.rule << "\n" << out.xml;
     }
 }

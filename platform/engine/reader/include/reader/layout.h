@@ -385,7 +385,8 @@ void extract_endnotes(document_model& doc);
 int16_t row_dash(const std::vector<std::pair<float, float>>& dashes, float width);
 
 // Dotted rules a page paints dot by dot (a browser's dotted border: a fill
-// for each dot, or one path of small circles): each row or column of
+// for each dot, or one path of small circles; a short stroke for each dot
+// or dash): each row or column of
 // alike dots, evenly set, becomes one stroke with a dotted pen in their
 // place in the painting order, so that it is found as a rule is.
 void join_dotted_rules(std::vector<shape>& shapes);
