@@ -28,7 +28,7 @@ struct dot {
     size_t shape;
 };
 
-// The colour a piece is painted in.
+// The colour a dot or dash is painted in.
 uint32_t ink_of(const shape& s) { return s.fill ? s.fill_rgb : s.stroke_rgb; }
 
 // The ink of a short straight stroke along an axis, drawn whole: its line
@@ -46,7 +46,7 @@ rect stroke_ink(const shape& s) {
     return {};
 }
 
-bool piece_sized(const rect& b) {
+bool dot_sized(const rect& b) {
     return b.width() > 0 && b.height() > 0 && std::max(b.width(), b.height()) <= kLongest &&
            std::min(b.width(), b.height()) <= kThickest;
 }
@@ -68,7 +68,7 @@ std::vector<rect> subpath_dots(const shape& s) {
                              [](const rect& r) { return r.width() <= 0 && r.height() <= 0; }),
               out.end());
     for (const rect& r : out)
-        if (!piece_sized(r)) return {};
+        if (!dot_sized(r)) return {};
     return out;
 }
 
@@ -166,13 +166,13 @@ void join_dotted_rules(std::vector<shape>& shapes) {
     for (size_t i = 0; i < shapes.size(); i++) {
         const shape& s = shapes[i];
         if (s.gradient || s.highlight) continue;
-        if (const rect ink = stroke_ink(s); piece_sized(ink)) {
+        if (const rect ink = stroke_ink(s); dot_sized(ink)) {
             dots.push_back({ink, i});
             dots_of[i] = 1;
             continue;
         }
         if (!s.fill || s.stroke || s.cut) continue;
-        if (piece_sized(s.box)) {
+        if (dot_sized(s.box)) {
             dots.push_back({s.box, i});
             dots_of[i] = 1;
             continue;

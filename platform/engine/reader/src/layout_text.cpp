@@ -702,21 +702,21 @@ void space_out_fixed_pitch(text_line& line) {
 
 namespace {
 
-// The dashes of a thin bar filled as a row of pieces side by side (a
+// The dashes of a thin bar filled as a row of rectangles side by side (a
 // browser's dashed underline, one fill of its dashes); 0 for a bar drawn
 // whole.
 int16_t bar_dash(const shape& s) {
-    std::vector<std::pair<float, float>> pieces;
+    std::vector<std::pair<float, float>> spans;
     for (const path_cmd& c : s.cmds) {
         if (c.op == path_op::close) continue;
-        if (c.op == path_op::move || pieces.empty()) pieces.push_back({c.p[0], c.p[0]});
-        pieces.back().first = std::min(pieces.back().first, c.p[0]);
-        pieces.back().second = std::max(pieces.back().second, c.p[0]);
+        if (c.op == path_op::move || spans.empty()) spans.push_back({c.p[0], c.p[0]});
+        spans.back().first = std::min(spans.back().first, c.p[0]);
+        spans.back().second = std::max(spans.back().second, c.p[0]);
     }
-    std::sort(pieces.begin(), pieces.end());
-    for (size_t i = 1; i < pieces.size(); i++)
-        if (pieces[i].first < pieces[i - 1].second) return 0;  // overlapping: no row of dashes
-    return row_dash(pieces, s.box.height());
+    std::sort(spans.begin(), spans.end());
+    for (size_t i = 1; i < spans.size(); i++)
+        if (spans[i].first < spans[i - 1].second) return 0;  // overlapping: no row of dashes
+    return row_dash(spans, s.box.height());
 }
 
 // A thin stroke of curves that swing up and down along a level line (a
