@@ -863,13 +863,35 @@ bool code_listing(const run_view& v) {
     return census.fixed() && (fonts_fixed || code_rows * 4 >= v.b - v.a);
 }
 
+// Where the first word of column c of row r starts; NaN where none is.
+float column_start(const table& t, const row& r, size_t c) {
+    size_t ncols = t.col_x.size() - 1;
+    for (const word& w : r.words) {
+        size_t k = 0;
+        while (k + 1 < ncols && w.box.cx() > t.col_x[k + 1]) k++;
+        if (k == c) return w.box.x0;
+    }
+    return std::numeric_limits<float>::quiet_NaN();
+}
+
+constexpr float k_index_flush = 0.5f;  // sizes right of its column's edge a main entry starts, at most
+
 // An index set in columns (see index_order): the entries of each used
-// column, top to bottom.
+// column, top to bottom. Only the main entries, flush with the column's
+// edge, sort: sub-entries and the turned lines of long entries stand
+// indented under them.
 bool index_columns(const run_view& v) {
     std::vector<std::vector<std::u32string>> columns;
     for (size_t c = v.first; c < v.last; c++) {
+        float edge = std::numeric_limits<float>::max();
+        for (size_t r = v.a; r < v.b; r++) {
+            const float x = column_start(v.t, v.rows[r], c);
+            if (!std::isnan(x)) edge = std::min(edge, x);
+        }
         std::vector<std::u32string> entries;
         for (size_t r = v.a; r < v.b; r++) {
+            const float x = column_start(v.t, v.rows[r], c);
+            if (std::isnan(x) || x > edge + k_index_flush * v.rows[r].size) continue;
             std::u32string s = v.text(r, c);
             if (!s.empty()) entries.push_back(std::move(s));
         }

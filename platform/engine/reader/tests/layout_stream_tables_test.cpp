@@ -653,6 +653,66 @@ TEST(IndexOrder, ColumnsThatSortOnFromOneToTheNext) {
     }
 }
 
+// A book's index in three columns: each letter's entries flush with the
+// column's edge, sub-entries indented under them and the turned lines of
+// long page lists indented further. Only the flush entries sort, and they
+// read on from column to column: the page holds no table, and the first
+// column's last entry comes before the second column's first.
+TEST(TablesFromAlignment, IndexWithSubEntriesReadsDownItsColumns) {
+    const std::vector<std::vector<std::pair<int, const char*>>> columns = {
+        {{0, "A"},
+         {0, "Aberdeen, 80-85, 205"},
+         {1, "harbour, 22, 47"},
+         {1, "University, 33, 66,"},
+         {2, "117-122, 292"},
+         {0, "Acton, 26, 288"},
+         {0, "Agincourt, 55, 301"},
+         {1, "battle of, 291"},
+         {0, "Albany, 218, 253"},
+         {0, "Arden, Mary, 298, 334"},
+         {0, "Ascot, 14-15, 184"},
+         {1, "Gold Cup, 208"}},
+        {{1, "Pump Room, 62, 65,"},
+         {2, "241-247, 252"},
+         {0, "Bedford, 85, 248, 357"},
+         {1, "Duke of, 78, 281"},
+         {0, "Bristol, 316, 418"},
+         {1, "Cathedral, 105, 268"},
+         {0, "Burford, 102, 312"},
+         {0, "C"},
+         {0, "Calais, 44-48, 115"},
+         {1, "siege of, 248"},
+         {0, "Carlisle, 413"},
+         {0, "Chester, 308, 316"}},
+        {{1, "Rows, the, 102, 225"},
+         {0, "Chichester, 80, 275"},
+         {0, "Colchester, 12, 90"},
+         {1, "Castle, 145, 388"},
+         {0, "Coventry, 33"},
+         {1, "Lady Godiva, 40, 126"},
+         {0, "Crecy, 86-90, 117,"},
+         {2, "252, 344, 351"},
+         {0, "Cumbria, 199"},
+         {0, "D"},
+         {0, "Dartmoor, 35, 60"},
+         {0, "Derby, 46, 71, 93"}},
+    };
+    std::string ink;
+    for (size_t c = 0; c < columns.size(); c++)
+        for (size_t r = 0; r < columns[c].size(); r++)
+            ink += "BT /F1 8 Tf " + std::to_string(60 + 110 * int(c) + 9 * columns[c][r].first) + " " +
+                   std::to_string(700 - 10 * int(r)) + " Td (" + columns[c][r].second + ") Tj ET\n";
+    document_model doc;
+    ASSERT_NO_FATAL_FAILURE(read_one_page(ink, "612 792", doc));
+    ASSERT_EQ(doc.pages.size(), 1u);
+    EXPECT_TRUE(doc.pages[0].tables.empty());
+    const std::string dump = dump_of(doc);
+    const size_t last_of_first = dump.find("Gold Cup"), first_of_second = dump.find("Pump Room");
+    ASSERT_NE(last_of_first, std::string::npos);
+    ASSERT_NE(first_of_second, std::string::npos);
+    EXPECT_LT(last_of_first, first_of_second);
+}
+
 // A balance sheet: each section's heading stands alone on the left right
 // under the subtotal that closes the section before, its figures alone on
 // the right. Those rows are rows of one table, not the turns of two blocks
