@@ -124,7 +124,8 @@ std::vector<reference> raised_numbers(const document_model& doc, const place& li
             const int index = page.flow[k].index;
             const std::vector<glyph> text = joined_glyphs(page.paragraphs[size_t(index)]);
             for (size_t i = 0; i < text.size(); i++) {
-                if (text[i].shift != 1 || (i > 0 && text[i - 1].shift == 1)) continue;
+                if (text[i].shift != 1 || (i > 0 && text[i - 1].shift == 1 && !marks_meet_at(text, i)))
+                    continue;
                 const number_at at = note_number(text, i, true);
                 size_t j = at.end;
                 if (at.value == 0)
@@ -132,7 +133,8 @@ std::vector<reference> raised_numbers(const document_model& doc, const place& li
                                 (digit(text[j].c) || letter(text[j].c));)
                         j++;
                 if (j == i) continue;
-                if (j < text.size() && text[j].shift == 1) continue;  // more raised than a number
+                // More raised than a number, unless another mark follows.
+                if (j < text.size() && text[j].shift == 1 && !marks_meet_at(text, j)) continue;
                 bool taken = false;
                 for (const note& o : page.notes) taken = taken || (o.paragraph == index && o.mark_begin == i);
                 if (!taken) out.push_back({{pg, k}, index, i, j, at.value, at.roman});

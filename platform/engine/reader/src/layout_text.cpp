@@ -5718,11 +5718,12 @@ std::vector<char> find_feet(const page_model& page, float body) {
 
 // Whether `mark` stands raised and whole at glyph i of `text`.
 bool raised_mark_at(const std::vector<glyph>& text, size_t i, const std::u32string& mark) {
-    if (i + mark.size() > text.size() || text[i].shift != 1 || (i > 0 && text[i - 1].shift == 1))
+    if (i + mark.size() > text.size() || text[i].shift != 1 ||
+        (i > 0 && text[i - 1].shift == 1 && !marks_meet_at(text, i)))
         return false;
     size_t j = 0;
     while (j < mark.size() && text[i + j].shift == 1 && text[i + j].c == mark[j]) j++;
-    return j == mark.size() && (i + j == text.size() || text[i + j].shift != 1);
+    return j == mark.size() && (i + j == text.size() || text[i + j].shift != 1 || marks_meet_at(text, i + j));
 }
 
 // A raised mark heading a word of its own ("¹Department of ..."): the
@@ -5915,6 +5916,25 @@ bool set_under_notes(const page_model& page, const std::vector<char>& foot, cons
 }
 
 }  // namespace
+
+bool marks_meet_at(const std::vector<glyph>& text, size_t i) {
+    if (i == 0 || i >= text.size() || text[i - 1].shift != 1 || text[i].shift != 1) return false;
+    auto digit = [&](size_t k) { return text[k].c >= U'0' && text[k].c <= U'9'; };
+    auto small = [&](size_t k) { return text[k].c >= U'a' && text[k].c <= U'z'; };
+    size_t letters = 0;  // where the letters' side begins
+    if (digit(i - 1) && small(i)) {
+        letters = i;
+    } else if (small(i - 1) && digit(i)) {
+        letters = i - 1;
+        while (letters > 0 && text[letters - 1].shift == 1 && small(letters - 1)) letters--;
+    } else {
+        return false;
+    }
+    std::u32string roman;
+    for (size_t k = letters; k < text.size() && text[k].shift == 1 && small(k); k++)
+        roman.push_back(text[k].c);
+    return roman_value(roman) > 0;
+}
 
 paragraph without_mark(const paragraph& p, size_t m) {
     paragraph own = p;

@@ -182,6 +182,51 @@ TEST(Endnotes, TheRuleOverNotesOnTheirOwnPageGoesWithThem) {
     }
 }
 
+// A footnote's and an endnote's marks set one after the other ("8" then
+// "iv", both raised) are two marks: each note finds its own, whichever
+// comes first.
+TEST(Notes, AFootnotesMarkAndAnEndnotesMarkSideBySideAreTwo) {
+    struct test_case {
+        const char* name;
+        const char* first;
+        const char* second;
+    };
+    const test_case cases[] = {{"footnote first", "1", "i"}, {"endnote first", "i", "1"}};
+    for (const test_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string body;
+        for (int k = 0; k < 4; k++)
+            body += line(740 - 14 * k, "(The lake froze over in the long winter.) Tj");
+        body +=
+            line(686, "(The river rose in spring) Tj " + mark(c.first) + mark(c.second) + "( and fell.) Tj") +
+            line(672, "(Farmers moved their herds uphill) Tj " + mark("ii") + "( early.) Tj") +
+            "0.5 w 72 94 m 200 94 l S\n" + line(80, "(1 Records of the town council, 1921.) Tj", 8);
+        const std::string notes = line(700, "(Notes) Tj", 14) +
+                                  line(670, "(i As told by the miller family.) Tj") +
+                                  line(650, "(ii Rainfall tables of the county office.) Tj");
+        const testkit::TempDir folder("notes");
+        const fs::path pdf = folder / "marks.pdf";
+        ASSERT_TRUE(testkit::write_file(pdf, testkit::pdf_of_pages({body, notes})));
+        reader::document_model doc;
+        ASSERT_EQ(reader::read_document(pdf.string(), reader::read_request{}, doc), 0);
+        ASSERT_FALSE(doc.pages.empty());
+        const reader::page_model& page = doc.pages[0];
+        ASSERT_EQ(page.notes.size(), 3u) << reader::page_text(page);
+        std::string marks;
+        for (const reader::note& n : page.notes) {
+            marks += n.endnote ? " end " : " foot ";
+            for (const reader::glyph& g : n.mark) marks.push_back(char(g.c));
+            const std::vector<reader::glyph> text =
+                reader::joined_glyphs(page.paragraphs[size_t(n.paragraph)]);
+            ASSERT_LE(n.mark_end, text.size());
+            marks += "/";
+            for (size_t i = n.mark_begin; i < n.mark_end; i++) marks.push_back(char(text[i].c));
+        }
+        EXPECT_EQ(marks, " foot 1/1 end i/i end ii/ii");
+        EXPECT_NE(text_of(page.notes[0].text).find("town council"), std::string::npos);
+    }
+}
+
 // A page's foot set under its notes in their small size (a report's title
 // and page number, flush right or centred) is none of the last note's
 // text: it stays out of the note, and with the same foot on the other

@@ -369,6 +369,11 @@ void extract_footnotes(page_model& page, const std::vector<rect>& placed = {});
 // spaces after it); its first line no longer stands out.
 paragraph without_mark(const paragraph& p, size_t m);
 
+// Whether two raised marks meet at glyph i of `text`: a number on one side
+// and a small roman numeral on the other ("8" then "iv", a footnote's and
+// an endnote's marks set one after the other), each a mark of its own.
+bool marks_meet_at(const std::vector<glyph>& text, size_t i);
+
 // Endnotes: the numbered paragraphs that end the document (1, 2, 3 ...,
 // each perhaps going on in paragraphs of its own and across pages) whose
 // numbers stand raised, in that order, in the body text before them and
