@@ -5328,6 +5328,39 @@ void running(document_model& doc, bool top, std::vector<paragraph>& out, std::ve
     on = std::move(sides);
 }
 
+float body_size(const page_model& page);
+
+// A word processor's first page set apart: the running header shows
+// from the second page on but not on the first, and the first has a
+// footer of its own (a letter's company details). The first page's lone
+// line of words at its foot, clear of the body and smaller than it, is
+// that footer: shown on the first page alone, it goes to the page's foot
+// as a footer rather than standing in the body over the page's notes.
+void first_page_footer(document_model& doc) {
+    if (!doc.footer.empty() || doc.header.empty() || doc.pages.size() < kHeadMinPages) return;
+    page_model& first = doc.pages[0];
+    if (first.header || !doc.pages[1].header || first.flow.size() < 2 ||
+        first.flow.back().kind != flow_kind::paragraph)
+        return;
+    const paragraph& p = first.paragraphs[size_t(first.flow.back().index)];
+    const float zone = kHeadZone * std::max(first.width, first.height);
+    if (p.lines.size() != 1 || p.box.cy() <= first.height - zone || signature(p).empty() ||
+        !stands_apart(first, p, false).apart || p.lines[0].size() > kNoteMaxSize * body_size(first))
+        return;
+    // It says something: a bare number is the page's folio (a chapter's
+    // opening page numbered at its foot), which fixed text would keep
+    // however the output's pages fall.
+    size_t words = 0;
+    const std::vector<glyph> text = joined_glyphs(p);
+    for (size_t i = 0; i < text.size(); i++)
+        if (is_letter(text[i].c) && (i == 0 || !is_letter(text[i - 1].c))) words++;
+    if (words < 2) return;
+    doc.footer.push_back(p);
+    doc.footer_pages.push_back(head_pages::all);
+    first.footer = true;
+    first.flow.pop_back();
+}
+
 }  // namespace
 
 std::vector<text_line> take_page_heads(std::vector<text_line>& lines, const std::vector<shape>& shapes,
@@ -5497,6 +5530,7 @@ void extract_running_heads(document_model& doc) {
         doc.header_chapter = std::move(of);
     }
     running(doc, false, doc.footer, doc.footer_pages);
+    first_page_footer(doc);
     if (doc.header.empty() && doc.footer.empty()) return;
     // The body's bounds no longer hold the heads: the margins come from it.
     for (page_model& page : doc.pages) {

@@ -281,6 +281,51 @@ TEST(Footnotes, APagesFootUnderItsNotesIsNoneOfTheirText) {
     }
 }
 
+// A first page set apart, as a letterhead's: the running header shows
+// from the second page on, and the first has a small line of its own at
+// its foot, under its notes. That line is the first page's footer, not
+// text of the body over the notes. Where the first page shows the header
+// too, the line stays in its text.
+TEST(Footnotes, AFirstPagesOwnFootUnderItsNotesIsItsFooter) {
+    for (const bool headed_first : {false, true}) {
+        SCOPED_TRACE(headed_first ? "the first page headed too" : "the first page set apart");
+        std::vector<std::string> pages;
+        for (int n = 1; n <= 3; n++) {
+            std::string page;
+            if (n > 1 || headed_first) page += line(760, "(Heritage statement | Farleigh Mill) Tj", 8);
+            for (int k = 0; k < 4; k++)
+                page += line(700 - 14 * k, "(The lake froze over in the long winter.) Tj");
+            page += line(646, n == 1 ? "(Farmers moved their herds uphill) Tj " + mark("1") + "( early.) Tj"
+                                     : "(Farmers moved their herds uphill early.) Tj");
+            if (n == 1)
+                page += "0.5 w 72 108 m 200 108 l S\n" +
+                        line(96, "(1 Records of the town council, 1921.) Tj", 8) +
+                        "BT /F1 7 Tf 230 40 Td (Hartwell Ltd. Registered in England No. 0441.) Tj ET\n";
+            pages.push_back(page);
+        }
+        const testkit::TempDir folder("feet");
+        const fs::path pdf = folder / "first.pdf";
+        ASSERT_TRUE(testkit::write_file(pdf, testkit::pdf_of_pages(pages)));
+        reader::document_model doc;
+        ASSERT_EQ(reader::read_document(pdf.string(), reader::read_request{}, doc), 0);
+        ASSERT_EQ(doc.pages.size(), 3u);
+        ASSERT_EQ(doc.header.size(), 1u);
+        ASSERT_EQ(doc.pages[0].notes.size(), 1u) << reader::page_text(doc.pages[0]);
+        const bool in_body = reader::page_text(doc.pages[0]).find("Registered") != std::string::npos;
+        EXPECT_EQ(in_body, headed_first) << reader::page_text(doc.pages[0]);
+        if (headed_first) {
+            EXPECT_TRUE(doc.footer.empty());
+            continue;
+        }
+        ASSERT_EQ(doc.footer.size(), 1u);
+        EXPECT_NE(text_of(doc.footer).find("Registered in England"), std::string::npos)
+            << text_of(doc.footer);
+        EXPECT_TRUE(doc.pages[0].footer);
+        EXPECT_FALSE(doc.pages[1].footer);
+        EXPECT_FALSE(doc.pages[2].footer);
+    }
+}
+
 // A raised mark set a hair's breadth after its word (a word processor's
 // note number, a unit's power) follows the word with no space; one set a
 // word space apart keeps it.
