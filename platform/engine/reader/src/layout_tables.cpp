@@ -599,6 +599,61 @@ bool any_piece(const shape& s, F f) {
 
 }  // namespace
 
+namespace {
+
+// The ends of `s` when it is one straight stroked line.
+bool straight_line(const shape& s, float& x0, float& y0, float& x1, float& y1) {
+    if (!s.stroke || s.fill || s.cmds.size() != 2 || s.cmds[0].op != path_op::move ||
+        s.cmds[1].op != path_op::line)
+        return false;
+    x0 = s.cmds[0].p[0];
+    y0 = s.cmds[0].p[1];
+    x1 = s.cmds[1].p[0];
+    y1 = s.cmds[1].p[1];
+    return true;
+}
+
+// A small filled shape with slanted sides: an arrow's head.
+bool arrowhead(const shape& s) {
+    constexpr float kMostHead = 10.0f;  // points an arrowhead measures, at most, either way
+    return s.fill && s.box.width() <= kMostHead && s.box.height() <= kMostHead &&
+           any_piece(s, [](float, float, float, float, bool slanted, const rect&) { return slanted; });
+}
+
+}  // namespace
+
+bool arrow_line(const shape& s, const std::vector<shape>& shapes) {
+    float x0, y0, x1, y1;
+    if (!straight_line(s, x0, y0, x1, y1)) return false;
+    const float length = std::hypot(x1 - x0, y1 - y0);
+    auto at = [&](const rect& r, float x, float y) {
+        return x >= r.x0 - k_tol && x <= r.x1 + k_tol && y >= r.y0 - k_tol && y <= r.y1 + k_tol;
+    };
+    return std::any_of(shapes.begin(), shapes.end(), [&](const shape& h) {
+        return arrowhead(h) && length > std::max(h.box.width(), h.box.height()) &&
+               (at(h.box, x0, y0) || at(h.box, x1, y1));
+    });
+}
+
+bool arrow_meets(const rect& b, const std::vector<shape>& shapes) {
+    auto on_side = [&](float x, float y) {
+        const bool in_x = x > b.x0 + k_tol && x<b.x1 - k_tol, in_y = y> b.y0 + k_tol && y < b.y1 - k_tol;
+        return (in_y && (std::fabs(x - b.x0) <= k_tol || std::fabs(x - b.x1) <= k_tol)) ||
+               (in_x && (std::fabs(y - b.y0) <= k_tol || std::fabs(y - b.y1) <= k_tol));
+    };
+    auto outside = [&](float x, float y) {
+        return x < b.x0 - k_tol || x > b.x1 + k_tol || y < b.y0 - k_tol || y > b.y1 + k_tol;
+    };
+    for (const shape& s : shapes) {
+        float x0, y0, x1, y1;
+        if (!straight_line(s, x0, y0, x1, y1)) continue;
+        if (((on_side(x0, y0) && outside(x1, y1)) || (on_side(x1, y1) && outside(x0, y0))) &&
+            arrow_line(s, shapes))
+            return true;
+    }
+    return false;
+}
+
 bool linked_box(const table& t, const std::vector<shape>& shapes) {
     if (t.cells.empty()) return false;
     const rect& b = t.box;
@@ -2469,7 +2524,7 @@ bool tile_row(const std::vector<rect>& tiles, const std::vector<text_line>& line
 
 // The rows of tiles among `fills` that no table of `tables` stands over.
 void add_tile_rows(const std::vector<rect>& fills, const std::vector<text_line>& lines,
-                   std::vector<table>& tables) {
+                   const std::vector<shape>& shapes, std::vector<table>& tables) {
     std::vector<rect> order = fills;
     std::sort(order.begin(), order.end(), [](const rect& a, const rect& b) { return a.x0 < b.x0; });
     std::vector<char> used(order.size(), 0);
@@ -2494,6 +2549,9 @@ void add_tile_rows(const std::vector<rect>& fills, const std::vector<text_line>&
         for (size_t m : members) used[m] = 1;
         table t;
         if (row.size() < k_min_tiles || !tile_row(row, lines, t)) continue;
+        // Boxes a diagram's arrows run between are its drawing's, no cells.
+        if (std::any_of(row.begin(), row.end(), [&](const rect& r) { return arrow_meets(r, shapes); }))
+            continue;
         if (std::any_of(tables.begin(), tables.end(), [&](const table& o) {
                 return std::min(o.box.x1, t.box.x1) > std::max(o.box.x0, t.box.x0) &&
                        std::min(o.box.y1, t.box.y1) > std::max(o.box.y0, t.box.y0);
@@ -2594,6 +2652,7 @@ void add_tables_from_fills(const std::vector<shape>& shapes, const std::vector<t
         // the commas between them) make no table: a table's text stands in
         // its cells.
         if (n_drawn[gi] && text_between(g, t.box, lines)) continue;
+        if (std::any_of(g.begin(), g.end(), [&](const rect& r) { return arrow_meets(r, shapes); })) continue;
         // The grid's own thin fills and rules made tables of parts of it.
         tables.erase(std::remove_if(tables.begin(), tables.end(),
                                     [&](const table& o) {
@@ -2618,7 +2677,7 @@ void add_tables_from_fills(const std::vector<shape>& shapes, const std::vector<t
     }
     std::vector<rect> tiles;
     for (size_t i : outermost(plain)) tiles.push_back(plain[i]);
-    add_tile_rows(tiles, lines, tables);
+    add_tile_rows(tiles, lines, shapes, tables);
     std::sort(tables.begin(), tables.end(),
               [](const table& a, const table& b) { return a.box.y0 < b.box.y0; });
 }

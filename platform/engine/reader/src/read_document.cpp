@@ -862,13 +862,19 @@ void take_row_labels(table& t, const std::vector<table>& tables, const std::vect
 
 // Whether drawing d is a diagram's: several stroked lines, unfilled, each
 // with a slanted or curved piece (the edges between its boxes, a
-// decision's sides). A panel, a frame or a chart's bars has none.
+// decision's sides) or an arrowhead at an end. A panel, a frame or a
+// chart's bars has none.
 bool diagram_drawing(const drawing& d) {
     constexpr size_t kDiagramLinks = 4;
-    constexpr float kSlant = 0.5f;  // points a straight piece moves both ways to be slanted
+    constexpr float kSlant = 0.5f;            // points a straight piece moves both ways to be slanted
+    constexpr size_t kMostArrowShapes = 400;  // shapes past which arrows are not sought
     size_t links = 0;
     for (const shape& s : d.shapes) {
         if (!s.stroke || s.fill) continue;
+        if (d.shapes.size() <= kMostArrowShapes && arrow_line(s, d.shapes)) {
+            if (++links >= kDiagramLinks) return true;
+            continue;
+        }
         float cx = 0, cy = 0;
         for (const path_cmd& c : s.cmds) {
             if (c.op == path_op::curve || (c.op == path_op::line && std::fabs(c.p[0] - cx) > kSlant &&

@@ -1317,6 +1317,44 @@ TEST(FindTables, ABoxAndItsConnectorIntoSlantedInkIsNoTable) {
     }
 }
 
+// A block diagram's filled boxes side by side in a row, each with its
+// label, read as a row of tiles. An arrow (a line with a filled
+// arrowhead) running into or out of one of them makes them the drawing's
+// boxes and their labels its words; a bare line leaves the tiles a table.
+TEST(FindTables, FilledBoxesThatArrowsMeetAreNoTable) {
+    struct {
+        const char* name;
+        const char* ink;
+        bool table;
+    } cases[] = {
+        {"an arrow out of the top, its head away",
+         "125 126 m 125 170 l S\n125 170 m 123 166 l 127 166 l h f\n", false},
+        {"an arrow into the bottom, its head on the box",
+         "125 60 m 125 100 l S\n125 100 m 123 96 l 127 96 l h f\n", false},
+        {"an arrow between the boxes", "170 113 m 150 113 l S\n150 113 m 154 111 l 154 115 l h f\n", false},
+        {"a bare line", "125 126 m 125 170 l S\n", true},
+        {"nothing", "", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string ink =
+            "0 0 0 RG 0.8 w 0.93 0.95 0.98 rg 100 100 50 26 re B\n170 100 50 26 re B\n0 0 0 rg\n";
+        ink += c.ink;
+        ink += "BT /F1 7 Tf 115 115 Td (Error) Tj 0 -9 Td (amplifier) Tj ET\n";
+        ink += "BT /F1 7 Tf 183 115 Td (Bandgap) Tj 0 -9 Td (1.20 V) Tj ET\n";
+        document_model doc;
+        ASSERT_NO_FATAL_FAILURE(read_one_page(ink, "400 200", doc));
+        ASSERT_EQ(doc.pages.size(), 1u);
+        EXPECT_EQ(doc.pages[0].tables.size(), c.table ? 1u : 0u);
+        if (c.table) continue;
+        // Each box stays drawn.
+        for (float x : {125.0f, 195.0f})
+            EXPECT_TRUE(std::any_of(doc.pages[0].drawings.begin(), doc.pages[0].drawings.end(),
+                                    [&](const drawing& d) { return d.box.x0 < x && d.box.x1 > x; }))
+                << x;
+    }
+}
+
 // A class diagram's box, ruled into its name, its fields and its
 // methods, is a grid of three cells. An edge's curve or an arrow that
 // ends on its frame from outside makes it a drawing's box; a diagonal

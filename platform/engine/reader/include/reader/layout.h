@@ -590,6 +590,16 @@ void scale_document(document_model& doc, float factor);
 // are drawn. Cells carry row/column spans; paragraphs are left empty.
 std::vector<table> tables_from_rules(const std::vector<segment>& rules);
 
+// Whether `s` is an arrow's line: one straight stroked line with an
+// arrowhead of `shapes` (a small filled shape with slanted sides) at one
+// of its ends.
+bool arrow_line(const shape& s, const std::vector<shape>& shapes);
+
+// Whether an arrow of `shapes` runs into or out of box `b`: its line ends
+// on one of the box's sides from outside. A cell of a table has no
+// arrows going off it; a box of a diagram has.
+bool arrow_meets(const rect& b, const std::vector<shape>& shapes);
+
 // Whether the frame of the ruled grid `t` is a diagram's box: a slanted or
 // curved line of `shapes` (an edge, an arrowhead's side) ends on its
 // frame from outside it. A table's frame has no lines running into it; a
