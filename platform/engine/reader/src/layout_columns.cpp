@@ -235,6 +235,12 @@ page_columns zone_from(const page_model& page, size_t from) {
         return (f.kind == flow_kind::table || f.kind == flow_kind::picture) && !floats(f) &&
                flow_item_box(page, f).width() < across;
     };
+    // A heading on its band (a table of one shaded cell) set in a column.
+    auto band = [&](const flow_item& f) {
+        if (f.kind != flow_kind::table || size_t(f.index) >= page.tables.size() || !set_in(f)) return false;
+        const table& t = page.tables[size_t(f.index)];
+        return t.cells.size() == 1 && t.borders.empty() && t.cells.front().background != 0xFFFFFFFF;
+    };
     // A picture or a drawing across the page that stands under the
     // columns read so far, with the next column's text under it (a photo
     // between three columns and two, a rule under a band of columns),
@@ -252,8 +258,9 @@ page_columns zone_from(const page_model& page, size_t from) {
     if (first == flow.size()) return none;
     // A picture right over the run's first paragraph, in its column (a
     // photo over its caption, the text beside them across a gutter),
-    // heads that column: it opens the run.
-    while (first > from && flow[first - 1].kind == flow_kind::picture && set_in(flow[first - 1])) {
+    // heads that column: it opens the run. So does a heading on its band.
+    while (first > from && (flow[first - 1].kind == flow_kind::picture || band(flow[first - 1])) &&
+           set_in(flow[first - 1])) {
         const paragraph& p = page.paragraphs[size_t(flow[first].index)];
         const rect box = flow_item_box(page, flow[first - 1]), column = p.column.empty() ? p.box : p.column;
         if (box.y1 > p.box.y0 + kBelowTolerance ||
@@ -453,6 +460,17 @@ page_columns zone_from(const page_model& page, size_t from) {
             break;
         }
         none.first = first;
+    }
+    // A heading's band right over the first column's text, under the
+    // lines over the columns, heads that column (with the drawings that
+    // float between them).
+    for (size_t k = first; k > from;) {
+        k--;
+        if (floats(flow[k])) continue;
+        if (!band(flow[k]) ||
+            flow_item_box(page, flow[k]).y1 > flow_item_box(page, flow[first]).y0 + kBelowTolerance)
+            break;
+        none.first = first = k;
     }
     // A table or a picture in the run that fits no column ends the run
     // before it.

@@ -861,6 +861,86 @@ void mark_highlights(std::vector<text_line>& lines, std::vector<shape>& shapes) 
     }
 }
 
+namespace {
+
+// Summed over the three channels: a bar at most this bright is dark, and
+// letters at least this bright are light (unreadable on a white page).
+constexpr int kDarkBar = 3 * 0x80;
+constexpr int kLightText = 3 * 0xC0;
+
+constexpr float kBarApart = 1.0f;    // text sizes between two bars beside each other, at most
+constexpr float kReachInto = 0.25f;  // of a line's height it shares with a bar to reach into it
+
+int brightness(uint32_t rgb) { return int((rgb >> 16) & 0xFF) + int((rgb >> 8) & 0xFF) + int(rgb & 0xFF); }
+
+}  // namespace
+
+void bar_cells(const std::vector<text_line>& lines, std::vector<shape>& shapes, std::vector<table>& tables) {
+    for (size_t i = 0; i < shapes.size();) {
+        const shape& s = shapes[i];
+        if (s.highlight || !filled_box(s) || brightness(s.fill_rgb & 0xFFFFFF) > kDarkBar ||
+            std::any_of(tables.begin(), tables.end(),
+                        [&](const table& t) { return overlap(t.box, s.box) > 0; })) {
+            i++;
+            continue;
+        }
+        // The bar holds one line of light letters whole, and no other
+        // text reaches into it.
+        const text_line* held = nullptr;
+        bool alone = true;
+        for (const text_line& l : lines) {
+            // (A line under the bar may touch its foot.)
+            const float shared = std::min(l.box.y1, s.box.y1) - std::max(l.box.y0, s.box.y0);
+            if (l.glyphs.empty() || overlap(l.box, s.box) <= 0 || shared < kReachInto * l.box.height())
+                continue;
+            const bool inside = l.horizontal && l.box.x0 >= s.box.x0 - kCornerSlack &&
+                                l.box.x1 <= s.box.x1 + kCornerSlack && l.box.cy() > s.box.y0 &&
+                                l.box.cy() < s.box.y1;
+            if (!inside || held) {
+                alone = false;
+                break;
+            }
+            held = &l;
+        }
+        const float size = held ? held->size() : 0;
+        const bool light = held && std::all_of(held->glyphs.begin(), held->glyphs.end(), [](const glyph& g) {
+                               return g.c == U' ' || brightness(g.rgb) >= kLightText;
+                           });
+        const float shared = held ? std::min(s.box.y1, held->box.y1) - std::max(s.box.y0, held->box.y0) : 0;
+        if (!alone || !light || size <= 0 || s.box.height() < kHighlightLow * size ||
+            s.box.height() > kHighlightHigh * size || shared < kHighlightCover * held->box.height()) {
+            i++;
+            continue;
+        }
+        // A bar with another fill beside it on its row (the next of a
+        // header row's cells) is part of what they draw together.
+        const bool beside = std::any_of(shapes.begin(), shapes.end(), [&](const shape& o) {
+            // (A rule down the gutter beside it, or a panel round it, is none.)
+            if (&o == &s || !o.fill || std::min(o.box.width(), o.box.height()) <= kFillThin ||
+                o.box.height() > 2 * s.box.height())
+                return false;
+            const float across = std::min(o.box.y1, s.box.y1) - std::max(o.box.y0, s.box.y0);
+            const float gap = std::max(o.box.x0 - s.box.x1, s.box.x0 - o.box.x1);
+            return across > kReachInto * s.box.height() && gap <= kBarApart * size && gap > -kCornerSlack;
+        });
+        if (beside) {
+            i++;
+            continue;
+        }
+        table t;
+        t.box = s.box;
+        t.col_x = {s.box.x0, s.box.x1};
+        t.row_y = {s.box.y0, s.box.y1};
+        table_cell cell;
+        cell.box = s.box;
+        cell.background = s.fill_rgb & 0xFFFFFF;
+        t.cells.push_back(std::move(cell));
+        t.drawn_rows = true;
+        tables.push_back(std::move(t));
+        shapes.erase(shapes.begin() + std::ptrdiff_t(i));
+    }
+}
+
 void settle_tags(std::vector<drawing>& drawings) {
     for (drawing& d : drawings) {
         for (shape& s : d.shapes) {

@@ -1960,6 +1960,7 @@ void build_page(const rd_page& p, int number, font_table& fonts, page_model& pag
     for (table& t : page.tables) fit_to_fills(t, shapes, lines);
     take_cell_fills(shapes, page.tables);
     mark_highlights(lines, shapes);
+    bar_cells(lines, shapes, page.tables);
     std::vector<text_line> free_lines = fill_cells(lines, page.tables);
     join_choice_rows(free_lines);
     join_lone_labels(free_lines);

@@ -9,6 +9,7 @@
 #include <string>
 #include <tuple>
 
+#include "hostile_pdf.h"
 #include "layout_fixtures.h"
 #include "reader/layout.h"
 #include "reader/reader.h"
@@ -2370,6 +2371,64 @@ TEST(MarkHighlights, FillsBehindARunOfALine) {
     std::vector<bool> taken;
     for (const shape& s : shapes) taken.push_back(s.highlight);
     EXPECT_EQ(taken, (std::vector<bool>{true, false, false, true, false, false, false}));
+}
+
+// A dark bar far wider than the light heading it holds becomes a table of
+// one cell shaded in its colour, holding the heading, so that it moves with
+// the heading in the flow; dark letters on it, a second line on it, or a
+// second bar beside it on its row (a header row's cells) leave it a drawing.
+TEST(BarCells, AWideDarkBarHoldsItsLightHeading) {
+    const std::string body = "0 0 0 rg " +
+                             hostile::line_from_top(60, 138, 10, "Body text under the heading", 842) +
+                             hostile::line_from_top(60, 151, 10, "and a second line of it", 842);
+    auto bar = [](float x0, float x1, const char* rgb) {
+        return std::string(rgb) + " rg " + std::to_string(x0) + " 718 " + std::to_string(x1 - x0) +
+               " 14 re f ";
+    };
+    const std::string heading = hostile::line_from_top(60, 120, 10, "Setting up", 842);
+    struct {
+        const char* name;
+        std::string ink;
+        bool cell;
+    } cases[] = {
+        {"white heading on a dark bar", bar(55, 300, "0.17 0.24 0.31") + "1 1 1 rg " + heading + body, true},
+        {"dark heading on a dark bar", bar(55, 300, "0.17 0.24 0.31") + "0 0 0 rg " + heading + body, false},
+        {"a pale bar", bar(55, 300, "0.8 0.8 0.8") + "1 1 1 rg " + heading + body, false},
+        {"two lines on the bar",
+         bar(55, 300, "0.17 0.24 0.31") + "1 1 1 rg " +
+             hostile::line_from_top(60, 117, 5, "Setting up", 842) +
+             hostile::line_from_top(60, 123, 5, "and more", 842) + body,
+         false},
+        {"a header row's next cell beside it",
+         bar(55, 300, "0.17 0.24 0.31") + bar(301, 400, "0.17 0.24 0.31") + "1 1 1 rg " + heading +
+             hostile::line_from_top(310, 120, 10, "2025", 842) + body,
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        document_model doc;
+        ASSERT_NO_FATAL_FAILURE(read_one_page(c.ink, "595 842", doc));
+        ASSERT_EQ(doc.pages.size(), 1u);
+        const page_model& page = doc.pages[0];
+        const auto band = std::find_if(page.tables.begin(), page.tables.end(), [](const table& t) {
+            return t.cells.size() == 1 && t.cells[0].background != 0xFFFFFFFFu;
+        });
+        ASSERT_EQ(band != page.tables.end(), c.cell) << page_text(page);
+        if (!c.cell) {
+            EXPECT_FALSE(page.drawings.empty());
+            continue;
+        }
+        EXPECT_NEAR(band->box.x0, 55, 0.5);
+        EXPECT_NEAR(band->box.x1, 300, 0.5);
+        EXPECT_NEAR(band->box.height(), 14, 0.5);
+        EXPECT_EQ(band->cells[0].background, 0x2B3D4Fu);
+        ASSERT_EQ(band->cells[0].paragraphs.size(), 1u);
+        EXPECT_EQ(band->cells[0].paragraphs[0].lines[0].text(), U"Setting up");
+        // The bar is the cell's shading now, no drawing at its place.
+        EXPECT_TRUE(page.drawings.empty());
+        for (const paragraph& p : page.paragraphs)
+            for (const text_line& l : p.lines) EXPECT_EQ(l.text().find(U"Setting"), std::u32string::npos);
+    }
 }
 
 // Words set smaller than the rest of their line (a tag in running text) on

@@ -771,6 +771,12 @@ void trim_fills_under_strokes(std::vector<shape>& shapes);
 // Those hardly wider than their words are marked `tag` too.
 void mark_highlights(std::vector<text_line>& lines, std::vector<shape>& shapes);
 
+// A dark bar a line high holding one line of light letters much narrower
+// than itself (a heading on its band) becomes a table of one cell shaded in
+// its colour, so that it moves with its heading in the flow rather than
+// staying at its place on the page. It leaves `shapes`.
+void bar_cells(const std::vector<text_line>& lines, std::vector<shape>& shapes, std::vector<table>& tables);
+
 // Keeps `tag` only on the highlights that stand alone on their line in
 // their drawing, inside the frames and grounds round them.
 void settle_tags(std::vector<drawing>& drawings);
