@@ -27,6 +27,8 @@ constexpr float kChoiceWordGap = 0.15f;      // em between two pieces that reads
 constexpr float kChoiceMinSize = 4.0f;       // points, the least size a piece is taken to have
 constexpr float kChoiceLetterGap = 0.5f;     // em, at least, after an option's letter set with no stop,
 constexpr float kChoiceLetterSpaces = 1.5f;  // or this many of its text's word spaces
+constexpr float kChoiceGutterRows = 3.0f;    // line heights over and under a row its columns are seen within
+constexpr float kChoiceColumnLine = 12.0f;   // em a column's line is long, at least
 constexpr float kMarksGap = 2.0f;            // em, at least, between a question's text and its marks
 constexpr size_t kMarksGlyphs = 24;          // glyphs a marks note has, at most
 constexpr float kMarksWordGap = 1.0f;        // em, at least, before marks named as such
@@ -538,6 +540,37 @@ bool same_row(const rect& a, const rect& b) {
     return down >= kChoiceRowOverlap * std::max(0.1f, std::min(a.height(), b.height()));
 }
 
+// Whether the white between two labelled lines of a row is the gutter
+// between two columns of text, each holding an item that happens to share
+// the row (the senses of two entries of a dictionary's columns): over or
+// under the row stand lines of the columns' measure on both sides of it,
+// the left one reaching on past the left item, and none across it. The
+// choices of a row stand under a question across them, or in a grid of
+// short ones; choices wrapped beside each other are labelled lines
+// themselves and tell nothing.
+bool column_gutter_between(const std::vector<text_line>& lines, const std::vector<char>& labelled,
+                           const text_line& a, const text_line& b) {
+    const float em = piece_size(a);
+    const float reach = kChoiceGutterRows * std::max(a.box.height(), b.box.height());
+    const float long_line = kChoiceColumnLine * em;
+    float left_end = -1e9f, right_start = 1e9f;
+    std::vector<const text_line*> near;
+    for (size_t i = 0; i < lines.size(); i++) {
+        const text_line& l = lines[i];
+        if (&l == &a || &l == &b || !l.horizontal || l.glyphs.empty() || same_row(l.box, a.box)) continue;
+        if (std::fabs(l.box.cy() - a.box.cy()) > reach) continue;
+        near.push_back(&l);
+        if (labelled[i] || l.box.width() < long_line) continue;
+        if (l.box.x0 < a.box.x1 && l.box.x1 > a.box.x1 && l.box.x1 < b.box.x0)
+            left_end = std::max(left_end, l.box.x1);
+        if (l.box.x0 > a.box.x1 && l.box.x0 <= b.box.x0 + kHangFlush)
+            right_start = std::min(right_start, l.box.x0);
+    }
+    if (left_end < -1e8f || right_start > 1e8f || right_start <= left_end) return false;
+    return std::none_of(near.begin(), near.end(),
+                        [&](const text_line* l) { return l->box.x0 < right_start && l->box.x1 > left_end; });
+}
+
 }  // namespace
 
 void join_lone_labels(std::vector<text_line>& lines) {
@@ -599,6 +632,8 @@ void join_choice_rows(std::vector<text_line>& lines) {
         if (v > 0) labels.push_back({i, v, kind});
     }
     if (labels.size() < 2) return;
+    std::vector<char> labelled(lines.size(), 0);
+    for (const label_at& l : labels) labelled[l.line] = 1;
     std::stable_sort(labels.begin(), labels.end(), [&](const label_at& a, const label_at& b) {
         return lines[a.line].box.x0 < lines[b.line].box.x0;
     });
@@ -618,6 +653,7 @@ void join_choice_rows(std::vector<text_line>& lines) {
             if (b.box.x0 <= a.box.x1 || !same_row(a.box, b.box)) continue;
             if (std::fabs(a.baseline - b.baseline) > kChoiceBaseline * std::max(piece_size(a), piece_size(b)))
                 continue;
+            if (column_gutter_between(lines, labelled, a, b)) continue;
             chain.push_back(t);
         }
         if (chain.size() < 2) continue;

@@ -585,6 +585,66 @@ TEST(JoinChoiceRows, CountingLabelsAlongARowMakeOneLine) {
     }
 }
 
+// Two columns of entries whose senses happen to share a row ("1." ending
+// the left column's entry, "2." in the right one's) are no row of choices:
+// the columns' lines over and under it stand apart at the gutter, so each
+// sense reads in its own column. Under a question across the page, or in
+// a grid of short choices, the labels still join their row.
+TEST(JoinChoiceRows, LabelsOfTwoColumnsSharingARowStayInTheirColumns) {
+    auto text_at = [](float x, float baseline, const std::string& text) {
+        return "BT /F1 10 Tf 1 0 0 1 " + std::to_string(x) + " " + std::to_string(baseline) + " Tm (" + text +
+               ") Tj ET ";
+    };
+    auto row = [&](float baseline, const std::string& left, const std::string& right) {
+        return text_at(50, baseline, left) + text_at(320, baseline, right);
+    };
+    struct {
+        const char* name;
+        std::string ink;
+        bool joined;  // the labels read as one line, at tab stops
+    } cases[] = {
+        {"two columns of entries",
+         row(700, "hardy adj. Robust and strong in every way, all",
+             "hash n. A dish of cooked meat cut into") +
+             row(688, "1. Capable of enduring difficult times.", "2. A jumble; a mess; make a hash of it.") +
+             row(676, "hare n. A fast-running mammal like a rabbit,",
+                 "hassle n. Irritating inconvenience of any") +
+             row(664, "with long ears and hind legs, able to run.", "haste n. Excessive speed or urgency."),
+         false},
+        {"choices under a question across the page",
+         text_at(50, 700, "Which of these animals lives longest of all those that were named in the text?") +
+             row(688, "1. The hare that ran across the hills.", "2. The tortoise in the garden."),
+         true},
+        {"a grid of short choices",
+         row(700, "1. Red", "2. Green") + row(688, "3. Blue", "4. Yellow") + row(676, "5. Black", "6. White"),
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        document_model doc;
+        ASSERT_NO_FATAL_FAILURE(read_one_page(c.ink, "612 792", doc));
+        ASSERT_EQ(doc.pages.size(), 1u);
+        bool joined = false;
+        std::vector<std::string> texts;
+        for (const flow_item& f : doc.pages[0].flow) {
+            if (f.kind != flow_kind::paragraph) continue;
+            std::string s;
+            for (const glyph& g : joined_glyphs(doc.pages[0].paragraphs[size_t(f.index)]))
+                s.push_back(g.c < 128 ? char(g.c) : '?');
+            joined = joined || s.find('\t') != std::string::npos;
+            texts.push_back(s);
+        }
+        EXPECT_EQ(joined, c.joined) << ::testing::PrintToString(texts);
+        if (c.joined) continue;
+        // Read down the left column, then the right one.
+        std::string all;
+        for (const std::string& s : texts) all += s + "|";
+        EXPECT_LT(all.find("Capable"), all.find("hare n."));
+        EXPECT_LT(all.find("hare n."), all.find("hash n."));
+        EXPECT_LT(all.find("hash n."), all.find("jumble"));
+    }
+}
+
 // Option letters with no stop after them, a wide space before their text
 // (two spaces, or one set wide), count on along their row as labels do:
 // the row is one line. A capital that opens a sentence after an ordinary
