@@ -1018,12 +1018,35 @@ std::vector<rect> head_phrases(const std::vector<const text_line*>& head) {
     return out;
 }
 
+// `col_x` with a bound between two heads side by side in one column, a
+// column gap apart, where the column's text `body` leaves that white
+// clear and what stands past it lines up under the second head (starts
+// or ends with it): that head names a column of its own, which few rows
+// of these or none fill (a list's note beside a row or two).
+std::vector<float> split_by_heads(const std::vector<rect>& phrases, const std::vector<rect>& body,
+                                  std::vector<float> col_x) {
+    std::vector<rect> sorted = phrases;
+    std::sort(sorted.begin(), sorted.end(), [](const rect& a, const rect& b) { return a.x0 < b.x0; });
+    for (size_t k = 1; k < sorted.size(); k++) {
+        const rect &p = sorted[k - 1], &q = sorted[k];
+        if (q.x0 - p.x1 < k_min_gap || std::min(p.y1, q.y1) <= std::max(p.y0, q.y0)) continue;
+        const auto c = size_t(std::upper_bound(col_x.begin(), col_x.end(), p.x0) - col_x.begin());
+        if (c == 0 || c >= col_x.size() || q.x1 > col_x[c] + k_tol) continue;
+        const float at = (p.x1 + q.x0) / 2;
+        const bool clear = std::all_of(body.begin(), body.end(), [&](const rect& w) {
+            if (w.x1 <= col_x[c - 1] || w.x0 >= col_x[c] || w.x1 <= at) return true;
+            return w.x0 >= at && (std::fabs(w.x0 - q.x0) <= k_tol || std::fabs(w.x1 - q.x1) <= k_tol);
+        });
+        if (clear) col_x.insert(col_x.begin() + std::ptrdiff_t(c), at);
+    }
+    return col_x;
+}
+
 // The lines `head` over t's top (`above` bounds them) as a row of column
 // heads, as head_row_over answers.
 bool head_row_from(const std::vector<const text_line*>& head, const std::vector<const text_line*>& inner,
                    const rect& above, const table& t, bool may_move, std::vector<float>& col_x,
                    std::vector<char>& used, float& top) {
-    const size_t ncols = t.col_x.size() - 1;
     top = t.box.y0;
     for (const text_line* l : head) {
         if (l->box.x0 < above.x0 || l->box.x1 > above.x1) return false;
@@ -1031,6 +1054,8 @@ bool head_row_from(const std::vector<const text_line*>& head, const std::vector<
     }
     const std::vector<rect> heads = word_boxes(head);
     col_x = t.col_x;
+    if (may_move) col_x = split_by_heads(head_phrases(head), word_boxes(inner), col_x);
+    const size_t ncols = col_x.size() - 1;
     used = named_by_heads(heads, col_x);
     if (!used.empty()) return true;
     if (!may_move) return false;
@@ -1206,7 +1231,7 @@ void take_head_row(const std::vector<text_line>& lines, table& t) {
     std::vector<char> used;
     float top = 0;
     if (!head_row_over(lines, t, true, col_x, used, top)) return;
-    const size_t ncols = t.col_x.size() - 1;
+    const size_t ncols = col_x.size() - 1;
     // Heads over every column name them all (a statement's "Date",
     // "Description", ... over its repeated rows); a line over the first
     // column as well as others but not all is the table's caption or text,
@@ -1474,12 +1499,41 @@ std::vector<std::pair<float, float>> box_sides(const std::vector<segment>& rules
     return both;
 }
 
-// Whether a and b have the same columns.
-bool same_columns(const table& a, const table& b) {
-    if (a.col_x.size() != b.col_x.size()) return false;
-    for (size_t c = 0; c < a.col_x.size(); c++)
-        if (std::fabs(a.col_x[c] - b.col_x[c]) > k_min_gap) return false;
-    return true;
+// Whether the taller table b keeps a's columns: each bound of a is one of
+// b's, near it or in the same white between a's words (its rows' text
+// parts the columns at a point of it), and b's others stand in white a's
+// rows leave (a note column that only rows further down fill, empty
+// beside a's rows). Bounds so found hold only where no word of the rows b
+// adds crosses one of them: those rows keep the columns too.
+bool keeps_columns(const table& a, const table& b, const std::vector<text_line>& lines) {
+    const std::vector<rect> words = word_boxes(lines_inside(lines, a.box));
+    auto clear = [&](float lo, float hi) {
+        return std::none_of(words.begin(), words.end(),
+                            [&](const rect& w) { return w.x0 < hi && w.x1 > lo; });
+    };
+    size_t matched = 0;
+    bool near = true;  // every bound within k_min_gap of a's, none added
+    std::vector<float> kept;
+    for (float x : b.col_x) {
+        if (matched < a.col_x.size()) {
+            const float at = a.col_x[matched];
+            const bool close = std::fabs(at - x) <= k_min_gap;
+            if (close || clear(std::min(at, x), std::max(at, x))) {
+                near = near && close;
+                kept.push_back(x);
+                matched++;
+                continue;
+            }
+        }
+        if (!clear(x, x)) return false;
+        near = false;
+    }
+    if (matched != a.col_x.size()) return false;
+    if (near) return true;
+    const std::vector<rect> added = word_boxes(lines_inside(lines, {b.box.x0, a.box.y1, b.box.x1, b.box.y1}));
+    return std::none_of(added.begin(), added.end(), [&](const rect& w) {
+        return std::any_of(kept.begin(), kept.end(), [&](float x) { return w.x0 < x && w.x1 > x; });
+    });
 }
 
 // Whether rules a and b are of one extent.
@@ -1670,12 +1724,15 @@ std::vector<table> tables_from_hrules(const std::vector<segment>& rules, const s
                 break;
             }
             // A table as tall as a table may be goes on as far as its rows
-            // keep its columns (a statement's page of transactions).
+            // keep its columns (a statement's page of transactions), one
+            // that rows further down add beside them included, and reads
+            // more rows than the shorter table (not its rows run together).
             for (size_t f = same.size();
                  f-- > k + 1 && h[same[f]].y0 - h[i].y0 > k_most_height * page_height;) {
                 table longer;
                 if (!leaves_box(h[i].y0, h[same[f]].y0) &&
-                    table_between(h, i, same[f], lines, boxed, longer) && same_columns(t, longer)) {
+                    table_between(h, i, same[f], lines, boxed, longer) && longer.rows() > t.rows() &&
+                    keeps_columns(t, longer, lines)) {
                     t = std::move(longer);
                     j = same[f];
                     break;

@@ -422,6 +422,43 @@ TEST(TablesFromHrules, HeadsCentredOverFiguresSetFlushRight) {
     }
 }
 
+// Heads over a top rule, the last two a column gap apart in one column of
+// the rows (a list's "Value EUR" and "Note" where no row or one has a
+// note): the second head names a column of its own, the note in it where
+// one lines up under it. A value running on under both heads keeps them
+// in one column.
+TEST(TablesFromHrules, AHeadNamesAColumnFewRowsFill) {
+    const struct {
+        const char* name;
+        int note_row;          // the row holding "reorder" under "Note", or -1
+        const char32_t* row0;  // the first row's value
+        int cols;
+    } cases[] = {
+        {"no row with a note", -1, U"272.39", 4},
+        {"a note under its head", 2, U"272.39", 4},
+        {"a value running on under both heads", -1, U"272.39/net", 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<segment> rules;
+        for (float y : {100.0f, 115.0f, 130.0f, 145.0f, 160.0f}) rules.push_back({50, y, 360, y, 0.5f, 0});
+        std::vector<text_line> lines = {make_line(U"Item", 55, 97), make_line(U"Qty", 150, 97),
+                                        make_line(U"Value EUR", 230, 97), make_line(U"Note", 285, 97)};
+        for (int r = 0; r < 4; r++) {
+            const float base = 111 + 15 * float(r);
+            lines.push_back(make_line(U"Revenue", 55, base));
+            lines.push_back(make_line(U"12", 155, base));
+            lines.push_back(make_line(r == 0 ? c.row0 : U"272.39", 245, base));
+            if (r == c.note_row) lines.push_back(make_line(U"reorder", 285, base));
+        }
+        const std::vector<table> tables = tables_from_hrules(rules, lines, {}, 800);
+        ASSERT_EQ(tables.size(), 1u);
+        EXPECT_EQ(tables[0].rows(), 5);
+        ASSERT_EQ(tables[0].cols(), c.cols);
+        if (c.cols == 4) EXPECT_NEAR(tables[0].col_x[3], 280, 1);
+    }
+}
+
 // A head of two words ("Unit price") that a bound between the columns
 // cuts near its first word's end: the bound moves to the head's side as a
 // whole, not into the space between its words, which would split the head
@@ -470,6 +507,45 @@ TEST(TablesFromHrules, AStatementsRowsUnderALetterheadRule) {
     EXPECT_NEAR(tables[0].box.y1, 120 + 15 * kRows, 1);
     EXPECT_EQ(tables[0].rows(), kRows);
     EXPECT_EQ(tables[0].cols(), 5);
+}
+
+// A stock list ruled under every row, taller than a table between rules
+// may be: it goes on to its last rule while the rows further down keep its
+// columns, also where they add one (a note beside a row there, in white
+// the rows over it leave) or part two columns a little off where the rows
+// over them do (a longer description). Rows whose words cross its bounds
+// keep other columns: the table ends over them.
+TEST(TablesFromHrules, ATallListGoesOnWhereRowsFurtherDownAddAColumn) {
+    constexpr int kRows = 30, kLater = 26;  // rows from kLater on are past the tallest table
+    const struct {
+        const char* name;
+        const char32_t* later_description;
+        const char32_t* note;  // in row kRows - 3
+        bool whole;            // the table ends at the last rule
+        int cols;
+    } cases[] = {
+        {"a note far down", U"Hex bolt", U"reorder", true, 4},
+        {"a note and a longer description far down", U"Hex bolt M8x40 DIN", U"reorder", true, 4},
+        {"rows far down across the bounds", U"Hex bolt M8x40 DIN 933 zinc plated", U"", false, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<segment> rules;
+        for (int r = 0; r <= kRows; r++)
+            rules.push_back({50, 100 + 15.0f * float(r), 350, 100 + 15.0f * float(r), 0.5f, 0});
+        std::vector<text_line> lines;
+        for (int r = 0; r < kRows; r++) {
+            const float base = 111 + 15.0f * float(r);
+            lines.push_back(make_line(U"10035", 55, base));
+            lines.push_back(make_line(r >= kLater ? c.later_description : U"Wing nut", 100, base));
+            lines.push_back(make_line(U"23.65", 230, base));
+            if (r == kRows - 3 && *c.note) lines.push_back(make_line(c.note, 290, base));
+        }
+        const std::vector<table> tables = tables_from_hrules(rules, lines, {}, 600);
+        ASSERT_GE(tables.size(), 1u);
+        EXPECT_EQ(tables[0].box.y1 > 100 + 15 * kRows - 1, c.whole);
+        EXPECT_EQ(tables[0].cols(), c.cols);
+    }
 }
 
 // An invoice's line items ruled under every row only, under a row of
@@ -3674,11 +3750,12 @@ TEST(TablesFromHrules, AFirstRowOverTheTopRuleMayLeaveACellEmpty) {
 }
 
 // A list ruled under each row, taller than a table between rules may be,
-// a later row filling a column (a note) that the rows over it leave
-// empty: it comes out as two tables, one under the other. The lower one's
-// first row stands over its top rule, ruled over by the upper one's foot:
-// the upper one's last row, over that rule, is no head of the lower one
-// (it came out again as an empty row, a gap through the list).
+// its later rows keeping other columns (longer descriptions across the
+// bound the rows over them keep, a note beside them): it comes out as two
+// tables, one under the other. The lower one's first row stands over its
+// top rule, ruled over by the upper one's foot: the upper one's last row,
+// over that rule, is no head of the lower one (it came out again as an
+// empty row, a gap through the list).
 TEST(TablesFromHrules, ATableUnderAnotherTakesNoneOfItsRows) {
     constexpr int kRows = 40;
     std::vector<segment> rules;
@@ -3688,8 +3765,8 @@ TEST(TablesFromHrules, ATableUnderAnotherTakesNoneOfItsRows) {
         rules.push_back({50, base + 4, 350, base + 4, 0.5f, 0});
         lines.push_back(
             make_line(std::u32string(U"101") + char32_t(U'0' + r / 10) + char32_t(U'0' + r % 10), 55, base));
-        lines.push_back(make_line(U"Ball bearing", 100, base));
-        lines.push_back(make_line(U"212", 200, base));
+        lines.push_back(make_line(r >= 33 ? U"Ball bearing 6204-2RS 2Z" : U"Ball bearing", 100, base));
+        lines.push_back(make_line(U"212", r >= 33 ? 230 : 200, base));
         if (r >= 33) lines.push_back(make_line(U"reorder", 260, base));
     }
     const std::vector<table> tables = tables_from_hrules(rules, lines, {}, 800);
