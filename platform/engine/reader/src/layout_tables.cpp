@@ -1353,7 +1353,7 @@ bool title_between(const std::vector<const text_line*>& inner, const std::vector
 // A table over the region between the rules h[i] (top) and h[j] (bottom),
 // or none when its text does not fall into two columns and two rows.
 bool table_between(const std::vector<segment>& h, size_t i, size_t j, const std::vector<text_line>& lines,
-                   const std::vector<char>& boxed, table& t) {
+                   const std::vector<char>& boxed, table& t, const std::vector<rect>& marks = {}) {
     rect box{std::min(h[i].x0, h[j].x0), h[i].y0, std::max(h[i].x1, h[j].x1), h[j].y0};
     std::vector<const text_line*> inner = lines_inside(lines, box);
     if (inner.size() < k_min_lines) return false;
@@ -1362,6 +1362,10 @@ bool table_between(const std::vector<segment>& h, size_t i, size_t j, const std:
     // Words, not line pieces: the extractor joins neighbouring cells into
     // one piece.
     std::vector<rect> words = word_boxes(inner);
+    // Drawn check boxes and option circles fill their cells as words do
+    // (a rating grid's rows of circles under its heads).
+    for (const rect& m : marks)
+        if (m.cx() > box.x0 && m.cx() < box.x1 && m.cy() > box.y0 && m.cy() < box.y1) words.push_back(m);
     std::vector<float> seps = column_gaps(words, box.x0, box.x1, int(rows.size()) / k_crossing_share);
     // The gaps the crossing words allow run on over a last column of few
     // entries (a note beside some rows): a gap clear in every row past
@@ -1669,7 +1673,8 @@ bool body_under_head(const std::vector<segment>& h, size_t i, size_t j, const st
 }  // namespace
 
 std::vector<table> tables_from_hrules(const std::vector<segment>& rules, const std::vector<text_line>& lines,
-                                      const std::vector<table>& taken, float page_height) {
+                                      const std::vector<table>& taken, float page_height,
+                                      const std::vector<rect>& marks) {
     std::vector<segment> h;
     for (const segment& s : rules) {
         if (!s.horizontal() || s.x1 - s.x0 < 50) continue;
@@ -1718,7 +1723,7 @@ std::vector<table> tables_from_hrules(const std::vector<segment>& rules, const s
             // stretch of running text that a box's rule heads say nothing
             // of the table under it.)
             table t;
-            if (!table_between(h, i, j, lines, boxed, t)) continue;
+            if (!table_between(h, i, j, lines, boxed, t, marks)) continue;
             if (rows_go_on_beside(h, i, j, lines)) {
                 for (size_t m : same) used[m] = 1;
                 break;
@@ -1731,7 +1736,7 @@ std::vector<table> tables_from_hrules(const std::vector<segment>& rules, const s
                  f-- > k + 1 && h[same[f]].y0 - h[i].y0 > k_most_height * page_height;) {
                 table longer;
                 if (!leaves_box(h[i].y0, h[same[f]].y0) &&
-                    table_between(h, i, same[f], lines, boxed, longer) && longer.rows() > t.rows() &&
+                    table_between(h, i, same[f], lines, boxed, longer, marks) && longer.rows() > t.rows() &&
                     keeps_columns(t, longer, lines)) {
                     t = std::move(longer);
                     j = same[f];
@@ -1745,7 +1750,7 @@ std::vector<table> tables_from_hrules(const std::vector<segment>& rules, const s
             // closes the table.
             for (size_t f = k; f-- > 0;) {
                 table nearer;
-                if (table_between(h, i, same[f], lines, boxed, nearer) &&
+                if (table_between(h, i, same[f], lines, boxed, nearer, marks) &&
                     nearer.col_x.size() > t.col_x.size()) {
                     t = std::move(nearer);
                     j = same[f];
@@ -1763,7 +1768,7 @@ std::vector<table> tables_from_hrules(const std::vector<segment>& rules, const s
             // The table starts at that rule.
             if (same.front() < j) {
                 table under;
-                if (table_between(h, same.front(), j, lines, boxed, under) &&
+                if (table_between(h, same.front(), j, lines, boxed, under, marks) &&
                     under.col_x.size() > t.col_x.size())
                     break;
             }

@@ -891,7 +891,7 @@ bool diagram_drawing(const drawing& d) {
 // Ruled tables, tables drawn with rules across only, and tables set apart
 // by white space alone.
 std::vector<table> find_tables(const std::vector<shape>& shapes, std::vector<text_line>& lines,
-                               float page_width, float page_height) {
+                               float page_width, float page_height, const std::vector<rect>& marks) {
     std::vector<segment> rules = rules_from_shapes(shapes);
     std::vector<rect> charts;
     std::vector<table> tables = tables_from_rules(without_field_boxes(without_stubs(rules, lines, &charts)));
@@ -909,7 +909,8 @@ std::vector<table> find_tables(const std::vector<shape>& shapes, std::vector<tex
     for (const table& t : tables)
         if (bar_chart(t, shapes) || line_chart(t, shapes)) charts.push_back(t.box);
     add_tables_from_fills(shapes, lines, tables);
-    for (table& t : tables_from_hrules(rules, lines, tables, page_height)) tables.push_back(std::move(t));
+    for (table& t : tables_from_hrules(rules, lines, tables, page_height, marks))
+        tables.push_back(std::move(t));
     std::vector<size_t> joined;
     std::vector<table> beside = tables_beside_panels(shapes, lines, tables, &joined);
     std::sort(joined.begin(), joined.end());
@@ -1929,12 +1930,10 @@ void build_page(const rd_page& p, int number, font_table& fonts, page_model& pag
     std::vector<text_line> heads = take_page_heads(lines, shapes, p.width, p.height);
     // Check boxes and option circles drawn among words keep their room: the
     // words either side of one are no columns of a table.
-    {
-        const std::vector<rect> marks = drawn_marks(shapes, lines);
-        tab_across_marks(lines, marks);
-        join_across_marks(lines, marks);
-    }
-    page.tables = find_tables(shapes, lines, p.width, p.height);
+    const std::vector<rect> drawn = drawn_marks(shapes, lines);
+    tab_across_marks(lines, drawn);
+    join_across_marks(lines, drawn);
+    page.tables = find_tables(shapes, lines, p.width, p.height, drawn);
     // Numbers each in a cell the grid draws round it (a sheet printed with
     // its row headings) are the table's text, not the page's line numbers.
     for (size_t k = line_numbers.size(); k-- > 0;)

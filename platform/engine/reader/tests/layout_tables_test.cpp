@@ -389,6 +389,54 @@ TEST(TablesFromHrules, ColumnHeadsOverTheTopRuleJoinTheTable) {
     }
 }
 
+// A rating grid ruled under every row: statements down the left, a row
+// of drawn circles or boxes in each, under a row of column heads over the
+// top rule. The marks fill their columns as words do: the grid is a table
+// of the heads' columns, one row to each statement and one for the heads.
+// Without marks the statements alone make no table.
+TEST(TablesFromHrules, RowsOfDrawnMarksUnderColumnHeads) {
+    struct {
+        const char* name;
+        float size;  // of a mark, points; 0 for none
+        int cols, rows;
+    } cases[] = {
+        {"circles", 10, 4, 5},
+        {"boxes", 8, 4, 5},
+        {"no marks", 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<segment> rules;
+        for (float y : {100.0f, 120.0f, 140.0f, 160.0f, 180.0f}) rules.push_back({50, y, 450, y, 0.5f, 0});
+        std::vector<text_line> lines;
+        for (const auto& [text, x] : std::vector<std::pair<const char32_t*, float>>{
+                 {U"Statement", 55}, {U"Agree", 255}, {U"Neutral", 325}, {U"Disagree", 395}})
+            lines.push_back(make_line(text, x, 97));
+        std::vector<rect> marks;
+        for (int r = 0; r < 4; r++) {
+            const float base = 114 + 20 * float(r);
+            lines.push_back(make_line(r % 2 ? U"The staff are helpful." : U"The hours suit me.", 55, base));
+            if (c.size > 0)
+                for (float x : {270.0f, 345.0f, 415.0f})
+                    marks.push_back({x, base - 8, x + c.size, base - 8 + c.size});
+        }
+        const std::vector<table> tables = tables_from_hrules(rules, lines, {}, 800, marks);
+        if (c.cols == 0) {
+            EXPECT_TRUE(tables.empty());
+            continue;
+        }
+        ASSERT_EQ(tables.size(), 1u);
+        EXPECT_EQ(tables[0].cols(), c.cols);
+        EXPECT_EQ(tables[0].rows(), c.rows);
+        EXPECT_LT(tables[0].box.y0, 100);
+        // Each mark stands inside one column.
+        for (const rect& m : marks)
+            EXPECT_EQ(std::count_if(tables[0].col_x.begin(), tables[0].col_x.end(),
+                                    [&](float x) { return x > m.x0 && x < m.x1; }),
+                      0);
+    }
+}
+
 // A head row ruled under only, over figures set flush right: heads
 // centred over their columns stand apart from the figures, across the
 // middle of the white between the figures' columns. The boundaries move

@@ -654,9 +654,11 @@ bool leaders_make_price_list(const std::vector<float>& seps,
 // perhaps some between): rules of one width stacked over a region whose
 // text falls into at least two columns and two rows. Columns come from the
 // gaps that run through the text from top to bottom, rows from the
-// baselines. Regions inside `taken` (tables found already) are skipped.
+// baselines; drawn check boxes and option circles (`marks`) fill cells as
+// words do. Regions inside `taken` (tables found already) are skipped.
 std::vector<table> tables_from_hrules(const std::vector<segment>& rules, const std::vector<text_line>& lines,
-                                      const std::vector<table>& taken, float page_height);
+                                      const std::vector<table>& taken, float page_height,
+                                      const std::vector<rect>& marks = {});
 
 // Whether columns of short entries, each column's top to bottom, read on
 // in alphabetical order from the foot of one column to the head of the
