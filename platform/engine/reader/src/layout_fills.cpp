@@ -18,6 +18,7 @@ namespace {
 constexpr float kFillSlack = 1.5f;  // points a fill may fall short of its cell's sides
 constexpr float kCellPad = 4.0f;    // points a cell's padding keeps its shaded paragraph inside it
 constexpr float kFillThin = 3.0f;   // a rectangle this thin is a rule, not a fill
+constexpr float kMarkThin = 2.0f;   // a drawing this thin over a ground is a rule, not a mark
 constexpr float kCellShare = 0.8f;  // of a cell's area the fill must cover
 constexpr float kFillShare = 0.9f;  // of the fill's area its cells must cover to take it whole
 constexpr float kCornerSlack = 0.5f;
@@ -437,6 +438,22 @@ bool abutting(const rect& a, const rect& b) {
            (near(a.x0, b.x0) && near(a.x1, b.x1) && meet(a.y0, a.y1, b.y0, b.y1));
 }
 
+// A mark drawn over a ground (an answer's circle on a striped row, an
+// icon) would vanish under its cell's shading, which the output paints
+// over drawings: such a ground stays a drawing under the mark.
+bool drawn_over(const std::vector<shape>& shapes, size_t i) {
+    const rect& g = shapes[i].box;
+    for (size_t j = 0; j < shapes.size(); j++) {
+        const shape& m = shapes[j];
+        if (j == i || (plain_paint(m, true) && box_path(m))) continue;       // a ground of its own
+        if (std::min(m.box.width(), m.box.height()) <= kMarkThin) continue;  // a rule, not a mark
+        if (m.box.cx() > g.x0 && m.box.cx() < g.x1 && m.box.cy() > g.y0 && m.box.cy() < g.y1 &&
+            m.box.width() < g.width() && m.box.height() <= g.height())
+            return true;
+    }
+    return false;
+}
+
 // A cell the text spans over columns (a head over a column the rows leave
 // empty) stands on the grounds painted cell by cell under the columns it
 // joins: no one of them holds it whole, together they do, and the cell
@@ -444,7 +461,7 @@ bool abutting(const rect& a, const rect& b) {
 void take_joined_fills(std::vector<shape>& shapes, std::vector<table>& tables, std::vector<char>& taken) {
     std::vector<size_t> left;
     for (size_t i = 0; i < shapes.size(); i++)
-        if (!taken[i] && panel_fill(shapes[i])) left.push_back(i);
+        if (!taken[i] && panel_fill(shapes[i]) && !drawn_over(shapes, i)) left.push_back(i);
     if (left.size() < 2 || left.size() > kMaxJoinedFills) return;
     std::vector<char> used(shapes.size(), 0);
     for (size_t i : left) {
@@ -489,7 +506,7 @@ void take_cell_fills(std::vector<shape>& shapes, std::vector<table>& tables) {
         const shape& s = shapes[i];
         for (size_t k = 0; k < tables.size(); k++) {
             table& t = tables[k];
-            if (!cell_ground(s, t.box, paired[k][i], true)) continue;
+            if (!cell_ground(s, t.box, paired[k][i], true) || drawn_over(shapes, i)) continue;
             const rect around = {t.box.x0 - kFillSlack, t.box.y0 - kFillSlack, t.box.x1 + kFillSlack,
                                  t.box.y1 + kFillSlack};
             if (s.box.x0 < around.x0 || s.box.y0 < around.y0 || s.box.x1 > around.x1 || s.box.y1 > around.y1)

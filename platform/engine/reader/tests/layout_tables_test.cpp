@@ -2243,7 +2243,13 @@ TEST(TakeCellFills, GroundsPaintedPerColumnColourTheCellSpanningThem) {
         add(1, 3, 2, 1);
         return t;
     };
-    const uint32_t head = 0x333333, none = 0xFFFFFFFF;
+    const uint32_t head = 0x333333, stripe = 0x99BBDD, none = 0xFFFFFFFF;
+    auto circle = [](float x0, float y0, float x1, float y1) {
+        shape s;
+        s.stroke = true;
+        s.box = {x0, y0, x1, y1};
+        return s;
+    };
     const struct {
         const char* what;
         std::vector<shape> shapes;
@@ -2266,6 +2272,17 @@ TEST(TakeCellFills, GroundsPaintedPerColumnColourTheCellSpanningThem) {
         {"a band running past the table",
          {painted_rect(100, 0, 150, 20, head), painted_rect(150, 0, 260, 20, head)},
          2,
+         {none, none, none, none, none, none, none, none, none}},
+        // An answer's circle over a cell's ground would vanish under the
+        // cell's shading: that ground stays drawn under it.
+        {"grounds cell by cell, a circle over one",
+         {painted_rect(0, 20, 50, 40, stripe), painted_rect(50, 20, 100, 40, stripe),
+          painted_rect(100, 20, 150, 40, stripe), circle(60, 25, 70, 35)},
+         2,
+         {none, none, stripe, none, stripe, none, none, none, none}},
+        {"a head band painted per column, a circle over one",
+         {painted_rect(0, 0, 50, 20, head), painted_rect(50, 0, 100, 20, head), circle(60, 5, 70, 15)},
+         3,
          {none, none, none, none, none, none, none, none, none}},
     };
     for (const auto& c : cases) {
