@@ -4055,13 +4055,44 @@ void mark_field_ends(std::vector<text_line>& lines, const std::vector<rect>& fie
     }
 }
 
-void join_field_rows(std::vector<text_line>& lines, const std::vector<rect>& fields) {
-    constexpr float kNextLabelEm = 3.0f;  // em, at most, from a control's end to the next label
-    if (fields.empty() || lines.size() < 2) return;
+namespace {
+
+// The indices of `lines`, their pieces read from left to right.
+std::vector<size_t> left_to_right(const std::vector<text_line>& lines) {
     std::vector<size_t> order(lines.size());
     for (size_t i = 0; i < order.size(); i++) order[i] = i;
     std::stable_sort(order.begin(), order.end(),
                      [&](size_t a, size_t b) { return lines[a].box.x0 < lines[b].box.x0; });
+    return order;
+}
+
+// Pieces of one row: they overlap by more than a share of the lower one's height.
+bool on_row(const rect& a, const rect& b) {
+    const float h = std::max(kLeastHeight, std::min(a.height(), b.height()));
+    return std::min(a.y1, b.y1) - std::max(a.y0, b.y0) > kRowOverlap * h;
+}
+
+// The next piece right of lines[a] on its row not yet joined to
+// another; lines.size() where none is.
+size_t next_on_row(const std::vector<text_line>& lines, const std::vector<char>& gone, size_t a) {
+    const text_line& l = lines[a];
+    size_t next = lines.size();
+    for (size_t b = 0; b < lines.size(); b++) {
+        const text_line& n = lines[b];
+        if (b == a || gone[b] || !n.horizontal || n.glyphs.empty() || n.box.x0 < l.box.x1 - kPieceOverrun ||
+            !on_row(l.box, n.box))
+            continue;
+        if (next == lines.size() || n.box.x0 < lines[next].box.x0) next = b;
+    }
+    return next;
+}
+
+}  // namespace
+
+void join_field_rows(std::vector<text_line>& lines, const std::vector<rect>& fields) {
+    constexpr float kNextLabelEm = 3.0f;  // em, at most, from a control's end to the next label
+    if (fields.empty() || lines.size() < 2) return;
+    const std::vector<size_t> order = left_to_right(lines);
     std::vector<char> gone(lines.size(), 0);
     for (size_t a : order) {
         if (gone[a]) continue;
@@ -4123,29 +4154,14 @@ void join_labels_over_fields(std::vector<text_line>& lines, const std::vector<re
         }
         return best;
     };
-    std::vector<size_t> order(lines.size());
-    for (size_t i = 0; i < order.size(); i++) order[i] = i;
-    std::stable_sort(order.begin(), order.end(),
-                     [&](size_t a, size_t b) { return lines[a].box.x0 < lines[b].box.x0; });
+    const std::vector<size_t> order = left_to_right(lines);
     std::vector<char> gone(lines.size(), 0);
-    auto on_row = [](const rect& a, const rect& b) {
-        const float h = std::max(kLeastHeight, std::min(a.height(), b.height()));
-        return std::min(a.y1, b.y1) - std::max(a.y0, b.y0) > kRowOverlap * h;
-    };
     for (size_t a : order) {
         if (gone[a] || !lines[a].horizontal || lines[a].glyphs.empty()) continue;
         const rect* field = control_of(lines[a]);
         text_line& l = lines[a];
         while (field) {
-            // The next piece of the row to the right.
-            size_t next = lines.size();
-            for (size_t b = 0; b < lines.size(); b++) {
-                const text_line& n = lines[b];
-                if (b == a || gone[b] || !n.horizontal || n.glyphs.empty() ||
-                    n.box.x0 < l.box.x1 - kPieceOverrun || !on_row(l.box, n.box))
-                    continue;
-                if (next == lines.size() || n.box.x0 < lines[next].box.x0) next = b;
-            }
+            const size_t next = next_on_row(lines, gone, a);
             if (next == lines.size()) break;
             // It labels a control of its own, past the end of this one.
             const rect* after = control_of(lines[next]);
@@ -4162,29 +4178,14 @@ void join_across_marks(std::vector<text_line>& lines, const std::vector<rect>& m
     constexpr float kMarkReachEm = 3.0f;     // em, at most, from a piece to the box after it and on
     constexpr float kFarQuestionEm = 25.0f;  // em, at most, from a question to its first choice's box
     if (marks.empty() || lines.size() < 2) return;
-    std::vector<size_t> order(lines.size());
-    for (size_t i = 0; i < order.size(); i++) order[i] = i;
-    std::stable_sort(order.begin(), order.end(),
-                     [&](size_t a, size_t b) { return lines[a].box.x0 < lines[b].box.x0; });
+    const std::vector<size_t> order = left_to_right(lines);
     std::vector<char> gone(lines.size(), 0);
-    auto on_row = [](const rect& a, const rect& b) {
-        const float h = std::max(kLeastHeight, std::min(a.height(), b.height()));
-        return std::min(a.y1, b.y1) - std::max(a.y0, b.y0) > kRowOverlap * h;
-    };
     for (size_t a : order) {
         if (gone[a]) continue;
         text_line& l = lines[a];
         while (l.horizontal && !l.glyphs.empty()) {
             const float em = std::max(kMinLineSize, l.size());
-            // The next piece of the row to the right.
-            size_t next = lines.size();
-            for (size_t b = 0; b < lines.size(); b++) {
-                const text_line& n = lines[b];
-                if (b == a || gone[b] || !n.horizontal || n.glyphs.empty() ||
-                    n.box.x0 < l.box.x1 - kPieceOverrun || !on_row(l.box, n.box))
-                    continue;
-                if (next == lines.size() || n.box.x0 < lines[next].box.x0) next = b;
-            }
+            const size_t next = next_on_row(lines, gone, a);
             if (next == lines.size()) break;
             const text_line& n = lines[next];
             // A box of the row in the white between, each close by.

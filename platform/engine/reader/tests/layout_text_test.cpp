@@ -3023,6 +3023,19 @@ TEST(JoinLabelsOverFields, LabelsEachOverAControlAreOneLine) {
     }
 }
 
+namespace {
+
+// The pieces' texts from left to right, "|" between them.
+std::string pieces_left_to_right(std::vector<text_line> lines) {
+    std::sort(lines.begin(), lines.end(),
+              [](const text_line& a, const text_line& b) { return a.box.x0 < b.box.x0; });
+    std::string text;
+    for (const text_line& l : lines) text += (text.empty() ? "" : "|") + ascii(l.text());
+    return text;
+}
+
+}  // namespace
+
 // Pieces of a row with a drawn check box in the white between them ("Sex
 // [ ] Female [ ] Male") read as one line with a tab before each piece
 // after a box, however narrow the white; pieces with no box between, a
@@ -3047,11 +3060,7 @@ TEST(JoinAcrossMarks, PiecesEitherSideOfADrawnBoxAreOneLine) {
         if (c.box_x >= 0)
             for (float x : {c.box_x, c.box_x + 50}) marks.push_back({x, c.box_y - 8, x + 8, c.box_y});
         join_across_marks(lines, marks);
-        std::sort(lines.begin(), lines.end(),
-                  [](const text_line& a, const text_line& b) { return a.box.x0 < b.box.x0; });
-        std::string text;
-        for (const text_line& l : lines) text += (text.empty() ? "" : "|") + ascii(l.text());
-        EXPECT_EQ(text, c.text);
+        EXPECT_EQ(pieces_left_to_right(lines), c.text);
     }
 }
 
@@ -3095,11 +3104,7 @@ TEST(JoinAcrossMarks, AQuestionFarLeftOfARowOfChoicesIsOneLine) {
             lines.push_back(l);
         }
         join_across_marks(lines, marks);
-        std::sort(lines.begin(), lines.end(),
-                  [](const text_line& a, const text_line& b) { return a.box.x0 < b.box.x0; });
-        std::string text;
-        for (const text_line& l : lines) text += (text.empty() ? "" : "|") + ascii(l.text());
-        EXPECT_EQ(text, c.text);
+        EXPECT_EQ(pieces_left_to_right(lines), c.text);
     }
 }
 
@@ -3126,11 +3131,7 @@ TEST(JoinAcrossMarks, AnswersInColumnsEachAfterItsBoxAreOneLine) {
         std::vector<rect> marks = {{40, 392, 49, 401}};
         if (c.second_boxed) marks.push_back({300, 392, 309, 401});
         join_across_marks(lines, marks);
-        std::sort(lines.begin(), lines.end(),
-                  [](const text_line& a, const text_line& b) { return a.box.x0 < b.box.x0; });
-        std::string text;
-        for (const text_line& l : lines) text += (text.empty() ? "" : "|") + ascii(l.text());
-        EXPECT_EQ(text, c.text);
+        EXPECT_EQ(pieces_left_to_right(lines), c.text);
     }
 }
 
