@@ -637,7 +637,8 @@ bool arrow_line(const shape& s, const std::vector<shape>& shapes) {
 
 bool arrow_meets(const rect& b, const std::vector<shape>& shapes) {
     auto on_side = [&](float x, float y) {
-        const bool in_x = x > b.x0 + k_tol && x<b.x1 - k_tol, in_y = y> b.y0 + k_tol && y < b.y1 - k_tol;
+        const bool in_x = x > b.x0 + k_tol && x < b.x1 - k_tol;
+        const bool in_y = y > b.y0 + k_tol && y < b.y1 - k_tol;
         return (in_y && (std::fabs(x - b.x0) <= k_tol || std::fabs(x - b.x1) <= k_tol)) ||
                (in_x && (std::fabs(y - b.y0) <= k_tol || std::fabs(y - b.y1) <= k_tol));
     };
