@@ -22,6 +22,27 @@ constexpr StyleBit kStyleBits[] = {
     {0x8, cw::kUnderline},     {0x100, cw::kDoubleUnderline},
     {0x200, cw::kSuperscript}, {0x400, cw::kSubscript},
 };
+// The word of an underline drawn in another line than a solid one, by its
+// kind; a kind this writer does not know stays solid.
+long underline_word(uint32_t ext_style) {
+    switch (c_style::underline_line(ext_style)) {
+        case c_style::kUnderlineDotted:
+            return cw::kUnderlineDotted;
+        case c_style::kUnderlineDashed:
+            return cw::kUnderlineDashed;
+        case c_style::kUnderlineLongDashed:
+            return cw::kUnderlineLongDashed;
+        case c_style::kUnderlineDotDash:
+            return cw::kUnderlineDotDash;
+        case c_style::kUnderlineDotDotDash:
+            return cw::kUnderlineDotDotDash;
+        case c_style::kUnderlineWavy:
+            return cw::kUnderlineWavy;
+        default:
+            return cw::kUnderline;
+    }
+}
+
 constexpr uint32_t kCharBorder = 0x1000, kCondensed = 0x40, kExpanded = 0x80, kLinkTarget = 0x200000;
 
 // Points of a 16.16 size: the whole points plus the fraction of 65535.
@@ -183,7 +204,7 @@ void c_rtfwritefilter::rtf_write_changed_style(const stylerecord& s, long mask) 
     }
     if (mask & style_mask::kStyle) {
         for (const StyleBit& b : kStyleBits)
-            if (s.style & b.bit) word(b.word);
+            if (s.style & b.bit) word(b.word == cw::kUnderline ? underline_word(s.ext_style) : b.word);
         if (s.style & kCharBorder) {
             word(cw::kCharBorder);
             word(751);

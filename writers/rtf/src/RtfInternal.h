@@ -55,7 +55,9 @@ constexpr long kExpand = 700, kFooterRight = 701, kHeaderRight = 703, kHeaderLef
 constexpr long kStyleSheet = 1000, kCharScale = 1018, kEmfBlip = 1050, kBelowText = 1051, kLineBreak = 1052,
                kColumnBreak = 1053, kCharShading = 1054, kRtlRun = 1055, kLtrRun = 1056, kAssocFont = 1057,
                kAssocSize = 1058, kAssocBold = 1059, kAssocItalic = 1060, kGenerator = 1061,
-               kSectLandscape = 1062, kLandscape = 1063, kKerning = 1064, kNoteNumber = 1065;
+               kSectLandscape = 1062, kLandscape = 1063, kKerning = 1064, kNoteNumber = 1065,
+               kUnderlineDotted = 1066, kUnderlineDashed = 1067, kUnderlineLongDashed = 1068,
+               kUnderlineDotDash = 1069, kUnderlineDotDotDash = 1070, kUnderlineWavy = 1071;
 }  // namespace cw
 
 // The option bit of the Retain layout processing type (first word).

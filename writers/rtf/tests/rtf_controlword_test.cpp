@@ -31,13 +31,16 @@ TEST(RtfControlWords, EveryIdHasItsWord) {
     // word that lays a shape below the text, the line-break, the
     // column-break and the character-shading words, the six words of a
     // complex script's run, the name of the program that wrote it, the
-    // two words of a landscape page, the kerning word and the note's number.
-    EXPECT_EQ(count, 298);
+    // two words of a landscape page, the kerning word, the note's number
+    // and the six lines of an underline other than solid.
+    EXPECT_EQ(count, 304);
     EXPECT_EQ(words.word(1061), "\\generator");
     EXPECT_EQ(words.word(1062), "\\lndscpsxn");
     EXPECT_EQ(words.word(1063), "\\landscape");
     EXPECT_EQ(words.word(1064), "\\kerning");
     EXPECT_EQ(words.word(1065), "\\chftn");
+    EXPECT_EQ(words.word(1066), "\\uld");
+    EXPECT_EQ(words.word(1071), "\\ulwave");
     EXPECT_EQ(words.word(1055), "\\rtlch");
     EXPECT_EQ(words.word(1058), "\\afs");
     EXPECT_EQ(words.word(1052), "\\line");

@@ -124,6 +124,12 @@ RunStyle Kerned(RunStyle s) {
     return s;
 }
 
+RunStyle Underlined(uint32_t line) {
+    RunStyle s = Styled(0, 12, c_style::kUnderline, 0);
+    s.ext_face = line << c_style::kExtUnderlineShift;
+    return s;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, RtfStyleTest,
     ::testing::Values(
@@ -148,6 +154,12 @@ INSTANTIATE_TEST_SUITE_P(
         // keeps its pairs open, as the area it stands in does.
         StyleCase{"Kerned", Kerned(Styled(0, 12, 0, 0)), "\\kerning2\\f0\\fs24"},
         StyleCase{"PlainBold", Styled(0, 12, 0x1 | c_style::kBold, 0), "\\plain\\b\\kerning0\\f0\\fs24"},
+        // An underline keeps the line the page drew it in; an unknown kind
+        // stays solid.
+        StyleCase{"UnderlineDotted", Underlined(c_style::kUnderlineDotted), "\\uld\\f0\\fs24"},
+        StyleCase{"UnderlineDashed", Underlined(c_style::kUnderlineDashed), "\\uldash\\f0\\fs24"},
+        StyleCase{"UnderlineWavy", Underlined(c_style::kUnderlineWavy), "\\ulwave\\f0\\fs24"},
+        StyleCase{"UnderlineUnknown", Underlined(0xF), "\\ul\\f0\\fs24"},
         StyleCase{"PlainBoldKerned", Kerned(Styled(0, 12, 0x1 | c_style::kBold, 0)),
                   "\\plain\\b\\kerning2\\f0\\fs24"}),
     [](const ::testing::TestParamInfo<StyleCase>& i) { return i.param.name; });
