@@ -775,20 +775,23 @@ std::vector<placement> place_cell(const std::vector<paragraph>& paragraphs, floa
         placement& at = out[k];
         at.line_pitch = pitch_of(p);
         const float size = std::max(1.0f, p.lines[0].size());
-        float line_top = p.lines[0].baseline - at.line_pitch + kDescent * size;
+        // (Lines as high as the output sets them, as in the flow.)
+        float line_top = p.lines[0].baseline - set_pitch(at.line_pitch) + kDescent * size;
         // A line whose box would reach above the cell's top or the line
         // before (the page's font sets its glyphs lower in the box than
         // the output's, a row's top taken from the text) takes a shorter
         // pitch, its baseline kept where the page has it, its glyphs whole.
         if (line_top < cursor && p.lines.size() == 1) {
-            at.line_pitch = std::max(kLeastCellLine * size, at.line_pitch - (cursor - line_top));
-            line_top = p.lines[0].baseline - at.line_pitch + kDescent * size;
+            const float room =
+                std::floor((p.lines[0].baseline + kDescent * size - cursor) / kPitchStep) * kPitchStep;
+            at.line_pitch = std::max(kLeastCellLine * size, room);
+            line_top = p.lines[0].baseline - set_pitch(at.line_pitch) + kDescent * size;
         }
         // (Whole points, rounded so that their sum stays with the page's.)
         exact += std::max(0.0f, line_top - cursor);
         at.space_before = std::max(0.0f, std::round(exact) - given);
         given += at.space_before;
-        cursor = std::max(cursor, line_top) + at.line_pitch * float(p.lines.size());
+        cursor = std::max(cursor, line_top) + set_pitch(at.line_pitch) * float(p.lines.size());
     }
     return out;
 }

@@ -242,7 +242,7 @@ TEST(BuildCofif, LinesInACellBreakWhereThePageBrokeThem) {
         {2, align::left, "just 1 left 0 right 45 indent 0"},  // 172 - (122 + 5)
         {2, align::justified, "just 4 left 0 right 50 indent 0"},
         {2, align::centre, "just 2 left 0 right 50 indent 0"},  // its indents keep its axis
-        {1, align::left, "right 0 indent 0 before 3 after 0: \"aaaaaaa"},
+        {1, align::left, "right 0 indent 0 before 2 after 0: \"aaaaaaa"},
     };
     for (const auto& c : cases) {
         std::vector<table> tables = two_cell_table(72, 100, 272, 140);

@@ -171,14 +171,33 @@ TEST(PlaceCell, EachLineStandsAsFarUnderTheCellsTopAsOnThePage) {
     EXPECT_GT(at[2].space_before, 72);
 }
 
+TEST(PlaceCell, ParagraphsStandAtTheirHeightsAtThePitchTheOutputSets) {
+    // A tall cell of four paragraphs of six lines 11.1 apart, 6 points
+    // between them: the output sets 11 a line, and every paragraph still
+    // starts where the page has it.
+    std::vector<paragraph> paras;
+    for (int k = 0; k < 4; k++) paras.push_back(lines_at(110 + float(k) * (6 * 11.1f + 6), 6, 11.1f));
+    const std::vector<placement> at = place_cell(paras, 100);
+    ASSERT_EQ(at.size(), 4u);
+    float foot = 100;
+    for (size_t k = 0; k < at.size(); k++) {
+        const float pitch = set_pitch(at[k].line_pitch);
+        EXPECT_NEAR(foot + at[k].space_before + pitch - 2.2f, paras[k].lines[0].baseline, 0.6f) << k;
+        foot += at[k].space_before + pitch * float(paras[k].lines.size());
+    }
+}
+
 TEST(PlaceCell, ALineSetHighInItsRowKeepsItsBaselineOnAShorterPitch) {
     // Rows 100, 112 and 124 down, their tops taken from the text: a line
     // set 8.5 under its row's top (its box at the usual pitch would reach
     // a point above it), one set only 4 under (the pitch stops at the
     // size, the glyphs whole) and one set low enough for the usual pitch.
+    // (A shorter pitch in the output's steps, so that it does not round up.)
     const struct {
         float top, baseline, pitch;
-    } cases[] = {{100, 108.5f, kSingleLinePitch * 10 - 1}, {112, 116, 10}, {124, 134, kSingleLinePitch * 10}};
+    } cases[] = {{100, 108.5f, std::floor((kSingleLinePitch * 10 - 1) / kPitchStep) * kPitchStep},
+                 {112, 116, 10},
+                 {124, 134, kSingleLinePitch * 10}};
     for (const auto& c : cases) {
         const std::vector<placement> at = place_cell({lines_at(c.baseline, 1, 0)}, c.top);
         ASSERT_EQ(at.size(), 1u);
