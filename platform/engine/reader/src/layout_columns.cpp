@@ -400,6 +400,30 @@ page_columns zone_from(const page_model& page, size_t from) {
             make_spans();
         }
     }
+    // A line or two closing the run below all of its columns that reaches
+    // over a gutter (a poster's foot line on its band) stands in no column:
+    // taken in, it would widen one into the next. The run ends before it,
+    // and it reads across the page under the columns.
+    {
+        const size_t was = last;
+        bool made = true;
+        while (made && overlapping() && last > first + 1) {
+            size_t k = last - 1;
+            while (k > first && !in_column(flow[k])) k--;
+            const paragraph& p = page.paragraphs[size_t(flow[k].index)];
+            if (k == first || p.lines.size() > kOverLines) break;
+            bool below = true;
+            for (size_t o = first; o < k && below; o++)
+                below = floats(flow[o]) || flow_item_box(page, flow[o]).y1 <= p.box.y0 + kBelowTolerance;
+            if (!below) break;
+            last = k;
+            made = make_spans();
+        }
+        if (!made || overlapping()) {
+            last = was;
+            make_spans();
+        }
+    }
     // A short paragraph opening the run that ends above where every other
     // column starts (a page's title set flush left over columns, narrow
     // as it is) stands over the columns, not at the head of the first:

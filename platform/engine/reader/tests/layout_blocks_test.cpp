@@ -1601,6 +1601,28 @@ TEST(ColumnZones, ANameAndTitleOverACvsColumnsStandOverThem) {
     EXPECT_EQ(zones[0].first, 2u);
 }
 
+// A poster's three columns over a foot line on its band, set flush left
+// and reaching past the first column's right edge under the second: the
+// line stands under the columns, not in the first (taken in, it widened
+// that column into the second, and the page had no columns at all). A
+// foot line within the first column's width still closes it.
+TEST(ColumnZones, AFootLineReachingOverAGutterStandsUnderTheColumns) {
+    for (const float foot_right : {250.0f, 180.0f}) {
+        SCOPED_TRACE(foot_right);
+        std::vector<std::pair<paragraph, int>> paras;
+        for (int c = 0; c < 3; c++)
+            for (int k = 0; k < 4; k++)
+                paras.push_back(
+                    {para_at(45 + 180 * float(c), 195 + 180 * float(c), 100 + 120 * float(k), 8), c});
+        paras.push_back({para_at(40, foot_right, 760, 1), 3});
+        const std::vector<page_columns> zones = column_zones(page_of_runs(paras));
+        ASSERT_EQ(zones.size(), 1u);
+        EXPECT_EQ(zones[0].n, 3);
+        EXPECT_EQ(zones[0].first, 0u);
+        EXPECT_EQ(zones[0].holds(12), foot_right < 200);
+    }
+}
+
 // A magazine's column with a picture floated right at its head: the lines
 // beside the picture and its caption, both narrower than the column, come
 // before the column's full lines in the flow; the caption stands in the
