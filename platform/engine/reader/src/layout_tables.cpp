@@ -1796,9 +1796,9 @@ constexpr float k_title_band_lines = 2.5f;  // a title's band is at most this ma
 // its cells merged across, on their fill): the band is the table's first
 // row, one cell across, so that the title keeps its ground's width rather
 // than a highlight behind its words.
-void take_title_band(const std::vector<text_line>& lines, const std::vector<shape>& shapes, table& t,
+bool take_title_band(const std::vector<text_line>& lines, const std::vector<shape>& shapes, table& t,
                      const std::vector<table>& others) {
-    if (t.borders.empty() || t.cols() < 2) return;
+    if (t.borders.empty() || t.cols() < 2) return false;
     for (const shape& s : shapes) {
         if (!plain_rectangle(s) || std::fabs(s.box.x0 - t.box.x0) > k_tol ||
             std::fabs(s.box.x1 - t.box.x1) > k_tol || s.box.y1 > t.box.y0 + k_tol ||
@@ -1822,7 +1822,7 @@ void take_title_band(const std::vector<text_line>& lines, const std::vector<shap
                 return &o != &t && o.box.x0 < band.x1 && o.box.x1 > band.x0 && o.box.y0 < band.y1 &&
                        o.box.y1 > band.y0;
             }))
-            return;
+            return false;
         table_cell title;
         title.col_span = t.cols();
         title.box = band;
@@ -1830,11 +1830,17 @@ void take_title_band(const std::vector<text_line>& lines, const std::vector<shap
         t.cells.insert(t.cells.begin(), std::move(title));
         t.row_y.insert(t.row_y.begin(), band.y0);
         t.box.y0 = band.y0;
-        return;
+        return true;
     }
+    return false;
 }
 
 }  // namespace
+
+void take_band_row_over_rules(const std::vector<text_line>& lines, const std::vector<shape>& shapes, table& t,
+                              const std::vector<table>& others) {
+    if (take_title_band(lines, shapes, t, others)) take_head_row(lines, t);
+}
 
 void take_head_row_over_grid(const std::vector<text_line>& lines, const std::vector<shape>& shapes, table& t,
                              const std::vector<table>& others) {

@@ -909,8 +909,10 @@ std::vector<table> find_tables(const std::vector<shape>& shapes, std::vector<tex
     for (const table& t : tables)
         if (bar_chart(t, shapes) || line_chart(t, shapes)) charts.push_back(t.box);
     add_tables_from_fills(shapes, lines, tables);
-    for (table& t : tables_from_hrules(rules, lines, tables, page_height, marks))
+    for (table& t : tables_from_hrules(rules, lines, tables, page_height, marks)) {
+        take_band_row_over_rules(lines, shapes, t, tables);
         tables.push_back(std::move(t));
+    }
     std::vector<size_t> joined;
     std::vector<table> beside = tables_beside_panels(shapes, lines, tables, &joined);
     std::sort(joined.begin(), joined.end());

@@ -2119,6 +2119,53 @@ TEST(FindTables, ATitleOnABandAsWideAsTheGridIsItsFirstRow) {
     }
 }
 
+// A price list ruled under its rows only, its column heads on a dark band
+// and a group's heading on a pale band as wide as the rows right over the
+// top rule: the group's band is the table's first row, one cell across,
+// and the heads over it the row over that (they stood loose over the rows,
+// the heads' ground drawn apart from them). A heading on no band over the
+// top rule may be the table's caption: it stays a line of its own.
+TEST(FindTables, AGroupsBandOverRowsRuledAtTheirFeetIsTheirFirstRow) {
+    for (const bool banded : {true, false}) {
+        SCOPED_TRACE(banded ? "on a band" : "no band");
+        std::string ink;
+        auto text = [&](float x, float base, const std::string& s) {
+            ink +=
+                "BT /F1 9 Tf " + std::to_string(x) + " " + std::to_string(base) + " Td (" + s + ") Tj ET\n";
+        };
+        ink += "0.1 0.2 0.4 rg 100 640 300 16 re f\n1 g\n";
+        text(104, 645, "Item");
+        text(204, 645, "Unit");
+        text(304, 645, "Price");
+        if (banded) ink += "0.9 0.92 0.95 rg 100 620 300 20 re f\n";
+        ink += "0 g\n";
+        text(104, 626, "Fasteners");
+        ink += "0 0 0 RG 0.8 w 100 620 m 400 620 l S\n";
+        const char* items[][3] = {{"Hex bolt", "pack", "35.68"},
+                                  {"Hex nut", "roll", "4.21"},
+                                  {"Washer", "box", "0.95"},
+                                  {"Wall plug", "pc", "12.40"}};
+        for (int r = 0; r < 4; r++) {
+            const float base = 608 - 15 * float(r);
+            for (int c = 0; c < 3; c++) text(104 + 100 * float(c), base, items[r][c]);
+            ink += "0.4 w 100 " + std::to_string(base - 4) + " m 400 " + std::to_string(base - 4) + " l S\n";
+        }
+        document_model doc;
+        ASSERT_NO_FATAL_FAILURE(read_page_of_one_table(ink, doc));
+        const table& t = doc.pages[0].tables[0];
+        EXPECT_EQ(t.cols(), 3);
+        ASSERT_EQ(t.rows(), banded ? 6 : 4);
+        std::vector<std::string> rows(size_t(t.rows()));
+        for (const table_cell& c : t.cells)
+            for (const paragraph& p : c.paragraphs) rows[size_t(c.row)] += ascii(joined_glyphs(p)) + "|";
+        if (banded) {
+            EXPECT_EQ(rows[0], "Item|Unit|Price|");
+            EXPECT_EQ(rows[1], "Fasteners|");
+        }
+        EXPECT_EQ(rows[banded ? 2 : 0], "Hex bolt|pack|35.68|");
+    }
+}
+
 }  // namespace
 
 namespace {

@@ -623,6 +623,14 @@ bool boxes_with_connectors(const table& t, const std::vector<shape>& shapes,
 void take_head_row_over_grid(const std::vector<text_line>& lines, const std::vector<shape>& shapes, table& t,
                              const std::vector<table>& others);
 
+// Rows ruled at their feet leave their first row over the top rule of `t`
+// (a table drawn with rules across only): a group's heading on a band of
+// colour as wide as the rows (a price list's section over its items) is
+// that row, one cell across, and the column heads over it are the row
+// over that. Not where the band stands in one of `others`.
+void take_band_row_over_rules(const std::vector<text_line>& lines, const std::vector<shape>& shapes, table& t,
+                              const std::vector<table>& others);
+
 // Tables of coloured cells parted by narrow white gaps and no rules: plain
 // filled rectangles that line up in rows and columns, most holding text,
 // are added to `tables` as a grid (a shading inside a cell's fill is that
