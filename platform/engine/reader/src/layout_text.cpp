@@ -4216,8 +4216,15 @@ void join_across_marks(std::vector<text_line>& lines, const std::vector<rect>& m
                            (l.box.x0 >= o.x1 - kPieceOverrun ||
                             l.glyphs.front().box.x1 <= o.x1 + kPieceOverrun);
                 });
+                // A figure set in the mark numbers what follows (a step's
+                // badge, a circle with its number in it): no answer's box,
+                // and the white before it may well be a gutter.
+                const glyph& lead = n.glyphs.front();
+                auto badge = [&](const rect& m) {
+                    return lead.c >= U'0' && lead.c <= U'9' && lead.box.cx() > m.x0 && lead.box.cx() < m.x1;
+                };
                 for (const rect& m : marks) {
-                    if (!between(m, kFarQuestionEm * em)) continue;
+                    if (!between(m, kFarQuestionEm * em) || badge(m)) continue;
                     boxed = answer || std::any_of(marks.begin(), marks.end(), [&](const rect& o) {
                                 return o.x0 >= std::max(m.x1, n.glyphs.front().box.x1) - kPieceOverrun &&
                                        o.x0 - n.box.x1 <= kMarkReachEm * em_n && on_row(n.box, o);

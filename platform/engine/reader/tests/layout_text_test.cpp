@@ -3068,21 +3068,23 @@ TEST(JoinAcrossMarks, PiecesEitherSideOfADrawnBoxAreOneLine) {
 // form in a column of their own: the question and a row of choices after
 // it (two boxes or more, the first maybe ticked) read as one line; a
 // question before a single box and its answer, or farther off than a form
-// sets its field column, stays a piece of its own.
+// sets its field column, stays a piece of its own. So does a line before
+// a figure in a mark (a step's number in its badge, the column beside).
 TEST(JoinAcrossMarks, AQuestionFarLeftOfARowOfChoicesIsOneLine) {
     struct case_t {
         const char* name;
-        float first_x;     // the first box's left; its answer 13 points on
-        int boxes;         // boxes along the row, 60 points apart
-        bool ticked;       // an "X" stands in the first box
-        const char* text;  // the lines' texts, "|" between them
+        float first_x;         // the first box's left; its answer 13 points on
+        int boxes;             // boxes along the row, 60 points apart
+        const char32_t* tick;  // what stands in the first box, if anything
+        const char* text;      // the lines' texts, "|" between them
     };
     // "Sex" (size 10) at x 40 ends at 55.
     const std::vector<case_t> cases = {
-        {"a row of choices", 190, 3, false, "Sex\tFemale\tMale\tOther"},
-        {"its first box ticked", 190, 3, true, "Sex\tX Female\tMale\tOther"},
-        {"a single choice", 190, 1, false, "Sex|Female"},
-        {"past the field column", 320, 3, false, "Sex|Female\tMale\tOther"},
+        {"a row of choices", 190, 3, nullptr, "Sex\tFemale\tMale\tOther"},
+        {"its first box ticked", 190, 3, U"X", "Sex\tX Female\tMale\tOther"},
+        {"a figure in the first box", 190, 3, U"1", "Sex|1 Female\tMale\tOther"},
+        {"a single choice", 190, 1, nullptr, "Sex|Female"},
+        {"past the field column", 320, 3, nullptr, "Sex|Female\tMale\tOther"},
     };
     const char* answers[] = {"Female", "Male", "Other"};
     for (const case_t& c : cases) {
@@ -3094,8 +3096,8 @@ TEST(JoinAcrossMarks, AQuestionFarLeftOfARowOfChoicesIsOneLine) {
             marks.push_back({x, 392, x + 9, 401});
             const std::string a = answers[i];
             text_line l = make_line(std::u32string(a.begin(), a.end()), x + 13, 400);
-            if (i == 0 && c.ticked) {
-                text_line tick = make_line(U"X", x + 2, 400);
+            if (i == 0 && c.tick) {
+                text_line tick = make_line(c.tick, x + 2, 400);
                 glyph space = tick.glyphs.back();
                 space.c = U' ';
                 append_piece(tick, l, space);
