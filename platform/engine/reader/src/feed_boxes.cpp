@@ -119,13 +119,14 @@ std::vector<std::vector<feeder::floating_graphic>> feeder::apart_boxes(const pag
             for (const auto& fig : figures) consider(fig.first);
             for (const picture& pic : page.pictures)
                 if (pic.behind) consider(pic.rotation != 0 ? pic.frame : pic.box);
-            plan.push_back(holder ? held_box(p, *holder) : box_of(p));
-            // Kept on the page: a turned box's room may reach past its edge.
-            rect& b = plan.back().box;
-            b.x0 = std::max(0.0f, b.x0);
-            b.y0 = std::max(0.0f, b.y0);
-            if (page.width > 0) b.x1 = std::max(b.x0 + 1, std::min(b.x1, page.width));
-            if (page.height > 0) b.y1 = std::max(b.y0 + 1, std::min(b.y1, page.height));
+            // Labels run together across their chart stand each at its place.
+            const std::vector<paragraph> pieces =
+                holder ? spread_labels(p, *holder) : std::vector<paragraph>{};
+            const size_t first = plan.size();
+            if (pieces.empty())
+                plan.push_back(holder ? held_box(p, *holder) : box_of(p));
+            else
+                for (const paragraph& q : pieces) plan.push_back(box_of(q));
             size_t at = kept;
             for (const auto& [box, index] : figures)
                 if (p.box.cx() >= box.x0 && p.box.cx() <= box.x1 && p.box.cy() >= box.y0 &&
@@ -133,7 +134,15 @@ std::vector<std::vector<feeder::floating_graphic>> feeder::apart_boxes(const pag
                     at = index;
                     break;
                 }
-            before.push_back(at);
+            for (size_t k = first; k < plan.size(); k++) {
+                // Kept on the page: a turned box's room may reach past its edge.
+                rect& b = plan[k].box;
+                b.x0 = std::max(0.0f, b.x0);
+                b.y0 = std::max(0.0f, b.y0);
+                if (page.width > 0) b.x1 = std::max(b.x0 + 1, std::min(b.x1, page.width));
+                if (page.height > 0) b.y1 = std::max(b.y0 + 1, std::min(b.y1, page.height));
+                before.push_back(at);
+            }
         } else {
             kept++;
         }

@@ -394,6 +394,39 @@ std::vector<int> turned_apart(const page_model& page) {
     return out;
 }
 
+std::vector<paragraph> spread_labels(const paragraph& p, const rect& holder) {
+    std::vector<paragraph> out;
+    const float narrow = kApartWidth * holder.width();
+    if (p.box.width() <= narrow || turn_of(p) != 0 || slant_of(p) != 0) return out;
+    for (const text_line& l : p.lines) {
+        if (!l.horizontal) return {};
+        for (size_t from = 0; from < l.glyphs.size();) {
+            size_t to = from;
+            while (to < l.glyphs.size() && l.glyphs[to].c != U'\t') to++;
+            text_line piece = l;
+            piece.glyphs.assign(l.glyphs.begin() + long(from), l.glyphs.begin() + long(to));
+            while (!piece.glyphs.empty() && piece.glyphs.back().c == U' ') piece.glyphs.pop_back();
+            while (!piece.glyphs.empty() && piece.glyphs.front().c == U' ')
+                piece.glyphs.erase(piece.glyphs.begin());
+            from = to + 1;
+            if (piece.glyphs.empty()) continue;
+            piece.box = piece.glyphs.front().box;
+            for (const glyph& g : piece.glyphs) piece.box.add(g.box);
+            if (piece.box.width() > narrow) return {};
+            paragraph q = p;
+            q.lines.assign(1, std::move(piece));
+            q.box = q.lines[0].box;
+            q.alignment = align::left;
+            q.left_indent = q.right_indent = q.first_indent = q.space_before = q.line_spacing = 0;
+            q.column = q.box;
+            q.in_column = false;
+            out.push_back(std::move(q));
+        }
+    }
+    if (out.size() < 2) out.clear();
+    return out;
+}
+
 std::vector<int> set_apart(const page_model& page) {
     // What text may stand in: the figures of the flow, and the pictures
     // with text over them.
@@ -417,6 +450,14 @@ std::vector<int> set_apart(const page_model& page) {
     // running text over it (longer, wider, or reaching out of it) is a
     // frame around the text, and all its text flows.
     std::vector<std::vector<int>> held(holders.size()), over(holders.size()), badges(holders.size());
+    // Labels run together across a holder (spread_labels), and whether
+    // each, judged whole, would have been a badge or running text: a
+    // chart's labels once the holder proves a chart.
+    struct spread {
+        int index;
+        bool badge, title;
+    };
+    std::vector<std::vector<spread>> spreads(holders.size());
     std::vector<char> framed(holders.size(), 0);
     std::vector<size_t> prose(holders.size(), 0);   // paragraphs of text over each: see kFramedProse
     std::vector<size_t> titles(holders.size(), 0);  // and of those, in its head or foot band
@@ -478,6 +519,8 @@ std::vector<int> set_apart(const page_model& page) {
                 (p.box.y0 >= pictured[h].y1 - kApartSlack || p.box.y1 <= pictured[h].y0 + kApartSlack);
             if (label || caption)
                 held[h].push_back(f.index);
+            else if (short_one && !spread_labels(p, r).empty())
+                spreads[h].push_back({f.index, badge, title});
             else if (badge)
                 badges[h].push_back(f.index);
             else if (!title)
@@ -485,6 +528,14 @@ std::vector<int> set_apart(const page_model& page) {
             if (p.lines.size() > 1 && p.box.width() > kApartWidth * r.width()) (title ? titles : prose)[h]++;
         }
     }
+    for (size_t h = 0; h < holders.size(); h++)
+        for (const spread& s : spreads[h])
+            if (held[h].size() >= kChartLabels)
+                held[h].push_back(s.index);
+            else if (s.badge)
+                badges[h].push_back(s.index);
+            else if (!s.title)
+                framed[h] = 1;
     for (size_t h = 0; h < holders.size(); h++) {
         // A chart's title over it and its note under it are no such text:
         // the labels it holds tell a chart from a panel.

@@ -816,6 +816,51 @@ TEST(SetApart, LabelsInsideAFigureOnly) {
     EXPECT_TRUE(set_apart(panel).empty());
 }
 
+// A chart's labels the reading ran together across it: its value axis
+// and its legend on one row parted by a tab, a legend's entry with the
+// axis label under it as one paragraph. On a chart (six labels more)
+// they stand apart, each piece in a box of its own at its place; on a
+// figure of one label the wide row still frames it, and all flows.
+TEST(SetApart, AChartsLabelsRunTogetherAcrossItStandEachAtItsPlace) {
+    const rect chart{100, 100, 400, 300};
+    const rect column{72, 72, 540, 720};
+    auto joined = [&](float y, float x0, const std::u32string& a, float x1, const std::u32string& b) {
+        paragraph p = para(a, x0, y, column);
+        paragraph tail = para(U"\t" + b, x1 - 6, y, column);
+        text_line& l = p.lines[0];
+        l.glyphs.insert(l.glyphs.end(), tail.lines[0].glyphs.begin(), tail.lines[0].glyphs.end());
+        l.box.add(tail.box);
+        p.box = l.box;
+        return p;
+    };
+    const paragraph row = joined(250, 110, U"800.0", 370, U"Q1");
+    paragraph stacked = para(U"COGS", 360, 262, column);
+    stacked.lines.push_back(para(U"400", 110, 274, column).lines[0]);
+    stacked.box.add(stacked.lines[1].box);
+    for (const bool chart_labels : {false, true}) {
+        SCOPED_TRACE(chart_labels);
+        page_model page = figure_page(chart, false, para(U"0.5", 120, 150, column));
+        for (const paragraph& p : {row, stacked}) reader::testing::add_to_flow(page, p);
+        if (chart_labels)
+            for (int k = 1; k < 6; k++)
+                reader::testing::add_to_flow(page, para(U"0.5", 120 + 40 * float(k), 150, column));
+        EXPECT_EQ(set_apart(page),
+                  chart_labels ? (std::vector<int>{1, 3, 4, 5, 6, 7, 8, 9}) : std::vector<int>{});
+    }
+    const std::vector<paragraph> pieces = spread_labels(row, chart);
+    ASSERT_EQ(pieces.size(), 2u);
+    EXPECT_EQ(pieces[0].lines[0].text(), U"800.0");
+    EXPECT_EQ(pieces[1].lines[0].text(), U"Q1");
+    EXPECT_FLOAT_EQ(pieces[1].box.x0, 370);
+    EXPECT_EQ(spread_labels(stacked, chart).size(), 2u);
+    // A label as narrow as one, or a piece as wide as running text, is no
+    // such run.
+    EXPECT_TRUE(spread_labels(para(U"0.5", 120, 150, column), chart).empty());
+    EXPECT_TRUE(
+        spread_labels(joined(250, 102, U"Net sales by region and quarter, in thousands", 370, U"Q1"), chart)
+            .empty());
+}
+
 // A picture in a frame floated beside running text (an article's
 // thumbnail, the lines beside it shortened): its caption under the
 // picture stands apart with it, at its place; in the flow it would come

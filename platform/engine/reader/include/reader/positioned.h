@@ -88,6 +88,13 @@ std::vector<text_box_plan> plan_text_boxes(const page_model& page, int64_t& link
 // the flow's order.
 std::vector<int> set_apart(const page_model& page);
 
+// The labels a paragraph set apart on `holder` ran together across it (a
+// chart's value axis and its legend read as one row, or one line under
+// the other): each line, and each piece of a line its tabs part, a
+// paragraph of its own at its place. Empty where the paragraph is no such
+// run: narrow as a label is, or any piece of it as wide.
+std::vector<paragraph> spread_labels(const paragraph& p, const rect& holder);
+
 // The turn of a paragraph of one line set at a slant (a chart's axis
 // label at 45 degrees), whole degrees clockwise; 0 for any other (a
 // quarter or half turn is turn_of's).
