@@ -2311,7 +2311,8 @@ std::vector<std::vector<const text_line*>> apart_at_rules(const std::vector<cons
 }  // namespace
 
 std::vector<table> tables_from_alignment(std::vector<text_line>& lines, std::vector<table> found,
-                                         float page_width, const std::vector<segment>& rules) {
+                                         float page_width, const std::vector<segment>& rules,
+                                         const std::vector<rect>& charts) {
     // A drawn grid that holds no text (the mesh of a figure) is a drawing,
     // not a table: set in the flow, it would push the figure off its page.
     // So is one that holds only spaces (the blanks a printed web page sets
@@ -2422,8 +2423,15 @@ std::vector<table> tables_from_alignment(std::vector<text_line>& lines, std::vec
     // makes no table.
     // Each side of a rule down the page between its columns is searched
     // on its own.
-    const std::vector<std::vector<const text_line*>> sides =
-        apart_at_rules(select_lines(lines, found, nullptr), rules);
+    std::vector<const text_line*> free_lines = select_lines(lines, found, nullptr);
+    free_lines.erase(std::remove_if(free_lines.begin(), free_lines.end(),
+                                    [&](const text_line* l) {
+                                        return std::any_of(charts.begin(), charts.end(), [&](const rect& c) {
+                                            return centre_inside(l->box, c);
+                                        });
+                                    }),
+                     free_lines.end());
+    const std::vector<std::vector<const text_line*>> sides = apart_at_rules(free_lines, rules);
     std::vector<std::vector<row>> side_rows;
     std::vector<std::array<size_t, 3>> runs;  // a side, its run's first row, one past its last
     for (size_t k = 0; k < sides.size(); k++) {

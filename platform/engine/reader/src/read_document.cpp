@@ -42,6 +42,10 @@ constexpr size_t kMaxPairedRuns = 2000;        // more runs skip the look for ru
 constexpr size_t kMaxStackLook = 2000;         // more pictures and drawings skip the look for stacks
 // A drawing of this many parts at least may be a chart (bars, axes, a frame).
 constexpr size_t kChartParts = 8;
+// A chart's frame is this many times its grid's area at most, and this
+// share of the page's.
+constexpr float kChartFrameGrowth = 4.0f, kChartFramePage = 0.5f;
+constexpr size_t kFramePathSteps = 8;  // a frame's path takes this many steps at most
 // A page's ground spans this share of its width and its height, at least.
 constexpr float kPageGroundSpan = 0.75f;
 constexpr float kSpaceEm = 0.25f;               // a word space, in sizes
@@ -918,7 +922,39 @@ std::vector<table> find_tables(const std::vector<shape>& shapes, std::vector<tex
     std::sort(joined.begin(), joined.end());
     for (size_t k = joined.size(); k-- > 0;) tables.erase(tables.begin() + long(joined[k]));
     for (table& t : beside) tables.push_back(std::move(t));
-    tables = tables_from_alignment(lines, std::move(tables), page_width, rules);
+    // A chart's labels round its grid (its value axis, its legend) stand in
+    // the frame drawn round the chart: rows of them beside a sheet's
+    // table would read as more of its columns, and the whole as the chart.
+    std::vector<rect> chart_frames;
+    // (A frame's path may start halfway along a side, as one office suite
+    // draws it: every point on the box's outline makes it a rectangle.)
+    auto outline = [](const shape& s) {
+        if (s.cmds.size() > kFramePathSteps) return false;
+        for (const path_cmd& c : s.cmds) {
+            if (c.op == path_op::curve) return false;
+            if (c.op == path_op::close) continue;
+            if (std::fabs(c.p[0] - s.box.x0) > kEdgeTolerance &&
+                std::fabs(c.p[0] - s.box.x1) > kEdgeTolerance &&
+                std::fabs(c.p[1] - s.box.y0) > kEdgeTolerance &&
+                std::fabs(c.p[1] - s.box.y1) > kEdgeTolerance)
+                return false;
+        }
+        return true;
+    };
+    for (const rect& c : charts) {
+        const shape* frame = nullptr;
+        float most =
+            std::min(kChartFrameGrowth * c.width() * c.height(), kChartFramePage * page_width * page_height);
+        for (const shape& s : shapes) {
+            const float area = s.box.width() * s.box.height();
+            if (area <= most && inside(c, s.box, kTableSlack) && outline(s)) {
+                frame = &s;
+                most = area;
+            }
+        }
+        if (frame) chart_frames.push_back(frame->box);
+    }
+    tables = tables_from_alignment(lines, std::move(tables), page_width, rules, chart_frames);
     auto on_chart = [&](const table& t) {
         if (std::any_of(charts.begin(), charts.end(), [&](const rect& c) {
                 return c.cx() > t.box.x0 && c.cx() < t.box.x1 && c.cy() > t.box.y0 && c.cy() < t.box.y1;

@@ -2874,6 +2874,53 @@ TEST(FindTables, ALineChartsGridUnderItsSeriesIsNoTable) {
     }
 }
 
+// A sheet printed with its chart beside its table: the chart's value
+// axis and legend stand on some of the table's rows, but inside the frame
+// drawn round the chart (from a corner, or from halfway along its foot as
+// one office suite draws it). The table keeps its own three columns; read
+// with the labels as more of its columns, it would take in the chart and
+// be dropped as the chart's.
+TEST(FindTables, ASheetsTableBesideAFramedChartKeepsItsColumns) {
+    std::string table = "0 0 0 rg\n";
+    const char* months[9] = {"Month", "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug"};
+    for (int r = 0; r < 9; r++) {
+        const std::string y = std::to_string(607 - 15 * r);
+        table += "BT /F1 8 Tf 72 " + y + " Td (" + months[r] + ") Tj ET\n";
+        table +=
+            "BT /F1 8 Tf 160 " + y + " Td (" + (r ? std::to_string(850 + 37 * r) : "Revenue") + ") Tj ET\n";
+        table += "BT /F1 8 Tf 240 " + y + " Td (" + (r ? std::to_string(510 + 23 * r) : "COGS") + ") Tj ET\n";
+    }
+    std::string chart = "0.8 0.8 0.8 RG 0.5 w\n";
+    for (int x = 400; x <= 560; x += 40)
+        chart += std::to_string(x) + " 450 m " + std::to_string(x) + " 610 l S\n";
+    for (int y = 450; y <= 610; y += 40) {
+        chart += "400 " + std::to_string(y) + " m 560 " + std::to_string(y) + " l S\n";
+        chart += "BT /F1 8 Tf 375 " + std::to_string(y - 3) + " Td (" + std::to_string(y - 450) + ") Tj ET\n";
+    }
+    chart += "0.2 0.4 0.7 RG 2 w 400 480 m 440 520 l 480 500 l 520 570 l 560 540 l S\n";
+    chart += "0 0 0 rg BT /F1 8 Tf 570 577 Td (Revenue) Tj ET BT /F1 8 Tf 570 562 Td (COGS) Tj ET\n";
+    const struct {
+        const char* name;
+        std::string frame;
+    } cases[] = {
+        {"from a corner", "0.5 0.5 0.5 RG 0.5 w 340 430 m 340 625 l 605 625 l 605 430 l h S\n"},
+        {"from halfway along its foot",
+         "0.5 0.5 0.5 RG 0.5 w 470 430 m 340 430 l 340 625 l 605 625 l 605 430 l "
+         "470 430 l h S\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        document_model doc;
+        ASSERT_NO_FATAL_FAILURE(read_one_page(table + c.frame + chart, "612 792", doc));
+        ASSERT_EQ(doc.pages.size(), 1u);
+        ASSERT_EQ(doc.pages[0].tables.size(), 1u);
+        const reader::table& t = doc.pages[0].tables[0];
+        EXPECT_EQ(t.cols(), 3);
+        EXPECT_EQ(t.rows(), 9);
+        EXPECT_LT(t.box.x1, 340);
+    }
+}
+
 // A chart's grid lines painted before its bars stay under them: the
 // drawing gathered from the axis, the lines and the bars keeps the order
 // they were painted in.

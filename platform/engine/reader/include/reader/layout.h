@@ -694,8 +694,11 @@ bool index_order(const std::vector<std::vector<std::u32string>>& columns);
 // left corner of the turned text (narrowed to `page_width` where it is
 // longer), and the table's rows and columns follow. Text in a fixed-pitch
 // face keeps its lines unless `rules` (the page's) are drawn inside it.
+// Lines standing in one of `charts` (a chart's frame, holding its axes'
+// labels and its legend) are sought no table in.
 std::vector<table> tables_from_alignment(std::vector<text_line>& lines, std::vector<table> found,
-                                         float page_width, const std::vector<segment>& rules = {});
+                                         float page_width, const std::vector<segment>& rules = {},
+                                         const std::vector<rect>& charts = {});
 
 // Rules drawn over the found tables that no border stands for: a rule
 // along a cell side that has none becomes that side's border (a table
