@@ -705,25 +705,39 @@ bool text_at(const std::vector<glyph>& whole, size_t at, const std::vector<glyph
 // A paragraph that runs on from the foot of one column to the head of the
 // next is one paragraph: the first part fills its last line, the second
 // starts without indent (or at a list item's indent) and in lower case
-// (or with a figure, where the first part ends no sentence). The marks of
-// notes in either part move with their text.
+// (or with a figure, where the first part ends no sentence). A paragraph
+// whose lines hang in under its first goes on at that hang: a line at the
+// column's edge opens an entry of its own (a dictionary's next headword).
+// The marks of notes in either part move with their text. A joined
+// paragraph ends in the column of its last part, which the next part, if
+// any, is weighed against.
 void join_across_columns(page_model& page) {
+    if (page.flow.empty()) return;
+    // The column the paragraph before flow item k ends in, and its box.
+    int end_column = page.flow[0].column;
+    rect end_box = page.flow[0].kind == flow_kind::paragraph
+                       ? page.paragraphs[size_t(page.flow[0].index)].column
+                       : rect{};
     for (size_t k = 1; k < page.flow.size();) {
         flow_item& a = page.flow[k - 1];
         flow_item& b = page.flow[k];
-        if (a.kind == flow_kind::paragraph && b.kind == flow_kind::paragraph && a.column != b.column) {
+        const rect next_box =
+            b.kind == flow_kind::paragraph ? page.paragraphs[size_t(b.index)].column : rect{};
+        if (a.kind == flow_kind::paragraph && b.kind == flow_kind::paragraph && end_column != b.column) {
             paragraph& first = page.paragraphs[size_t(a.index)];
             const paragraph& next = page.paragraphs[size_t(b.index)];
             const text_line& last = first.lines.back();
             float size = std::max(4.0f, last.size());
             // Filled: the next part's first word would not have fit after it.
-            const float room = first.column.x1 - last.box.x1;
+            const float room = end_box.x1 - last.box.x1;
             bool filled = room < size || room < first_word_width(next) + kSpaceEm * size;
             bool same_size = std::fabs(next.lines.front().size() - last.size()) <= 0.5f;
             // (A list item's text goes on at its indent.)
             const float in = next.lines.front().box.x0 - next.column.x0;
-            bool continues = (in <= kEdgeTolerance || std::fabs(in - first.left_indent) <= kEdgeTolerance) &&
-                             (lower_start(next) || (digit_start(next) && !ends_sentence(first)));
+            const bool hangs = first.first_indent < -kEdgeTolerance;
+            bool continues =
+                ((!hangs && in <= kEdgeTolerance) || std::fabs(in - first.left_indent) <= kEdgeTolerance) &&
+                (lower_start(next) || (digit_start(next) && !ends_sentence(first)));
             if (filled && same_size && continues &&
                 first.lines.size() + next.lines.size() < kMaxJoinedLines) {
                 bool noted = false;
@@ -732,6 +746,8 @@ void join_across_columns(page_model& page) {
                 if (!noted) {
                     first.lines.insert(first.lines.end(), next.lines.begin(), next.lines.end());
                     first.box.add(next.box);
+                    end_column = b.column;
+                    end_box = next_box;
                     page.flow.erase(page.flow.begin() + long(k));
                     continue;
                 }
@@ -752,11 +768,15 @@ void join_across_columns(page_model& page) {
                             n.mark_end += shift;
                         }
                     first = std::move(joined);
+                    end_column = b.column;
+                    end_box = next_box;
                     page.flow.erase(page.flow.begin() + long(k));
                     continue;
                 }
             }
         }
+        end_column = b.column;
+        end_box = next_box;
         k++;
     }
 }

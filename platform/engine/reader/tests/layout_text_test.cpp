@@ -6929,3 +6929,57 @@ TEST(ReadPage, TextAfterAnInlineBoxStaysOnItsRow) {
         EXPECT_EQ(got, (std::vector<std::string>{"Fill in each box.", c.row, "[box]", "The end."}));
     }
 }
+
+namespace {
+
+// A paragraph running on from the foot of the left column to the head of
+// the right one is one paragraph, and it ends there: the paragraphs under
+// it in the right column, each opening in lower case, stay their own. An
+// entry whose lines hang in under its first goes on only at that hang: a
+// line at the next column's edge opens an entry of its own.
+TEST(ReadPage, AParagraphRunOnIntoTheNextColumnEndsThere) {
+    auto words = [](size_t n) {
+        std::string s;
+        while (s.size() < n) s += "terms and ";
+        s.resize(n);
+        if (s.back() == ' ') s.back() = 'x';
+        return s;
+    };
+    struct test_case {
+        const char* name;
+        std::string left;   // lines from x 72, the last one filling the column
+        float next_x;       // where the right column's first line starts
+        size_t paragraphs;  // read in all
+    };
+    // Two entries a little lead apart, each hanging ten points in under its
+    // first line, the last one's last line filling the column.
+    const char* entry_lines[] = {
+        "harem n. the women of a polygamous man", "household and the separate part of",
+        "the house in which they live",           "harebell n. a plant that has pale blue",
+        "bell-shaped flowers that grow",          "everywhere on heaths and downs now"};
+    std::string entries;
+    for (int i = 0; i < 6; i++)
+        entries += courier_line(entry_lines[i], i % 3 == 0 ? 72 : 82, 700 - 12 * float(i) - 6 * float(i / 3));
+    std::string prose;
+    for (int i = 0; i < 6; i++) prose += courier_line(words(38), 72, 700 - 12 * float(i));
+    const test_case cases[] = {
+        {"prose running on, then two paragraphs in lower case", prose, 320, 3},
+        {"an entry, then the next one at the column's edge", entries, 320, 5},
+        {"an entry going on at its hang", entries, 330, 4},
+    };
+    for (const test_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Its first part a line under the last left one, ending short, then
+        // two paragraphs a little lead under it.
+        std::string right = courier_line("and stay there in flower until late", c.next_x, 700);
+        for (int p = 0; p < 2; p++)
+            right += courier_line(words(38), 320, 682 - 30 * float(p)) +
+                     courier_line(words(20), 320, 670 - 30 * float(p));
+        const std::vector<std::pair<std::string, align>> paras = read_paragraphs(c.left + right);
+        std::string text;
+        for (const auto& p : paras) text += p.first + "\n";
+        EXPECT_EQ(paras.size(), c.paragraphs) << text;
+    }
+}
+
+}  // namespace
