@@ -338,8 +338,20 @@ void feeder::use_layout(const page_columns& pc, heads shown) {
             // points, so that the next column starts where its lines do
             // or a fraction before: one that starts right of them ends
             // that much sooner for them, and the last one past the paper.)
-            const double w = c + 1 < pc.n ? std::ceil(edges[size_t(2 * c + 1)] - at)
-                                          : std::floor(edges[size_t(2 * c + 1)] - at);
+            double w = c + 1 < pc.n ? std::ceil(edges[size_t(2 * c + 1)] - at)
+                                    : std::floor(edges[size_t(2 * c + 1)] - at);
+            // (The last one ends at the margin, where its widest line may:
+            // cut down to whole points it would wrap that line, so it
+            // starts the point before its lines that takes, out of the gap
+            // before it. Lines the paper cuts off take no more.)
+            if (c > 0 && c + 1 == pc.n) {
+                const double lack = std::ceil(double(pc.rights[size_t(c)] - pc.lefts[size_t(c)]) - w);
+                if (lack == 1 && before - lack >= kLeastColumnGap) {
+                    before -= lack;
+                    own.back().gap_after = before;
+                    w += lack;
+                }
+            }
             const double gap = c + 1 < pc.n ? edges[size_t(2 * c + 2)] - (at + w) : 0.0;
             const double after = gap < -0.5 ? -1.0 : std::max(0.0, std::floor(gap));
             if (w < 36 || before < 0 || after < 0) return std::vector<Column>{};

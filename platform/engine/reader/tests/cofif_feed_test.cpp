@@ -3281,7 +3281,7 @@ TEST(BuildCofif, AFootLineUnderEveryColumnIsThePagesOwn) {
         document_model doc;
         ASSERT_NO_FATAL_FAILURE(reader::testing::read_one_page(ink, "612 792", doc));
         const std::string dump = dump_of(doc);
-        ASSERT_NE(dump.find("section 1: first page 1, columns [294 +0 +46] [170 +46 +0]"), std::string::npos)
+        ASSERT_NE(dump.find("section 1: first page 1, columns [294 +0 +45] [171 +45 +0]"), std::string::npos)
             << dump;
         const size_t foot = dump.find("valley gazette page 1");
         ASSERT_NE(foot, std::string::npos) << dump;
@@ -3302,6 +3302,42 @@ TEST(BuildCofif, AFootLineUnderEveryColumnIsThePagesOwn) {
         EXPECT_NEAR(tops[0], 359.5f, 1) << dump;
         EXPECT_NEAR(tops[1], 393.5f, 1) << dump;
     }
+}
+
+// A data sheet's page: two columns of ragged lines, the widest of the
+// second ending at the margin a fraction past a whole point, and a foot
+// line under them. Cut down to whole points there, the last column was
+// that fraction narrower than its widest line, which wrapped in the
+// output: every paragraph with such a line grew by one, and the foot line
+// fell to a page of its own. The column starts the point before its lines
+// that gives it room, out of the gap.
+TEST(BuildCofif, TheLastColumnHoldsItsWidestLineAtTheMargin) {
+    std::string ink = "BT /F1 9.5 Tf ";
+    const char* lines[] = {
+        "The XR-200 sensor module measures temperature", "and relative humidity with high accuracy over",
+        "a wide range. It is calibrated at the", "factory and needs no further adjustment."};
+    for (const float x : {50.0f, 297.0f})
+        for (int k = 0; k < 24; k++)
+            ink += "1 0 0 1 " + std::to_string(x) + " " + std::to_string(700 - 12 * k) + " Tm (" +
+                   lines[k % 4] + ") Tj ";
+    ink += "/F1 8 Tf 1 0 0 1 50 60 Tm (XR-200 data sheet, revision 3) Tj ET";
+    document_model doc;
+    ASSERT_NO_FATAL_FAILURE(reader::testing::read_one_page(ink, "595.28 842", doc));
+    ASSERT_EQ(doc.pages.size(), 1u);
+    float widest = 0;
+    for (const paragraph& p : doc.pages[0].paragraphs)
+        for (const text_line& l : p.lines)
+            if (l.box.x0 > 290) widest = std::max(widest, l.box.width());
+    const std::string dump = dump_of(doc);
+    float first = 0, gap = 0, last = 0;
+    const size_t two = dump.find("] [");
+    ASSERT_NE(two, std::string::npos) << dump;
+    const size_t at = dump.rfind("columns [", two);
+    ASSERT_EQ(std::sscanf(dump.c_str() + at, "columns [%f +0 +%f] [%f", &first, &gap, &last), 3) << dump;
+    EXPECT_GT(widest - std::floor(widest), 0.1f) << widest;
+    EXPECT_GE(last, widest) << dump;
+    EXPECT_LE(50 + first + gap, 297.0f) << dump;
+    EXPECT_GT(50 + first + gap, 295.5f) << dump;
 }
 
 // An article's page of two columns as a browser prints them: a figure
