@@ -745,6 +745,8 @@ constexpr int k_crossing_share = 10;      // one row in this many may cross a ga
 constexpr size_t k_max_gaps = 15;         // more gaps than this is no table
 constexpr size_t k_min_lines = 4;         // fewer lines between rules is no table
 constexpr float k_most_height = 0.6f;     // of the page: a table between rules is at most this tall
+constexpr float k_total_pitches = 2.0f;   // row pitches under a table its totals row's rule stands, at most
+constexpr float k_double_apart = 4.0f;    // points the lines of a double rule stand apart, at most
 constexpr float k_running_width = 0.75f;  // of a table's width: a line across it this wide is running text
 constexpr size_t k_running_lines = 2;     // such lines, at least, are a paragraph, no table's row
 constexpr size_t k_running_words = 6;     // words a line of running text holds, at least
@@ -1763,6 +1765,38 @@ std::vector<table> tables_from_hrules(const std::vector<segment>& rules, const s
                     std::min(o.box.x1, t.box.x1) > std::max(o.box.x0, t.box.x0))
                     overlaps_found = true;
             if (overlaps_found) continue;
+            // A totals row under the last rule across the table, ruled
+            // under its figures only (a sum's double rule), is its last
+            // row: the rule closes it within a row's pitch or two, the
+            // columns kept (a double rule's lower line the foot).
+            {
+                const float pitch = t.box.height() / float(std::max(1, t.rows()));
+                for (size_t m = j + 1; m < h.size() && h[m].y0 - h[j].y0 <= k_total_pitches * pitch; m++) {
+                    if (same_extent(h[m], h[i])) break;
+                    if (h[m].y0 - h[j].y0 < k_tol || h[m].x0 < t.box.x0 - k_tol || h[m].x1 > t.box.x1 + k_tol)
+                        continue;
+                    // (It rules figures: an empty answer's line beside a
+                    // label is a field's, no total's.)
+                    const std::vector<const text_line*> ruled =
+                        lines_inside(lines, {h[m].x0, h[j].y0, h[m].x1, h[m].y0});
+                    if (std::none_of(ruled.begin(), ruled.end(), [](const text_line* l) {
+                            return std::any_of(l->glyphs.begin(), l->glyphs.end(),
+                                               [](const glyph& g) { return g.c != U' '; });
+                        }))
+                        break;
+                    size_t f = m;
+                    if (f + 1 < h.size() && h[f + 1].y0 - h[f].y0 <= k_double_apart &&
+                        same_extent(h[f + 1], h[f]))
+                        f++;
+                    table with;
+                    if (!leaves_box(h[i].y0, h[f].y0) && table_between(h, i, f, lines, boxed, with, marks) &&
+                        with.rows() == t.rows() + 1 && keeps_columns(t, with, lines)) {
+                        t = std::move(with);
+                        j = f;
+                    }
+                    break;
+                }
+            }
             // A rule over text that is no part of the table under it (a
             // letterhead's rule over the address, then the table): its
             // lines cross the columns the rows under the next rule keep.

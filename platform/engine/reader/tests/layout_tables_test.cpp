@@ -389,6 +389,38 @@ TEST(TablesFromHrules, ColumnHeadsOverTheTopRuleJoinTheTable) {
     }
 }
 
+// A sheet's table ruled under every row, its totals row under the last
+// rule across: a rule over the figures and a double rule under them, not
+// across the label's column. The totals row is the table's last, the
+// double rule its foot. An empty answer's line beside a label under the
+// table (a form's field) adds no row.
+TEST(TablesFromHrules, ATotalsRowRuledUnderItsFiguresOnly) {
+    struct {
+        const char* name;
+        bool figures;  // the row under the table holds figures under its rule
+        int rows;
+    } cases[] = {{"a totals row", true, 5}, {"an answer's line", false, 4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<segment> rules;
+        for (float y : {100.0f, 115.0f, 130.0f, 145.0f, 160.0f}) rules.push_back({50, y, 350, y, 0.5f, 0});
+        for (float y : {175.0f, 177.5f}) rules.push_back({150, y, 340, y, 0.5f, 0});
+        std::vector<text_line> lines;
+        for (int r = 0; r < 4; r++) {
+            const float base = 111 + 15 * float(r);
+            lines.push_back(make_line(U"Revenue", 55, base));
+            for (float x : {160.0f, 230.0f, 300.0f}) lines.push_back(make_line(U"12.5", x, base));
+        }
+        lines.push_back(make_line(U"Total", 55, 171));
+        if (c.figures)
+            for (float x : {160.0f, 230.0f, 300.0f}) lines.push_back(make_line(U"50.0", x, 171));
+        const std::vector<table> tables = tables_from_hrules(rules, lines, {}, 800);
+        ASSERT_EQ(tables.size(), 1u);
+        EXPECT_EQ(tables[0].rows(), c.rows);
+        EXPECT_EQ(tables[0].box.y1, c.figures ? 177.5f : 160.0f);
+    }
+}
+
 // A rating grid ruled under every row: statements down the left, a row
 // of drawn circles or boxes in each, under a row of column heads over the
 // top rule. The marks fill their columns as words do: the grid is a table
