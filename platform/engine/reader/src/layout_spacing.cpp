@@ -31,17 +31,26 @@ constexpr float kSeparateLetters = 0.6f;
 // A spaced-out heading set wide enough that the text layer found a space
 // between every two of its letters ("A N N U A L  R E P O R T", two spaces
 // where the words part): its letters are words again. It takes at least
-// four letters of one face and size standing alone, a space of one steady
-// width between each two of them, and no word of that face and size on the
-// line set close (then the lone letters are an enumeration, "A B C D").
+// four letters of one face and size standing alone (a pair kerned closer
+// than the rest, with room of its own, stands apart too), a space of one
+// steady width between each two of them, and no word of that face and size
+// on the line set close (then the lone letters are an enumeration,
+// "A B C D").
 void join_spaced_letters(std::vector<glyph>& gs) {
+    // Two letters with room of their own between them and no space (a
+    // pair kerned closer than the rest, "PA") still stand apart.
+    auto apart = [&](size_t a, size_t b) {
+        return gs[a].font == gs[b].font && gs[a].size == gs[b].size &&
+               gs[b].box.x0 - gs[a].box.x1 >= std::max(kMinSpacing, kMinShare * gs[a].size);
+    };
     auto alone = [&](size_t k) {
-        return letter(gs[k]) && (k == 0 || !letter(gs[k - 1])) && (k + 1 == gs.size() || !letter(gs[k + 1]));
+        return letter(gs[k]) && (k == 0 || !letter(gs[k - 1]) || apart(k - 1, k)) &&
+               (k + 1 == gs.size() || !letter(gs[k + 1]) || apart(k, k + 1));
     };
     // The faces and sizes the line sets words close in, found once.
     std::vector<std::pair<int, float>> close;
     for (size_t k = 0; k + 1 < gs.size(); k++)
-        if (letter(gs[k]) && letter(gs[k + 1]) &&
+        if (letter(gs[k]) && letter(gs[k + 1]) && !apart(k, k + 1) &&
             std::find(close.begin(), close.end(), std::make_pair(gs[k].font, gs[k].size)) == close.end())
             close.emplace_back(gs[k].font, gs[k].size);
     std::vector<glyph> out;
@@ -51,13 +60,19 @@ void join_spaced_letters(std::vector<glyph>& gs) {
             out.push_back(gs[i++]);
             continue;
         }
-        // The run: lone letters, one or two spaces apart.
-        size_t end = i + 1;
+        // The run: lone letters, one or two spaces apart, or a few apart
+        // with no space.
+        size_t end = i + 1, unspaced = 0;
         std::vector<float> inner;
         while (end < gs.size()) {
             size_t spaces = 0;
             while (end + spaces < gs.size() && !letter(gs[end + spaces])) spaces++;
             const size_t next = end + spaces;
+            if (spaces == 0 && alone(end)) {
+                unspaced++;
+                end++;
+                continue;
+            }
             if (spaces == 0 || spaces > 2 || next >= gs.size() || !alone(next) ||
                 gs[next].font != gs[i].font || gs[next].size != gs[i].size ||
                 gs[next].box.x0 < gs[end - 1].box.x1)
@@ -79,7 +94,8 @@ void join_spaced_letters(std::vector<glyph>& gs) {
             spaced = spaced && w >= typical - kSteady;
             between += w <= typical + kSteady ? 1 : 0;
         }
-        spaced = spaced && between >= kMinGaps && 3 * between >= 2 * inner.size();
+        spaced =
+            spaced && between >= kMinGaps && 3 * between >= 2 * inner.size() && 3 * unspaced <= inner.size();
         spaced = spaced &&
                  std::find(close.begin(), close.end(), std::make_pair(gs[i].font, gs[i].size)) == close.end();
         if (!spaced) {
@@ -129,6 +145,10 @@ bool word_letter(char32_t c) {
 // Within this (points) a space fills the white between two letters edge
 // to edge: the text layer's own, made for white it found there.
 constexpr float kFills = 0.05f;
+// A gap kerning or rounding widens stays within this share of the size
+// of the word's typical one (a large heading's kerned pair by more than
+// kSteady): a real word space is wider by the space's own advance.
+constexpr float kHairShare = 0.03f;
 
 // Spaced-out words ("KESTREL LOGISTICS") whose letter gaps lie near the
 // white the text layer takes for a word's: where rounding widens one gap
@@ -157,7 +177,7 @@ void drop_spaces_in_spaced_words(std::vector<glyph>& gs) {
         float typical = 0;
         const float least = std::max(kMinSpacing, kMinShare * gs[k - 1].size);
         if (!steady_gap(word, 0, word.size(), typical) || typical < least ||
-            sp.box.width() > typical + kSteady)
+            sp.box.width() > typical + std::max(kSteady, kHairShare * gs[k - 1].size))
             continue;
         gs.erase(gs.begin() + long(k));
         k--;

@@ -6065,7 +6065,8 @@ TEST(LetterSpacing, LettersWithASpaceBetweenEveryTwoAreWordsAgain) {
         std::u32string text;
         std::vector<float> spaces;  // each space's width, in order
         std::u32string want;
-        float spacing;  // the first glyph's
+        float spacing;        // the first glyph's
+        float pair_room = 0;  // between two letters with no space
     };
     const row rows[] = {
         {"two spaces part words",
@@ -6082,6 +6083,11 @@ TEST(LetterSpacing, LettersWithASpaceBetweenEveryTwoAreWordsAgain) {
          U"Grades A B C D E", 0},
         {"too few", U"A B C", {4.5f, 4.5f}, U"A B C", 0},
         {"no steady width", U"A B C D E", {4.5f, 1.0f, 4.5f, 4.5f}, U"A B C D E", 0},
+        // A pair kerned closer than the rest, but with room of its own, no
+        // space found between: it stands apart as the others do.
+        {"a kerned pair with room", U"A N T I PA S T I", std::vector<float>(7, 2.0f), U"ANTIPASTI", 2.0f,
+         1.0f},
+        {"a pair set close", U"A N T I PA S T I", std::vector<float>(7, 2.0f), U"A N T I PA S T I", 0},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);
@@ -6089,13 +6095,14 @@ TEST(LetterSpacing, LettersWithASpaceBetweenEveryTwoAreWordsAgain) {
         l.horizontal = true;
         float x = 72;
         size_t space = 0;
-        for (char32_t c : r.text) {
+        for (size_t k = 0; k < r.text.size(); k++) {
+            const char32_t c = r.text[k];
             glyph g;
             g.c = c;
             g.size = 16;
             const float w = c == U' ' ? r.spaces.at(space++) : 10.0f;
             g.box = {x, 88, x + w, 104};
-            x += w;
+            x += w + (c != U' ' && k + 1 < r.text.size() && r.text[k + 1] != U' ' ? r.pair_room : 0.0f);
             l.glyphs.push_back(g);
         }
         mark_letter_spacing(l);
@@ -6118,6 +6125,7 @@ TEST(LetterSpacing, TrackedWordsStayWholeWhereOneGapIsAHairWider) {
         float tracking;     // Tc, points at 10 points
         std::string words;  // the TJ array's insides
         std::string want;
+        int size = 10;  // points
     };
     const row rows[] = {
         {"tracked near a word's white, one gap wider", 1.45f, "(KESTREL LOGISTI) -10 (CS GROUP)",
@@ -6134,11 +6142,13 @@ TEST(LetterSpacing, TrackedWordsStayWholeWhereOneGapIsAHairWider) {
          "KESTREL LOGISTICS GROUP"},
         // Not a word: a formula's dots and commas keep the white found.
         {"tracked dots and commas", 1.45f, "(k = 0,) -10 (...,n)", "k = 0, ...,n"},
+        // A large heading's kerned gap is wider by more than a small one's.
+        {"a large heading tracked, one gap wider", 4.0f, "(TRAT) -18 (TORIA LUCIA)", "TRATTORIA LUCIA", 30},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);
-        const std::string ink =
-            "BT /F1 10 Tf " + std::to_string(r.tracking) + " Tc 72 700 Td [" + r.words + "] TJ ET";
+        const std::string ink = "BT /F1 " + std::to_string(r.size) + " Tf " + std::to_string(r.tracking) +
+                                " Tc 72 700 Td [" + r.words + "] TJ ET";
         document_model doc;
         ASSERT_NO_FATAL_FAILURE(read_one_page(ink, "612 792", doc));
         ASSERT_EQ(doc.pages.size(), 1u);
