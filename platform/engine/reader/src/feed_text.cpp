@@ -468,7 +468,10 @@ ParagraphStyle feeder::para_style(const paragraph& p, bool in_cell, const placem
             ps.right = 0;
         }
     }
-    ps.tabs = tab_stops(p, in_cell || p.in_column ? p.column.x0 : margin_left_);
+    // Tab stops count from where the indents do: a cell's or a zone's
+    // column, else the page's margin (a column in no zone stands at its
+    // place on the page, its indents from the margin).
+    ps.tabs = tab_stops(p, in_cell || (p.in_column && in_zone_) ? p.column.x0 : margin_left_);
     // The writers take the first line's position from the same edge as
     // the left indent, not relative to it.
     ps.indent = std::max(0.0, ps.left + p.first_indent);

@@ -160,3 +160,47 @@ TEST(LeadersTest, AMenusColumnsKeepEachDishWithItsPrice) {
 }
 
 }  // namespace
+
+// A wine list under its centred title: the group's name, the heads over
+// the prices ("15 cl" and "bottle") set right on a line of their own, the
+// wines' lines under them running their dots to both prices. The heads'
+// stop counts from the page's margin, as their indent does: counted from
+// the heads' own start, it stood that much short, "bottle" right after
+// "15 cl".
+TEST(LeadersTest, HeadsOverThePricesTabFromTheMargin) {
+    const auto at = [](float x, float top, float size, const std::string& s) {
+        return hostile::line_from_top(x, top, size, s, 842);
+    };
+    // Helvetica's full stop is 0.278 of the size wide.
+    const float dot = 0.278f * 10.5f;
+    auto dots = [&](float from, float to) {
+        return std::string(size_t(std::max(0.0f, (to - from) / dot)), '.');
+    };
+    std::string ink = at(205, 84, 26, "Le Petit Bistrot") +
+                      at(236, 111, 10.5f, "Carte des vins et boissons") + at(62.5f, 139, 12, "VINS BLANCS") +
+                      at(396.2f, 155, 9, "15 cl") +
+                      // "bottle" is 22 wide at 9 points: it ends at 484.8.
+                      at(462.8f, 155, 9, "bottle");
+    const char* wines[][3] = {
+        {"Chablis 2024", "9.50", "44.00"},
+        {"Sancerre 2024", "10.00", "48.00"},
+        {"Riesling 2022", "-", "62.00"},
+        {"Picpoul 2025", "6.50", "29.00"},
+    };
+    for (int r = 0; r < 4; r++) {
+        const float top = 171 + 15 * float(r), end = 62.5f + helvetica_width(wines[r][0]) * 10.5f / 11;
+        const float glass = 433 - helvetica_width(wines[r][1]) * 10.5f / 11,
+                    bottle = 484.8f - helvetica_width(wines[r][2]) * 10.5f / 11;
+        ink += at(62.5f, top, 10.5f, wines[r][0]) + at(end, top, 10.5f, dots(end, glass) + wines[r][1]) +
+               at(433, top, 10.5f, dots(433, bottle) + wines[r][2]);
+    }
+    const testkit::TempDir dir("leaders");
+    const std::string xml = docx_body(dir, "wines", hostile::helvetica_page(ink));
+    ASSERT_FALSE(xml.empty());
+    const std::string p = paragraph_with(xml, "15 cl");
+    std::smatch m;
+    ASSERT_TRUE(
+        std::regex_search(p, m, std::regex("<w:tab w:val=\"\\w+\" w:leader=\"\\w+\" w:pos=\"(\\d+)\"/>")))
+        << p;
+    EXPECT_NEAR(std::stoi(m[1].str()) / 20.0, 484.8 - 62.5, 2) << p;
+}
