@@ -583,6 +583,12 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
                 if (columned) {
                     if (foot_column == f.column && column_item_foot >= 0)
                         at.space_before = std::max(0.0f, box.y0 - column_item_foot);
+                    // Opening the zone under a line across the page (a
+                    // poster's heading band under its title), it stands as
+                    // far under that line as on the page, as a paragraph
+                    // opening the zone does.
+                    else if (opens_zone && last_line)
+                        at.space_before = kept_space(std::max(0.0f, box.y0 - cursor));
                     column_line = nullptr;
                     break;
                 }

@@ -2172,6 +2172,24 @@ TEST(ColumnZones, TextUnderATableInAColumnCountsFromItsFoot) {
     EXPECT_NEAR(at[1].space_before, page.paragraphs[0].box.y0 - 300, 0.01);
 }
 
+// A poster's title across the top and, far under it, its columns, the
+// first opening with a heading on its band (a table of one shaded cell):
+// the band stands as far under the title as on the page, as a paragraph
+// opening the columns does. Set from the title's foot with no space, the
+// columns rose up to it.
+TEST(ColumnZones, ABandOpeningColumnsFarUnderATitleStandsAsFarUnderIt) {
+    page_model page = page_of_runs(
+        {{para_at(50, 560, 60, 1), 0}, {para_at(50, 380, 330, 10), 1}, {para_at(400, 560, 300, 12), 2}});
+    page.paragraphs[0].in_column = false;
+    page.tables.emplace_back();
+    page.tables[0].box = {50, 300, 380, 322};
+    page.flow.insert(page.flow.begin() + 1, flow_item{flow_kind::table, 0, 1});
+    const page_columns z = two_columns(1, page.flow.size(), 50, 380, 400, 560);
+    const std::vector<placement> at = place_flow(page, std::vector<page_columns>{z}, 0, 792);
+    ASSERT_EQ(at.size(), 4u);
+    EXPECT_NEAR(at[1].space_before, 300 - page.paragraphs[0].box.y1, 3);
+}
+
 // An index in two columns of one pitch: the second column's entries end
 // short of its widest line, yet the next entry's first word would have
 // fit before the place a third column would start. The page set them
