@@ -414,11 +414,12 @@ void feeder::flow_step(page_state& st, const std::vector<page_columns>& zones, s
             across ? 0.0f
                    : std::max(0.0f, st.places[k].space_before - (flow_item_box(st.page, f).y0 - st.zone_top));
         st.places[k].space_before = 0;
-    } else if (opens_zone && st.zone == zone && f.kind == flow_kind::paragraph) {
+    } else if (opens_zone && st.zone == zone && f.kind != flow_kind::drawing) {
         // The first paragraph keeps its space, which the output carries
         // over to the columns after it, at the page's head as under text
         // (a poster's panels under a title set in boxes): their first
-        // items take none of it again. Where the zone's highest line runs
+        // items take none of it again. So does a table opening the zone
+        // (a panel's heading on its band). Where the zone's highest line runs
         // on from the foot of its first column, which opens lower (a
         // heading's top margin beside it), only the space over the zone's
         // head: the columns are full, and the white beside that line would

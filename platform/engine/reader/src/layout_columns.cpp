@@ -239,7 +239,12 @@ page_columns zone_from(const page_model& page, size_t from) {
     auto band = [&](const flow_item& f) {
         if (f.kind != flow_kind::table || size_t(f.index) >= page.tables.size() || !set_in(f)) return false;
         const table& t = page.tables[size_t(f.index)];
-        return t.cells.size() == 1 && t.borders.empty() && t.cells.front().background != 0xFFFFFFFF;
+        if (t.cells.size() != 1 || t.cells.front().background == 0xFFFFFFFF) return false;
+        // Lines in the band's own colour (the top of the box it heads) draw
+        // no edge of their own.
+        const uint32_t ground = t.cells.front().background;
+        return std::all_of(t.borders.begin(), t.borders.end(),
+                           [&](const segment& s) { return s.rgb == ground; });
     };
     // A picture or a drawing across the page that stands under the
     // columns read so far, with the next column's text under it (a photo

@@ -584,10 +584,11 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
                     if (foot_column == f.column && column_item_foot >= 0)
                         at.space_before = std::max(0.0f, box.y0 - column_item_foot);
                     // Opening the zone under a line across the page (a
-                    // poster's heading band under its title), it stands as
-                    // far under that line as on the page, as a paragraph
-                    // opening the zone does.
-                    else if (opens_zone && last_line)
+                    // poster's heading band under its title) or at the
+                    // page's head (under a title set in text boxes), it
+                    // stands as far under that line or the top as on the
+                    // page, as a paragraph opening the zone does.
+                    else if (opens_zone && (last_line || !set_any))
                         at.space_before = kept_space(std::max(0.0f, box.y0 - cursor));
                     column_line = nullptr;
                     break;

@@ -1650,6 +1650,58 @@ TEST(BuildCofif, APhotoBetweenColumnsHasASectionOfItsOwn) {
     }
 }
 
+// A poster's three panels under a title set in text boxes, each opening
+// with its heading on a band (a table of one shaded cell, the panel's top
+// line drawn across it in its colour): the bands head their columns, the
+// first as far under the page's top as on the page, and the columns after
+// it open level with it. Taken for a framed cell, the first band stood
+// across the page over the columns, which opened under it a band's height
+// low; at the page's head the next columns took the first band's space
+// again, as a line over their first items, and ran down off the page.
+TEST(BuildCofif, BandsHeadingAPostersPanelsHeadTheirColumns) {
+    using reader::testing::para_at;
+    document_model doc;
+    font_info f;
+    f.name = "Helvetica";
+    doc.fonts = {f};
+    std::vector<std::pair<paragraph, int>> paras;
+    for (int c = 0; c < 3; c++)
+        for (int k = 0; k < 3; k++)
+            paras.push_back({para_at(72 + 160 * float(c), 212 + 160 * float(c), 240 + 110 * float(k), 8), c});
+    page_model page = reader::testing::page_of_runs(paras);
+    const uint32_t purple = 0x4B2A7B;
+    for (int c = 2; c >= 0; c--) {
+        table band;
+        const float x0 = 66 + 160 * float(c), x1 = 218 + 160 * float(c);
+        band.box = {x0, 200, x1, 224};
+        band.col_x = {x0, x1};
+        band.row_y = {200, 224};
+        table_cell cell;
+        cell.box = band.box;
+        cell.background = purple;
+        cell.paragraphs.push_back(para_at(x0 + 6, x0 + 70, 208, 1));
+        cell.paragraphs.back().in_column = false;
+        band.cells.push_back(cell);
+        band.borders.push_back({x0, 200, x1, 200, 2, purple});
+        page.tables.push_back(band);
+        page.flow.insert(page.flow.begin() + 3 * c, {flow_kind::table, int(page.tables.size()) - 1, c});
+    }
+    page.text_box.y0 = 72;  // the title's boxes
+    doc.pages.push_back(std::move(page));
+    doc.info.page_count = 1;
+    const std::string dump = dump_of(doc);
+    // The first band, 128 points under the top, holds its space.
+    EXPECT_NE(dump.find("paragraph 0 [0,2) pnum 0 just 1 left 0 right 0 indent 0 before 128 "),
+              std::string::npos)
+        << dump;
+    const std::string first = dump.substr(dump.find("section 1:"),
+                                          dump.find('\n', dump.find("section 1:")) - dump.find("section 1:"));
+    EXPECT_EQ(std::count(first.begin(), first.end(), '['), 3) << dump;
+    // No line over a column's first item holds the space again.
+    for (size_t at = dump.find("exact line "); at != std::string::npos; at = dump.find("exact line ", at + 1))
+        EXPECT_LT(std::stof(dump.substr(at + 11)), 50.0f) << dump;
+}
+
 // A picture floated right at the head of a column: the justified lines
 // beside it keep their measure, out of the column's width by the
 // picture's; the caption under it, the column's full lines and the other
