@@ -449,9 +449,16 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
                         }
                     }
                     // Under a table or a picture set just before in its
-                    // column, the space counts from that item's foot.
-                    if (k > 0 && prev_box.x0 < p.box.x1 && prev_box.x1 > p.box.x0 && prev_box.y1 <= p.box.y0)
-                        at.space_before = std::min(at.space_before, p.box.y0 - prev_box.y1);
+                    // column, the space counts from that item's foot to
+                    // the top of the line box the output sets, not of the
+                    // glyphs: else each heading's band down a poster's
+                    // column set the text under it that much lower.
+                    if (k > 0 && prev_box.x0 < p.box.x1 && prev_box.x1 > p.box.x0 &&
+                        prev_box.y1 <= p.box.y0) {
+                        const float size = std::max(1.0f, p.lines[0].size());
+                        const float line_top = p.lines[0].baseline - at.line_pitch + kDescent * size;
+                        at.space_before = std::min(at.space_before, std::max(0.0f, line_top - prev_box.y1));
+                    }
                     // A column of other widths starts at its head and
                     // its text stands at the page's heights, line under
                     // line: the space puts the first baseline as far under

@@ -2159,7 +2159,10 @@ TEST(LiftColumnHeads, AHeadingReadsAtItsColumnsHead) {
 }
 
 // In a column, the text under a table set there stands as far under the
-// table as on the page, whatever space its paragraph counted from above.
+// table as on the page, whatever space its paragraph counted from above:
+// its line box, as the output sets it, opens as far under the table's foot
+// as on the page (counted to its glyphs' top, each heading's band down a
+// poster's column set the text under it lower).
 TEST(ColumnZones, TextUnderATableInAColumnCountsFromItsFoot) {
     page_model page = page_of_runs({{para_at(50, 380, 320, 10), 0}, {para_at(400, 560, 100, 40), 1}});
     page.paragraphs[0].space_before = 250;  // from the title over the table
@@ -2169,7 +2172,8 @@ TEST(ColumnZones, TextUnderATableInAColumnCountsFromItsFoot) {
     const page_columns z = two_columns(0, page.flow.size(), 50, 380, 400, 560);
     const std::vector<placement> at = place_flow(page, std::vector<page_columns>{z}, 0, 792);
     ASSERT_EQ(at.size(), 3u);
-    EXPECT_NEAR(at[1].space_before, page.paragraphs[0].box.y0 - 300, 0.01);
+    const text_line& first = page.paragraphs[0].lines[0];
+    EXPECT_NEAR(at[1].space_before, first.baseline - at[1].line_pitch + 0.22f * first.size() - 300, 0.01);
 }
 
 // A poster's title across the top and, far under it, its columns, the
