@@ -4177,7 +4177,16 @@ void join_labels_over_fields(std::vector<text_line>& lines, const std::vector<re
 void join_across_marks(std::vector<text_line>& lines, const std::vector<rect>& marks) {
     constexpr float kMarkReachEm = 3.0f;     // em, at most, from a piece to the box after it and on
     constexpr float kFarQuestionEm = 25.0f;  // em, at most, from a question to its first choice's box
+    constexpr float kMarkRowLines = 2.0f;    // times its row's height a box on it is high, at most
+    constexpr float kMarkOffMiddle = 0.4f;   // its row's heights a box's middle is off the row's, at most
     if (marks.empty() || lines.size() < 2) return;
+    // A box on a row stands level with its text; a mark higher than that
+    // or off its middle (a pictogram beside a step's lines) stands beside
+    // rows, no box on one of them: nothing far off joins across it.
+    auto mark_on_row = [](const rect& row, const rect& m) {
+        return on_row(row, m) && m.height() <= kMarkRowLines * row.height() &&
+               std::fabs(m.cy() - row.cy()) <= kMarkOffMiddle * row.height();
+    };
     const std::vector<size_t> order = left_to_right(lines);
     std::vector<char> gone(lines.size(), 0);
     for (size_t a : order) {
@@ -4189,10 +4198,15 @@ void join_across_marks(std::vector<text_line>& lines, const std::vector<rect>& m
             if (next == lines.size()) break;
             const text_line& n = lines[next];
             // A box of the row in the white between, each close by.
-            // (A ticked box holds the start of the piece after it, its tick.)
+            // (A ticked box holds the start of the piece after it, its tick.
+            // A figure there numbers what follows, a step's badge: the
+            // white before that may well be a gutter.)
+            auto tick_in = [](const text_line& t, const rect& m) {
+                const glyph& g = t.glyphs.front();
+                return g.box.x1 <= m.x1 + kPieceOverrun && !(g.c >= U'0' && g.c <= U'9');
+            };
             auto between = [&](const rect& m, float reach) {
-                const bool ticked =
-                    n.box.x0 > m.x0 && n.box.x0 < m.x1 && n.glyphs.front().box.x1 <= m.x1 + kPieceOverrun;
+                const bool ticked = n.box.x0 > m.x0 && n.box.x0 < m.x1 && tick_in(n, m);
                 return m.x0 >= l.box.x1 - kPieceOverrun && (m.x1 <= n.box.x0 + kPieceOverrun || ticked) &&
                        m.x0 - l.box.x1 <= reach && n.box.x0 - m.x1 <= kMarkReachEm * em && on_row(l.box, m);
             };
@@ -4212,22 +4226,14 @@ void join_across_marks(std::vector<text_line>& lines, const std::vector<rect>& m
             if (!boxed && worded(n)) {
                 const float em_n = std::max(kMinLineSize, n.size());
                 const bool answer = std::any_of(marks.begin(), marks.end(), [&](const rect& o) {
-                    return on_row(l.box, o) && o.x0 < l.box.x0 && o.x1 + kMarkReachEm * em >= l.box.x0 &&
-                           (l.box.x0 >= o.x1 - kPieceOverrun ||
-                            l.glyphs.front().box.x1 <= o.x1 + kPieceOverrun);
+                    return mark_on_row(l.box, o) && o.x0 < l.box.x0 && o.x1 + kMarkReachEm * em >= l.box.x0 &&
+                           (l.box.x0 >= o.x1 - kPieceOverrun || tick_in(l, o));
                 });
-                // A figure set in the mark numbers what follows (a step's
-                // badge, a circle with its number in it): no answer's box,
-                // and the white before it may well be a gutter.
-                const glyph& lead = n.glyphs.front();
-                auto badge = [&](const rect& m) {
-                    return lead.c >= U'0' && lead.c <= U'9' && lead.box.cx() > m.x0 && lead.box.cx() < m.x1;
-                };
                 for (const rect& m : marks) {
-                    if (!between(m, kFarQuestionEm * em) || badge(m)) continue;
+                    if (!between(m, kFarQuestionEm * em) || !mark_on_row(l.box, m)) continue;
                     boxed = answer || std::any_of(marks.begin(), marks.end(), [&](const rect& o) {
                                 return o.x0 >= std::max(m.x1, n.glyphs.front().box.x1) - kPieceOverrun &&
-                                       o.x0 - n.box.x1 <= kMarkReachEm * em_n && on_row(n.box, o);
+                                       o.x0 - n.box.x1 <= kMarkReachEm * em_n && mark_on_row(n.box, o);
                             });
                     if (boxed) break;
                 }

@@ -3064,6 +3064,26 @@ TEST(JoinAcrossMarks, PiecesEitherSideOfADrawnBoxAreOneLine) {
     }
 }
 
+// A line ending close before a badge, the step's number in it, and the
+// step's text after it (columns of steps side by side, each numbered in
+// its circle): the line and the step stay pieces of their own, the white
+// between them a gutter. A tick in the box joins them.
+TEST(JoinAcrossMarks, ALineBeforeAStepsBadgeStaysApart) {
+    for (const auto& [tick, text] :
+         {std::pair{U"1", "level surface|1 Stellen"}, {U"X", "level surface\tX Stellen"}}) {
+        SCOPED_TRACE(text);
+        // "level surface" (size 10) from 40 ends at 105; the badge from 115.
+        text_line step = make_line(tick, 117, 400);
+        text_line words = make_line(U"Stellen", 130, 400);
+        glyph space = step.glyphs.back();
+        space.c = U' ';
+        append_piece(step, words, space);
+        std::vector<text_line> lines = {make_line(U"level surface", 40, 400), step};
+        join_across_marks(lines, {{115, 391, 126, 402}});
+        EXPECT_EQ(pieces_left_to_right(lines), text);
+    }
+}
+
 // A question far left of its answers' boxes, the boxes lined up down the
 // form in a column of their own: the question and a row of choices after
 // it (two boxes or more, the first maybe ticked) read as one line; a
@@ -3113,25 +3133,30 @@ TEST(JoinAcrossMarks, AQuestionFarLeftOfARowOfChoicesIsOneLine) {
 // Two answers far apart on a row, each after its box, the choices in
 // columns ("[x] Employed      [ ] Retired"): one line, each answer at a
 // tab; numbers beside a figure's marks, or an answer with no box before
-// it, stay pieces of their own.
+// it, stay pieces of their own. So do lines beside marks that are no
+// boxes on their row (pictograms beside two columns' steps, higher than
+// a line or reaching up beside the line over it).
 TEST(JoinAcrossMarks, AnswersInColumnsEachAfterItsBoxAreOneLine) {
     struct case_t {
         const char* name;
         const char32_t *first, *second;
         bool second_boxed;  // a box stands before the second
+        float top, bottom;  // the boxes' edges; the row is from 392 to 402
         const char* text;   // the lines' texts, "|" between them
     };
     const std::vector<case_t> cases = {
-        {"two answers each after its box", U"Employed", U"Retired", true, "Employed\tRetired"},
-        {"numbers by a figure's marks", U"1", U"0", true, "1|0"},
-        {"no box before the second", U"Employed", U"Retired", false, "Employed|Retired"},
+        {"two answers each after its box", U"Employed", U"Retired", true, 392, 401, "Employed\tRetired"},
+        {"numbers by a figure's marks", U"1", U"0", true, 392, 401, "1|0"},
+        {"no box before the second", U"Employed", U"Retired", false, 392, 401, "Employed|Retired"},
+        {"pictograms three lines high", U"Unplug it", U"Branchez", true, 380, 414, "Unplug it|Branchez"},
+        {"pictograms beside the line over", U"Unplug it", U"Branchez", true, 380, 400, "Unplug it|Branchez"},
     };
     for (const case_t& c : cases) {
         SCOPED_TRACE(c.name);
         // The boxes at 40 and 300, each answer 13 points on.
         std::vector<text_line> lines = {make_line(c.first, 53, 400), make_line(c.second, 313, 400)};
-        std::vector<rect> marks = {{40, 392, 49, 401}};
-        if (c.second_boxed) marks.push_back({300, 392, 309, 401});
+        std::vector<rect> marks = {{40, c.top, 49, c.bottom}};
+        if (c.second_boxed) marks.push_back({300, c.top, 309, c.bottom});
         join_across_marks(lines, marks);
         EXPECT_EQ(pieces_left_to_right(lines), c.text);
     }
