@@ -142,6 +142,8 @@ constexpr float kColumnAdvances = 3.0f;     // advances of white between words, 
 constexpr float kIndentEm = 0.8f;           // em, an indented first line
 constexpr float kSetInEm = 4.0f;            // em, deeper than any hang or first-line indent
 constexpr float kHangMostEm = 6.0f;         // em from a label's start to its text, at most
+constexpr size_t kRunInWords = 4;           // words a run-in head in a face of its own opens with, at most
+constexpr size_t kHungLineWords = 3;        // words, at least, of a line whose next one hangs in under it
 constexpr float kFieldReachEm = 12.0f;      // em, at most, from a label's end to its control
 constexpr float kSameIndent = 1.0f;         // points, two lines start at one edge
 constexpr float kFullLine = 0.85f;          // share of the column a line of running text fills
@@ -2853,6 +2855,51 @@ bool last_runs_past(const paragraph& p) {
     return p.lines.back().box.x1 > end + kPastJustifiedEnd;
 }
 
+// Where the words that open `l` in a face of their own end (a
+// dictionary's bold headword before its plain text): the first inked
+// glyph after a word space set in another font, a few words in, the line
+// after it mostly in other faces; 0 where the line keeps one face, changes
+// it inside its first word or further on, or goes on mostly in the first
+// (a sign in a formula's face amid the text), or opens with no letter.
+// `face` takes the font of those words.
+size_t run_in_end(const text_line& l, int* face = nullptr) {
+    const std::vector<glyph>& g = l.glyphs;
+    auto blank = [](char32_t c) { return c == U' ' || c == U'\t'; };
+    size_t i = 0;
+    while (i < g.size() && blank(g[i].c)) i++;
+    if (i == g.size() || !is_letter(g[i].c)) return 0;
+    const int opening = g[i].font;
+    if (face) *face = opening;
+    size_t words = 1;
+    for (; i < g.size() && (blank(g[i].c) || g[i].font == opening); i++)
+        if (i > 0 && !blank(g[i].c) && blank(g[i - 1].c)) words++;
+    if (i == g.size() || !blank(g[i - 1].c) || words > kRunInWords) return 0;
+    size_t same = 0, inked = 0;
+    for (size_t k = i; k < g.size(); k++)
+        if (!blank(g[k].c)) {
+            inked++;
+            same += g[k].font == opening ? 1 : 0;
+        }
+    return 2 * same < inked ? i : 0;
+}
+
+// Whether `b`, under `a` in a run whose text wraps at `measure`, goes on
+// from `a` set in as a hanging indent sets its lines: `a`'s line of a few
+// words had no room for `b`'s first word, and `b` starts in from `a` by an
+// indent, no more than a hang reaches. (Words set flush right, one a line,
+// start in from each other as they come.)
+bool hangs_in_under(const text_line& a, const text_line& b, float measure) {
+    const float size = std::max(kMinLineSize, a.size());
+    const float in = b.box.x0 - a.box.x0;
+    size_t words = 1;
+    for (size_t i = 1; i < a.glyphs.size(); i++)
+        if (a.glyphs[i].c != U' ' && a.glyphs[i - 1].c == U' ') words++;
+    return a.horizontal && b.horizontal && words >= kHungLineWords && in >= kIndentEm * size &&
+           in <= kHangMostEm * size &&
+           std::fabs(std::max(kMinLineSize, b.size()) - size) <= kSizeChange * size &&
+           end_with_next_word(a, b, kCentredBreakGap, kMinLineSize) > measure + kFitSlack;
+}
+
 void finish(paragraph& p, const rect& col) {
     if (p.lines.empty()) return;
     p.box = p.lines[0].box;
@@ -4513,6 +4560,29 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const 
             }
         }
     }
+    // Entries that open with words in a face of their own and hang their
+    // other lines in under them (a dictionary's headwords): there a line at
+    // an entry's edge that opens in that face opens the next entry, however
+    // far the line over it ran.
+    // (The run's own text is set in its most used face: words in it open
+    // no entry, but for a formula's signs set in another.)
+    std::map<int, size_t> face_use;
+    for (const text_line& l : lines)
+        for (const glyph& g : l.glyphs)
+            if (g.c != U' ' && g.c != U'\t') face_use[g.font]++;
+    const int body_face =
+        face_use.empty() ? -1 : std::max_element(face_use.begin(), face_use.end(), [](auto& a, auto& b) {
+                                    return a.second < b.second;
+                                })->first;
+    auto opens_entry = [&](const text_line& l, int* face) {
+        int f = -1;
+        const bool opens = run_in_end(l, &f) > 0 && f != body_face;
+        if (face) *face = f;
+        return opens;
+    };
+    bool entries_hang = false;
+    for (size_t i = 1; i < lines.size() && !entries_hang; i++)
+        entries_hang = opens_entry(lines[i - 1], nullptr) && hangs_in_under(lines[i - 1], lines[i], measure);
     // A run that mixes lines in a fixed-pitch face with lines that are not:
     // there such a line (a listing's) reaches the measure where the page
     // cuts it off, not where running text wraps.
@@ -4649,6 +4719,29 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const 
                      next_number(cur.lines[0], l))
                 start = true;  // the next number of a list on the first item's label: items of one
                                // line each, however far across the column they reach
+            else if (d > 0 && d <= gap && !size_change && cur.lines.size() > 1 &&
+                     hangs_in_under(cur.lines[0], cur.lines[1], measure) &&
+                     std::all_of(
+                         cur.lines.begin() + 2, cur.lines.end(),
+                         [&](const text_line& t) { return near(t.box.x0, prev.box.x0, kSameIndent); }) &&
+                     near(prev.box.x0, cur.lines[1].box.x0, kSameIndent) &&
+                     l.box.x0 < prev.box.x0 - kIndentEm * size &&
+                     (near(l.box.x0, cur.lines[0].box.x0, kSameIndent) || l.box.x0 <= col.x0 + kSameIndent))
+                start = true;  // out again from the hanging indent all the paragraph's lines under its
+                               // first keep, to its first line's edge or the column's: the next entry
+                               // (a hung paragraph's lines never come back; text wrapped round a
+                               // shape starts where the shape lets it)
+            else if (int face = -1, own = -2;
+                     d > 0 && d <= gap && !size_change && entries_hang &&
+                     near(l.box.x0, cur.lines[0].box.x0, kSameIndent) && opens_entry(l, &face) &&
+                     opens_entry(cur.lines[0], &own) && face == own && !prev.glyphs.empty() &&
+                     prev.glyphs.back().font != face && prev.glyphs.back().c != U'-' &&
+                     std::all_of(cur.lines.begin() + 1, cur.lines.end(), [&](const text_line& t) {
+                         return t.box.x0 >= cur.lines[0].box.x0 + kIndentEm * size;
+                     }))
+                start = true;  // a line at the entry's edge that opens in the face the entry's own
+                               // words open in, where entries hang their lines: the next entry (the
+                               // face running on from the line before goes on with it)
             else if (other_faces(l, prev) && (short_of(prev) || short_of(l)))
                 start = true;  // a short line in a face of its own: a heading, or the text after one
             else if (item_x >= 0 && near(l.box.x0, item_x, kItemTextTolerance) && d > 0 && d <= gap &&

@@ -7018,3 +7018,49 @@ TEST(ReadPage, AParagraphRunOnIntoTheNextColumnEndsThere) {
 }
 
 }  // namespace
+
+namespace {
+
+// A dictionary's column: each entry opens at the column's edge with its
+// headword in a face of its own (font 1 here), its other lines hung ten
+// points in. A line back out from an entry's hang opens the next entry,
+// and so does a line at the edge that opens with a headword, however far
+// the line over it ran; in one face throughout, the entries of one line
+// each run on as one text, and a word in the heads' face running on from
+// the line over it opens no entry.
+TEST(BuildParagraphs, EntriesOpenAtTheirHeadwordsAndHangTheirLinesIn) {
+    auto entry_line = [](const std::u32string& head, const std::u32string& rest, float x, float y,
+                         bool faced) {
+        text_line l = make_line(head + U" " + rest, x, y);
+        for (size_t i = 0; i < head.size() && faced; i++) l.glyphs[i].font = 1;
+        return l;
+    };
+    struct test_case {
+        const char* name;
+        bool faced;                       // headwords in a face of their own
+        bool heads_run_on;                // the fourth line ends in the heads' face
+        std::vector<size_t> line_counts;  // of the paragraphs read
+    } cases[] = {
+        {"headwords in their own face", true, false, {2, 1, 1, 2, 1}},
+        {"one face throughout", false, false, {2, 3, 1, 1}},
+        {"a headword's face running on", true, true, {2, 1, 2, 1, 1}},
+    };
+    for (const test_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        text_line fourth =
+            entry_line(U"harem", U"n. the women of a household and the rooms they use", 0, 136, c.faced);
+        if (c.heads_run_on) fourth.glyphs.back().font = 1;
+        const std::vector<text_line> lines = {
+            entry_line(U"hare", U"n. a fast-running long-eared mammal with long hind", 0, 100, c.faced),
+            make_line(U"legs and ears, resembling a large rabbit in its ways", 10, 112),
+            entry_line(U"harebell", U"n. a plant with pale blue bell-shaped flowers", 0, 124, c.faced),
+            fourth,
+            entry_line(U"harm", U"n. injury; damage; hurt done to a person or a thing", 0, 148, c.faced),
+            make_line(U"or to the good name of someone, or of anything", 10, 160),
+            entry_line(U"harp", U"n. a musical instrument with strings plucked", 0, 172, c.faced),
+        };
+        EXPECT_EQ(line_counts(build_paragraphs(lines, rect{0, 80, 300, 400})), c.line_counts);
+    }
+}
+
+}  // namespace
