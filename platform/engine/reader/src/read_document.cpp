@@ -817,7 +817,15 @@ bool blank(const text_line& l) {
 bool row_of_letter_boxes(const table& t, const std::vector<text_line>& lines) {
     constexpr size_t kMostLetters = 2;  // to a box
     constexpr int kLeastBoxes = 3;
-    if (t.rows() != 1 || t.cols() < kLeastBoxes) return false;
+    constexpr float kMostBox = 30.0f;  // points, a letter box's height at most
+    if (t.rows() != 1 || t.cols() < 2) return false;
+    // (Two boxes are one when each is about square, a letter's size:
+    // a date's day, set apart from its month.)
+    if (t.cols() < kLeastBoxes && std::any_of(t.cells.begin(), t.cells.end(), [&](const table_cell& c) {
+            return c.box.height() > kMostBox || c.box.width() > 1.5f * c.box.height() ||
+                   c.box.height() > 1.5f * c.box.width();
+        }))
+        return false;
     std::vector<size_t> letters(t.cells.size(), 0);
     for (const text_line& l : lines)
         for (const glyph& g : l.glyphs) {

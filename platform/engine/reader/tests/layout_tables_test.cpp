@@ -1582,6 +1582,38 @@ TEST(FindTables, AFormsLabelsBesideItsBoxesJoinTheGrid) {
     }
 }
 
+// A date to write in letter boxes, the day's two set apart from the
+// month's and the year's, the day written in: the day's pair is a row of
+// letter boxes too and takes the field's label, which else stood in a
+// line of its own over the pair in the flow. Two wide boxes beside a
+// label (a name and its value) take none.
+TEST(FindTables, ADatesDayBoxesTakeTheFieldsLabel) {
+    struct {
+        const char* name;
+        float box;  // each box's width, points
+        bool label;
+    } cases[] = {{"the day's letter boxes", 16, true}, {"two wide boxes", 110, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string w = std::to_string(c.box);
+        std::string ink = "1 w 0 0 0 RG 160 696 " + w + " 18 re S " + std::to_string(160 + c.box) + " 696 " +
+                          w + " 18 re S\n";
+        // The month's and the year's boxes, empty, 8 points on.
+        for (int k = 0; k < 6; k++)
+            ink += std::to_string(2 * c.box + 168 + 16 * float(k) + (k >= 2 ? 8 : 0)) + " 696 16 18 re S\n";
+        ink += "BT /F1 10 Tf 50 701 Td (Date of birth) Tj ET\n";
+        ink += "BT /F1 10 Tf 165 701 Td (1) Tj " + w + " 0 Td (4) Tj ET\n";
+        ink += "BT /F1 10 Tf 50 640 Td (Telephone number and address follow on the next page) Tj ET\n";
+        document_model doc;
+        ASSERT_NO_FATAL_FAILURE(read_one_page(ink, "595 842", doc));
+        const page_model& page = doc.pages[0];
+        const auto held = std::find_if(page.tables.begin(), page.tables.end(),
+                                       [](const table& t) { return t.box.y0 < 140 && t.box.y1 > 130; });
+        ASSERT_NE(held, page.tables.end());
+        EXPECT_EQ(first_column(*held) == "Date of birth|", c.label) << first_column(*held);
+    }
+}
+
 // A statement of figures ruled under its head and under its last row,
 // each column's head two lines (the period over its unit) and "Note" set
 // halfway down beside them: the heads are the table's first rows, each in
