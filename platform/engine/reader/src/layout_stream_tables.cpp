@@ -2774,6 +2774,13 @@ bool border_of(const table& t, const rect& line) {
     const float pos = horizontal ? line.cy() : line.cx();
     const float a = horizontal ? line.x0 : line.y0, b = horizontal ? line.x1 : line.y1;
     if (b - a <= 2 * k_edge_tol) return true;  // a dot or a corner: no rule of its own
+    // (One of its borders that stands on none of its rows' or columns'
+    // lines, a form's line to write on inside a cell, is none the output
+    // can draw.)
+    const std::vector<float>& grid = horizontal ? t.row_y : t.col_x;
+    if (!grid.empty() &&
+        std::none_of(grid.begin(), grid.end(), [&](float e) { return std::fabs(e - pos) <= 2 * k_edge_tol; }))
+        return false;
     float covered = 0;
     for (const segment& s : t.borders) {
         if (s.horizontal() != horizontal) continue;

@@ -1614,6 +1614,36 @@ TEST(FindTables, ADatesDayBoxesTakeTheFieldsLabel) {
     }
 }
 
+// An "Office use only" panel: a frame round labels, each with a line to
+// write on after it. The frame's table cut its rows between the labels,
+// where the text lies, and took the lines for borders, though none stood
+// on its rows' lines: the output drew none of them. They stay drawings.
+TEST(FindTables, LinesToWriteOnInAFramedPanelStayDrawings) {
+    std::string ink = "1.2 w 0 0 0 RG 50 280 495 120 re S 1 w\n";
+    ink += "BT /F1 10 Tf 60 382 Td (Office use only) Tj ET\n";
+    const char* labels[] = {"Reference number", "Checked by", "Fee paid"};
+    const char* beside[] = {"Received", "Decision"};
+    for (int k = 0; k < 3; k++) {
+        const std::string base = std::to_string(358 - 28 * k), line = std::to_string(356 - 28 * k);
+        ink += "BT /F1 9.5 Tf 60 " + base + " Td (" + labels[k] + ") Tj ET\n";
+        ink += "160 " + line + " m 300 " + line + " l S\n";
+        if (k == 2) continue;
+        ink += "BT /F1 9.5 Tf 320 " + base + " Td (" + beside[k] + ") Tj ET\n";
+        ink += "370 " + line + " m 520 " + line + " l S\n";
+    }
+    document_model doc;
+    ASSERT_NO_FATAL_FAILURE(read_one_page(ink, "595 842", doc));
+    const page_model& page = doc.pages[0];
+    for (int k = 0; k < 3; k++) {
+        const float y = 842 - (356 - 28 * float(k));
+        EXPECT_TRUE(std::any_of(page.drawings.begin(), page.drawings.end(), [&](const drawing& d) {
+            return std::any_of(d.shapes.begin(), d.shapes.end(), [&](const shape& s) {
+                return std::fabs(s.box.cy() - y) < 1 && s.box.x0 < 161 && s.box.x1 > 299;
+            });
+        })) << labels[k];
+    }
+}
+
 // A statement of figures ruled under its head and under its last row,
 // each column's head two lines (the period over its unit) and "Note" set
 // halfway down beside them: the heads are the table's first rows, each in
