@@ -819,6 +819,20 @@ bool fit_to_fills(table& t, const std::vector<shape>& shapes, const std::vector<
     return true;
 }
 
+namespace {
+
+// Summed over the three channels: a bar at most this bright is dark, and
+// letters at least this bright are light (unreadable on a white page).
+constexpr int kDarkBar = 3 * 0x80;
+constexpr int kLightText = 3 * 0xC0;
+
+constexpr float kBarApart = 1.0f;    // text sizes between two bars beside each other, at most
+constexpr float kReachInto = 0.25f;  // of a line's height it shares with a bar to reach into it
+
+int brightness(uint32_t rgb) { return int((rgb >> 16) & 0xFF) + int((rgb >> 8) & 0xFF) + int(rgb & 0xFF); }
+
+}  // namespace
+
 void mark_highlights(std::vector<text_line>& lines, std::vector<shape>& shapes) {
     for (shape& s : shapes) {
         if (!highlight_shape(s)) continue;
@@ -855,6 +869,16 @@ void mark_highlights(std::vector<text_line>& lines, std::vector<shape>& shapes) 
             const float size = smaller ? largest : l.size();
             // A band much wider than its text (a heading bar) is a drawing.
             if (marked.width() < kHighlightText * s.box.width()) continue;
+            // So is a dark band under light letters that reaches well past
+            // them (a section's heading bar, white on a dark ground): it is
+            // a shaded cell's, as other bars are.
+            const bool light_on_dark =
+                brightness(s.fill_rgb & 0xFFFFFF) <= kDarkBar &&
+                std::all_of(inside.begin(), inside.end(), [&](size_t k) {
+                    return l.glyphs[k].c == U' ' || brightness(l.glyphs[k].rgb) >= kLightText;
+                });
+            if (light_on_dark && std::max(marked.x0 - s.box.x0, s.box.x1 - marked.x1) > kTagMargin * size)
+                break;
             // So is a box that holds a line of its own under or over this
             // one (a masthead's title over its strap line): shading the
             // title alone would leave the other line's light text bare.
@@ -877,20 +901,6 @@ void mark_highlights(std::vector<text_line>& lines, std::vector<shape>& shapes) 
         }
     }
 }
-
-namespace {
-
-// Summed over the three channels: a bar at most this bright is dark, and
-// letters at least this bright are light (unreadable on a white page).
-constexpr int kDarkBar = 3 * 0x80;
-constexpr int kLightText = 3 * 0xC0;
-
-constexpr float kBarApart = 1.0f;    // text sizes between two bars beside each other, at most
-constexpr float kReachInto = 0.25f;  // of a line's height it shares with a bar to reach into it
-
-int brightness(uint32_t rgb) { return int((rgb >> 16) & 0xFF) + int((rgb >> 8) & 0xFF) + int(rgb & 0xFF); }
-
-}  // namespace
 
 void bar_cells(const std::vector<text_line>& lines, std::vector<shape>& shapes, std::vector<table>& tables) {
     for (size_t i = 0; i < shapes.size();) {

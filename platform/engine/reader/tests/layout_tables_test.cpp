@@ -2657,7 +2657,9 @@ TEST(MarkHighlights, FillsBehindARunOfALine) {
 
 // A dark bar far wider than the light heading it holds becomes a table of
 // one cell shaded in its colour, holding the heading, so that it moves with
-// the heading in the flow; dark letters on it, a second line on it, or a
+// the heading in the flow; so does one under a longer heading that it
+// reaches well past (a section's bar across the page), which shaded the
+// heading's runs instead. Dark letters on it, a second line on it, or a
 // second bar beside it on its row (a header row's cells) leave it a drawing.
 TEST(BarCells, AWideDarkBarHoldsItsLightHeading) {
     const std::string body = "0 0 0 rg " +
@@ -2672,8 +2674,13 @@ TEST(BarCells, AWideDarkBarHoldsItsLightHeading) {
         const char* name;
         std::string ink;
         bool cell;
+        std::u32string words = U"Setting up";
     } cases[] = {
         {"white heading on a dark bar", bar(55, 300, "0.17 0.24 0.31") + "1 1 1 rg " + heading + body, true},
+        {"a long white heading on a dark bar",
+         bar(55, 300, "0.17 0.24 0.31") + "1 1 1 rg " +
+             hostile::line_from_top(60, 120, 10, "Section B: your experience of the service", 842) + body,
+         true, U"Section B: your experience of the service"},
         {"dark heading on a dark bar", bar(55, 300, "0.17 0.24 0.31") + "0 0 0 rg " + heading + body, false},
         {"a pale bar", bar(55, 300, "0.8 0.8 0.8") + "1 1 1 rg " + heading + body, false},
         {"two lines on the bar",
@@ -2705,11 +2712,11 @@ TEST(BarCells, AWideDarkBarHoldsItsLightHeading) {
         EXPECT_NEAR(band->box.height(), 14, 0.5);
         EXPECT_EQ(band->cells[0].background, 0x2B3D4Fu);
         ASSERT_EQ(band->cells[0].paragraphs.size(), 1u);
-        EXPECT_EQ(band->cells[0].paragraphs[0].lines[0].text(), U"Setting up");
+        EXPECT_EQ(band->cells[0].paragraphs[0].lines[0].text(), c.words);
         // The bar is the cell's shading now, no drawing at its place.
         EXPECT_TRUE(page.drawings.empty());
         for (const paragraph& p : page.paragraphs)
-            for (const text_line& l : p.lines) EXPECT_EQ(l.text().find(U"Setting"), std::u32string::npos);
+            for (const text_line& l : p.lines) EXPECT_EQ(l.text().find(c.words), std::u32string::npos);
     }
 }
 
