@@ -703,8 +703,19 @@ bool fit_to_fills(table& t, const std::vector<shape>& shapes, const std::vector<
             l.box.cy() < box.y1)
             return false;
     // Each old cell takes the new rows whose middles it holds (or the one
-    // its own middle falls in); cells that come to share a place join.
+    // its own middle falls in); cells that come to share a place join. A
+    // row of white between grounds (a heading band set off above the
+    // table's head) is no cell's: taken in, it would leave the cell taller
+    // than its ground.
     const size_t rows = row_y.size() - 1;
+    std::vector<char> gap(rows, 0);
+    for (size_t r = 0; r < rows; r++) {
+        const float y0 = row_y[r], y1 = row_y[r + 1], mid = (y0 + y1) / 2;
+        gap[r] = std::none_of(glyphs.begin(), glyphs.end(),
+                              [&](const rect& g) { return g.cy() > y0 && g.cy() < y1; }) &&
+                 std::none_of(grounds.begin(), grounds.end(),
+                              [&](const rect& g) { return g.y0 < mid && g.y1 > mid; });
+    }
     std::vector<int> owner(rows * cols, -1), parent;
     auto join = [&](int a, int b) { parent[size_t(find_root(parent, a))] = find_root(parent, b); };
     for (size_t i = 0; i < t.cells.size(); i++) {
@@ -714,7 +725,7 @@ bool fit_to_fills(table& t, const std::vector<shape>& shapes, const std::vector<
         std::vector<size_t> in;
         for (size_t r = 0; r < rows; r++) {
             const float mid = (row_y[r] + row_y[r + 1]) / 2;
-            if (mid > y0 && mid < y1) in.push_back(r);
+            if (mid > y0 && mid < y1 && !gap[r]) in.push_back(r);
         }
         if (in.empty()) {
             size_t r = 0;

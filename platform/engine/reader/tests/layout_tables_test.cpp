@@ -2529,6 +2529,54 @@ TEST(FitToFills, CellsFollowTheGroundsPaintedUnderThem) {
     }
 }
 
+// A heading band over a table's head band, white between them (a
+// browser's heading with its margin above a table): the text's row bound
+// falls in the white, on either side of its middle. The white is a row of
+// its own, so each band still holds its cells whole and shades them.
+TEST(FitToFills, WhiteBetweenTwoBandsIsNoCellsRow) {
+    const std::vector<text_line> lines = {make_line(U"Weekdays", 6, 14), make_line(U"Stop", 6, 40),
+                                          make_line(U"Time", 106, 40), make_line(U"Alpha", 6, 60),
+                                          make_line(U"0605", 106, 60)};
+    const uint32_t band = 0xE8E8E8, head = 0x00843D, none = 0xFFFFFFFF;
+    const std::vector<shape> grounds = {painted_rect(0, 0, 200, 22, band), painted_rect(0, 28, 100, 46, head),
+                                        painted_rect(100, 28, 200, 46, head)};
+    for (float bound : {24.0f, 27.0f}) {
+        table t;
+        t.col_x = {6, 60, 150};
+        t.row_y = {4, bound, 44, 64};
+        t.box = {6, 4, 150, 64};
+        for (int r = 0; r < 3; r++)
+            for (int c = 0; c < (r == 0 ? 1 : 2); c++) {
+                table_cell cell;
+                cell.row = r;
+                cell.col = c;
+                cell.col_span = r == 0 ? 2 : 1;
+                cell.box = {t.col_x[size_t(c)], t.row_y[size_t(r)], t.col_x[size_t(c + cell.col_span)],
+                            t.row_y[size_t(r + 1)]};
+                t.cells.push_back(cell);
+            }
+        std::vector<table> tables = {t};
+        std::vector<shape> shapes = grounds;
+        ASSERT_TRUE(fit_to_fills(tables[0], shapes, lines)) << bound;
+        take_cell_fills(shapes, tables);
+        EXPECT_TRUE(shapes.empty()) << bound;
+        EXPECT_EQ(tables[0].row_y, (std::vector<float>{0, 22, 28, 46, 64})) << bound;
+        // (row, col, rows, cols, background) of each cell, row by row.
+        const std::vector<std::array<uint32_t, 5>> want = {
+            {0, 0, 1, 2, band}, {1, 0, 1, 1, none}, {1, 1, 1, 1, none}, {2, 0, 1, 1, head},
+            {2, 1, 1, 1, head}, {3, 0, 1, 1, none}, {3, 1, 1, 1, none}};
+        ASSERT_EQ(tables[0].cells.size(), want.size()) << bound;
+        for (size_t i = 0; i < want.size(); i++) {
+            const table_cell& cell = tables[0].cells[i];
+            EXPECT_EQ(
+                (std::array<uint32_t, 5>{uint32_t(cell.row), uint32_t(cell.col), uint32_t(cell.row_span),
+                                         uint32_t(cell.col_span), cell.background}),
+                want[i])
+                << bound << " cell " << i;
+        }
+    }
+}
+
 // A bar chart's bars, drawn outlined on an axis, make a grid of rules, but
 // the bars stand on one base line and end at their values: no table. A
 // table's column of shaded cells ends at one edge, and a row of shaded
