@@ -1588,6 +1588,26 @@ static int cut_stroke(fz_context* ctx, capture_device* dev, walk_arg* w, const f
     return 1;
 }
 
+/* The one clip of a path's shape among clips of rectangles that `fill`
+ * covers whole and no other clip cuts into; null when there is none. */
+static const clip_entry* clip_outline(fz_context* ctx, const capture_device* dev, fz_rect fill) {
+    const clip_entry* found = NULL;
+    fz_rect bounds;
+    size_t i;
+    for (i = 0; i < dev->n_clips; i++) {
+        const clip_entry* e = &dev->clips[i];
+        if (e->kind == CLIP_RECT) continue;
+        if (e->kind != CLIP_PATH || !e->path || found) return NULL;
+        found = e;
+    }
+    if (!found) return NULL;
+    bounds = fz_bound_path(ctx, found->path, NULL, found->ctm);
+    if (fz_is_empty_rect(bounds) || !fz_contains_rect(fill, bounds) ||
+        !fz_contains_rect(fz_expand_rect(clip_top(dev), kClipSlack), bounds))
+        return NULL;
+    return found;
+}
+
 static void capture_path(fz_context* ctx, capture_device* dev, const fz_path* path, fz_matrix ctm, int fill,
                          int even_odd, const fz_stroke_state* stroke, fz_colorspace* cs, const float* color,
                          float alpha, fz_color_params params) {
@@ -1596,6 +1616,7 @@ static void capture_path(fz_context* ctx, capture_device* dev, const fz_path* pa
     rd_path* rp;
     size_t first = p->n_cmds;
     fz_rect box;
+    const clip_entry* outline;
     int cut = 0;
 
     if (!(dev->want & RD_WANT_PATHS)) return;
@@ -1610,6 +1631,15 @@ static void capture_path(fz_context* ctx, capture_device* dev, const fz_path* pa
     w.ctm = ctm;
     if (fill && dash_clipped_fill(ctx, dev, &w, path, ctm, even_odd, &box)) {
         /* Its dashes, written whole. */
+    } else if (fill && !fz_contains_rect(clip_top(dev), box) && is_axis_rect(ctx, path, ctm) &&
+               (outline = clip_outline(ctx, dev, box)) != NULL) {
+        /* A filled rectangle over the whole of a clip's outline, which no
+         * other clip cuts into, is that outline filled (a browser fills a
+         * box with rounded corners, a badge's circle, so). */
+        w.ctm = outline->ctm;
+        fz_walk_path(ctx, outline->path, &g_walker, &w);
+        box = fz_intersect_rect(fz_bound_path(ctx, outline->path, NULL, outline->ctm), clip_top(dev));
+        even_odd = outline->even_odd;
     } else if (fill && !fz_contains_rect(clip_top(dev), box) && is_axis_rect(ctx, path, ctm)) {
         /* A filled rectangle its clip cuts (a bleed past the page, a
          * shading box past its cell) is the part that shows. Under a clip

@@ -191,18 +191,24 @@ TEST(CaptureTest, DashPatternsBecomePenStyles) {
 // A filled rectangle shows only within its clips' bounds, whatever their
 // shape: a browser draws a box's border as the whole box filled dark and
 // clipped to a strip inside a rounded clip; taken whole it covered the
-// box and its text.
+// box and its text. Over the whole of a clip's outline that nothing else
+// cuts (a badge's circle: the page filled under a round clip and its
+// box) it is that outline filled, curves and all, not its bounds' square.
 TEST(CaptureTest, FilledRectanglesKeepOnlyWhatTheirClipsShow) {
     struct clipped {
         const char* content;
         float width, height;
+        bool curved;  // the fill comes with the clip's curves
     };
     const clipped cases[] = {
         {"q 10 10 m 190 10 l 190 190 l 10 190 l h 12 12 m 188 12 l 188 188 l 12 188 l h W* n "
          "20 100 160 2 re W n 0.2 g 10 10 180 180 re f Q",
-         160, 2},
-        {"q 50 0 m 150 0 l 100 80 l h W n 0 0 1 rg 0 0 200 200 re f Q", 100, 80},
-        {"q 0 0 1 rg 30 40 50 60 re f Q", 50, 60},
+         160, 2, false},
+        {"q 50 0 m 150 0 l 100 80 l h W n 0 0 1 rg 0 0 200 200 re f Q", 100, 80, false},
+        {"q 0 0 1 rg 30 40 50 60 re f Q", 50, 60, false},
+        {"q 100 20 m 144 20 180 56 180 100 c 180 144 144 180 100 180 c 56 180 20 144 20 100 c "
+         "20 56 56 20 100 20 c W n 20 20 160 160 re W n 0 g 0 0 200 200 re f Q",
+         160, 160, true},
     };
     for (const clipped& c : cases) {
         testkit::TempDir tmp("tvcapture");
@@ -218,6 +224,10 @@ TEST(CaptureTest, FilledRectanglesKeepOnlyWhatTheirClipsShow) {
         ASSERT_EQ(fills.size(), 1u) << c.content;
         EXPECT_NEAR(fills[0].box.width(), c.width, 0.5) << c.content;
         EXPECT_NEAR(fills[0].box.height(), c.height, 0.5) << c.content;
+        const bool curved =
+            std::any_of(fills[0].cmds.begin(), fills[0].cmds.end(),
+                        [](const reader::path_cmd& k) { return k.op == reader::path_op::curve; });
+        EXPECT_EQ(curved, c.curved) << c.content;
     }
 }
 
