@@ -46,6 +46,8 @@ constexpr size_t kChartParts = 8;
 // share of the page's.
 constexpr float kChartFrameGrowth = 4.0f, kChartFramePage = 0.5f;
 constexpr size_t kFramePathSteps = 8;  // a frame's path takes this many steps at most
+constexpr float kLegendKey = 12.0f;    // a legend's colour key is a square this wide at most
+constexpr size_t kChartColours = 3;    // a chart's marks come in this many colours at least
 // A page's ground spans this share of its width and its height, at least.
 constexpr float kPageGroundSpan = 0.75f;
 constexpr float kSpaceEm = 0.25f;               // a word space, in sizes
@@ -982,6 +984,52 @@ std::vector<table> find_tables(const std::vector<shape>& shapes, std::vector<tex
         }
         if (frame) chart_frames.push_back(frame->box);
     }
+    // A chart with no grid (a pie) is known by its marks: wedges, or the
+    // colour keys of a legend, in three colours or more, and its drawing
+    // fills much of the frame drawn round it.
+    std::vector<const shape*> chart_marks;
+    for (const shape& s : shapes) {
+        if (!s.fill || s.box.width() <= 0 || s.box.height() <= 0) continue;
+        const bool wedge = std::any_of(s.cmds.begin(), s.cmds.end(),
+                                       [](const path_cmd& c) { return c.op == path_op::curve; });
+        const bool key = s.box.width() <= kLegendKey && s.box.height() <= kLegendKey &&
+                         std::fabs(s.box.width() - s.box.height()) <= kEdgeTolerance;
+        if (wedge || key) chart_marks.push_back(&s);
+    }
+    std::vector<rect> unframed;
+    if (!chart_marks.empty() && shapes.size() <= kMaxStackLook)
+        for (const shape& f : shapes) {
+            const float area = f.box.width() * f.box.height();
+            if (area > kChartFramePage * page_width * page_height || !outline(f)) continue;
+            auto held_by = [&](const shape& s) {
+                return s.fill && s.box.width() * s.box.height() < area &&
+                       inside(s.box, f.box, kEdgeTolerance);
+            };
+            std::vector<uint32_t> colours;
+            for (const shape* m : chart_marks)
+                if (held_by(*m) && std::find(colours.begin(), colours.end(), m->fill_rgb) == colours.end())
+                    colours.push_back(m->fill_rgb);
+            if (colours.size() < kChartColours) continue;
+            rect drawn{};
+            bool any = false;
+            for (const shape& s : shapes)
+                if (held_by(s)) {
+                    if (!any) drawn = s.box;
+                    drawn.add(s.box);
+                    any = true;
+                }
+            if (area <= kChartFrameGrowth * drawn.width() * drawn.height()) unframed.push_back(f.box);
+        }
+    // The innermost frame is the chart's (a panel round it and more is not).
+    for (const rect& f : unframed)
+        if (std::none_of(unframed.begin(), unframed.end(),
+                         [&](const rect& g) {
+                             return g.width() * g.height() < f.width() * f.height() &&
+                                    inside(g, f, kEdgeTolerance);
+                         }) &&
+            std::none_of(chart_frames.begin(), chart_frames.end(),
+                         [&](const rect& c) { return overlaps(c, f); }))
+            chart_frames.push_back(f);
     tables = tables_from_alignment(lines, std::move(tables), page_width, rules, chart_frames);
     auto on_chart = [&](const table& t) {
         if (std::any_of(charts.begin(), charts.end(), [&](const rect& c) {

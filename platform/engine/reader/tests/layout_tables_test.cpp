@@ -3070,6 +3070,61 @@ TEST(FindTables, ASheetsTableBesideAFramedChartKeepsItsColumns) {
     }
 }
 
+// A chart with no grid (a pie, or bars standing apart with a legend's
+// colour keys) printed beside a sheet's table, its title on the table's
+// rows: the frame round it is known by its marks in several colours, and
+// the table keeps its own two columns. Read with the title as a third
+// column, it would reach over the chart and be no table.
+TEST(FindTables, ASheetsTableBesideAGridlessChartKeepsItsColumns) {
+    std::string table = "0 0 0 rg BT /F1 11 Tf 55 520 Td (Monthly revenue and gross margin) Tj ET\n";
+    const char* channels[5] = {"Channel", "Retail stores", "E-commerce", "Wholesale", "Catalogue"};
+    for (int r = 0; r < 5; r++) {
+        const std::string y = std::to_string(355 - 10.3 * r);
+        table += "BT /F1 8 Tf 55 " + y + " Td (" + channels[r] + ") Tj ET\n";
+        table += "BT /F1 8 Tf " + std::string(r ? "165 " : "113 ") + y + " Td (" +
+                 (r ? std::to_string(10 + 9 * r) : "Share") + ") Tj ET\n";
+    }
+    const char* colours[4] = {"0.2 0.4 0.7", "0.7 0.2 0.2", "0.5 0.7 0.3", "0.4 0.3 0.6"};
+    // The frame is filled white and outlined, as an office suite prints it.
+    std::string chart = "1 1 1 rg 0.5 0.5 0.5 RG 0.5 w 405 217 m 405 363 l 600 363 l 600 217 l h B\n";
+    chart +=
+        "0 0 0 rg BT /F1 12 Tf 447 343 Td (Revenue mix by) Tj ET BT /F1 12 Tf 475 328 Td (channel) Tj ET\n";
+    std::string keys;
+    for (int k = 0; k < 4; k++) {
+        const std::string y = std::to_string(303 - 10 * k);
+        keys += std::string(colours[k]) + " rg 545 " + y + " 4 4 re f\n";
+        keys += "0 0 0 rg BT /F1 7 Tf 551 " + y + " Td (" + channels[k + 1] + ") Tj ET\n";
+    }
+    // Four wedges round the pie's centre, each a quarter.
+    const char* arcs[4] = {"455 319 l 482 319 504 297 504 270 c", "504 270 l 504 243 482 221 455 221 c",
+                           "455 221 l 428 221 406 243 406 270 c", "406 270 l 406 297 428 319 455 319 c"};
+    std::string wedges;
+    for (int k = 0; k < 4; k++) wedges += std::string(colours[k]) + " rg 455 270 m " + arcs[k] + " h f\n";
+    std::string bars;
+    for (int k = 0; k < 4; k++)
+        bars += std::string(colours[k]) + " rg " + std::to_string(420 + 26 * k) + " 230 16 " +
+                std::to_string(30 + 20 * k) + " re f\n";
+    const struct {
+        const char* name;
+        std::string marks;
+    } cases[] = {
+        {"a pie and its legend", wedges + keys},
+        {"a pie with no legend", wedges},
+        {"bars and a legend's keys", bars + keys},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        document_model doc;
+        ASSERT_NO_FATAL_FAILURE(read_one_page(table + chart + c.marks, "792 612", doc));
+        ASSERT_EQ(doc.pages.size(), 1u);
+        ASSERT_EQ(doc.pages[0].tables.size(), 1u);
+        const reader::table& t = doc.pages[0].tables[0];
+        EXPECT_EQ(t.cols(), 2);
+        EXPECT_EQ(t.rows(), 5);
+        EXPECT_LT(t.box.x1, 405);
+    }
+}
+
 // A chart's grid lines painted before its bars stay under them: the
 // drawing gathered from the axis, the lines and the bars keeps the order
 // they were painted in.
