@@ -650,10 +650,16 @@ void feeder::text_paragraph(Area& area, const paragraph& p, bool in_cell,
     std::vector<glyph> glyphs = line_ends_ ? lined_glyphs(p) : joined_glyphs(p);
     if (at && !in_cell && !(item && list_id > 0)) keep_one_line(p, glyphs, ps);
     // A drop cap is the paragraph's first letter sunk through its first
-    // lines, as the page set it; one character of the output's text.
+    // lines, as the page set it; one character of the output's text, or
+    // the figures of a chapter's number, all at the cap's size.
     if (!p.lines.empty() && p.lines[0].drop_cap > 1 && !(item && list_id > 0) && !glyphs.empty() &&
         glyphs[0].c > U' ' && glyphs[0].c < 0x100) {
-        ps.drop_cap_chars = 1;
+        size_t chars = 1;
+        if (glyphs[0].c >= U'0' && glyphs[0].c <= U'9')
+            while (chars < glyphs.size() && glyphs[chars].c >= U'0' && glyphs[chars].c <= U'9' &&
+                   glyphs[chars].size == glyphs[0].size)
+                chars++;
+        ps.drop_cap_chars = long(chars);
         ps.drop_cap_lines = p.lines[0].drop_cap;
     }
     Paragraph& para = area.add_paragraph(ps);

@@ -43,12 +43,14 @@ constexpr float kRunSpaceLeast = 0.2f;  // em, that of a right-to-left line part
 constexpr float kSpaceTouch = 0.5f;     // points a lone space may overlap the pieces it parts
 // A drop cap: one large letter sunk beside the first lines of its
 // paragraph, its word going on in the first of them.
-constexpr float kCapSize = 2.0f;      // times the size of the lines beside, at least
-constexpr float kCapGap = 2.0f;       // em of those lines between the letter and them, at most
-constexpr size_t kMostCaps = 64;      // letters standing alone on a page, at most, looked at
-constexpr size_t kMostCapLines = 10;  // lines an office program sinks a drop cap through, at most
-constexpr float kCapAlign = 1.0f;     // points the lines beside it start apart, at most
-constexpr float kCapPitch = 0.2f;     // share of their pitch a line under them may stray from it
+constexpr float kCapSize = 2.0f;       // times the size of the lines beside, at least
+constexpr float kCapGap = 2.0f;        // em of those lines between the letter and them, at most
+constexpr size_t kMostCaps = 64;       // letters standing alone on a page, at most, looked at
+constexpr size_t kMostCapLines = 10;   // lines an office program sinks a drop cap through, at most
+constexpr float kCapAlign = 1.0f;      // points the lines beside it start apart, at most
+constexpr size_t kCapFigures = 3;      // figures of a chapter's number sunk as one, at most
+constexpr float kCapFigureGap = 0.1f;  // em of the number apart its figures stand, at most
+constexpr float kCapPitch = 0.2f;      // share of their pitch a line under them may stray from it
 // Share of the letter's size the lines beside may start inside its advance
 // (its side bearing: text set close to its ink).
 constexpr float kCapBearing = 0.1f;
@@ -417,17 +419,37 @@ const glyph* lone_glyph(const text_line& l) {
     return one;
 }
 
+// The glyphs of a line that holds only a drop cap: one letter, or a
+// chapter's number of a few figures set close (a scripture's chapter at
+// its first verse); empty otherwise.
+std::vector<glyph> cap_glyphs(const text_line& l) {
+    std::vector<glyph> cap;
+    if (!l.horizontal || l.rotation != 0) return cap;
+    if (const glyph* g = lone_glyph(l)) {
+        if (letter(g->c) || (g->c >= U'0' && g->c <= U'9')) cap.push_back(*g);
+        return cap;
+    }
+    for (const glyph& g : l.glyphs) {
+        if (blank(g.c)) continue;
+        if (!(g.c >= U'0' && g.c <= U'9') || cap.size() == kCapFigures ||
+            (!cap.empty() &&
+             (g.size != cap.back().size || g.box.x0 > cap.back().box.x1 + kCapFigureGap * g.size)))
+            return {};
+        cap.push_back(g);
+    }
+    return cap;
+}
+
 // A drop cap joins the first line beside it, where its word goes on: the
 // letter is a line of its own, as tall as several of the lines beside it,
 // which read as a fraction's parts around it or as lines that start
 // their paragraph. Nothing parts the letter from a word going on in
-// small letters; any other first line starts a word of its own.
+// small letters; any other first line starts a word of its own, as the
+// text after a chapter's number does.
 void join_drop_caps(std::vector<text_line>& lines) {
     std::vector<size_t> caps;
-    for (size_t c = 0; c < lines.size(); c++) {
-        const glyph* g = lone_glyph(lines[c]);
-        if (g && lines[c].horizontal && lines[c].rotation == 0 && letter(g->c)) caps.push_back(c);
-    }
+    for (size_t c = 0; c < lines.size(); c++)
+        if (!cap_glyphs(lines[c]).empty()) caps.push_back(c);
     // Letters standing alone by the score (a diagram's labels, a grid of
     // them) are no drop caps, and are not weighed against every line.
     if (caps.empty() || caps.size() > kMostCaps) return;
@@ -435,7 +457,8 @@ void join_drop_caps(std::vector<text_line>& lines) {
     bool any = false;
     for (size_t c : caps) {
         const text_line& cap = lines[c];
-        const glyph* g = lone_glyph(cap);
+        const std::vector<glyph> cap_text = cap_glyphs(cap);
+        const glyph* g = &cap_text.front();
         // The lines beside it, whose baselines lie within its height.
         size_t first = lines.size();
         std::vector<size_t> beside;
@@ -472,9 +495,15 @@ void join_drop_caps(std::vector<text_line>& lines) {
         text_line& to = lines[first];
         // It sinks: its foot stands below the first line's.
         if (cap.baseline < to.baseline + 0.5f * to.size()) continue;
-        std::vector<glyph> glyphs = {*g};
-        if (!(to.glyphs.front().c >= U'a' && to.glyphs.front().c <= U'z'))
-            glyphs.push_back(space_between(*g, to.glyphs.front()));
+        std::vector<glyph> glyphs = cap_text;
+        if (!(letter(g->c) && to.glyphs.front().c >= U'a' && to.glyphs.front().c <= U'z')) {
+            // (A space of the text's own size: one of the cap's would open
+            // its first line with that much white.)
+            glyph sp = space_between(glyphs.back(), to.glyphs.front());
+            sp.size = to.glyphs.front().size;
+            sp.font = to.glyphs.front().font;
+            glyphs.push_back(sp);
+        }
         glyphs.insert(glyphs.end(), to.glyphs.begin(), to.glyphs.end());
         to.glyphs = std::move(glyphs);
         // The row stands where its own text does, and so do the lines

@@ -1222,6 +1222,25 @@ TEST(BuildCofif, FirstLineIndentIsAPositionFromTheLeftEdge) {
 // beside it set apart in boxes, a web page's contents list beside its
 // body) stands at its place on the page: its column's distance from the
 // margin is its indent, where a zone's column would hold it.
+// A drop cap sinks as many characters as the page set at its size: a
+// letter, or the figures of a chapter's number, not the words after it.
+TEST(BuildCofif, ADropCapSinksItsLetterOrItsNumber) {
+    font_info f;
+    f.name = "Times-Roman";
+    struct {
+        std::u32string text;
+        size_t cap;  // characters at the cap's size
+        const char* want;
+    } cases[] = {{U"When the first", 1, " drop 1/3"}, {U"12 In the first", 2, " drop 2/3"}};
+    for (const auto& c : cases) {
+        paragraph p = para(c.text, 0, 72, 100);
+        for (size_t i = 0; i < c.cap; i++) p.lines[0].glyphs[i].size = 36;
+        p.lines[0].drop_cap = 3;
+        const std::string dump = dump_of(one_page({f}, {p}));
+        EXPECT_NE(dump.find(c.want), std::string::npos) << dump;
+    }
+}
+
 TEST(BuildCofif, AColumnInNoZoneKeepsItsPlace) {
     font_info f;
     f.name = "Times-Roman";

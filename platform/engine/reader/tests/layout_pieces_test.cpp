@@ -255,16 +255,33 @@ TEST(MergeInterleavedPieces, KernedPairJoinsItsWord) {
 // column's edge again: the letter moved them in, not an indent, and a
 // line under its ink that its frame still moves in stays in the paragraph.
 // The lines may start a little inside the letter's advance (set close to
-// its ink, within its side bearing), not deep inside it.
+// its ink, within its side bearing), not deep inside it. A chapter's
+// number sunk so (a scripture's, at its first verse) is one too, its
+// figures together, the verse's words after it.
 TEST(MergeInterleavedPieces, DropCapJoinsItsWord) {
     struct {
         const char* name;
-        float cap_baseline;                  // a 36-point letter at x 0, 18 wide
+        float cap_baseline;                  // a 36-point cap at x 0, 18 wide a letter
         std::vector<std::u32string> beside;  // from the top, at x 20 (or beside_x)
         std::vector<std::string> want;
         int sunk;  // the drop cap's lines, on the first line
         float beside_x = 20;
+        std::u32string cap = U"W";
     } cases[] = {
+        {"a chapter's number",
+         130,
+         {U"In the beginning", U"appeared in the", U"mud below the"},
+         {"3 In the beginning", "appeared in the", "mud below the", "weir, nobody"},
+         3,
+         20,
+         U"3"},
+        {"a chapter's number of two figures",
+         130,
+         {U"In the beginning", U"appeared in the", U"mud below the"},
+         {"12 In the beginning", "appeared in the", "mud below the", "weir, nobody"},
+         3,
+         38,
+         U"12"},
         {"word goes on",
          130,
          {U"hen the first", U"appeared in the", U"mud below the"},
@@ -297,7 +314,7 @@ TEST(MergeInterleavedPieces, DropCapJoinsItsWord) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<text_line> lines = {make_line(U"W", 0, c.cap_baseline, 36)};
+        std::vector<text_line> lines = {make_line(c.cap, 0, c.cap_baseline, 36)};
         for (size_t k = 0; k < c.beside.size(); k++)
             lines.push_back(make_line(c.beside[k], c.beside_x, 110 + 12 * float(k)));
         lines.push_back(make_line(U"weir, nobody", 0, 146));
