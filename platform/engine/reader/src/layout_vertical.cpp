@@ -110,10 +110,25 @@ bool may_wrap_more(const paragraph& p) {
 
 // What a table's rows surely grow by in the output: a row with an empty
 // cell (a line of a label that wraps in the cell beside it, a sliver
-// between rules) grows to that cell's line.
+// between rules) grows to that cell's line. In a table with text and no
+// drawn rules (a sheet of cards) the cell's mark takes a text's face and a
+// line of its row's height, and nothing round it adds to the row: the row
+// keeps its height. Counted, that growth took the gap over such a table
+// filling the page, which then rose off the frames drawn round its cells.
 float empty_rows_growth(const table& t) {
     const int rows = t.rows();
     if (rows <= 0) return 0;
+    const bool ruled =
+        std::any_of(t.borders.begin(), t.borders.end(), [](const segment& g) { return g.width > 0; });
+    auto has_text = [&] {
+        for (const table_cell& c : t.cells)
+            for (const paragraph& p : c.paragraphs)
+                for (const text_line& l : p.lines)
+                    for (const glyph& g : l.glyphs)
+                        if (g.c != U' ' && g.size > 0) return true;
+        return false;
+    };
+    if (!ruled && has_text()) return 0;
     std::vector<bool> empty(size_t(rows), false);
     for (const table_cell& c : t.cells) {
         if (c.row < 0 || c.row >= rows || c.row_span != 1) continue;

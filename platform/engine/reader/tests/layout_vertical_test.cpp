@@ -864,14 +864,17 @@ TEST(PlaceFlow, AFullPageKeepsItsGapsWhereTheRoomUnderTheBodyHoldsTheSlack) {
 }
 
 // A row with an empty cell, shorter than the line the output gives that
-// cell, grows to it: what follows the table stands that much lower. That
-// growth is sure, and the room the bottom margin lends takes it whole,
+// cell's mark, grows to it: what follows the table stands that much lower.
+// That growth is sure, and the room the bottom margin lends takes it whole,
 // though it keeps a line for the page's last line against what the table
-// may grow by besides.
+// may grow by besides. In a table with text and no drawn rules the mark
+// takes a line of its row's height, and the row keeps its height.
 TEST(PlaceFlow, RowsWithAnEmptyCellGrowToItsLine) {
     // Three rows 7 points high from `top`, of two cells each; the middle
-    // row's second cell empty or not. A line of text under the table.
-    auto page_with = [](bool empty, float top, float baseline) {
+    // row's second cell empty or not (in a table ruled or not), or every
+    // cell empty. A line of text under the table.
+    enum class cells { full, one_empty, one_empty_ruled, bare };
+    auto page_with = [](cells kind, float top, float baseline) {
         table t;
         t.box = {72, top, 300, top + 21};
         t.col_x = {72, 186, 300};
@@ -882,27 +885,34 @@ TEST(PlaceFlow, RowsWithAnEmptyCellGrowToItsLine) {
                 cell.row = int(r);
                 cell.col = int(c);
                 cell.box = {t.col_x[c], t.row_y[r], t.col_x[c + 1], t.row_y[r + 1]};
-                if (!empty || r != 1 || c != 1) cell.paragraphs.push_back(lines_at(t.row_y[r] + 6, 1, 0));
+                if (kind == cells::full || (kind != cells::bare && (r != 1 || c != 1)))
+                    cell.paragraphs.push_back(lines_at(t.row_y[r] + 6, 1, 0));
                 t.cells.push_back(cell);
             }
+        if (kind == cells::one_empty_ruled) t.borders.push_back({72, top, 300, top, 1, 0});
         page_model page = page_of({lines_at(baseline, 1, 0)});
         page.tables.push_back(t);
         page.flow.insert(page.flow.begin(), flow_item{flow_kind::table, 0, 0});
         return page;
     };
-    // Under the table: lower by the row's growth, 11.5 - 7.
-    const float grown = place_flow(page_with(true, 100, 160), page_columns{}, 72, 720)[1].space_before;
-    const float kept = place_flow(page_with(false, 100, 160), page_columns{}, 72, 720)[1].space_before;
-    EXPECT_NEAR(kept - grown, 4.5f, 1.0f);
-    // At the page's foot, the line right under the table, its box ending
-    // at the foot's slack: with no room the table's space gives way by all
-    // the growth, 4.9; with a room of 9, less than the line's pitch, only
-    // by what the table may grow by besides.
+    auto under = [&](cells kind) {
+        return place_flow(page_with(kind, 100, 160), page_columns{}, 72, 720)[1].space_before;
+    };
+    // Under the table: lower by each such row's growth, 11.5 - 7; as low
+    // as under a full table where text and no rule stand round the cell.
+    const float kept = under(cells::full);
+    EXPECT_NEAR(kept - under(cells::bare), 3 * 4.5f, 1.0f);
+    EXPECT_NEAR(kept - under(cells::one_empty_ruled), 4.5f, 1.0f);
+    EXPECT_NEAR(kept - under(cells::one_empty), 0, 0.5f);
+    // At the page's foot, the line right under the bare table, its box
+    // ending at the foot's slack: with no room the table's space gives way
+    // by all the growth, 13.8; with a room of 18, less than the growth and
+    // the line's pitch, only by what the table may grow by besides.
     const float foot = 720 - 0.01f * (720 - 72);
-    const page_model full = page_with(true, foot - kSingleLinePitch * 10 - 21, foot - 2.2f);
+    const page_model full = page_with(cells::bare, foot - kSingleLinePitch * 10 - 21, foot - 2.2f);
     const float none = place_flow(full, page_columns{}, 72, 720, 0)[0].space_before;
-    const float room = place_flow(full, page_columns{}, 72, 720, 9)[0].space_before;
-    EXPECT_NEAR(room - none, 4.5f, 1.0f);
+    const float room = place_flow(full, page_columns{}, 72, 720, 18)[0].space_before;
+    EXPECT_NEAR(room - none, 3 * 4.5f, 1.0f);
 }
 
 // A speech that runs on under a tall ruled table, then a direction set
