@@ -488,6 +488,7 @@ constexpr float kDotLevel = 0.5f;     // points the dots of one leader differ in
 constexpr size_t kLeastDots = 5;      // dots a drawn leader has, at least
 constexpr float kLeaderReach = 1.5f;  // em between a leader's end and the text it joins, at most
 constexpr float kLeaderLevel = 0.2f;  // em the baselines of a leader and its value differ by, at most
+constexpr float kCellWhiteEm = 0.6f;  // em of white after a leader's value, at least, that ends its cell
 
 struct dot_run {
     float x0 = 0, x1 = 0, y = 0;
@@ -549,6 +550,33 @@ void join_drawn_leaders(std::vector<text_line>& lines, std::vector<shape>& shape
                 right = long(k);
         }
         if (left < 0 || right < 0) continue;
+        // A value a cell's white apart from the next cell's text on its row
+        // (a directory's grid, each cell a name, a leader and a number):
+        // the text after that white is a piece of its own, which the next
+        // leader on the row may start from.
+        {
+            const text_line& v = lines[size_t(right)];
+            const float em = std::max(kMinLineSize, v.size());
+            auto blank = [](char32_t c) { return c == U' ' || c == U'\t'; };
+            for (size_t i = 1; i < v.glyphs.size(); i++) {
+                if (blank(v.glyphs[i].c)) continue;
+                size_t last = i - 1;
+                while (last > 0 && blank(v.glyphs[last].c)) last--;
+                if (blank(v.glyphs[last].c)) continue;
+                if (v.glyphs[i].box.x0 - v.glyphs[last].box.x1 > kCellWhiteEm * em) {
+                    text_line head = v, tail = v;
+                    head.glyphs.assign(v.glyphs.begin(), v.glyphs.begin() + long(last) + 1);
+                    tail.glyphs.assign(v.glyphs.begin() + long(i), v.glyphs.end());
+                    head.box = bounds_of(head.glyphs);
+                    tail.box = bounds_of(tail.glyphs);
+                    head.ends_at_field = false;
+                    lines[size_t(right)] = std::move(head);
+                    lines.push_back(std::move(tail));
+                    gone.push_back(0);
+                    break;
+                }
+            }
+        }
         text_line& a = lines[size_t(left)];
         const text_line& b = lines[size_t(right)];
         glyph tab;

@@ -614,6 +614,44 @@ TEST(JoinDrawnLeaders, DotsBetweenTwoPiecesOfARowJoinThem) {
     }
 }
 
+// Two cells side by side on a row, each a dish, a drawn leader and its
+// price, the second dish a cell's white after the first price in one
+// piece with it ("9.50  Tea"): each dish joins its own price, the second
+// a piece of its own; a price a word space from the words after it keeps
+// them.
+TEST(JoinDrawnLeaders, EachCellOfARowJoinsItsOwnValue) {
+    struct {
+        const char* name;
+        float gap;  // white between the first price and the second dish
+        std::vector<std::string> want;
+    } cases[] = {
+        {"a cell's white", 10, {"Soup\t9.50", "Tea\t2.10"}},
+        {"a word space", 3, {"Soup\t9.50 Tea"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        text_line middle = make_line(U"9.50 Tea", 80, 100, 10, 5, c.gap - 5);
+        std::vector<text_line> lines = {make_line(U"Soup", 0, 100), middle};
+        std::vector<shape> shapes;
+        for (int i = 0; i < 18; i++) {
+            const float x = 24 + 3 * float(i);
+            shapes.push_back(cornered_box({x, 96.5f, x + 1, 97.5f}, 0x666666));
+        }
+        const float tea_x1 = middle.box.x1;
+        if (c.gap > 5) {
+            for (int i = 0; i < 18; i++) {
+                const float x = tea_x1 + 4 + 3 * float(i);
+                shapes.push_back(cornered_box({x, 96.5f, x + 1, 97.5f}, 0x666666));
+            }
+            lines.push_back(make_line(U"2.10", tea_x1 + 60, 100));
+        }
+        join_drawn_leaders(lines, shapes);
+        std::vector<std::string> got;
+        for (const text_line& l : lines) got.push_back(ascii(l.glyphs));
+        EXPECT_EQ(got, c.want);
+    }
+}
+
 TEST(OrderReading, FollowsColumns) {
     std::vector<rect> boxes;
     boxes.push_back({100, 40, 500, 60});  // 0 title across both columns
