@@ -192,6 +192,11 @@ void feeder::flow_table(page_state& st, size_t k) {
                 return p.kind == Paragraph::Piece::kTable;
             });
             const bool opens_column = column_break_due_;
+            // (Between two tables the one's anchor after it and the next
+            // one's before it stand in that space, a point each, where it
+            // has room for them and a line of a point that keeps the
+            // tables two.)
+            if (under_table && !picture && !opens_column && ps.space_before >= 3) ps.space_before -= 2;
             if ((picture || under_table || opens_column) && ps.space_before >= 1) {
                 ParagraphStyle gap;
                 gap.left = ps.left;

@@ -3375,6 +3375,43 @@ TEST(BuildCofif, AFootLineUnderEveryColumnIsThePagesOwn) {
     }
 }
 
+// A form's grids one under another, a line's white apart: each table's
+// anchor stands in the flow as a line of a point, the one after the grid
+// above and the one before the grid below, so the line of white between
+// them holds that much less, else every grid down the form came two points
+// lower and its foot went over to a page of its own. A line of a point
+// still keeps grids nearly touching two.
+TEST(BuildCofif, TheWhiteBetweenTwoGridsHoldsTheirAnchors) {
+    struct {
+        float gap;  // points between the grids' rules
+        int line;   // the white's line in the flow (the rules' half widths off the gap)
+    } cases[] = {{12, 9}, {3.5f, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.gap);
+        std::string ink = "1 w 0 0 0 RG ";
+        float top = 700;
+        for (int g = 0; g < 2; g++) {
+            for (int x = 0; x < 3; x++)
+                ink += std::to_string(100 + 60 * x) + " " + std::to_string(top - 36) + " 60 18 re S " +
+                       std::to_string(100 + 60 * x) + " " + std::to_string(top - 18) + " 60 18 re S ";
+            ink += "BT /F1 10 Tf 104 " + std::to_string(top - 13) +
+                   " Td (Name) Tj 60 0 Td (Ann) Tj 60 0 Td (Lee) Tj ET ";
+            ink += "BT /F1 10 Tf 104 " + std::to_string(top - 31) +
+                   " Td (Town) Tj 60 0 Td (Ely) Tj 60 0 Td (Rye) Tj ET ";
+            top -= 36 + c.gap;
+        }
+        document_model doc;
+        ASSERT_NO_FATAL_FAILURE(reader::testing::read_one_page(ink, "595 842", doc));
+        ASSERT_EQ(doc.pages[0].tables.size(), 2u);
+        const std::string dump = dump_of(doc);
+        const size_t first = dump.find("\"\\x04\\r\" exact line 1");
+        ASSERT_NE(first, std::string::npos) << dump;
+        const size_t white = dump.find("\"\\r\" exact line ", first);
+        ASSERT_NE(white, std::string::npos) << dump;
+        EXPECT_EQ(std::atoi(dump.c_str() + white + 16), c.line) << dump.substr(first, white - first + 40);
+    }
+}
+
 // A data sheet's page: two columns of ragged lines, the widest of the
 // second ending at the margin a fraction past a whole point, and a foot
 // line under them. Cut down to whole points there, the last column was
