@@ -24,6 +24,8 @@ constexpr float kColumnsAcross = 0.6f;   // share of the text's width columns sp
 constexpr float kColumnLines = 10.0f;    // median line heights a column of running text is wide, at least
 constexpr float kAlignedRows = 0.9f;     // share of bands with text in every block: a grid
 constexpr float kSharedRows = 0.5f;      // share of such bands, at least, of blocks side by side
+constexpr float kSharedHeight = 0.5f;    // share of the lower's height tables side by side share, at least
+constexpr float kRowsLevel = 1.5f;       // points apart two tables' row bounds still stand level
 constexpr float kEdgeSlack = 0.5f;       // points a gutter stands inside the group's extent
 constexpr float kMarkSize = 36.0f;       // points a small mark is wide and high, at most
 constexpr float kLeadLines = 4.0f;       // median line heights of white over a band: blocks end there
@@ -1895,5 +1897,84 @@ bool in_text_column(const rect& box, const std::vector<text_line>& lines) {
 }
 
 bool small_mark(const rect& box) { return box.width() <= kMarkSize && box.height() <= kMarkSize; }
+
+// Tables side by side (a title block beside a logo's box, a year's month
+// grids in a row) would be written one under the other: the document's
+// tables flow. Two that share most of their height and line up row by
+// row, with nothing else between or round them in the box they make
+// together, join into one table: each keeps its cells, the white beside,
+// over and under the shorter takes an empty cell. Tables down the page
+// each of its own rhythm are the page's columns, set so later.
+void join_tables_side_by_side(std::vector<table>& tables, const std::vector<text_line>& lines,
+                              const std::vector<rect>& others) {
+    // Most of the row bounds the two share a height with stand level in both.
+    auto lined_up = [](const table& a, const table& b) {
+        const float top = std::max(a.box.y0, b.box.y0) - kSnap, foot = std::min(a.box.y1, b.box.y1) + kSnap;
+        auto level = [&](const table& p, const table& q) {
+            size_t in = 0, met = 0;
+            for (float y : p.row_y) {
+                if (y < top || y > foot) continue;
+                in++;
+                if (std::any_of(q.row_y.begin(), q.row_y.end(),
+                                [&](float v) { return std::fabs(v - y) <= kRowsLevel; }))
+                    met++;
+            }
+            return in > 0 && float(met) >= kSharedHeight * float(in);
+        };
+        return level(a, b) || level(b, a);
+    };
+    auto free_in = [&](const rect& box, const table& a, const table& b) {
+        auto in = [](const rect& r, float x, float y) {
+            return x > r.x0 && x < r.x1 && y > r.y0 && y < r.y1;
+        };
+        auto clear = [&](const rect& r) {
+            return !in(box, r.cx(), r.cy()) || in(a.box, r.cx(), r.cy()) || in(b.box, r.cx(), r.cy());
+        };
+        return std::all_of(lines.begin(), lines.end(), [&](const text_line& l) { return clear(l.box); }) &&
+               std::all_of(others.begin(), others.end(), clear);
+    };
+    for (bool joined = true; joined;) {
+        joined = false;
+        for (size_t i = 0; i < tables.size() && !joined; i++)
+            for (size_t j = 0; j < tables.size() && !joined; j++) {
+                const table &a = tables[i], &b = tables[j];
+                if (i == j || a.cells.empty() || b.cells.empty() || a.box.x1 > b.box.x0 + kSnap) continue;
+                const float shared = std::min(a.box.y1, b.box.y1) - std::max(a.box.y0, b.box.y0);
+                if (shared < kSharedHeight * std::min(a.box.height(), b.box.height()) || !lined_up(a, b))
+                    continue;
+                rect box = a.box;
+                box.add(b.box);
+                if (!free_in(box, a, b) || std::any_of(tables.begin(), tables.end(), [&](const table& t) {
+                        return &t != &a && &t != &b &&
+                               std::min(t.box.x1, box.x1) > std::max(t.box.x0, box.x0) &&
+                               std::min(t.box.y1, box.y1) > std::max(t.box.y0, box.y0);
+                    }))
+                    continue;
+                table t;
+                t.box = box;
+                t.drawn_rows = a.drawn_rows || b.drawn_rows;
+                std::vector<float> xs = {box.x0, box.x1}, ys = {box.y0, box.y1};
+                for (const table* p : {&a, &b}) {
+                    const rect& r = p->box;
+                    t.cells.insert(t.cells.end(), p->cells.begin(), p->cells.end());
+                    t.borders.insert(t.borders.end(), p->borders.begin(), p->borders.end());
+                    xs.insert(xs.end(), p->col_x.begin(), p->col_x.end());
+                    ys.insert(ys.end(), p->row_y.begin(), p->row_y.end());
+                    if (r.y0 - box.y0 >= kSnap) t.cells.push_back({0, 0, 1, 1, {r.x0, box.y0, r.x1, r.y0}});
+                    if (box.y1 - r.y1 >= kSnap) t.cells.push_back({0, 0, 1, 1, {r.x0, r.y1, r.x1, box.y1}});
+                }
+                if (b.box.x0 - a.box.x1 >= kSnap)
+                    t.cells.push_back({0, 0, 1, 1, {a.box.x1, box.y0, b.box.x0, box.y1}});
+                settle_edges(xs);
+                settle_edges(ys);
+                t.col_x = std::move(xs);
+                t.row_y = std::move(ys);
+                if (!place_cells(t)) continue;
+                tables[i] = std::move(t);
+                tables.erase(tables.begin() + long(j));
+                joined = true;
+            }
+    }
+}
 
 }  // namespace reader

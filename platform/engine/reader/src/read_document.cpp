@@ -2154,6 +2154,12 @@ void build_page(const rd_page& p, int number, font_table& fonts, page_model& pag
     }
     free_lines.insert(free_lines.end(), std::make_move_iterator(edge_lines.begin()),
                       std::make_move_iterator(edge_lines.end()));
+    {
+        std::vector<rect> placed;
+        for (const picture& pic : page.pictures) placed.push_back(pic.box);
+        for (const drawing& d : page.drawings) placed.push_back(d.box);
+        join_tables_side_by_side(page.tables, free_lines, placed);
+    }
     // Labels beside check boxes drawn in their cells start where they stand.
     if (!marks.empty())
         for (table& t : page.tables) left_beside_boxes(t, marks);

@@ -3455,3 +3455,60 @@ TEST(HangingLabels, AListInTwoNarrowColumnsReadsColumnByColumn) {
         }
     }
 }
+
+// A logo's box beside a title block, and two month grids side by side, one
+// a week shorter: each pair joins into one table whose cells are theirs
+// and, for the white over, under and between, empty ones. A line of text
+// between them, or a table under one of them in the box they would make,
+// keeps them apart, and so do a table too far below the other and rows of
+// another rhythm (tables down the page's columns).
+TEST(TablesSideBySide, JoinIntoOneTableLeftToRight) {
+    auto grid = [](std::vector<float> xs, std::vector<float> ys) {
+        table t;
+        t.box = {xs.front(), ys.front(), xs.back(), ys.back()};
+        for (size_t r = 0; r + 1 < ys.size(); r++)
+            for (size_t c = 0; c + 1 < xs.size(); c++) {
+                table_cell cell;
+                cell.row = int(r);
+                cell.col = int(c);
+                cell.box = {xs[c], ys[r], xs[c + 1], ys[r + 1]};
+                t.cells.push_back(cell);
+            }
+        t.col_x = std::move(xs);
+        t.row_y = std::move(ys);
+        return t;
+    };
+    const table logo = grid({40, 97}, {40, 80}), title = grid({111, 500, 800}, {46, 80});
+    const table jan = grid({40, 70, 100}, {100, 120, 140, 160}), feb = grid({100, 130, 160}, {100, 120, 140});
+    const struct {
+        const char* what;
+        std::vector<table> tables;
+        std::vector<text_line> lines;
+        size_t tables_after;
+        std::vector<float> col_x, row_y;
+        size_t cells;
+    } cases[] = {
+        {"a logo's box beside a title block", {title, logo}, {}, 1, {40, 97, 111, 500, 800}, {40, 46, 80}, 5},
+        {"month grids, one a week shorter",
+         {jan, feb},
+         {},
+         1,
+         {40, 70, 100, 130, 160},
+         {100, 120, 140, 160},
+         11},
+        {"rows of another rhythm", {jan, grid({100, 160}, {104, 123, 142, 161})}, {}, 2, {}, {}, 0},
+        {"a line between them", {logo, title}, {make_line(U"to", 99, 60)}, 2, {}, {}, 0},
+        {"a table under one of them", {jan, feb, grid({100, 160}, {152, 158})}, {}, 3, {}, {}, 0},
+        {"one well under the other", {logo, grid({111, 500}, {70, 120})}, {}, 2, {}, {}, 0},
+    };
+    for (const auto& c : cases) {
+        std::vector<table> tables = c.tables;
+        join_tables_side_by_side(tables, c.lines, {});
+        ASSERT_EQ(tables.size(), c.tables_after) << c.what;
+        if (c.tables_after > 1) continue;
+        const table& t = tables[0];
+        EXPECT_EQ(t.col_x, c.col_x) << c.what;
+        EXPECT_EQ(t.row_y, c.row_y) << c.what;
+        EXPECT_EQ(t.cells.size(), c.cells) << c.what;
+    }
+}

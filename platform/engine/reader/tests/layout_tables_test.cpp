@@ -2074,7 +2074,8 @@ TEST(FindTables, ALabelBesideOneRowOfLetterBoxesJoinsIt) {
 
 // A payslip's two ruled tables side by side, a few points apart: the left
 // one's figures, set flush right a row each beside the right one's grid,
-// are that table's text, no labels of the right one.
+// are that table's text, no labels of the right one. Level row by row,
+// the two then join into one table, the white between them a column.
 TEST(FindTables, FiguresOfATableBesideAGridAreNoLabelsOfIt) {
     std::string ink = "1 w 0 0 0 RG\n";
     for (int x0 : {60, 306})
@@ -2096,12 +2097,12 @@ TEST(FindTables, FiguresOfATableBesideAGridAreNoLabelsOfIt) {
     document_model doc;
     ASSERT_NO_FATAL_FAILURE(read_one_page(ink, "612 792", doc));
     ASSERT_EQ(doc.pages.size(), 1u);
-    ASSERT_EQ(doc.pages[0].tables.size(), 2u);
-    for (const table& t : doc.pages[0].tables) {
-        EXPECT_EQ(t.cols(), 2);
-        EXPECT_EQ(t.rows(), 3);
-        EXPECT_TRUE(std::fabs(t.box.x0 - 60) < 2 || std::fabs(t.box.x0 - 306) < 2) << t.box.x0;
-    }
+    ASSERT_EQ(doc.pages[0].tables.size(), 1u);
+    const table& t = doc.pages[0].tables[0];
+    EXPECT_EQ(t.rows(), 3);
+    const float grids[] = {60, 180, 300, 306, 426, 546};
+    ASSERT_EQ(t.col_x.size(), std::size(grids));
+    for (size_t k = 0; k < t.col_x.size(); k++) EXPECT_LT(std::fabs(t.col_x[k] - grids[k]), 2) << k;
 }
 
 // Three rows of three cells ruled in 1-point black, each 100 points wide

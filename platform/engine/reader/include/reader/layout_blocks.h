@@ -113,4 +113,12 @@ bool in_text_column(const rect& box, const std::vector<text_line>& lines);
 // rows of its own would push the text after it down the page.
 bool small_mark(const rect& box);
 
+// Tables side by side that share most of their height and whose row
+// bounds stand level, with no line of `lines` nor picture or drawing of
+// `others` beside, over or under them in the box they make together, join
+// into one table, left to right: written apart, they would stand one under
+// the other.
+void join_tables_side_by_side(std::vector<table>& tables, const std::vector<text_line>& lines,
+                              const std::vector<rect>& others);
+
 }  // namespace reader
