@@ -265,12 +265,11 @@ void feeder::table(Paragraph& para, const reader::table& t) {
         for (const side& sd : sides) {
             const segment* rule = rule_along(t, sd.horizontal, sd.pos, sd.a, sd.b);
             if (!done.insert({sd.x1, sd.y1, sd.x2, sd.y2}).second) continue;
-            // In the text beside a floated box, a rule along only a
-            // shorter neighbour's side (the box's frame, the text running
+            // A rule along only a shorter neighbour's side (a box's frame
+            // over the cell under it, the text beside a floated box running
             // on under the box) is that neighbour's: drawn along the whole
             // of this side, it would run on past the box.
-            if (rule && c.own_measure &&
-                shorter_neighbour_ruled(t, c, *rule, sd.horizontal, sd.pos, sd.a, sd.b))
+            if (rule && shorter_neighbour_ruled(t, c, *rule, sd.horizontal, sd.pos, sd.a, sd.b))
                 rule = nullptr;
             // A side without a drawn rule says so: the model draws a
             // side it has no border line for.

@@ -720,6 +720,55 @@ TEST(BuildCofif, ASpaceBetweenFacesGoesWithTheWordItsFaceSets) {
     }
 }
 
+// Blocks side by side as a table: an address left, a framed box right
+// with white between, and an empty cell under the box and that white (the
+// address reaching lower). The frame's foot runs along the box's own
+// cells only; drawn as the top of the wider cell under it, it ran on
+// left of the box. A rule across that cell's whole top stays its border.
+TEST(BuildCofif, ABoxsFrameOverAWiderCellStaysTheBoxs) {
+    struct {
+        const char* name;
+        float from;        // where the rule along the box's foot starts
+        const char* wide;  // the wider cell's top, as the dump has it
+    } cases[] = {
+        {"the box's frame", 330, "border (287,174)-(549,174) type 6 "},
+        {"a rule across the cell", 287, "border (287,174)-(549,174) type 1 "},
+    };
+    font_info f;
+    f.name = "Helvetica";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        document_model doc = one_page({f}, {});
+        page_model& page = doc.pages[0];
+        table t;
+        t.box = {46, 46, 549, 195};
+        t.col_x = {46, 287, 330, 549};
+        t.row_y = {46, 110, 174, 195};
+        auto cell = [&](int row, int col, int rows, int cols, std::vector<paragraph> text) {
+            table_cell k;
+            k.row = row, k.col = col, k.row_span = rows, k.col_span = cols;
+            k.box = {t.col_x[size_t(col)], t.row_y[size_t(row)], t.col_x[size_t(col + cols)],
+                     t.row_y[size_t(row + rows)]};
+            k.paragraphs = std::move(text);
+            t.cells.push_back(std::move(k));
+        };
+        cell(0, 0, 3, 1, {para(U"NORTHGATE BANK", 0, 46, 60)});
+        cell(0, 1, 2, 1, {});
+        cell(0, 2, 1, 1, {para(U"Sort code", 0, 336, 70)});
+        cell(1, 2, 1, 1, {para(U"Account", 0, 336, 130)});
+        cell(2, 1, 1, 2, {});
+        t.borders = {{330, 46, 549, 46, 1, 0x00573F},
+                     {330, 46, 330, 174, 1, 0x00573F},
+                     {549, 46, 549, 174, 1, 0x00573F},
+                     {c.from, 174, 549, 174, 1, 0x00573F}};
+        page.tables.push_back(t);
+        page.flow.push_back(flow_item{flow_kind::table, 0, 0});
+        const std::string dump = dump_of(doc);
+        EXPECT_NE(dump.find(c.wide), std::string::npos) << dump;
+        EXPECT_NE(dump.find("border (330,174)-(549,174) type 1 "), std::string::npos) << dump;
+    }
+}
+
 TEST(BuildCofif, ListsGoOnAcrossPagesAndStandInCells) {
     // Page 1 ends in a numbered list (a page number under it); page 2
     // begins with its next item, then a table whose cell holds a bulleted
