@@ -642,7 +642,9 @@ TEST(ColumnsOf, ShortColumnsOfRunningTextAcrossThePageAreAZone) {
         page.text_box = {72, 90, 540, 720};
         const page_columns z = columns_of(page);
         EXPECT_EQ(z.n, c.second);
-        if (z.n > 1) EXPECT_FALSE(z.holds(3));
+        if (z.n > 1) {
+            EXPECT_FALSE(z.holds(3));
+        }
     }
 }
 
