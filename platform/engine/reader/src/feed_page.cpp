@@ -27,6 +27,9 @@ constexpr float kBalancedShare = 0.75f;
 // Or more than this many lines over the foot of the next, which it runs
 // down that share of at least.
 constexpr float kShorterColumnLines = 1.0f;
+// The room the output gives a table in the flow over its height on the
+// page: its anchor's line of a point before it and again after it.
+constexpr float kTableAnchorRoom = 2;
 // A zone of columns this many lines tall, at most, breaks at each column.
 constexpr float kShortZoneLines = 5;
 // A paragraph reads as across the page, not in a column, when its column
@@ -665,16 +668,24 @@ bool feeder::column_ends(page_state& st, const page_columns* zone, size_t k) {
     // lines across. The column breaks where the page broke it, with room
     // under it should the output set it a little taller, and none taken by
     // the page's notes.
-    float next_foot = -1e9f;
-    for (size_t j = zone->first; j < zone->last && j < page.flow.size() && !fresh && column > st.column; j++)
-        if (in_zone_column(page, page.flow[j]) && column_at(*zone, column_x(page, page.flow[j])) == column)
-            next_foot = std::max(next_foot, flow_item_box(page, page.flow[j]).y1);
+    // The output sets each table between its anchor's lines of a point,
+    // which the page has not: a column of tables runs that much longer
+    // there, and its balancing moves lines across the sooner.
+    float next_foot = -1e9f, grows = 0;
+    for (size_t j = zone->first; j < zone->last && j < page.flow.size() && !fresh && column > st.column;
+         j++) {
+        const flow_item& g = page.flow[j];
+        if (!in_zone_column(page, g)) continue;
+        const int at = column_at(*zone, column_x(page, g));
+        if (at == column) next_foot = std::max(next_foot, flow_item_box(page, g).y1);
+        if (at == st.column && g.kind == flow_kind::table) grows += kTableAnchorRoom;
+    }
     // So with the first a line or more the shorter (a heading kept with
     // its text opens the next): the output would pull the heading back.
     const bool balanced_apart =
         next_foot > -1e8f && !notes_fill &&
-        body_bottom_ - std::max(foot, next_foot) >= kColumnRoomLines * st.column_pitch &&
-        ((foot - next_foot > kLongerColumnLines * st.column_pitch &&
+        body_bottom_ - std::max(foot + grows, next_foot) >= kColumnRoomLines * st.column_pitch &&
+        ((foot + grows - next_foot > kLongerColumnLines * st.column_pitch &&
           next_foot - st.zone_top >= kBalancedShare * (foot - st.zone_top)) ||
          (next_foot - foot > kShorterColumnLines * st.column_pitch &&
           foot - st.zone_top >= kBalancedShare * (next_foot - st.zone_top)));

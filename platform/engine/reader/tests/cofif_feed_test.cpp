@@ -1838,6 +1838,7 @@ TEST(BuildCofif, ShortColumnsEndInAColumnBreak) {
         float text_foot = 720;  // where the page's text ends
         size_t note_lines = 0;  // footnotes of the page, of one short line each
         float runs_on = 0;      // where the item at index 1 runs on at the head of the next column; 0: not
+        size_t tables = 0;      // ruled tables of a line's height between the items at index 0 and 1
     } cases[] = {
         // The output carries the space over the first column's text over
         // to the next one's top at the page's head too.
@@ -1868,6 +1869,28 @@ TEST(BuildCofif, ShortColumnsEndInAColumnBreak) {
         // opening with a heading the page kept with its text: the output
         // would pull the heading back to the first column's foot. Half a
         // line is a column's own balancing.
+        // Under a line and a half the longer, the first column's tables
+        // lengthen it in the output (their anchors' lines), as far as the
+        // output's balancing moves lines.
+        {"a first column of tables a line longer than the next",
+         {{72, 300, 100, "one"}, {72, 300, 400, "two"}, {312, 540, 100, "three"}, {312, 540, 386, "four"}},
+         "\"\\x08three",
+         {},
+         720,
+         0,
+         0,
+         3},
+        {"a first column a line longer than the next",
+         {{72, 300, 100, "one"}, {72, 300, 400, "two"}, {312, 540, 100, "three"}, {312, 540, 386, "four"}},
+         nullptr},
+        {"a first column of tables half a line longer than the next",
+         {{72, 300, 100, "one"}, {72, 300, 400, "two"}, {312, 540, 100, "three"}, {312, 540, 394, "four"}},
+         nullptr,
+         {},
+         720,
+         0,
+         0,
+         3},
         {"a first column a line and a half shorter than the next",
          {{72, 300, 100, "one"}, {72, 300, 382, "two"}, {312, 540, 100, "three"}, {312, 540, 400, "four"}},
          "\"\\x08three"},
@@ -1956,6 +1979,11 @@ TEST(BuildCofif, ShortColumnsEndInAColumnBreak) {
         }
         document_model doc = one_page({f}, std::move(paras));
         doc.pages[0].text_box = {72, 72, 540, c.text_foot};
+        for (size_t i = 0; i < c.tables; i++) {
+            const float top = 150 + 50 * float(i);
+            doc.pages[0].tables.push_back(two_cell_table(72, top, 300, top + 14).at(0));
+            doc.pages[0].flow.insert(doc.pages[0].flow.begin() + 1 + long(i), {flow_kind::table, int(i), 0});
+        }
         if (!c.figure.empty()) add_figure(doc.pages[0], c.figure, 2);
         for (size_t i = 0; i < c.note_lines; i++) {
             note n;
