@@ -792,14 +792,20 @@ std::vector<float> baseline_rows(const std::vector<const text_line*>& inner) {
 }
 
 // The boxes of the words of `inner`. Dot leaders run from a label to its
-// figures: they are no words.
+// figures: they are no words. A figure's decimal point is its own: in
+// large type it is as wide as a column gap, and the column's figures,
+// their points lined up, would part there.
 std::vector<rect> word_boxes(const std::vector<const text_line*>& inner) {
+    auto digit = [](char32_t c) { return c >= U'0' && c <= U'9'; };
     std::vector<rect> words;
     for (const text_line* l : inner) {
         bool open = false;
         rect w;
-        for (const glyph& g : l->glyphs) {
-            if (g.c == U' ' || g.c == U'.' || g.c == 0x2026) {
+        for (size_t k = 0; k < l->glyphs.size(); k++) {
+            const glyph& g = l->glyphs[k];
+            const bool point = g.c == U'.' && k > 0 && k + 1 < l->glyphs.size() &&
+                               digit(l->glyphs[k - 1].c) && digit(l->glyphs[k + 1].c);
+            if (g.c == U' ' || (g.c == U'.' && !point) || g.c == 0x2026) {
                 if (open) words.push_back(w);
                 open = false;
                 continue;

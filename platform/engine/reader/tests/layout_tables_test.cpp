@@ -561,6 +561,25 @@ TEST(TablesFromHrules, AHeadOfTwoWordsMovesItsBoundAsAWhole) {
     EXPECT_LT(tables[0].col_x[2], 237);
 }
 
+// Figures in large type (a poster's table), their decimal points lined up
+// down each column: a point is as wide as a column gap there, but it parts
+// no figure into two columns.
+TEST(TablesFromHrules, DecimalPointsInLargeTypePartNoColumn) {
+    std::vector<segment> rules;
+    for (float y : {100.0f, 130.0f, 160.0f, 190.0f, 220.0f}) rules.push_back({50, y, 520, y, 1, 0});
+    std::vector<text_line> lines;
+    for (int r = 0; r < 4; r++) {
+        const float base = 122 + 30 * float(r);
+        lines.push_back(make_line(U"Random", 55, base, 22));
+        lines.push_back(make_line(U"71.2", 250, base, 22));
+        lines.push_back(make_line(U"0.682", 400, base, 22));
+    }
+    const std::vector<table> tables = tables_from_hrules(rules, lines, {}, 800);
+    ASSERT_EQ(tables.size(), 1u);
+    EXPECT_EQ(tables[0].rows(), 4);
+    EXPECT_EQ(tables[0].cols(), 3);
+}
+
 // A bank statement: a rule under the letterhead over the address, then a
 // rule under every row of transactions, more of them than a table between
 // rules may take: the table starts at the first rule under the address
