@@ -191,6 +191,7 @@ void mark_letter_spacing(text_line& line) {
     std::vector<glyph>& gs = line.glyphs;
     join_spaced_letters(gs);
     drop_spaces_in_spaced_words(gs);
+    std::vector<std::pair<size_t, size_t>> words;
     size_t i = 0;
     while (i < gs.size()) {
         if (!letter(gs[i])) {
@@ -208,7 +209,37 @@ void mark_letter_spacing(text_line& line) {
             const float spacing = std::round(typical / kStep) * kStep;
             for (size_t k = i; k < end; k++) gs[k].spacing = spacing;
         }
+        words.emplace_back(i, end);
         i = end;
+    }
+    // A word too short to show its spacing ("OF" in a spaced-out heading)
+    // takes its neighbour's where its own gaps are that spacing; a lone
+    // letter, where the words on both sides share one. Left unspaced, it
+    // and the white around it would set tighter than the words beside it.
+    const auto spacing_of = [&](size_t w, size_t of) {
+        const size_t k = words[w].first;
+        return gs[k].font == gs[of].font && gs[k].size == gs[of].size ? gs[k].spacing : 0.0f;
+    };
+    for (size_t w = 0; w < words.size(); w++) {
+        const auto [from, to] = words[w];
+        if (to - from > kMinGaps || gs[from].spacing != 0) continue;
+        const float left = w > 0 ? spacing_of(w - 1, from) : 0.0f;
+        const float right = w + 1 < words.size() ? spacing_of(w + 1, from) : 0.0f;
+        float spacing = 0;
+        if (to - from == 1) {
+            spacing = left == right ? left : 0.0f;
+        } else {
+            for (const float s : {left, right}) {
+                bool steady = s != 0;
+                for (size_t k = from + 1; k < to && steady; k++)
+                    steady = std::fabs(gs[k].box.x0 - gs[k - 1].box.x1 - s) <= kSteady;
+                if (steady) {
+                    spacing = s;
+                    break;
+                }
+            }
+        }
+        for (size_t k = from; k < to; k++) gs[k].spacing = spacing;
     }
     // A space between two words of one spacing is set with it too, so the
     // spaced words stay one run.

@@ -6082,8 +6082,8 @@ text_line spaced_line(const std::u32string& text, size_t plain, float room) {
 }
 
 // Letter spacing: a spaced-out heading's words carry their room, with the
-// spaces between them; plain text, kerned pairs and short words carry
-// none.
+// spaces between them and its short words; plain text, kerned pairs and
+// short words on their own carry none.
 TEST(LetterSpacing, SteadyRoomBetweenLettersIsSpacing) {
     struct row {
         const char* what;
@@ -6100,6 +6100,12 @@ TEST(LetterSpacing, SteadyRoomBetweenLettersIsSpacing) {
         {"condensed", U"narrow", 0, -1.2f, std::vector<float>(6, -1.2f)},
         // Only the second word is spaced: the space stays plain.
         {"one word spaced", U"plain SPACED", 6, 2, {0, 0, 0, 0, 0, 0, 2, 2, 2, 2, 2, 2}},
+        // A word too short to show its room takes its neighbour's where
+        // its gaps are that room; a lone letter, between two words of it.
+        {"a short word among spaced ones", U"HALL OF FAME", 0, 3, std::vector<float>(12, 3)},
+        {"a lone letter between spaced ones", U"PLAN B ROUTE", 0, 3, std::vector<float>(12, 3)},
+        {"a short word set close beside a spaced one", U"to SPACED", 3, 2, {0, 0, 0, 2, 2, 2, 2, 2, 2}},
+        {"a lone letter beside one spaced word", U"a SPACED", 2, 2, {0, 0, 2, 2, 2, 2, 2, 2}},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);
