@@ -28,8 +28,8 @@ constexpr float kBalancedShare = 0.75f;
 // down that share of at least.
 constexpr float kShorterColumnLines = 1.0f;
 // The room the output gives a table in the flow over its height on the
-// page: its anchor's line of a point before it and again after it.
-constexpr float kTableAnchorRoom = 2;
+// page: its anchor's line before it and again after it.
+constexpr float kTableAnchorRoom = 2 * kTableAnchorLine;
 // A zone of columns this many lines tall, at most, breaks at each column.
 constexpr float kShortZoneLines = 5;
 // A paragraph reads as across the page, not in a column, when its column

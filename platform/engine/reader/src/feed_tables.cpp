@@ -196,7 +196,8 @@ void feeder::flow_table(page_state& st, size_t k) {
             // one's before it stand in that space, a point each, where it
             // has room for them and a line of a point that keeps the
             // tables two.)
-            if (under_table && !picture && !opens_column && ps.space_before >= 3) ps.space_before -= 2;
+            if (under_table && !picture && !opens_column && ps.space_before >= 3 * kTableAnchorLine)
+                ps.space_before -= 2 * kTableAnchorLine;
             if ((picture || under_table || opens_column) && ps.space_before >= 1) {
                 ParagraphStyle gap;
                 gap.left = ps.left;
@@ -212,7 +213,7 @@ void feeder::flow_table(page_state& st, size_t k) {
             }
             ps.space_before = 0;
         }
-        ps.line_spacing = 1;
+        ps.line_spacing = kTableAnchorLine;
         ps.exact_line_spacing = true;
     }
     Paragraph& para = area.add_paragraph(ps);

@@ -108,6 +108,16 @@ bool may_wrap_more(const paragraph& p) {
     return p.lines.back().box.width() + kWrapGrowth * (total - p.lines.back().box.width()) > widest;
 }
 
+// What a table set in the flow surely adds to its height in the output:
+// its anchor's two lines, and the width of the rule under its last row,
+// which the output draws under the row's height, not over it.
+float table_room(const table& t) {
+    float rule = 0;
+    for (const segment& s : t.borders)
+        if (s.horizontal() && std::fabs(s.y0 - t.box.y1) <= 1) rule = std::max(rule, s.width);
+    return 2 * kTableAnchorLine + rule;
+}
+
 // What a table's rows surely grow by in the output: a row with an empty
 // cell (a line of a label that wraps in the cell beside it, a sliver
 // between rules) grows to that cell's line. In a table with text and no
@@ -390,6 +400,7 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
     // (none when a table or a picture ends the page).
     float sure_growth = 0, growth = 0, last_pitch = 0;
     float unlikely_growth = 0;  // what tables whose cells cannot wrap anew may grow by
+    float table_rooms = 0;      // what the tables set in the flow surely add besides
     // The items whose space holds a drawing that floats in it (a rule
     // between two paragraphs, a figure over the text under it), and each
     // drawing's item.
@@ -652,6 +663,7 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
                     sure_growth += sure;
                     growth += wraps;
                     unlikely_growth += may - wraps;
+                    table_rooms += table_room(page.tables[size_t(f.index)]);
                     grows = sure + may;
                 }
                 grown += grows;
@@ -728,8 +740,17 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
     const float sure_held = std::min(sure_growth, std::max(0.0f, lent));
     const float held = sure_held + std::min(growth, std::max(0.0f, lent - sure_held - last_pitch));
     const float slack = kFootSlack * std::max(0.0f, bottom - top);
-    const float kept = zones.empty() ? std::max(0.0f, slack - std::max(0.0f, lent - held)) : slack;
-    const float limit = bottom - kept - notes - (notes > 0 || column_notes ? kNoteSeparator : 0.0f);
+    // What the tables may grow by (where their cells wrap or not) was all
+    // the room kept for their anchors' lines and last rules, which they
+    // surely take: where these take more (many small boxed tables down a
+    // page), the rest takes what the bottom margin still lends before the
+    // slack does, then comes off the page.
+    const float leftover = std::max(0.0f, lent - held);
+    const float excess = std::max(0.0f, table_rooms - growth - unlikely_growth);
+    const float lent_rooms = std::min(leftover, excess);
+    const float kept = zones.empty() ? std::max(0.0f, slack - (leftover - lent_rooms)) : slack;
+    const float unkept = excess - lent_rooms;
+    const float limit = bottom - kept - unkept - notes - (notes > 0 || column_notes ? kNoteSeparator : 0.0f);
     float over = cursor - unlikely_growth - held - limit;
     std::vector<float> measured(out.size());
     for (size_t k : spaced) measured[k] = out[k].space_before;

@@ -839,6 +839,41 @@ TEST(PlaceFlow, TablesGrowIntoTheRoomUnderTheBodyBeforeTheGapsGiveWay) {
     }
 }
 
+// The output sets each table between two lines of a point (its anchor,
+// set again under it) and draws a ruled table's last rule under its rows:
+// a page of small boxed tables, whose growth allowance is less than that,
+// gives way by the rest (a safety sheet's last warning box ran onto a page
+// of its own). A tall table's allowance holds it already.
+TEST(PlaceFlow, SmallTablesTakeTheirAnchorsAndRulesRoom) {
+    const struct {
+        float height;  // of each table
+        float rule;    // the width of the rules drawn round each table, 0 for none
+        int tables;    // down the page, 60 points apart, the last at the slack's top
+    } cases[] = {{20, 1.5f, 8}, {20, 0, 8}, {300, 1.5f, 1}};
+    const float slack = 0.01f * (720 - 72);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.height << " " << c.rule);
+        page_model page = page_of({lines_at(100, 1, 0)});
+        const float first = 720 - slack - c.height - float(c.tables - 1) * (c.height + 60);
+        for (int i = 0; i < c.tables; i++) {
+            table t;
+            const float y = first + float(i) * (c.height + 60);
+            t.box = {72, y, 540, y + c.height};
+            if (c.rule > 0)
+                for (float edge : {t.box.y0, t.box.y1}) t.borders.push_back({72, edge, 540, edge, c.rule});
+            page.flow.push_back({flow_kind::table, int(page.tables.size()), 0});
+            page.tables.push_back(t);
+        }
+        const std::vector<placement> at = place_flow(page, page_columns{}, 72, 720, 0);
+        ASSERT_EQ(at.size(), size_t(c.tables) + 1);
+        float foot = 72 + kSingleLinePitch * 10;
+        for (size_t k = 0; k < at.size(); k++) foot += at[k].space_before + at[k].space_after;
+        const float room = std::max(2 + c.rule, c.height * 0.02f);  // the most a table surely takes
+        foot += float(c.tables) * (c.height + room);
+        EXPECT_LE(foot, 720 - slack + 0.5f);
+    }
+}
+
 // A page whose text ends at the body's foot: the room the bottom margin
 // lends under the body holds the foot's slack, so the text stays at its
 // heights (a letter's text under its address block crept up by the slack);
@@ -958,13 +993,14 @@ TEST(PlaceFlow, RowsWithAnEmptyCellGrowToItsLine) {
     EXPECT_NEAR(kept - under(cells::one_empty), 0, 0.5f);
     // At the page's foot, the line right under the bare table, its box
     // ending at the foot's slack: with no room the table's space gives way
-    // by all the growth, 13.8; with a room of 18, less than the growth and
-    // the line's pitch, only by what the table may grow by besides.
+    // by all the growth, 13.8, and by its anchor's two lines less what it
+    // may grow by, 1.6; with a room of 18, less than the growth and the
+    // line's pitch, only by what the table may grow by besides.
     const float foot = 720 - 0.01f * (720 - 72);
     const page_model full = page_with(cells::bare, foot - kSingleLinePitch * 10 - 21, foot - 2.2f);
     const float none = place_flow(full, page_columns{}, 72, 720, 0)[0].space_before;
     const float room = place_flow(full, page_columns{}, 72, 720, 18)[0].space_before;
-    EXPECT_NEAR(room - none, 3 * 4.5f, 1.0f);
+    EXPECT_NEAR(room - none, 3 * 4.5f + 2 * kTableAnchorLine - 0.42f, 0.5f);
 }
 
 // A speech that runs on under a tall ruled table, then a direction set

@@ -534,6 +534,9 @@ constexpr float kSingleLinePitch = 1.17f;
 // spacing in steps of a quarter point.
 constexpr float kPitchStep = 0.25f;
 inline float set_pitch(float pitch) { return std::round(pitch / kPitchStep) * kPitchStep; }
+// The line of a point a table's anchor paragraph takes in the output, over
+// the table and again under it.
+constexpr float kTableAnchorLine = 1.0f;
 std::vector<placement> place_flow(const page_model& page, const page_columns& columns, float top,
                                   float bottom, float lent = 0);
 // The same for a page of several column zones: what follows a zone counts
