@@ -1784,7 +1784,7 @@ bool regrid_by_alignment(const table& t, const rect& area, const std::vector<tex
     }
     n.box = {n.col_x.front(), n.row_y.front(), n.col_x.back(), n.row_y.back()};
     n.borders = t.borders;
-    bounds_onto_double_rules(n, inside);
+    bounds_onto_rules(n, inside);
     return true;
 }
 

@@ -1411,7 +1411,7 @@ bool table_between(const std::vector<segment>& h, size_t i, size_t j, const std:
             t.borders.push_back(h[k]);
     // Two lines a little apart under a total are one double rule.
     t.borders = paired_doubles(t.borders);
-    bounds_onto_double_rules(t, inner);
+    bounds_onto_rules(t, inner);
     span_cells(t, inner);
     // Most rows of a table have text in two cells or more; body text set
     // between two rules does not.
@@ -2791,18 +2791,27 @@ void add_tables_from_fills(const std::vector<shape>& shapes, const std::vector<t
               [](const table& a, const table& b) { return a.box.y0 < b.box.y0; });
 }
 
-void bounds_onto_double_rules(table& t, const std::vector<const text_line*>& lines) {
+void bounds_onto_rules(table& t, const std::vector<const text_line*>& lines) {
     const size_t bounds = t.row_y.size();
     if (bounds < 3) return;
+    // A bound another rule already meets stays on it (two rules a little
+    // apart, a box's foot over the next one's top).
+    auto met = [&](float y, const segment& but) {
+        return std::any_of(t.borders.begin(), t.borders.end(), [&](const segment& o) {
+            return &o != &but && o.horizontal() && std::fabs(o.y0 - y) <= k_tol && o.x1 > t.box.x0 &&
+                   o.x0 < t.box.x1;
+        });
+    };
     for (const segment& s : t.borders) {
-        if (!s.doubled || !s.horizontal()) continue;
+        if (!s.horizontal() || s.x1 <= t.box.x0 || s.x0 >= t.box.x1) continue;
         size_t b = 1;
         for (size_t k = 2; k + 1 < bounds; k++)
             if (std::fabs(t.row_y[k] - s.y0) < std::fabs(t.row_y[b] - s.y0)) b = k;
         const float old = t.row_y[b], lo = std::min(old, s.y0), hi = std::max(old, s.y0);
-        if (old == s.y0 || s.y0 <= t.row_y[b - 1] || s.y0 >= t.row_y[b + 1] ||
-            std::any_of(lines.begin(), lines.end(),
-                        [&](const text_line* l) { return l->box.y0 < hi && l->box.y1 > lo; }))
+        if (std::fabs(old - s.y0) <= k_tol || s.y0 <= t.row_y[b - 1] || s.y0 >= t.row_y[b + 1] ||
+            met(old, s) || std::any_of(lines.begin(), lines.end(), [&](const text_line* l) {
+                return l->box.y0 < hi && l->box.y1 > lo;
+            }))
             continue;
         t.row_y[b] = s.y0;
         for (table_cell& c : t.cells) {

@@ -1853,18 +1853,22 @@ TEST(FindTables, TwoLinesCloseTogetherAreOneDoubleRule) {
 
 // A statement ruled only across its top and foot, the figures' total
 // underlined by two thin fills a little apart (a browser's double border
-// under the cells): the two are one double rule, and the bound under the
-// total row stands on it, so that the cells' sides meet it. Set a few
-// points under the bound midway between the rows' text, it came single,
-// or not at all once taken as one.
+// under the cells) or by one: the two are one double rule, and the bound
+// under the total row stands on the rule, so that the cells' sides meet
+// it. Set a few points under the bound midway between the rows' text
+// (nearer the total than the note, as a heading's underline is), it came
+// single, or not at all: a border of no line, its drawing gone.
 TEST(FindTables, TwoFillsUnderATotalAreItsDoubleRule) {
     struct case_t {
         const char* name;
-        float mid;  // the pair's middle (page y), the white under the total
+        float mid;    // the rule's middle (page y), the white under the total
+        bool paired;  // two fills, else one
     };
     const std::vector<case_t> cases = {
-        {"high in the white", 622.0f},
-        {"low in the white", 616.5f},
+        {"a pair high in the white", 622.0f, true},
+        {"a pair low in the white", 616.5f, true},
+        {"one high in the white", 622.0f, false},
+        {"one low in the white", 616.5f, false},
     };
     const char* words[5][3] = {{"Item", "2026", "2025"},
                                {"Sales", "412", "398"},
@@ -1877,8 +1881,11 @@ TEST(FindTables, TwoFillsUnderATotalAreItsDoubleRule) {
         // The rule over the total, and the pair under it, in the figures'
         // columns only.
         ink += "200 636.6 200 0.75 re f\n";
-        for (float y : {c.mid + 0.375f, c.mid - 1.125f})
-            ink += "200 " + std::to_string(y) + " 200 0.75 re f\n";
+        if (c.paired)
+            for (float y : {c.mid + 0.375f, c.mid - 1.125f})
+                ink += "200 " + std::to_string(y) + " 200 0.75 re f\n";
+        else
+            ink += "200 " + std::to_string(c.mid - 0.375f) + " 200 0.75 re f\n";
         ink += three_word_rows(words);
         document_model doc;
         ASSERT_NO_FATAL_FAILURE(read_page_of_one_table(ink, doc));
@@ -1893,7 +1900,7 @@ TEST(FindTables, TwoFillsUnderATotalAreItsDoubleRule) {
         EXPECT_NEAR(total->box.y1, 792 - c.mid, 0.01f);
         const segment* under = rule_along(t, true, total->box.y1, total->box.x0, total->box.x1);
         ASSERT_NE(under, nullptr);
-        EXPECT_TRUE(under->doubled);
+        EXPECT_EQ(under->doubled, c.paired);
         // The single rule over the total stays single.
         EXPECT_TRUE(std::any_of(t.borders.begin(), t.borders.end(), [](const segment& b) {
             return b.horizontal() && std::fabs(b.y0 - (792 - 636.975f)) < 0.01f && !b.doubled;

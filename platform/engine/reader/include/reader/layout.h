@@ -861,10 +861,11 @@ bool line_chart(const table& t, const std::vector<shape>& shapes);
 const segment* rule_along(const table& t, bool horizontal, float pos, float a, float b);
 
 // A row bound set midway in the white between two rows moves onto the
-// double rule in that white (the lines under a total), through white only:
-// the cells' sides meet a rule a few points off them no longer, and the
-// rule drew single or not at all.
-void bounds_onto_double_rules(table& t, const std::vector<const text_line*>& lines);
+// rule in that white (the double lines under a total, the rule under a
+// heading set nearer the heading than the rows under it), through white
+// only: the cells' sides meet a rule a few points off them no longer, and
+// the rule drew single or not at all.
+void bounds_onto_rules(table& t, const std::vector<const text_line*>& lines);
 
 // Cuts a line into the pieces that fall into each cell of `t` (by glyph
 // centre; a word stays whole in the cell it starts in unless a rule stands
