@@ -1960,11 +1960,13 @@ void join_tables_side_by_side(std::vector<table>& tables, const std::vector<text
                     t.borders.insert(t.borders.end(), p->borders.begin(), p->borders.end());
                     xs.insert(xs.end(), p->col_x.begin(), p->col_x.end());
                     ys.insert(ys.end(), p->row_y.begin(), p->row_y.end());
-                    if (r.y0 - box.y0 >= kSnap) t.cells.push_back({0, 0, 1, 1, {r.x0, box.y0, r.x1, r.y0}});
-                    if (box.y1 - r.y1 >= kSnap) t.cells.push_back({0, 0, 1, 1, {r.x0, r.y1, r.x1, box.y1}});
+                    if (r.y0 - box.y0 >= kSnap)
+                        t.cells.push_back({0, 0, 1, 1, {r.x0, box.y0, r.x1, r.y0}, {}});
+                    if (box.y1 - r.y1 >= kSnap)
+                        t.cells.push_back({0, 0, 1, 1, {r.x0, r.y1, r.x1, box.y1}, {}});
                 }
                 if (b.box.x0 - a.box.x1 >= kSnap)
-                    t.cells.push_back({0, 0, 1, 1, {a.box.x1, box.y0, b.box.x0, box.y1}});
+                    t.cells.push_back({0, 0, 1, 1, {a.box.x1, box.y0, b.box.x0, box.y1}, {}});
                 settle_edges(xs);
                 settle_edges(ys);
                 t.col_x = std::move(xs);
