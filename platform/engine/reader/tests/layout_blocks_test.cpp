@@ -3463,19 +3463,9 @@ TEST(HangingLabels, AListInTwoNarrowColumnsReadsColumnByColumn) {
 // keeps them apart, and so do a table too far below the other and rows of
 // another rhythm (tables down the page's columns).
 TEST(TablesSideBySide, JoinIntoOneTableLeftToRight) {
-    auto grid = [](std::vector<float> xs, std::vector<float> ys) {
-        table t;
-        t.box = {xs.front(), ys.front(), xs.back(), ys.back()};
-        for (size_t r = 0; r + 1 < ys.size(); r++)
-            for (size_t c = 0; c + 1 < xs.size(); c++) {
-                table_cell cell;
-                cell.row = int(r);
-                cell.col = int(c);
-                cell.box = {xs[c], ys[r], xs[c + 1], ys[r + 1]};
-                t.cells.push_back(cell);
-            }
-        t.col_x = std::move(xs);
-        t.row_y = std::move(ys);
+    auto grid = [](const std::vector<float>& xs, const std::vector<float>& ys) {
+        table t = ruled_grid(xs, ys);
+        t.borders.clear();
         return t;
     };
     const table logo = grid({40, 97}, {40, 80}), title = grid({111, 500, 800}, {46, 80});

@@ -6524,19 +6524,21 @@ TEST(ReadPage, LineNumbersCentredInTheGutterStandApart) {
 
 namespace {
 
+// Running words of n characters, ending in a letter.
+std::string words(size_t n) {
+    std::string s;
+    while (s.size() < n) s += "terms and ";
+    s.resize(n);
+    if (s.back() == ' ') s.back() = 'x';
+    return s;
+}
+
 // A clause's number hanging before its text ("2.2.1", then white to the
 // hang) opens a paragraph of its own, even a line's leading under the last
 // line of the clause before when that line ran near the column's edge, and
 // under a list's item of one line; a number a sentence wrapped to the
 // line's start, a word space after it, goes on with its sentence.
 TEST(ReadPage, AClauseNumberHangingBeforeItsTextOpensAClause) {
-    auto words = [](size_t n) {
-        std::string s;
-        while (s.size() < n) s += "terms and ";
-        s.resize(n);
-        if (s.back() == ' ') s.back() = 'x';
-        return s;
-    };
     // Two lines of a lead paragraph 12 points apart, the second short.
     const std::string lead = courier_line(words(78), 72, 700) + courier_line(words(40), 72, 688);
     struct test_case {
@@ -7017,13 +7019,6 @@ namespace {
 // entry whose lines hang in under its first goes on only at that hang: a
 // line at the next column's edge opens an entry of its own.
 TEST(ReadPage, AParagraphRunOnIntoTheNextColumnEndsThere) {
-    auto words = [](size_t n) {
-        std::string s;
-        while (s.size() < n) s += "terms and ";
-        s.resize(n);
-        if (s.back() == ' ') s.back() = 'x';
-        return s;
-    };
     struct test_case {
         const char* name;
         std::string left;   // lines from x 72, the last one filling the column
