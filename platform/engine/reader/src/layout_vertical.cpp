@@ -152,32 +152,6 @@ float empty_rows_growth(const table& t) {
     return grows;
 }
 
-// What a table's rows may grow by in the output: a line for each row with
-// a cell whose text may wrap anew there, text wrapped on the page or a
-// line that comes within the output's wider setting of its cell's side.
-// Rows of short entries (a price list's) keep their heights. (Of a table
-// with no rows known, any row may.)
-float wrap_rows_growth(const table& t) {
-    const int rows = t.rows();
-    if (rows <= 0) return t.box.height();
-    std::vector<float> line(size_t(rows), 0.0f);
-    for (const table_cell& c : t.cells) {
-        if (c.row < 0 || c.row >= rows) continue;
-        for (const paragraph& p : c.paragraphs) {
-            if (p.lines.empty()) continue;
-            const text_line& l = p.lines[0];
-            // (The line may run on from the side it keeps to the cell's other.)
-            const float room =
-                c.box.width() - std::max(0.0f, std::min(l.box.x0 - c.box.x0, c.box.x1 - l.box.x1));
-            if (p.lines.size() > 1 || l.box.width() * (1 + kWrapGrowth) >= room)
-                line[size_t(c.row)] = std::max(line[size_t(c.row)], pitch_of(p));
-        }
-    }
-    float grows = 0;
-    for (float l : line) grows += l;
-    return grows;
-}
-
 // The height the page's footnotes standing between page y `from` and `to`
 // take there (those side by side counted once).
 float notes_between(const page_model& page, float from, float to) {
@@ -399,8 +373,7 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
     // they may grow by besides; the pitch of the page's last line of text
     // (none when a table or a picture ends the page).
     float sure_growth = 0, growth = 0, last_pitch = 0;
-    float unlikely_growth = 0;  // what tables whose cells cannot wrap anew may grow by
-    float table_rooms = 0;      // what the tables set in the flow surely add besides
+    float table_rooms = 0;  // what the tables set in the flow surely add besides
     // The items whose space holds a drawing that floats in it (a rule
     // between two paragraphs, a figure over the text under it), and each
     // drawing's item.
@@ -659,10 +632,8 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
                 if (f.kind == flow_kind::table) {
                     const float sure = empty_rows_growth(page.tables[size_t(f.index)]);
                     const float may = box.height() * (kTableGrowth - 1);
-                    const float wraps = std::min(may, wrap_rows_growth(page.tables[size_t(f.index)]));
                     sure_growth += sure;
-                    growth += wraps;
-                    unlikely_growth += may - wraps;
+                    growth += may;
                     table_rooms += table_room(page.tables[size_t(f.index)]);
                     grows = sure + may;
                 }
@@ -740,18 +711,17 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
     const float sure_held = std::min(sure_growth, std::max(0.0f, lent));
     const float held = sure_held + std::min(growth, std::max(0.0f, lent - sure_held - last_pitch));
     const float slack = kFootSlack * std::max(0.0f, bottom - top);
-    // What the tables may grow by (where their cells wrap or not) was all
-    // the room kept for their anchors' lines and last rules, which they
-    // surely take: where these take more (many small boxed tables down a
-    // page), the rest takes what the bottom margin still lends before the
-    // slack does, then comes off the page.
+    // What the tables may grow by was all the room kept for their anchors'
+    // lines and last rules, which they surely take: where these take more
+    // (many small boxed tables down a page), the rest takes what the bottom
+    // margin still lends before the slack does, then comes off the page.
     const float leftover = std::max(0.0f, lent - held);
-    const float excess = std::max(0.0f, table_rooms - growth - unlikely_growth);
+    const float excess = std::max(0.0f, table_rooms - growth);
     const float lent_rooms = std::min(leftover, excess);
     const float kept = zones.empty() ? std::max(0.0f, slack - (leftover - lent_rooms)) : slack;
     const float unkept = excess - lent_rooms;
     const float limit = bottom - kept - unkept - notes - (notes > 0 || column_notes ? kNoteSeparator : 0.0f);
-    float over = cursor - unlikely_growth - held - limit;
+    float over = cursor - held - limit;
     std::vector<float> measured(out.size());
     for (size_t k : spaced) measured[k] = out[k].space_before;
     // A drawing in a space floats at its place: that space gives way last,
