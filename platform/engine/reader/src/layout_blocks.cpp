@@ -1938,7 +1938,9 @@ void join_tables_side_by_side(std::vector<table>& tables, const std::vector<text
         for (size_t i = 0; i < tables.size() && !joined; i++)
             for (size_t j = 0; j < tables.size() && !joined; j++) {
                 const table &a = tables[i], &b = tables[j];
-                if (i == j || a.cells.empty() || b.cells.empty() || a.box.x1 > b.box.x0 + kSnap) continue;
+                // (Bands of a row each, level over columns of text, head those
+                // columns: they stay tables of their own.)
+                if (i == j || a.rows() < 2 || b.rows() < 2 || a.box.x1 > b.box.x0 + kSnap) continue;
                 const float shared = std::min(a.box.y1, b.box.y1) - std::max(a.box.y0, b.box.y0);
                 if (shared < kSharedHeight * std::min(a.box.height(), b.box.height()) || !lined_up(a, b))
                     continue;

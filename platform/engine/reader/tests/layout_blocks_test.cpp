@@ -3460,15 +3460,16 @@ TEST(HangingLabels, AListInTwoNarrowColumnsReadsColumnByColumn) {
 // a week shorter: each pair joins into one table whose cells are theirs
 // and, for the white over, under and between, empty ones. A line of text
 // between them, or a table under one of them in the box they would make,
-// keeps them apart, and so do a table too far below the other and rows of
-// another rhythm (tables down the page's columns).
+// keeps them apart, and so do a table too far below the other, rows of
+// another rhythm (tables down the page's columns) and bands of a row each
+// (a poster's heading bars over its columns).
 TEST(TablesSideBySide, JoinIntoOneTableLeftToRight) {
     auto grid = [](const std::vector<float>& xs, const std::vector<float>& ys) {
         table t = ruled_grid(xs, ys);
         t.borders.clear();
         return t;
     };
-    const table logo = grid({40, 97}, {40, 80}), title = grid({111, 500, 800}, {46, 80});
+    const table logo = grid({40, 97}, {40, 60, 80}), title = grid({111, 500, 800}, {46, 60, 80});
     const table jan = grid({40, 70, 100}, {100, 120, 140, 160}), feb = grid({100, 130, 160}, {100, 120, 140});
     const struct {
         const char* what;
@@ -3478,7 +3479,14 @@ TEST(TablesSideBySide, JoinIntoOneTableLeftToRight) {
         std::vector<float> col_x, row_y;
         size_t cells;
     } cases[] = {
-        {"a logo's box beside a title block", {title, logo}, {}, 1, {40, 97, 111, 500, 800}, {40, 46, 80}, 5},
+        {"a logo's box beside a title block",
+         {title, logo},
+         {},
+         1,
+         {40, 97, 111, 500, 800},
+         {40, 46, 60, 80},
+         8},
+        {"bands of a row each", {grid({111, 500}, {46, 80}), grid({40, 97}, {46, 80})}, {}, 2, {}, {}, 0},
         {"month grids, one a week shorter",
          {jan, feb},
          {},
@@ -3489,7 +3497,7 @@ TEST(TablesSideBySide, JoinIntoOneTableLeftToRight) {
         {"rows of another rhythm", {jan, grid({100, 160}, {104, 123, 142, 161})}, {}, 2, {}, {}, 0},
         {"a line between them", {logo, title}, {make_line(U"to", 99, 60)}, 2, {}, {}, 0},
         {"a table under one of them", {jan, feb, grid({100, 160}, {152, 158})}, {}, 3, {}, {}, 0},
-        {"one well under the other", {logo, grid({111, 500}, {70, 120})}, {}, 2, {}, {}, 0},
+        {"one well under the other", {logo, grid({111, 500}, {70, 95, 120})}, {}, 2, {}, {}, 0},
     };
     for (const auto& c : cases) {
         std::vector<table> tables = c.tables;
