@@ -1933,14 +1933,23 @@ void join_tables_side_by_side(std::vector<table>& tables, const std::vector<text
         return std::all_of(lines.begin(), lines.end(), [&](const text_line& l) { return clear(l.box); }) &&
                std::all_of(others.begin(), others.end(), clear);
     };
+    // A band of one row with a column of text close under it, inside its
+    // sides, heads that column.
+    auto heads_column = [&](const table& t) {
+        return t.rows() < 2 && std::any_of(lines.begin(), lines.end(), [&](const text_line& l) {
+                   return l.box.y0 >= t.box.y1 - kSnap &&
+                          l.box.y0 - t.box.y1 <= kColumnReach * l.box.height() &&
+                          l.box.x0 >= t.box.x0 - kSnap && l.box.x1 <= t.box.x1 + kSnap;
+               });
+    };
     for (bool joined = true; joined;) {
         joined = false;
         for (size_t i = 0; i < tables.size() && !joined; i++)
             for (size_t j = 0; j < tables.size() && !joined; j++) {
                 const table &a = tables[i], &b = tables[j];
-                // (Bands of a row each, level over columns of text, head those
-                // columns: they stay tables of their own.)
-                if (i == j || a.rows() < 2 || b.rows() < 2 || a.box.x1 > b.box.x0 + kSnap) continue;
+                // (Bands level over columns of text head those columns: they
+                // stay tables of their own.)
+                if (i == j || a.box.x1 > b.box.x0 + kSnap || heads_column(a) || heads_column(b)) continue;
                 const float shared = std::min(a.box.y1, b.box.y1) - std::max(a.box.y0, b.box.y0);
                 if (shared < kSharedHeight * std::min(a.box.height(), b.box.height()) || !lined_up(a, b))
                     continue;

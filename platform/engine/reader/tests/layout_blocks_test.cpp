@@ -3462,7 +3462,8 @@ TEST(HangingLabels, AListInTwoNarrowColumnsReadsColumnByColumn) {
 // between them, or a table under one of them in the box they would make,
 // keeps them apart, and so do a table too far below the other, rows of
 // another rhythm (tables down the page's columns) and bands of a row each
-// (a poster's heading bars over its columns).
+// with a column of text under them (a poster's heading bars over its
+// columns).
 TEST(TablesSideBySide, JoinIntoOneTableLeftToRight) {
     auto grid = [](const std::vector<float>& xs, const std::vector<float>& ys) {
         table t = ruled_grid(xs, ys);
@@ -3486,7 +3487,20 @@ TEST(TablesSideBySide, JoinIntoOneTableLeftToRight) {
          {40, 97, 111, 500, 800},
          {40, 46, 60, 80},
          8},
-        {"bands of a row each", {grid({111, 500}, {46, 80}), grid({40, 97}, {46, 80})}, {}, 2, {}, {}, 0},
+        {"bands of a row each",
+         {grid({111, 500}, {46, 80}), grid({40, 97}, {46, 80})},
+         {},
+         1,
+         {40, 97, 111, 500},
+         {46, 80},
+         3},
+        {"bands of a row each over columns",
+         {grid({111, 500}, {46, 80}), grid({40, 97}, {46, 80})},
+         {make_line(U"column", 120, 95)},
+         2,
+         {},
+         {},
+         0},
         {"month grids, one a week shorter",
          {jan, feb},
          {},
