@@ -152,6 +152,32 @@ float empty_rows_growth(const table& t) {
     return grows;
 }
 
+// What a table's rows may grow by in the output: a line for each row with
+// a cell whose text may wrap anew there, text wrapped on the page or a
+// line that comes within the output's wider setting of its cell's side.
+// Rows of short entries (a price list's, a timetable's) keep their
+// heights. (Of a table with no rows known, any row may.)
+float wrap_rows_growth(const table& t) {
+    const int rows = t.rows();
+    if (rows <= 0) return t.box.height();
+    std::vector<float> line(size_t(rows), 0.0f);
+    for (const table_cell& c : t.cells) {
+        if (c.row < 0 || c.row >= rows) continue;
+        for (const paragraph& p : c.paragraphs) {
+            if (p.lines.empty()) continue;
+            const text_line& l = p.lines[0];
+            // (The line may run on from the side it keeps to the cell's other.)
+            const float room =
+                c.box.width() - std::max(0.0f, std::min(l.box.x0 - c.box.x0, c.box.x1 - l.box.x1));
+            if (p.lines.size() > 1 || l.box.width() * (1 + kWrapGrowth) >= room)
+                line[size_t(c.row)] = std::max(line[size_t(c.row)], pitch_of(p));
+        }
+    }
+    float grows = 0;
+    for (float l : line) grows += l;
+    return grows;
+}
+
 // The height the page's footnotes standing between page y `from` and `to`
 // take there (those side by side counted once).
 float notes_between(const page_model& page, float from, float to) {
@@ -631,11 +657,15 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
                 float grows = 0;
                 if (f.kind == flow_kind::table) {
                     const float sure = empty_rows_growth(page.tables[size_t(f.index)]);
-                    const float may = box.height() * (kTableGrowth - 1);
+                    const float may = std::min(box.height() * (kTableGrowth - 1),
+                                               wrap_rows_growth(page.tables[size_t(f.index)]));
                     sure_growth += sure;
                     growth += may;
-                    table_rooms += table_room(page.tables[size_t(f.index)]);
-                    grows = sure + may;
+                    const float room = table_room(page.tables[size_t(f.index)]);
+                    table_rooms += room;
+                    // (The last rule, drawn under the row, sets what follows
+                    // that much lower.)
+                    grows = sure + may + (room - 2 * kTableAnchorLine);
                 }
                 grown += grows;
                 cursor += at.space_before + box.height() + grows;

@@ -424,10 +424,11 @@ TEST(BuildCofif, StackedTablesKeepTheirSpaceBetweenThem) {
 }
 
 // Tables with a caption between them on a page that ends at its body's
-// foot: the room the bottom margin lends under the body (a page without a
-// footer) holds what the tables may grow by in the output, so the caption
-// keeps its spaces, 14 under the first table as the output may set it and
-// 28 over the second (with no room, 10 and 20).
+// foot: their empty cells cannot wrap anew, so the output sets them as
+// tall as the page, and the caption keeps the page's spaces, 19 under the
+// first table's last rule (which the output draws under its row) and 27
+// over the second. (Counted to grow by a share of their heights, they
+// had set it 5 points higher.)
 TEST(BuildCofif, StackedTablesOnAFullPageKeepTheirGaps) {
     const document_model doc = stacked_tables(72, 400, 460, 720, para(U"between", 0, 72, 430), true);
     const std::string dump = dump_of(doc);
@@ -437,8 +438,8 @@ TEST(BuildCofif, StackedTablesOnAFullPageKeepTheirGaps) {
     ASSERT_EQ(std::sscanf(dump.c_str() + dump.find(" before ", line), " before %f after %f", &before, &after),
               2)
         << dump;
-    EXPECT_NEAR(before, 14, 1) << dump;
-    EXPECT_NEAR(after, 28, 1) << dump;
+    EXPECT_NEAR(before, 19, 0.5f) << dump;
+    EXPECT_NEAR(after, 27, 0.5f) << dump;
 }
 
 // Dates keep their offset from universal time.

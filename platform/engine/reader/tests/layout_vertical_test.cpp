@@ -900,6 +900,56 @@ TEST(PlaceFlow, AFullPageKeepsItsGapsWhereTheRoomUnderTheBodyHoldsTheSlack) {
     }
 }
 
+// A long table down to the body's foot: the output may set it taller only
+// where its cells' text may wrap anew (a line reaching its cell's side,
+// text wrapped on the page); a price list's short entries keep their rows,
+// so the gap over the table stays as the page has it, while a table whose
+// text may wrap takes its growth out of that gap.
+TEST(PlaceFlow, ATableGrowsOnlyWhereItsCellsMayWrap) {
+    const struct {
+        float reach;   // how far each cell's line runs, from its cell's left side
+        size_t lines;  // the lines each cell holds
+        bool stays;    // the gap over the table stays
+    } cases[] = {{40, 1, true}, {227.5f, 1, false}, {40, 2, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.reach << " " << c.lines);
+        // A title, then 40 rows of two cells from 140 down to the foot.
+        page_model page = page_of({lines_at(100, 1, 0)});
+        table t;
+        t.box = {72, 140, 528, 720};
+        t.col_x = {72, 300, 528};
+        for (int r = 0; r <= 40; r++) t.row_y.push_back(140 + 14.5f * float(r));
+        for (int r = 0; r < 40; r++)
+            for (int k = 0; k < 2; k++) {
+                table_cell cell;
+                cell.row = r;
+                cell.col = k;
+                cell.box = {t.col_x[size_t(k)], t.row_y[size_t(r)], t.col_x[size_t(k) + 1],
+                            t.row_y[size_t(r) + 1]};
+                paragraph p = lines_at(t.row_y[size_t(r)] + 6, c.lines, 4);
+                for (text_line& l : p.lines) {
+                    l.box.x0 = cell.box.x0;
+                    l.box.x1 = cell.box.x0 + c.reach;
+                }
+                p.box = {cell.box.x0, p.lines[0].box.y0, cell.box.x0 + c.reach, p.lines.back().box.y1};
+                cell.paragraphs.push_back(p);
+                t.cells.push_back(cell);
+            }
+        page.tables.push_back(t);
+        page.flow.push_back(flow_item{flow_kind::table, 0, 0});
+        const std::vector<placement> at = place_flow(page, page_columns{}, 72, 720, 9.6f);
+        ASSERT_EQ(at.size(), 2u);
+        // (The title holds the gap under it as its space after.)
+        const float gap = 140 - (72 + at[0].space_before + kSingleLinePitch * 10);
+        const float set = at[0].space_after + at[1].space_before;
+        if (c.stays) {
+            EXPECT_NEAR(set, gap, 0.5f);
+        } else {
+            EXPECT_LT(set, gap - 5);  // 2% of 580, less the room lent, and the slack
+        }
+    }
+}
+
 // A row with an empty cell, shorter than the line the output gives that
 // cell's mark, grows to it: what follows the table stands that much lower.
 // That growth is sure, and the room the bottom margin lends takes it whole,
