@@ -491,17 +491,27 @@ std::vector<table> tables_from_rules(const std::vector<segment>& drawn) {
         }
         if (nh < 2 || nv < 2) continue;
         // Rules that run past the outermost crossing rules close the grid
-        // there: a table may leave its outer sides undrawn.
-        float hx0 = 1e9f, hx1 = -1e9f, vy0 = 1e9f, vy1 = -1e9f;
-        for (const segment& s : mine) {
+        // there: a table may leave its outer sides undrawn. Where the rules
+        // inside the grid stop short of them, the sides alone running on
+        // are rules between the page's columns, a table in one of them
+        // standing on them: the grid ends where its inner rules do.
+        float hx0 = 1e9f, hx1 = -1e9f, vy0 = 1e9f, vy1 = -1e9f, in_y0 = 1e9f, in_y1 = -1e9f;
+        for (const segment& s : mine)
             if (s.horizontal()) {
                 hx0 = std::min(hx0, s.x0);
                 hx1 = std::max(hx1, s.x1);
-            } else {
-                vy0 = std::min(vy0, s.y0);
-                vy1 = std::max(vy1, s.y1);
+            }
+        for (const segment& s : mine) {
+            if (s.horizontal()) continue;
+            vy0 = std::min(vy0, s.y0);
+            vy1 = std::max(vy1, s.y1);
+            if (s.x0 > hx0 + k_tol && s.x0 < hx1 - k_tol) {
+                in_y0 = std::min(in_y0, s.y0);
+                in_y1 = std::max(in_y1, s.y1);
             }
         }
+        if (in_y0 <= in_y1 && in_y0 - vy0 > k_tol) vy0 = in_y0;
+        if (in_y0 <= in_y1 && vy1 - in_y1 > k_tol) vy1 = in_y1;
         xs.push_back(hx0);
         xs.push_back(hx1);
         ys.push_back(vy0);

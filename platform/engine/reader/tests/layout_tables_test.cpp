@@ -265,6 +265,45 @@ TEST(TablesFromRules, FramesAndLoneRulesAreNoTables) {
     EXPECT_EQ(tables_from_rules(grid_rules({0, 50, 100}, {0, 20, 40})).size(), 1u);
 }
 
+// Rules that run past a grid's outermost rules close it there (a table
+// leaving its top undrawn), inner rules and sides alike; sides alone that
+// run on while the grid's inner rules stop at it are rules between the
+// page's columns, a table in one of them standing on them: the grid ends
+// at its own rules.
+TEST(TablesFromRules, SidesRunningOnCloseTheGridOnlyWithItsInnerRules) {
+    // Rules besides a grid x 100..300, y 100..160, a column bound at 200.
+    struct test_case {
+        const char* name;
+        float top, foot;
+        int rows;
+        std::vector<segment> extra;
+    };
+    const test_case cases[] = {
+        {"column rules on its sides", 100, 160, 2, {{100, 30, 100, 230, 1, 0}, {300, 30, 300, 230, 1, 0}}},
+        {"every rule runs up",
+         70,
+         160,
+         3,
+         {{100, 70, 100, 100, 1, 0}, {200, 70, 200, 100, 1, 0}, {300, 70, 300, 100, 1, 0}}},
+    };
+    for (const test_case& c : cases) {
+        std::vector<segment> rules = grid_rules({100, 200, 300}, {100, 130, 160});
+        rules.insert(rules.end(), c.extra.begin(), c.extra.end());
+        const std::vector<table> tables = tables_from_rules(rules);
+        ASSERT_EQ(tables.size(), 1u) << c.name;
+        EXPECT_NEAR(tables[0].box.y0, c.top, 1) << c.name;
+        EXPECT_NEAR(tables[0].box.y1, c.foot, 1) << c.name;
+        EXPECT_EQ(tables[0].rows(), c.rows) << c.name;
+    }
+    // A grid of sides only runs on with them.
+    std::vector<segment> rules = grid_rules({100, 300}, {100, 130, 160});
+    rules.push_back({100, 60, 100, 100, 1, 0});
+    rules.push_back({300, 60, 300, 100, 1, 0});
+    const std::vector<table> tables = tables_from_rules(rules);
+    ASSERT_EQ(tables.size(), 1u);
+    EXPECT_NEAR(tables[0].box.y0, 60, 1);
+}
+
 // A form's frame round small boxes of its own: a legend set into the
 // frame's top edge (the edge stops at its sides) and a field box that a
 // notes column's side rule runs through stay drawings, so that the frame
