@@ -2928,6 +2928,20 @@ bool hangs_in_under(const text_line& a, const text_line& b, float measure) {
            end_with_next_word(a, b, kCentredBreakGap, kMinLineSize) > measure + kFitSlack;
 }
 
+// Whether `l`, under the lines `run` of a paragraph, starts out left of
+// the edge they all keep (no first line set out from it) by more than any
+// hang or indent, they reaching the measure: they stood beside a shape
+// floated left in the column and `l` is the text going on under it. (Lines
+// beside a shape floated right end short of the measure, and part there.)
+bool beside_float(const std::vector<text_line>& run, const text_line& l, float measure, float size) {
+    const text_line& prev = run.back();
+    if (!l.horizontal || l.box.x0 >= prev.box.x0 - kSetInEm * size || prev.box.x1 < measure - size ||
+        run.front().box.x0 < prev.box.x0 - kSameIndent)
+        return false;
+    return std::all_of(run.begin() + 1, run.end(),
+                       [&](const text_line& t) { return near(t.box.x0, prev.box.x0, kSameIndent); });
+}
+
 void finish(paragraph& p, const rect& col) {
     if (p.lines.empty()) return;
     p.box = p.lines[0].box;
@@ -4759,6 +4773,11 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const 
                                // first keep, to its first line's edge or the column's: the next entry
                                // (a hung paragraph's lines never come back; text wrapped round a
                                // shape starts where the shape lets it)
+            else if (!in_cell && d > 0 && d <= gap && !size_change && cur.lines.size() > 1 &&
+                     beside_float(cur.lines, l, measure, size))
+                start = true;  // the lines beside a picture floated left in the column, then the
+                               // text under it: apart, the output keeps those lines set in (one
+                               // first-line indent would run the rest of them under the picture)
             else if (int face = -1, own = -2;
                      d > 0 && d <= gap && !size_change && entries_hang &&
                      near(l.box.x0, cur.lines[0].box.x0, kSameIndent) && opens_entry(l, &face) &&

@@ -99,6 +99,43 @@ TEST(BuildParagraphs, FiguresStackedInANarrowColumnAreALineEach) {
     EXPECT_EQ(line_counts(build_paragraphs(sentence, rect{40, 80, 200, 200})), (std::vector<size_t>{2}));
 }
 
+TEST(BuildParagraphs, LinesBesideAFloatedPictureStandApartFromTheTextUnderIt) {
+    // Justified lines from x0 to x1 (their spaces stretched), 12 apart, in a
+    // column from 40 to 280, the last one short: a picture floated left of
+    // the first three, then the text going on under it.
+    const struct {
+        const char* name;
+        std::vector<std::pair<float, float>> lines;
+        std::vector<size_t> counts;
+    } cases[] = {
+        {"floated left", {{120, 280}, {120, 280}, {120, 280}, {40, 280}, {40, 150}}, {3, 2}},
+        {"first line indented beside it", {{130, 280}, {120, 280}, {120, 280}, {40, 280}, {40, 150}}, {3, 2}},
+        {"no picture", {{40, 280}, {40, 280}, {40, 280}, {40, 280}, {40, 150}}, {5}},
+        {"a hang, no picture", {{40, 280}, {100, 280}, {100, 280}, {100, 150}}, {4}},
+    };
+    const rect col{40, 80, 280, 300};
+    for (const auto& c : cases) {
+        std::vector<text_line> lines;
+        for (size_t i = 0; i < c.lines.size(); i++) {
+            const auto [x0, x1] = c.lines[i];
+            const bool last = i + 1 == c.lines.size();
+            text_line l = make_line(words_of(size_t((x1 - x0) / 5) - (last ? 0 : 4), U"word text "), x0,
+                                    100 + 12 * float(i));
+            const float spaces = float(
+                std::count_if(l.glyphs.begin(), l.glyphs.end(), [](const glyph& g) { return g.c == U' '; }));
+            float shift = 0;
+            for (glyph& g : l.glyphs) {
+                if (!last && g.c == U' ') shift += (x1 - l.box.x1) / spaces;
+                g.box.x0 += shift;
+                g.box.x1 += shift;
+            }
+            l.box.x1 = l.glyphs.back().box.x1;
+            lines.push_back(l);
+        }
+        EXPECT_EQ(line_counts(build_paragraphs(lines, col)), c.counts) << c.name;
+    }
+}
+
 // A sheet's money format sets the currency sign flush left in its cell,
 // the figure flush right: in a cell the white between them is a tab, so
 // that the figure keeps its place; a sign set close to its figure, or a
