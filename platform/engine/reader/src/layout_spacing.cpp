@@ -27,6 +27,8 @@ bool letter(const glyph& g) { return g.c != U' '; }
 
 // Letters set this far apart or more read as words of their own.
 constexpr float kSeparateLetters = 0.6f;
+// Share of the size kerning sets a pair of letters closer, at most.
+constexpr float kKernShare = 0.15f;
 
 // A spaced-out heading set wide enough that the text layer found a space
 // between every two of its letters ("A N N U A L  R E P O R T", two spaces
@@ -88,14 +90,19 @@ void join_spaced_letters(std::vector<glyph>& gs) {
             std::nth_element(sorted.begin(), sorted.begin() + long(sorted.size() / 2), sorted.end());
             typical = sorted[sorted.size() / 2];
         }
-        size_t between = 0;
+        // One narrower by no more than kerning takes stands in a pair kerned
+        // closer than the rest ("AV"): it goes with the spaces between
+        // letters, and counts with the pairs set with no space at all.
+        size_t between = 0, narrow = 0;
         bool spaced = typical > 0 && typical < kSeparateLetters * gs[i].size;
         for (float w : inner) {
-            spaced = spaced && w >= typical - kSteady;
-            between += w <= typical + kSteady ? 1 : 0;
+            const bool kerned = w < typical - kSteady;
+            spaced = spaced && (!kerned || w >= typical - kKernShare * gs[i].size);
+            narrow += kerned ? 1 : 0;
+            between += std::fabs(w - typical) <= kSteady ? 1 : 0;
         }
-        spaced =
-            spaced && between >= kMinGaps && 3 * between >= 2 * inner.size() && 3 * unspaced <= inner.size();
+        spaced = spaced && between >= kMinGaps && 3 * between >= 2 * (inner.size() - narrow) &&
+                 3 * (unspaced + narrow) <= inner.size();
         spaced = spaced &&
                  std::find(close.begin(), close.end(), std::make_pair(gs[i].font, gs[i].size)) == close.end();
         if (!spaced) {

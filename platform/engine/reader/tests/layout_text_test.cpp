@@ -6194,6 +6194,13 @@ TEST(LetterSpacing, LettersWithASpaceBetweenEveryTwoAreWordsAgain) {
         {"a kerned pair with room", U"A N T I PA S T I", std::vector<float>(7, 2.0f), U"ANTIPASTI", 2.0f,
          1.0f},
         {"a pair set close", U"A N T I PA S T I", std::vector<float>(7, 2.0f), U"A N T I PA S T I", 0},
+        // Kerned pairs (AV, LO) whose space came out narrower, among words
+        // parted by one wider space each.
+        {"kerned pairs a little closer",
+         U"T R A V E L T H E L O N G",
+         {2.0f, 2.0f, 1.4f, 2.0f, 2.0f, 6.8f, 2.0f, 2.0f, 6.8f, 1.4f, 2.0f, 2.0f},
+         U"TRAVEL THE LONG",
+         2.0f},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);
