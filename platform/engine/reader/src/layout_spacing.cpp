@@ -223,31 +223,34 @@ void mark_letter_spacing(text_line& line) {
     // takes its neighbour's where its own gaps are that spacing; a lone
     // letter, where the words on both sides share one. Left unspaced, it
     // and the white around it would set tighter than the words beside it.
+    // Lone letters come last, beside short words that took theirs ("·"
+    // between "TRAVEL" and "THE").
     const auto spacing_of = [&](size_t w, size_t of) {
         const size_t k = words[w].first;
         return gs[k].font == gs[of].font && gs[k].size == gs[of].size ? gs[k].spacing : 0.0f;
     };
-    for (size_t w = 0; w < words.size(); w++) {
-        const auto [from, to] = words[w];
-        if (to - from > kMinGaps || gs[from].spacing != 0) continue;
-        const float left = w > 0 ? spacing_of(w - 1, from) : 0.0f;
-        const float right = w + 1 < words.size() ? spacing_of(w + 1, from) : 0.0f;
-        float spacing = 0;
-        if (to - from == 1) {
-            spacing = left == right ? left : 0.0f;
-        } else {
-            for (const float s : {left, right}) {
-                bool steady = s != 0;
-                for (size_t k = from + 1; k < to && steady; k++)
-                    steady = std::fabs(gs[k].box.x0 - gs[k - 1].box.x1 - s) <= kSteady;
-                if (steady) {
-                    spacing = s;
-                    break;
+    for (const bool lone : {false, true})
+        for (size_t w = 0; w < words.size(); w++) {
+            const auto [from, to] = words[w];
+            if (to - from > kMinGaps || gs[from].spacing != 0 || (to - from == 1) != lone) continue;
+            const float left = w > 0 ? spacing_of(w - 1, from) : 0.0f;
+            const float right = w + 1 < words.size() ? spacing_of(w + 1, from) : 0.0f;
+            float spacing = 0;
+            if (to - from == 1) {
+                spacing = left == right ? left : 0.0f;
+            } else {
+                for (const float s : {left, right}) {
+                    bool steady = s != 0;
+                    for (size_t k = from + 1; k < to && steady; k++)
+                        steady = std::fabs(gs[k].box.x0 - gs[k - 1].box.x1 - s) <= kSteady;
+                    if (steady) {
+                        spacing = s;
+                        break;
+                    }
                 }
             }
+            for (size_t k = from; k < to; k++) gs[k].spacing = spacing;
         }
-        for (size_t k = from; k < to; k++) gs[k].spacing = spacing;
-    }
     // A space between two words of one spacing is set with it too, so the
     // spaced words stay one run.
     for (size_t k = 1; k + 1 < gs.size(); k++)

@@ -6141,6 +6141,7 @@ TEST(LetterSpacing, SteadyRoomBetweenLettersIsSpacing) {
         // its gaps are that room; a lone letter, between two words of it.
         {"a short word among spaced ones", U"HALL OF FAME", 0, 3, std::vector<float>(12, 3)},
         {"a lone letter between spaced ones", U"PLAN B ROUTE", 0, 3, std::vector<float>(12, 3)},
+        {"a lone letter beside a short word", U"PLAN B FOR ROUTE", 0, 3, std::vector<float>(16, 3)},
         {"a short word set close beside a spaced one", U"to SPACED", 3, 2, {0, 0, 0, 2, 2, 2, 2, 2, 2}},
         {"a lone letter beside one spaced word", U"a SPACED", 2, 2, {0, 0, 2, 2, 2, 2, 2, 2}},
     };
