@@ -198,6 +198,12 @@ constexpr float kAbbreviatedGapOver = 4.0f;
 constexpr size_t kAbbreviationLetters = 4;
 // The white before such text follows this many words at most (a label's).
 constexpr size_t kAlignedLabelWords = 3;
+// Or up to this many (a CV's dates, "Sep 2015 – Dec 2019", beside its
+// entries) where the white is this many em at least and this many times
+// each other space of the row: no running text sets so much apart.
+constexpr size_t kAlignedLongLabelWords = 6;
+constexpr float kAlignedLongGapEm = 1.5f;
+constexpr float kAlignedLongGapOver = 3.0f;
 // So does a figure of up to this many glyphs after any piece (a chart's
 // years along its axis, a bar's value beside its label): running text sets
 // no figure apart by white alone.
@@ -3944,7 +3950,7 @@ size_t white_before_aligned(const text_line& l, size_t& end) {
     auto width = [&](const std::pair<size_t, size_t>& w) {
         return g[w.second].box.x0 - g[w.first - 1].box.x1;
     };
-    for (size_t i = 0; i < whites.size() && i < kAlignedLabelWords; i++) {
+    for (size_t i = 0; i < whites.size() && i < kAlignedLongLabelWords; i++) {
         end = whites[i].first;
         const size_t text = whites[i].second;
         // (Only a label's words, no tab, stand before it.)
@@ -3953,7 +3959,8 @@ size_t white_before_aligned(const text_line& l, size_t& end) {
         if (is_right_to_left(g[text].c)) continue;
         const float em = std::max(kMinLineSize, std::max(g[end - 1].size, g[text].size));
         const float gap = width(whites[i]);
-        if (gap < kAlignedTabGapEm * em) continue;
+        const bool long_label = i >= kAlignedLabelWords;
+        if (gap < (long_label ? kAlignedLongGapEm : kAlignedTabGapEm) * em) continue;
         const char32_t last = g[end - 1].c;
         // (White after a full stop may be a justified line's widened
         // sentence space; white far wider than that and than every other
@@ -3966,14 +3973,17 @@ size_t white_before_aligned(const text_line& l, size_t& end) {
             continue;
         bool widest = true;
         for (size_t j = 0; j < whites.size() && widest; j++)
-            widest = j == i || gap >= (stop ? kAbbreviatedGapOver : kAlignedGapOver) * width(whites[j]);
-        if (stop && !widest) continue;
+            widest = j == i || gap >= (stop         ? kAbbreviatedGapOver
+                                       : long_label ? kAlignedLongGapOver
+                                                    : kAlignedGapOver) *
+                                          width(whites[j]);
+        if ((stop || long_label) && !widest) continue;
         // (White after the first word only where the words before it are
         // a label's, letters and figures: not marks standing for a code.)
         if (i > 0 && !std::all_of(g.begin(), g.begin() + long(end), [](const glyph& c) {
                 return c.c == U' ' || std::iswalnum(wint_t(c.c)) || c.c == U'.' || c.c == U',' ||
-                       c.c == U'-' || c.c == U'/' || c.c == U'(' || c.c == U')' || c.c == U'\'' ||
-                       c.c == U'&';
+                       c.c == U'-' || c.c == 0x2013 || c.c == U'/' || c.c == U'(' || c.c == U')' ||
+                       c.c == U'\'' || c.c == U'&';
             }))
             return 0;
         if (widest) return text;

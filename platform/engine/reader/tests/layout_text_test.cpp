@@ -2398,6 +2398,37 @@ TEST(BuildParagraphs, ALabelOfWordsBesideAlignedValuesTabsToThem) {
     }
 }
 
+// A CV's dates beside its entries: a range of five words ("Sep 2015 -
+// Dec 2019"), white of two em after it, the entry starting where the
+// other rows' do. That white is a tab to the entries' place, as a short
+// label's is; a wide space of running text is no tab (its words start
+// nowhere else), nor is white no wider than three word spaces.
+TEST(BuildParagraphs, ALongLabelSetFarApartBesideAlignedEntriesTabsToThem) {
+    struct {
+        const char* name;
+        float x;    // where the second row's dates start
+        float gap;  // white after them beyond a word space
+        const char* second;
+    } cases[] = {
+        {"two em apart", 50, 15, "Sep 2015 \x13 Dec 2019\tFinancial Controller"},
+        {"a few spaces apart", 58, 7, "Sep 2015 \x13 Dec 2019 Financial Controller"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // (5 points a glyph: the entries start at 165.)
+        const std::vector<paragraph> paras = build_paragraphs(
+            {make_line(U"Jan 2020", 50, 100), make_line(U"Head of Finance", 165, 100),
+             make_line(U"Sep 2015 \u2013 Dec 2019 Financial Controller", c.x, 122, 10, 19, c.gap)},
+            {50, 0, 400, 800});
+        std::vector<std::string> rows;
+        for (const paragraph& p : paras)
+            for (const text_line& l : p.lines) rows.push_back(ascii(l.glyphs));
+        ASSERT_EQ(rows.size(), 2u);
+        EXPECT_EQ(rows[0], "Jan 2020\tHead of Finance");
+        EXPECT_EQ(rows[1], c.second);
+    }
+}
+
 // A sheet's rows of a figure and a word beside it, printed on a page of
 // their own (the last columns of a wide sheet, no rules between them):
 // the column is as wide as the rows, so the next row's figure never fits
