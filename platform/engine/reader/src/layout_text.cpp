@@ -890,8 +890,10 @@ void order_rec(const std::vector<rect>& boxes, const std::vector<char>& fixed, c
 // stepwise (a label a little above and right of the next line) are rows
 // of their own rather than one row read across. Nor does an item join a
 // row whose first item holds both it and another of its size standing over
-// or under it (a drawn box's two lines of label): those are two rows, else
-// read left to right the lower line could come first.
+// or under it (a drawn box's two lines of label), or stands clear beside
+// both (a letterhead's name beside its address lines set flush right):
+// those are two rows, else read left to right the lower line could come
+// first.
 std::vector<std::vector<int>> rows_of(const std::vector<rect>& boxes, const std::vector<rect>& text,
                                       std::vector<int> items) {
     const std::vector<rect>& body = text.empty() ? boxes : text;
@@ -913,7 +915,8 @@ std::vector<std::vector<int>> rows_of(const std::vector<rect>& boxes, const std:
                 const rect& o = boxes[j];
                 return std::min(o.x1, r.x1) > std::max(o.x0, r.x0) && !row_overlap(o, r) &&
                        std::min(o.height(), r.height()) >= kSameRowSize * std::max(o.height(), r.height()) &&
-                       holds(f, o) && holds(f, r);
+                       ((holds(f, o) && holds(f, r)) || f.x1 <= std::min(o.x0, r.x0) ||
+                        f.x0 >= std::max(o.x1, r.x1));
             };
             if (row_overlap(body[rows[k].front()], body[i]) &&
                 std::none_of(rows[k].begin(), rows[k].end(), stacked)) {

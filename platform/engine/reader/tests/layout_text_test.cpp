@@ -1488,7 +1488,9 @@ TEST(OrderReading, StepwiseLinesReadTopDown) {
 // Lines of one size stacked inside a drawn box, the lower one starting
 // left of the one over it, read top line first: a figure's box and ellipse
 // with two lines of label each (the lower ones drawn first), a page head's
-// date over its time beside the file's name.
+// date over its time beside the file's name. So do such lines beside a
+// large piece level with them both (a letterhead's name beside its
+// address set flush right).
 TEST(OrderReading, StackedLinesInsideABoxReadTopFirst) {
     struct {
         const char* name;
@@ -1508,6 +1510,14 @@ TEST(OrderReading, StackedLinesInsideABoxReadTopFirst) {
           {191.1f, 57.9f, 403.9f, 70.6f},  // 2: the file's name
           {14.0f, 40.0f, 580.0f, 72.0f}},  // 3: the head's box
          {3, 0, 1, 2}},
+        {"a name beside its address lines",
+         {{72.0f, 63.8f, 226.0f, 93.8f},    // 0: the name, level with 2 and 3
+          {428.0f, 57.5f, 540.0f, 68.7f},   // 1: the address, flush right
+          {462.0f, 70.9f, 540.0f, 82.1f},   // 2
+          {364.0f, 83.4f, 540.0f, 94.7f},   // 3: the widest, starting furthest left
+          {72.0f, 120.0f, 540.0f, 133.0f},  // 4: the body under them
+          {72.0f, 134.0f, 540.0f, 147.0f}},
+         {1, 0, 2, 3, 4, 5}},
     };
     for (const auto& c : cases) EXPECT_EQ(flat_order(order_reading(c.boxes)), c.expected) << c.name;
 }
