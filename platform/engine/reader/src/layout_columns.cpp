@@ -63,6 +63,23 @@ rect flow_item_box(const page_model& page, const flow_item& f) {
 
 namespace {
 
+// The column of `spans` that holds a table or a picture `box`: the one it
+// stands in for most of its width; for a table also one whose lines it
+// reaches out past a little and no other column (a ruled panel of figures
+// over a short footnote narrower than the panel). -1 for none.
+int holding_column(const std::vector<rect>& spans, const rect& box, bool table) {
+    int wide = -1;
+    size_t touched = 0;
+    for (size_t i = 0; i < spans.size(); i++) {
+        const rect& s = spans[i];
+        const float overlap = std::min(s.x1, box.x1) - std::max(s.x0, box.x0);
+        if (overlap >= kItemInColumn * box.width()) return int(i);
+        if (overlap > 0) touched++;
+        if (overlap >= kItemInColumn * std::min(box.width(), s.width())) wide = int(i);
+    }
+    return table && touched == 1 ? wide : -1;
+}
+
 // A paragraph's parts by column: one, its column, unless it was joined
 // across columns (its text runs on at the head of the next one), when the
 // lines standing right of its column make a second part. Each part with
@@ -263,13 +280,28 @@ page_columns zone_from(const page_model& page, size_t from) {
     if (first == flow.size()) return none;
     // A picture right over the run's first paragraph, in its column (a
     // photo over its caption, the text beside them across a gutter),
-    // heads that column: it opens the run. So does a heading on its band.
-    while (first > from && (flow[first - 1].kind == flow_kind::picture || band(flow[first - 1])) &&
-           set_in(flow[first - 1])) {
-        const paragraph& p = page.paragraphs[size_t(flow[first].index)];
+    // heads that column: it opens the run. So does a heading on its band,
+    // and a table that the next column's text starts beside (a ruled
+    // panel of figures over its footnote, the product's text beside it):
+    // else the run would open under it and the text beside it would move
+    // down below it.
+    auto beside_run = [&](const rect& box) {
+        for (size_t k = first; k < flow.size() && (in_column(flow[k]) || floats(flow[k]) || set_in(flow[k]));
+             k++) {
+            if (!in_column(flow[k])) continue;
+            const rect b = flow_item_box(page, flow[k]);
+            if ((b.x0 >= box.x1 || b.x1 <= box.x0) && b.y0 < box.y1 - kBelowTolerance) return true;
+        }
+        return false;
+    };
+    const size_t head = first;
+    while (first > from && set_in(flow[first - 1]) &&
+           (flow[first - 1].kind == flow_kind::picture || band(flow[first - 1]) ||
+            beside_run(flow_item_box(page, flow[first - 1])))) {
+        const paragraph& p = page.paragraphs[size_t(flow[head].index)];
         const rect box = flow_item_box(page, flow[first - 1]), column = p.column.empty() ? p.box : p.column;
         if (box.y1 > p.box.y0 + kBelowTolerance ||
-            std::min(column.x1, box.x1) - std::max(column.x0, box.x0) < kItemInColumn * box.width())
+            holding_column({column}, box, flow[first - 1].kind == flow_kind::table) < 0)
             break;
         first--;
     }
@@ -433,7 +465,7 @@ page_columns zone_from(const page_model& page, size_t from) {
     // column starts (a page's title set flush left over columns, narrow
     // as it is) stands over the columns, not at the head of the first:
     // it reads before them, and the columns start under it.
-    while (first + 1 < last && spans.size() >= 2) {
+    while (first + 1 < last && spans.size() >= 2 && flow[first].kind == flow_kind::paragraph) {
         const paragraph& p = page.paragraphs[size_t(flow[first].index)];
         if (p.lines.empty() || p.lines.size() > kOverLines) break;
         const rect& b = p.box;
@@ -505,11 +537,8 @@ page_columns zone_from(const page_model& page, size_t from) {
     // before it.
     for (size_t k = first; k < last; k++) {
         if (!set_in(flow[k])) continue;
-        const rect box = flow_item_box(page, flow[k]);
-        bool fits = false;
-        for (const rect& s : spans)
-            fits = fits || std::min(s.x1, box.x1) - std::max(s.x0, box.x0) >= kItemInColumn * box.width();
-        if (fits) continue;
+        if (holding_column(spans, flow_item_box(page, flow[k]), flow[k].kind == flow_kind::table) >= 0)
+            continue;
         last = k;
         while (last > first && !in_column(flow[last - 1])) last--;
         if (!make_spans()) return none;
@@ -573,16 +602,21 @@ page_columns zone_from(const page_model& page, size_t from) {
     }
     if (spans.size() < 2) return none;
     std::sort(spans.begin(), spans.end(), [](const rect& a, const rect& b) { return a.x0 < b.x0; });
-    // The tables and pictures set in a column widen its span to them.
+    // The tables and pictures set in a column widen its span to them (a
+    // table to its width too, short of the columns beside: its column
+    // must hold it).
     for (size_t k = first; k < last; k++) {
         if (!set_in(flow[k])) continue;
         const rect box = flow_item_box(page, flow[k]);
-        for (rect& s : spans)
-            if (std::min(s.x1, box.x1) - std::max(s.x0, box.x0) >= kItemInColumn * box.width()) {
-                s.y0 = std::min(s.y0, box.y0);
-                s.y1 = std::max(s.y1, box.y1);
-                break;
-            }
+        const bool table = flow[k].kind == flow_kind::table;
+        const int i = holding_column(spans, box, table);
+        if (i < 0) continue;
+        rect& s = spans[size_t(i)];
+        s.y0 = std::min(s.y0, box.y0);
+        s.y1 = std::max(s.y1, box.y1);
+        if (table && (i == 0 || box.x0 > spans[size_t(i) - 1].x1)) s.x0 = std::min(s.x0, box.x0);
+        if (table && (size_t(i) + 1 == spans.size() || box.x1 < spans[size_t(i) + 1].x0))
+            s.x1 = std::max(s.x1, box.x1);
     }
     const int apart = sidebar_of(page, spans);
     float narrow = 1e9f, wide = 0, gaps = 0;

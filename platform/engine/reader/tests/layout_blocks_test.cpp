@@ -1755,6 +1755,38 @@ TEST(ColumnZones, ATableAtTheLastColumnsFootIsInIt) {
     }
 }
 
+// A ruled panel heading the first column (a nutrition panel over its
+// footnote, a little narrower than the panel), the product's text beside
+// it in the second: the panel opens the columns, in the first, which
+// widens to hold it; else the text beside it went down under it. A table
+// the second column's text starts under stands over the columns.
+TEST(ColumnZones, ATableHeadingAColumnBesideTheNextOnesTextIsInIt) {
+    struct {
+        const char* name;
+        float beside_top;
+        bool held;
+    } cases[] = {
+        {"the next column's text beside it", 100, true},
+        {"the next column's text under it", 420, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        page_model page =
+            page_of_runs({{para_at(56, 230, 412, 3), 0}, {para_at(310, 550, c.beside_top, 24), 1}});
+        page.tables.emplace_back();
+        page.tables[0].box = {50, 100, 290, 400};
+        page.flow.insert(page.flow.begin(), {flow_kind::table, 0, 0});
+        page.text_box.add(page.tables[0].box);
+        const std::vector<page_columns> zones = column_zones(page);
+        EXPECT_EQ(zone_holding(zones, 0) != nullptr, c.held);
+        if (!c.held) continue;
+        ASSERT_EQ(zones.size(), 1u);
+        EXPECT_EQ(zones[0].n, 2);
+        EXPECT_FLOAT_EQ(zones[0].lefts[0], 50);
+        EXPECT_GE(zones[0].rights[0], 290);
+    }
+}
+
 namespace {
 
 // A page's ink of 9-point lines and ruled grids, as a datasheet or a
