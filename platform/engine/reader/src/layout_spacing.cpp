@@ -25,9 +25,17 @@ constexpr float kStep = 0.1f;
 
 bool letter(const glyph& g) { return g.c != U' '; }
 
+// Letters and figures of the Latin, Greek and Cyrillic scripts: what a
+// word is made of (a formula's dots and commas stand apart as they are set).
+bool word_letter(char32_t c) {
+    return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || (c >= U'0' && c <= U'9') ||
+           (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7) || (c >= 0x370 && c <= 0x52F);
+}
+
 // Letters set this far apart or more read as words of their own.
 constexpr float kSeparateLetters = 0.6f;
-// Share of the size kerning sets a pair of letters closer, at most.
+// A pair of letters the face kerns closer ("LO", "AV") narrows the room
+// between them by up to this share of the size.
 constexpr float kKernShare = 0.15f;
 
 // A spaced-out heading set wide enough that the text layer found a space
@@ -66,6 +74,7 @@ void join_spaced_letters(std::vector<glyph>& gs) {
         // with no space.
         size_t end = i + 1, unspaced = 0;
         std::vector<float> inner;
+        std::vector<char> letters;  // whether a letter stands on both sides
         while (end < gs.size()) {
             size_t spaces = 0;
             while (end + spaces < gs.size() && !letter(gs[end + spaces])) spaces++;
@@ -79,7 +88,10 @@ void join_spaced_letters(std::vector<glyph>& gs) {
                 gs[next].font != gs[i].font || gs[next].size != gs[i].size ||
                 gs[next].box.x0 < gs[end - 1].box.x1)
                 break;
-            if (spaces == 1) inner.push_back(gs[end].box.width());
+            if (spaces == 1) {
+                inner.push_back(gs[end].box.width());
+                letters.push_back(word_letter(gs[end - 1].c) && word_letter(gs[next].c));
+            }
             end = next + 1;
         }
         // The spaces of the typical width stand between letters; wider
@@ -95,9 +107,11 @@ void join_spaced_letters(std::vector<glyph>& gs) {
         // letters, and counts with the pairs set with no space at all.
         size_t between = 0, narrow = 0;
         bool spaced = typical > 0 && typical < kSeparateLetters * gs[i].size;
-        for (float w : inner) {
+        for (size_t k = 0; k < inner.size(); k++) {
+            const float w = inner[k];
+            // (Beside a symbol, a formula's dots, the steady width holds.)
             const bool kerned = w < typical - kSteady;
-            spaced = spaced && (!kerned || w >= typical - kKernShare * gs[i].size);
+            spaced = spaced && (!kerned || (letters[k] && w >= typical - kKernShare * gs[i].size));
             narrow += kerned ? 1 : 0;
             between += std::fabs(w - typical) <= kSteady ? 1 : 0;
         }
@@ -140,13 +154,6 @@ bool steady_gap(const std::vector<glyph>& gs, size_t from, size_t to, float& typ
     size_t steady = 0;
     for (float g : gaps) steady += std::fabs(g - typical) <= kSteady ? 1 : 0;
     return 3 * steady >= 2 * gaps.size();
-}
-
-// Letters and figures of the Latin, Greek and Cyrillic scripts: what a
-// word is made of (a formula's dots and commas stand apart as they are set).
-bool word_letter(char32_t c) {
-    return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || (c >= U'0' && c <= U'9') ||
-           (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7) || (c >= 0x370 && c <= 0x52F);
 }
 
 // Within this (points) a space fills the white between two letters edge

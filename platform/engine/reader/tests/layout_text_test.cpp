@@ -6204,7 +6204,8 @@ TEST(LetterSpacing, SteadyRoomBetweenLettersIsSpacing) {
 
 // Letters set so wide apart that the text layer put a space between every
 // two of them are joined into their words, which carry the room as their
-// spacing; the spaces that part words (two, or one wider) stay one. Lone
+// spacing; the spaces that part words (two, or one wider) stay one, and a
+// kerned pair's narrower one goes like the rest. Lone
 // letters among words set close, too few of them, or spaces of no steady
 // width stay as they are.
 TEST(LetterSpacing, LettersWithASpaceBetweenEveryTwoAreWordsAgain) {
@@ -6231,6 +6232,14 @@ TEST(LetterSpacing, LettersWithASpaceBetweenEveryTwoAreWordsAgain) {
          U"Grades A B C D E", 0},
         {"too few", U"A B C", {4.5f, 4.5f}, U"A B C", 0},
         {"no steady width", U"A B C D E", {4.5f, 1.0f, 4.5f, 4.5f}, U"A B C D E", 0},
+        // A pair of letters the face kerns closer ("LO") narrows its space
+        // by up to a tenth of the size; beside a symbol it is no kerning.
+        {"a kerned pair's narrower space", U"C L O C K", {4.5f, 3.5f, 4.5f, 4.5f}, U"CLOCK", 4.5f},
+        {"a narrower space beside a symbol",
+         U"A B \u00B7 D E",
+         {4.5f, 3.5f, 4.5f, 4.5f},
+         U"A B \u00B7 D E",
+         0},
         // A pair kerned closer than the rest, but with room of its own, no
         // space found between: it stands apart as the others do.
         {"a kerned pair with room", U"A N T I PA S T I", std::vector<float>(7, 2.0f), U"ANTIPASTI", 2.0f,
