@@ -223,7 +223,15 @@ bool side_zone(const page_model& page, const std::vector<flow_item>& flow, size_
             running = running || (i == wide && running_text(p, spans[i].width()));
         }
     }
-    return lines[1 - wide] >= kRunningLines && side_blocks(spans[0], line[0], spans[1], line[1], running);
+    // A narrow block holding a table of its own (a recipe's ingredients
+    // beside its method, a part's pin table beside its description) is no
+    // aside the text flows past: beside running text too it is a column.
+    bool listed = false;
+    for (size_t k = first; k < last && !listed; k++)
+        listed = flow[k].kind == flow_kind::table && size_t(flow[k].index) < page.tables.size() &&
+                 holding_column(spans, page.tables[size_t(flow[k].index)].box, true) == int(1 - wide);
+    return lines[1 - wide] >= kRunningLines &&
+           side_blocks(spans[0], line[0], spans[1], line[1], running && !listed);
 }
 
 // The first column zone at or after flow item `from`: see column_zones.

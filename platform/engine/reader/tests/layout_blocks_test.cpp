@@ -2059,7 +2059,8 @@ TEST(ColumnZones, AsManyColumnsAsTheWhiteShows) {
 // Blocks side by side of other widths that open level, the wide one of
 // entries set line by line (a resume's contact details beside its
 // entries), are the page's columns at their own widths; beside running
-// text, opening lower, or a lone label, the narrow run is none.
+// text, opening lower, or a lone label, the narrow run is none, unless it
+// holds a table of its own beside the running text.
 TEST(ColumnZones, SideBlocksOpeningLevelAreColumns) {
     struct case_t {
         const char* name;
@@ -2067,19 +2068,28 @@ TEST(ColumnZones, SideBlocksOpeningLevelAreColumns) {
         size_t side_lines;   // its lines, in one paragraph
         size_t entry_lines;  // the lines of each entry beside it
         bool columns;
+        bool table = false;  // a table in the narrow block under its lines
     };
     const case_t cases[] = {
         {"contact lines beside entries", 102, 4, 1, true},
         {"beside running text", 102, 4, 6, false},
         {"opening lower", 160, 4, 1, false},
         {"a lone label", 102, 1, 1, false},
+        // A recipe's ingredients beside its method: no aside.
+        {"holding a table beside running text", 102, 4, 6, true, true},
     };
     for (const case_t& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<std::pair<paragraph, int>> paras = {{para_at(50, 140, c.side_y, c.side_lines), 0}};
         for (int e = 0; e < 6; e++)
             paras.push_back({para_at(200, 540, 100 + 80.0f * float(e), c.entry_lines), 1});
-        const page_model page = page_of_runs(paras);
+        page_model page = page_of_runs(paras);
+        if (c.table) {
+            page.tables.emplace_back();
+            page.tables[0].box = {50, 160, 140, 300};
+            page.flow.insert(page.flow.begin() + 1, {flow_kind::table, 0, 0});
+            page.text_box.add(page.tables[0].box);
+        }
         const page_columns z = columns_of(page);
         EXPECT_EQ(z.n, c.columns ? 2 : 1);
         if (!c.columns) continue;
