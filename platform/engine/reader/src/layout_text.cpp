@@ -1581,9 +1581,10 @@ bool measure_ends_at(const std::vector<rect>& boxes, const std::vector<band>& ba
 // set flush right at one edge and never two on neighbouring rows (the
 // dates on the title line of each entry of a CV, set at a right tab stop)
 // unless each is a displayed equation's number (equations set one under
-// another), is no column: each piece reads with its row, where a tab
-// parts it from the row's text. A column of text runs down row after row;
-// notes in a margin end where their words do. A lone piece does so only
+// another, their numbers flush or not), is no column: each piece reads
+// with its row, where a tab parts it from the row's text. A column of
+// text runs down row after row; notes in a margin end where their words
+// do. A lone piece does so only
 // level with the zone's first row, a short one from the text's left edge
 // with longer lines under it (an entry's title and date, where the zone
 // ends under the entry's first lines) or ending at the text's measure, as
@@ -1676,8 +1677,10 @@ void drop_row_ends(const std::vector<rect>& boxes, const std::vector<char>& fixe
                              measure_ends_at(boxes, bands, z, row_x0, piece.x1));
             }
             const bool enough = pieces >= kRowEndsMin || title_row;
-            if (ends && ((enough && x1_hi - x1_lo <= kAlignTolerance) || row_item))
-                z.gut.erase(z.gut.begin() + long(c - 1));
+            // (Equations' numbers need not share an edge: one set in a
+            // framed theorem stands in from those outside the frame.)
+            const bool flush = x1_hi - x1_lo <= kAlignTolerance || numbers;
+            if (ends && ((enough && flush) || row_item)) z.gut.erase(z.gut.begin() + long(c - 1));
         }
     }
 }

@@ -740,6 +740,26 @@ TEST(OrderReading, EquationNumbersOnNeighbouringRowsReadWithTheirRows) {
     }
 }
 
+// A theorem set in a frame, its equation's number inset by the frame's
+// padding, then a proof under the frame with an equation of its own, its
+// number at the text's edge: the numbers end ten points apart, yet each
+// reads with its equation's row, not as a column after the proof's lines.
+TEST(OrderReading, EquationNumbersOffOneEdgeReadWithTheirRows) {
+    const std::vector<rect> boxes = {
+        {87.8f, 471.8f, 463.3f, 484.0f},   // 0 "Theorem 7.3 ... such that", in the frame
+        {114.0f, 492.0f, 260.8f, 504.2f},  // 1 f'(c) = ...
+        {499.3f, 492.0f, 524.2f, 504.2f},  // 2 "(7.2)", in the frame
+        {78.0f, 528.0f, 364.1f, 540.2f},   // 3 "Proof. Apply ... function"
+        {104.3f, 548.3f, 366.2f, 560.5f},  // 4 g(x) = ...
+        {509.1f, 548.3f, 534.0f, 560.5f},  // 5 "(7.3)"
+        {78.0f, 569.3f, 525.2f, 581.5f},   // 6 "which is continuous ..."
+        {78.0f, 583.5f, 383.5f, 595.7f},   // 7 "point c with ..."
+    };
+    const std::vector<char> marks = {0, 0, kEquationNumberBox, 0, 0, kEquationNumberBox, 0, 0};
+    EXPECT_EQ(flat_order(order_reading(boxes, 4.0f, false, marks)),
+              (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
+}
+
 // On a page written right to left the columns read from the right: the
 // title over them first, then the right column, the left one, and what
 // runs across under them. A short block at the top left over a title
