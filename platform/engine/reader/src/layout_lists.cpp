@@ -41,6 +41,7 @@ constexpr float kDrawnBulletMax = 0.6f, kDrawnRingMax = 0.5f, kDrawnBulletMin = 
 // and the label holds at most this many glyphs.
 constexpr float kLoneLabelReach = 3.0f;
 constexpr size_t kLoneLabelGlyphs = 5;
+constexpr float kRowEndFlush = 1.0f;  // points a row's end may miss the measure's, its neighbours' ends
 // A dash label's text stands at least this many em after it, and further
 // than this many times the line's widest word space.
 constexpr float kDashLabelGap = 0.5f, kDashLabelOverSpace = 1.5f;
@@ -592,7 +593,19 @@ void join_lone_labels(std::vector<text_line>& lines) {
         if (right_to_left_piece(label) || !list_label(probe, item) ||
             item.label_glyphs + 1 != probe.glyphs.size())
             continue;
+        // One that ends where a column's lines over or under it end, they
+        // starting left of it, ends its row in their measure (a displayed
+        // equation's number in a column's width): what stands past it is
+        // the next column's text, no item's.
         const float em = piece_size(label);
+        const float reach = kHangReach * std::max(label.box.height(), 1.0f);
+        if (std::any_of(lines.begin(), lines.end(), [&](const text_line& l) {
+                return &l != &label && l.horizontal && !same_row(label.box, l.box) &&
+                       std::fabs(l.box.cy() - label.box.cy()) <= reach && l.box.x0 < label.box.x0 &&
+                       l.box.width() >= kChoiceColumnLine * em &&
+                       std::fabs(l.box.x1 - label.box.x1) <= kRowEndFlush;
+            }))
+            continue;
         size_t best = lines.size();
         for (size_t k = 0; k < lines.size(); k++) {
             const text_line& l = lines[k];

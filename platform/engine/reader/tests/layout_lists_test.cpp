@@ -525,14 +525,20 @@ TEST(FindLists, NoLabelsNoLists) {
 }
 
 // A word processor sets a list's label and its item's text as pieces a
-// tab apart: a label alone joins the text that starts its row nearby.
+// tab apart: a label alone joins the text that starts its row nearby. A
+// number ending where a column's lines over it end, they starting left
+// of it (a displayed equation's number at a column's right edge), ends
+// its row: the text past it is the next column's.
 TEST(JoinLoneLabels, ALabelAloneJoinsTheTextBesideIt) {
     struct {
         const char* name;
         std::u32string label, text;
         float text_x, text_y;   // the label stands at x 75 on baseline 100 (10 high, 5 a glyph)
         std::u32string joined;  // the one line they make, or none
+        float over_x1 = 0;      // where a column's line over the label, 130 long, ends, if one does
     } cases[] = {
+        {"number ending its column's rows", U"(1)", U"distribution", 100, 100, U"", 90},
+        {"number under a line ending past it", U"(1)", U"Collect", 100, 100, U"(1) Collect", 140},
         {"bullet a tab before its text", U"\u2022", U"Roads", 93, 100, U"\u2022 Roads"},
         {"number", U"1.", U"Collect the figures", 93, 100, U"1. Collect the figures"},
         {"letter", U"b)", U"Note it", 93, 100, U"b) Note it"},
@@ -545,12 +551,17 @@ TEST(JoinLoneLabels, ALabelAloneJoinsTheTextBesideIt) {
         SCOPED_TRACE(c.name);
         std::vector<text_line> lines = {make_line(c.label, 75, 100), make_line(c.text, c.text_x, c.text_y),
                                         make_line(U"Other text", 75, 130)};
+        if (c.over_x1 > 0) {
+            lines.push_back(make_line(U"Running text", c.over_x1 - 130, 88));
+            lines.back().box.x1 = c.over_x1;
+        }
+        const size_t apart = lines.size();
         join_lone_labels(lines);
         if (c.joined.empty()) {
-            EXPECT_EQ(lines.size(), 3u);
+            EXPECT_EQ(lines.size(), apart);
             continue;
         }
-        ASSERT_EQ(lines.size(), 2u);
+        ASSERT_EQ(lines.size(), apart - 1);
         std::u32string text;
         for (const glyph& g : lines[0].glyphs) text.push_back(g.c);
         EXPECT_TRUE(text == c.joined) << ascii(lines[0].glyphs);
