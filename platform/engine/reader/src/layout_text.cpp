@@ -2954,7 +2954,9 @@ bool beside_float(const std::vector<text_line>& run, const text_line& l, float m
                        [&](const text_line& t) { return near(t.box.x0, prev.box.x0, kSameIndent); });
 }
 
-void finish(paragraph& p, const rect& col) {
+// `body_inset`: how far in from each side of `col` the page's body text
+// stands, the page's edge lines reaching past it on both sides.
+void finish(paragraph& p, const rect& col, float body_inset = 0) {
     if (p.lines.empty()) return;
     p.box = p.lines[0].box;
     for (const text_line& l : p.lines) p.box.add(l.box);
@@ -2987,8 +2989,10 @@ void finish(paragraph& p, const rect& col) {
     for (size_t i = 0; i < n; i++) {
         const rect& b = p.lines[i].box;
         bool at_right = near(b.x1, col.x1, tol);
+        // (Justified to the body's measure, the lines fill that.)
+        const bool at_measure = at_right || (body_inset > 0 && near(b.x1, col.x1 - body_inset, tol));
         if (i > 0 && !near(b.x0, others_x0, tol)) lefts = false;
-        if (i + 1 < n && !at_right) rights = false;
+        if (i + 1 < n && !at_measure) rights = false;
         if (!at_right) all_right = false;
         if (!near(b.cx(), col.cx(), tol)) {
             centres = false;
@@ -4915,7 +4919,7 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const 
                                // alone too: a telephone number broken at its hyphen)
         }
         if (start && !cur.lines.empty()) {
-            finish(cur, col);
+            finish(cur, col, in_cell ? 0.0f : body_inset);
             prev_bottom = cur.box.y1;
             out.push_back(std::move(cur));
             cur = paragraph();
@@ -4925,7 +4929,7 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const 
         cur.lines.push_back(l);
     }
     if (!cur.lines.empty()) {
-        finish(cur, col);
+        finish(cur, col, in_cell ? 0.0f : body_inset);
         out.push_back(std::move(cur));
     }
     std::vector<paragraph> centred = split_centred_breaks(out, col, in_cell ? 0.0f : body_inset);

@@ -4195,6 +4195,28 @@ TEST(BuildParagraphs, AlignmentFromLineEdges) {
     EXPECT_EQ(item[0].alignment, align::left);
 }
 
+// A paragraph wrapped to the page's body, its first line indented, where
+// the page's running head and folio reach past the body on both sides:
+// the column is the page's text, the lines end the body's inset short of
+// it, and they are justified to the body's measure.
+TEST(BuildParagraphs, LinesFillingTheBodysMeasureAreJustified) {
+    const rect col{0, 0, 216, 800};
+    std::vector<text_line> lines = {make_line(std::u32string(38, U'x'), 18, 100)};
+    for (int i = 1; i < 4; i++)
+        lines.push_back(make_line(std::u32string(i < 3 ? 40 : 12, U'x'), 8, 100 + 12 * float(i)));
+    struct {
+        float inset;
+        align expected;
+    } cases[] = {{8, align::justified}, {0, align::left}};
+    for (const auto& c : cases) {
+        const std::vector<paragraph> paras =
+            build_paragraphs(lines, col, false, std::numeric_limits<float>::infinity(),
+                             -std::numeric_limits<float>::infinity(), c.inset);
+        ASSERT_EQ(paras.size(), 1u);
+        EXPECT_EQ(paras[0].alignment, c.expected) << c.inset;
+    }
+}
+
 // Centred lines the page broke where the next line's first word would
 // still have fit (names over their affiliation) stay lines of their own;
 // a centred paragraph that fills its lines stays one.
