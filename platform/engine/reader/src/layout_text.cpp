@@ -4856,6 +4856,14 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const 
                                // heading at the margin); a line centred in the column says
                                // nothing of the measure by its end (a figure's caption over the
                                // next table's, set at the left)
+            else if (!in_cell && cur.lines.size() == 1 && d > 0 && d <= gap && !size_change &&
+                     l.box.x0 > prev.box.x0 + kIndentEm * size && l.box.x0 < prev.box.x1 && item_x < 0 &&
+                     !list_label(prev, prev_label) && hanging_number(prev) == 0 &&
+                     end_with_next_word(prev, l, kCentredBreakGap + 1, kMinLineSize) < l.box.x1 - kFitSlack)
+                start = true;  // set in under a lone line's words and running on past where that line
+                               // had room for its first word (and a space to spare): no hanging indent
+                               // wrapped it there, but a line of its own (an epigraph's source set
+                               // flush right under it)
             else if (!in_cell && cur.lines.size() == 1 && i + 1 < lines.size() &&
                      near(l.box.x0, prev.box.x0, kSameIndent) && prev.box.x1 < col.x1 - size &&
                      bullet_text_x(l) < 0 && bullet_text_x(prev) < 0 &&

@@ -136,6 +136,33 @@ TEST(BuildParagraphs, LinesBesideAFloatedPictureStandApartFromTheTextUnderIt) {
     }
 }
 
+// A line set in under a lone line and running on past where that line had
+// room for its first word is no hanging indent's: an epigraph's source set
+// flush right under its last line stands apart from that line.
+TEST(BuildParagraphs, AnEpigraphsSourceFlushRightStandsApart) {
+    std::string ink = "BT /F1 15 Tf 276 732 Td (LINES) Tj ET\n";
+    const char* epigraph[] = {"The child is father of the man;", "And I could wish my days to be",
+                              "Bound each to each by natural piety."};
+    for (int i = 0; i < 3; i++)
+        ink += "BT /F2 9.5 Tf 318 " + std::to_string(691 - 12 * i) + " Td (" + epigraph[i] + ") Tj ET\n";
+    ink += "BT /F1 9.5 Tf 397 655 Td (from My Heart Leaps Up) Tj ET\n";
+    const std::string pdf = testkit::pdf_from_objects(
+        {"", "<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Kids[3 0 R]/Count 1>>",
+         "<</Type/Page/Parent 2 0 R/MediaBox[0 0 595 842]/Resources<</Font<</F1 5 0 R/F2 6 0 R>>>>/Contents "
+         "4 0 R>>",
+         testkit::pdf_stream("", ink), "<</Type/Font/Subtype/Type1/BaseFont/Times-Roman>>",
+         "<</Type/Font/Subtype/Type1/BaseFont/Times-Italic>>"});
+    document_model doc;
+    std::string msg;
+    ASSERT_EQ(read_document_memory(reinterpret_cast<const unsigned char*>(pdf.data()), pdf.size(), "pdf", {},
+                                   doc, &msg),
+              0)
+        << msg;
+    ASSERT_EQ(doc.pages.size(), 1u);
+    const std::string page = page_text(doc.pages[0]);
+    EXPECT_NE(page.find("natural piety.\n\nfrom My Heart Leaps Up"), std::string::npos) << page;
+}
+
 // A sheet's money format sets the currency sign flush left in its cell,
 // the figure flush right: in a cell the white between them is a tab, so
 // that the figure keeps its place; a sign set close to its figure, or a
