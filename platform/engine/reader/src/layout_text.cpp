@@ -147,6 +147,7 @@ constexpr size_t kHungLineWords = 3;        // words, at least, of a line whose 
 constexpr float kFieldReachEm = 12.0f;      // em, at most, from a label's end to its control
 constexpr float kSameIndent = 1.0f;         // points, two lines start at one edge
 constexpr float kFullLine = 0.85f;          // share of the column a line of running text fills
+constexpr size_t kBlankRun = 4;             // underscores, at least, of a blank to fill in
 constexpr float kCentredBreakGap = 0.3f;    // ems, a word space the next word would need
 constexpr float kRightBreakGutter = 2.0f;   // em, white kept from the text left of flush-right lines
 constexpr float kFlushRightShort = 0.5f;    // share of the room left of them, at most, of short lines
@@ -3618,6 +3619,18 @@ bool breaks_unwrapped(const paragraph& p) {
     return false;
 }
 
+// Whether `l` ends in a blank to fill in: a run of underscores (a form's
+// "Name: ______").
+bool ends_in_blank(const text_line& l) {
+    size_t run = 0;
+    for (auto g = l.glyphs.rbegin(); g != l.glyphs.rend() && run < kBlankRun; ++g) {
+        if (g->c == U' ' && run == 0) continue;
+        if (g->c != U'_') break;
+        run++;
+    }
+    return run >= kBlankRun;
+}
+
 std::vector<paragraph> split_set_lines(std::vector<paragraph>& in, const rect& col, float free_x1,
                                        float page_x1) {
     std::vector<paragraph> out;
@@ -3664,7 +3677,12 @@ std::vector<paragraph> split_set_lines(std::vector<paragraph>& in, const rect& c
         const bool unwrapped = fixed && p.alignment != align::centre && !p.lines.empty() &&
                                bullet_text_x(p.lines[0]) < 0 &&
                                (cut_by_page(p, page_x1) || breaks_unwrapped(p));
-        if (!unwrapped && !rows &&
+        // Lines that each end in a blank to fill in (a signature block's
+        // "By: ____", "Name: ____") are a form's fields, one a line, however
+        // near the column's edge their blanks reach: prose wraps at a word,
+        // not after one blank every line.
+        const bool fields = p.lines.size() >= 2 && std::all_of(p.lines.begin(), p.lines.end(), ends_in_blank);
+        if (!unwrapped && !rows && !fields &&
             (p.alignment != align::left || p.lines.size() < 2 ||
              (col.width() > kWideColumnEm * size && !listing) ||
              (!columns && !set_line_by_line(p, col, free_x1)))) {

@@ -2913,6 +2913,26 @@ TEST(BuildParagraphs, NarrowBlockSetLineByLineKeepsItsLines) {
     EXPECT_EQ(build_paragraphs(prose, col).size(), 1u);
 }
 
+// A signature block's fields, each a label and a blank to fill in that
+// reaches the column's edge, leaving no room for the next label: a
+// paragraph a field, each from the left. Prose with a blank ending one
+// of its lines runs on.
+TEST(BuildParagraphs, FieldsEndingInBlanksAreALineEach) {
+    const rect col{60, 0, 230, 800};  // 34 characters of 5 points
+    const std::u32string blank(30, U'_');
+    std::vector<text_line> fields;
+    for (const std::u32string& label : {U"By: ", U"Name: ", U"Title: ", U"Date: "})
+        fields.push_back(
+            make_line(label + blank.substr(0, 34 - label.size()), 60, 100 + 14 * float(fields.size())));
+    const std::vector<paragraph> paras = build_paragraphs(fields, col);
+    ASSERT_EQ(paras.size(), 4u);
+    for (const paragraph& p : paras) EXPECT_EQ(p.alignment, align::left);
+    const std::vector<text_line> prose = {
+        make_line(U"Tenant pays a rent of $" + blank.substr(0, 11), 60, 100),
+        make_line(U"on the first day of each month.", 60, 114)};
+    EXPECT_EQ(build_paragraphs(prose, col).size(), 1u);
+}
+
 // A letterhead's name over its address lines, nothing beside them, an
 // invoice's number and date flush right under them and the page's text
 // running wider under those: the first address line ended with room for
