@@ -3081,6 +3081,9 @@ void finish(paragraph& p, const rect& col, float body_inset = 0) {
     if (n > 1 && lefts && hangs_before(p.lines[0], p.lines[1]) &&
         (list_label(p.lines[0], label) || hanging_number(p.lines[0]) != 0))
         left_bound = true;
+    // So is a clause whose label, whatever its shape ("A.1", "Art. 3"),
+    // stands before a tab to the hang its lines go on under.
+    if (to_hang) left_bound = true;
     // And a reference list's entry, its "[12]" on the column's edge and the
     // lines under it hung in: a short last line hung in as far as it ends
     // short of the column reads as centred only by chance.

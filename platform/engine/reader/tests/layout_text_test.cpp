@@ -6772,6 +6772,31 @@ TEST(ReadPage, AClauseWithItsNumberHangingIsSetFromTheLeftWithATabToTheHang) {
     EXPECT_NE(paras[0].second, align::right);
 }
 
+// A clause of a schedule, its label no plain number ("A.1"), before a tab
+// to the hang its lines go on under, those ending together short of the
+// column's edge (the measure a wider block above sets): justified, as a
+// clause numbered "1.1" is.
+TEST(ReadPage, AClauseHungFromATabIsJustifiedWhateverItsLabel) {
+    const std::vector<std::string> full(10, "anna");
+    const std::vector<std::string> line(8, "nona");
+    const std::vector<std::string> last(3, "eeno");
+    const std::string lead = helvetica_words(full, 72, 720) + helvetica_words(last, 72, 708);
+    for (const char* label : {"1.1", "A.1", "B.12"}) {
+        SCOPED_TRACE(label);
+        std::string clause = "BT /F1 10 Tf 72 688 Td (" + std::string(label) + ") Tj ET\n";
+        for (int i = 0; i < 3; i++) clause += helvetica_words(line, 108, 688 - 12 * float(i));
+        clause += helvetica_words(last, 108, 652);
+        document_model doc;
+        ASSERT_NO_FATAL_FAILURE(read_one_page(lead + clause, "612 792", doc));
+        ASSERT_EQ(doc.pages.size(), 1u);
+        const std::vector<paragraph>& paras = doc.pages[0].paragraphs;
+        ASSERT_EQ(paras.size(), 2u);
+        EXPECT_EQ(ascii(joined_glyphs(paras[1])).rfind(std::string(label) + "\t", 0), 0u)
+            << ascii(joined_glyphs(paras[1]));
+        EXPECT_EQ(paras[1].alignment, align::justified);
+    }
+}
+
 }  // namespace
 
 namespace {
