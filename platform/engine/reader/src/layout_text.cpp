@@ -2955,9 +2955,10 @@ bool beside_float(const std::vector<text_line>& run, const text_line& l, float m
                        [&](const text_line& t) { return near(t.box.x0, prev.box.x0, kSameIndent); });
 }
 
-// `body_inset`: how far in from each side of `col` the page's body text
-// stands, the page's edge lines reaching past it on both sides.
-void finish(paragraph& p, const rect& col, float body_inset = 0) {
+// `measure_x1`, where positive, is the right edge the run's widest lines
+// share short of the column's (text inset in a ruled frame): justified
+// lines end there.
+void finish(paragraph& p, const rect& col, float measure_x1 = -1) {
     if (p.lines.empty()) return;
     p.box = p.lines[0].box;
     for (const text_line& l : p.lines) p.box.add(l.box);
@@ -2990,10 +2991,8 @@ void finish(paragraph& p, const rect& col, float body_inset = 0) {
     for (size_t i = 0; i < n; i++) {
         const rect& b = p.lines[i].box;
         bool at_right = near(b.x1, col.x1, tol);
-        // (Justified to the body's measure, the lines fill that.)
-        const bool at_measure = at_right || (body_inset > 0 && near(b.x1, col.x1 - body_inset, tol));
         if (i > 0 && !near(b.x0, others_x0, tol)) lefts = false;
-        if (i + 1 < n && !at_measure) rights = false;
+        if (i + 1 < n && !at_right && !(measure_x1 > 0 && near(b.x1, measure_x1, tol))) rights = false;
         if (!at_right) all_right = false;
         if (!near(b.cx(), col.cx(), tol)) {
             centres = false;
@@ -4948,7 +4947,7 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const 
                                // alone too: a telephone number broken at its hyphen)
         }
         if (start && !cur.lines.empty()) {
-            finish(cur, col, in_cell ? 0.0f : body_inset);
+            finish(cur, col, has_measure ? measure : -1);
             prev_bottom = cur.box.y1;
             out.push_back(std::move(cur));
             cur = paragraph();
@@ -4958,7 +4957,7 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const 
         cur.lines.push_back(l);
     }
     if (!cur.lines.empty()) {
-        finish(cur, col, in_cell ? 0.0f : body_inset);
+        finish(cur, col, has_measure ? measure : -1);
         out.push_back(std::move(cur));
     }
     std::vector<paragraph> centred = split_centred_breaks(out, col, in_cell ? 0.0f : body_inset);

@@ -2933,6 +2933,35 @@ TEST(BuildParagraphs, FieldsEndingInBlanksAreALineEach) {
     EXPECT_EQ(build_paragraphs(prose, col).size(), 1u);
 }
 
+// Text inset in a ruled frame (a pleading's rules either side), its
+// column the frame's: justified lines end together where the run's
+// widest do, short of the frame, and stay justified; lines ending there
+// with the font's own spaces are ragged.
+TEST(BuildParagraphs, JustifiedLinesInsetInTheirFrameEndAtTheRunsMeasure) {
+    const rect col{92, 0, 330, 800};  // text from 100 to 320
+    auto words = [](size_t n) {
+        std::u32string s;
+        while (s.size() < n) s += U"aaaa ";
+        s.resize(n);
+        return s;
+    };
+    float y = 100;
+    auto line = [&](float x, size_t n, float stretch = 0, float lead = 12) {
+        return make_line(words(n), x, y += lead, 10, 4, stretch);
+    };
+    const std::vector<text_line> lines = {
+        line(136, 36, 4),     line(100, 44),    line(100, 44),
+        line(100, 20),                                          // four lines, the first indented
+        line(136, 36, 4),     line(100, 43, 5), line(100, 20),  // three, their spaces stretched
+        line(100, 44, 0, 24), line(100, 44),    line(100, 20),  // three, the font's own spaces
+    };
+    const std::vector<paragraph> paras = build_paragraphs(lines, col);
+    ASSERT_EQ(line_counts(paras), (std::vector<size_t>{4, 3, 3}));
+    EXPECT_EQ(paras[0].alignment, align::justified);
+    EXPECT_EQ(paras[1].alignment, align::justified);
+    EXPECT_EQ(paras[2].alignment, align::left);
+}
+
 // A letterhead's name over its address lines, nothing beside them, an
 // invoice's number and date flush right under them and the page's text
 // running wider under those: the first address line ended with room for
@@ -4245,22 +4274,28 @@ TEST(BuildParagraphs, AlignmentFromLineEdges) {
 // A paragraph wrapped to the page's body, its first line indented, where
 // the page's running head and folio reach past the body on both sides:
 // the column is the page's text, the lines end the body's inset short of
-// it, and they are justified to the body's measure.
+// it, and they are justified to the body's measure. Lines that end apart
+// short of the column are ragged.
 TEST(BuildParagraphs, LinesFillingTheBodysMeasureAreJustified) {
     const rect col{0, 0, 216, 800};
-    std::vector<text_line> lines = {make_line(std::u32string(38, U'x'), 18, 100)};
-    for (int i = 1; i < 4; i++)
-        lines.push_back(make_line(std::u32string(i < 3 ? 40 : 12, U'x'), 8, 100 + 12 * float(i)));
     struct {
+        size_t second;  // letters of the second line (40 reach the measure)
         float inset;
         align expected;
-    } cases[] = {{8, align::justified}, {0, align::left}};
+    } cases[] = {{40, 8, align::justified}, {40, 0, align::justified}, {34, 8, align::left}};
     for (const auto& c : cases) {
+        std::vector<text_line> lines = {make_line(std::u32string(38, U'x'), 18, 100)};
+        for (int i = 1; i < 4; i++)
+            lines.push_back(make_line(std::u32string(i == 1  ? c.second
+                                                     : i < 3 ? 40
+                                                             : 12,
+                                                     U'x'),
+                                      8, 100 + 12 * float(i)));
         const std::vector<paragraph> paras =
             build_paragraphs(lines, col, false, std::numeric_limits<float>::infinity(),
                              -std::numeric_limits<float>::infinity(), c.inset);
         ASSERT_EQ(paras.size(), 1u);
-        EXPECT_EQ(paras[0].alignment, c.expected) << c.inset;
+        EXPECT_EQ(paras[0].alignment, c.expected) << c.second << " " << c.inset;
     }
 }
 
