@@ -3002,7 +3002,20 @@ void finish(paragraph& p, const rect& col, float measure_x1 = -1) {
     }
     // Lines after the first that all start on the column's edge make a
     // left-bound paragraph, however its lines happen to end.
-    bool left_bound = n > 1 && lefts && near(others_x0, col.x0, tol);
+    // (Not two lines ending together on the column's right edge, each in
+    // faces the other does not use: a margin's bold section number over
+    // its italic catchline, set flush right, the wider on the left edge.)
+    auto shares_face = [](const text_line& a, const text_line& b) {
+        return std::any_of(a.glyphs.begin(), a.glyphs.end(), [&](const glyph& g) {
+            return g.c != U' ' && std::any_of(b.glyphs.begin(), b.glyphs.end(), [&](const glyph& h) {
+                       return h.c != U' ' && h.font == g.font;
+                   });
+        });
+    };
+    const bool flush_right_pair = n == 2 && near(p.lines[0].box.x1, col.x1, kAlignTolerance) &&
+                                  near(p.lines[1].box.x1, col.x1, kAlignTolerance) &&
+                                  !shares_face(p.lines[0], p.lines[1]);
+    bool left_bound = n > 1 && lefts && near(others_x0, col.x0, tol) && !flush_right_pair;
     // A row in pieces is placed by its tab stops from the left.
     bool tabbed = std::any_of(p.lines.begin(), p.lines.end(), has_tab);
     // (But for a tab to the hang, its text going on in the lines under it:

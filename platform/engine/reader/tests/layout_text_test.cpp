@@ -2962,6 +2962,28 @@ TEST(BuildParagraphs, JustifiedLinesInsetInTheirFrameEndAtTheRunsMeasure) {
     EXPECT_EQ(paras[2].alignment, align::left);
 }
 
+// A statute's margin note: its bold section number over its catchline in
+// a smaller italic, both flush right in a block as wide as the catchline:
+// set flush right, though the wider line meets the block's left edge. Two
+// lines in one face, the first indented, stay a paragraph from the left.
+TEST(BuildParagraphs, AMarginsNumberOverItsCatchlineInOtherFacesStaysFlushRight) {
+    const rect col{100, 0, 160, 800};
+    auto in_face = [](text_line l, int font) {
+        for (glyph& g : l.glyphs) g.font = font;
+        return l;
+    };
+    const text_line number = in_face(make_line(U"S 14-303.", 115, 100), 1);
+    const std::vector<paragraph> note =
+        build_paragraphs({number, in_face(make_line(U"Maximum deposit", 100, 110, 8), 2)}, col);
+    ASSERT_FALSE(note.empty());
+    for (const paragraph& p : note) EXPECT_EQ(p.alignment, align::right);
+    const std::vector<paragraph> prose = build_paragraphs(
+        {in_face(make_line(U"Aaaa bbbb.", 110, 100), 1), in_face(make_line(U"cccc dddd eee", 95, 112), 1)},
+        rect{95, 0, 160, 800});
+    ASSERT_EQ(prose.size(), 1u);
+    EXPECT_NE(prose[0].alignment, align::right);
+}
+
 // A letterhead's name over its address lines, nothing beside them, an
 // invoice's number and date flush right under them and the page's text
 // running wider under those: the first address line ended with room for
