@@ -5134,6 +5134,19 @@ bool room_for(const page_model& page, const paragraph& head, bool top) {
     return clear;
 }
 
+// The slide's text (but the running line `head`) reaching past the edge
+// the output sets its header (footer) at.
+bool text_past_head_edge(const page_model& page, int head, bool top) {
+    return page.width > page.height &&
+           std::any_of(page.flow.begin(), page.flow.end(), [&](const flow_item& f) {
+               if ((f.kind != flow_kind::paragraph && f.kind != flow_kind::table) ||
+                   (f.kind == flow_kind::paragraph && f.index == head))
+                   return false;
+               const rect b = flow_item_box(page, f);
+               return !b.empty() && (top ? b.y0 < kOutputHeadEdge : b.y1 > page.height - kOutputHeadEdge);
+           });
+}
+
 // The glyphs [begin, end) as the one glyph `c` over their boxes.
 void mark_run(std::vector<glyph>& g, size_t begin, size_t end, char32_t c) {
     glyph mark = g[begin];
@@ -5462,6 +5475,15 @@ void running(document_model& doc, bool top, std::vector<paragraph>& out, std::ve
                 every = every && room_for(doc.pages[pi], doc.pages[pi].paragraphs[size_t(index)], top);
             if (!every) continue;
         }
+        // A slide (a page wider than tall) sets its text out to its edges:
+        // where it reaches past the edge the output sets its header
+        // (footer) at, the line stays in the body (a slide's label over
+        // its title), else the slide's text comes off the rules and boxes
+        // drawn around it.
+        if (std::any_of(same.begin(), same.end(), [&](const std::pair<size_t, int>& w) {
+                return text_past_head_edge(doc.pages[w.first], w.second, top);
+            }))
+            continue;
         const paragraph& shown = doc.pages[same[0].first].paragraphs[size_t(same[0].second)];
         accepted.push_back({out.size(), kind, same});
         out.push_back(numbers ? with_page_number(shown, lead.begin, lead.end, pages) : shown);

@@ -5421,6 +5421,45 @@ TEST(ExtractRunningHeads, HeadSetCloseOverTheBody) {
     }
 }
 
+// A slide's label repeated over its title is the running head only where
+// the slide's text keeps clear of the edge the output sets its header at:
+// a title reaching over that edge would be pushed off the rules drawn
+// under it. A portrait page's body as close to the top keeps its head; so
+// does a slide's foot over text that stays clear of the output's footer.
+TEST(ExtractRunningHeads, ASlideLabelOverATitleSetHigh) {
+    struct {
+        const char* name;
+        float width, height;
+        float label_y, title_y;  // baselines; a line's box is 10 high
+        size_t headers, footers;
+    } cases[] = {
+        {"slide, title over the header edge", 720, 540, 24, 40, 0, 0},
+        {"slide, title under the header edge", 720, 540, 24, 60, 1, 0},
+        {"portrait page, body over the header edge", 600, 800, 24, 40, 1, 0},
+        {"slide, foot under text clear of the footer edge", 720, 540, 530, 480, 0, 1},
+        {"slide, foot under text over the footer edge", 720, 540, 530, 508, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        document_model doc;
+        for (const std::u32string title : {U"Agenda", U"Highlights", U"Outlook"}) {
+            const bool foot = c.label_y > c.title_y;
+            page_model page = foot ? page_with({{title, 60},
+                                                {U"Point on " + title, c.title_y},
+                                                {U"Northwind Components", c.label_y}})
+                                   : page_with({{U"Northwind Components", c.label_y},
+                                                {title, c.title_y},
+                                                {U"Point on " + title, 200}});
+            page.width = c.width;
+            page.height = c.height;
+            doc.pages.push_back(page);
+        }
+        extract_running_heads(doc);
+        EXPECT_EQ(doc.header.size(), c.headers);
+        EXPECT_EQ(doc.footer.size(), c.footers);
+    }
+}
+
 // A landscape page among portrait ones keeps their margins: its head
 // lies lower than a tenth of its height, and its centred foot stands at
 // the middle of its own width; both are the running head and foot.
