@@ -1506,9 +1506,37 @@ bool writing_lines(const std::vector<segment>& rules, const segment& r, const st
     return blank > 0 && blank * k_writing_share >= gaps;
 }
 
+// The closed boxes the page draws: two vertical rules of one height, a
+// rule across from one to the other at their top and at their foot.
+std::vector<rect> closed_boxes(const std::vector<segment>& rules) {
+    std::vector<segment> v, h;
+    for (const segment& s : rules) (s.horizontal() ? h : v).push_back(s);
+    std::sort(v.begin(), v.end(), [](const segment& a, const segment& b) { return a.y0 < b.y0; });
+    std::sort(h.begin(), h.end(), [](const segment& a, const segment& b) { return a.y0 < b.y0; });
+    auto across = [&](float xa, float xb, float y) {
+        auto it = std::lower_bound(h.begin(), h.end(), y - k_tol,
+                                   [](const segment& s, float at) { return s.y0 < at; });
+        for (; it != h.end() && it->y0 <= y + k_tol; ++it)
+            if (it->x0 <= xa + k_tol && it->x1 >= xb - k_tol) return true;
+        return false;
+    };
+    std::vector<rect> out;
+    for (size_t i = 0; i < v.size(); i++)
+        for (size_t j = i + 1; j < v.size() && v[j].y0 - v[i].y0 <= k_tol; j++) {
+            const segment &a = v[i].x0 < v[j].x0 ? v[i] : v[j], &b = v[i].x0 < v[j].x0 ? v[j] : v[i];
+            if (b.x0 - a.x0 > k_tol && std::fabs(a.y1 - b.y1) <= k_tol && across(a.x0, b.x0, a.y0) &&
+                across(a.x0, b.x0, a.y1))
+                out.push_back({a.x0, std::max(a.y0, b.y0), b.x0, std::min(a.y1, b.y1)});
+        }
+    return out;
+}
+
 // The stretches of height over which the page draws both x0 and x1 as
-// vertical rules: the sides of the boxes drawn that wide.
-std::vector<std::pair<float, float>> box_sides(const std::vector<segment>& rules, float x0, float x1) {
+// vertical rules: the sides of the boxes drawn that wide. And those of the
+// closed boxes drawn wider (a handout's frame round each slide, the
+// slide's own rules inside it).
+std::vector<std::pair<float, float>> box_sides(const std::vector<segment>& rules,
+                                               const std::vector<rect>& closed, float x0, float x1) {
     std::vector<std::pair<float, float>> left, right, both;
     for (const segment& s : rules) {
         if (s.horizontal()) continue;
@@ -1519,6 +1547,8 @@ std::vector<std::pair<float, float>> box_sides(const std::vector<segment>& rules
         for (const auto& [b0, b1] : right)
             if (std::min(a1, b1) - std::max(a0, b0) > k_tol)
                 both.push_back({std::max(a0, b0), std::min(a1, b1)});
+    for (const rect& b : closed)
+        if (b.x0 <= x0 + k_tol && b.x1 >= x1 - k_tol) both.push_back({b.y0, b.y1});
     return both;
 }
 
@@ -1707,6 +1737,7 @@ std::vector<table> tables_from_hrules(const std::vector<segment>& rules, const s
     if (h.size() > 400) return {};
     std::sort(h.begin(), h.end(), [](const segment& a, const segment& b) { return a.y0 < b.y0; });
     const std::vector<char> boxed = small_box_sides(h, rules);
+    const std::vector<rect> closed = closed_boxes(rules);
     std::vector<table> out;
     std::vector<char> used(h.size(), 0);
     for (size_t i = 0; i < h.size(); i++) {
@@ -1725,7 +1756,7 @@ std::vector<table> tables_from_hrules(const std::vector<segment>& rules, const s
         // table between rules stays inside it, and does not run on from
         // one box into the next one under it (a form's sections, each
         // framed, a little apart).
-        const std::vector<std::pair<float, float>> sides = box_sides(rules, h[i].x0, h[i].x1);
+        const std::vector<std::pair<float, float>> sides = box_sides(rules, closed, h[i].x0, h[i].x1);
         auto leaves_box = [&](float y0, float y1) {
             return std::any_of(sides.begin(), sides.end(), [&](const std::pair<float, float>& b) {
                 return std::min(b.second, y1) - std::max(b.first, y0) > k_tol &&

@@ -865,6 +865,39 @@ TEST(TablesFromHrules, StackedBoxesAreTablesOfTheirOwn) {
     }
 }
 
+// A handout's slides, each framed in a box wider than the slide's own
+// rules (a rule over each slide's foot, its rows over it): no table runs
+// on from one frame into the next. Sides out past the rules that close no
+// box (a page's margin rules beside them) keep the rules one table.
+TEST(TablesFromHrules, RulesInsideWiderFramesStayInTheirFrame) {
+    const std::vector<std::pair<float, float>> boxes = {{100, 160}, {200, 260}, {300, 360}};
+    for (const bool closed : {true, false}) {
+        SCOPED_TRACE(closed ? "closed frames" : "sides only");
+        std::vector<segment> rules;
+        std::vector<text_line> lines;
+        for (const auto& [top, foot] : boxes) {
+            rules.push_back({50, foot, 350, foot, 1, 0});
+            rules.insert(rules.end(),
+                         {{30, top - 10, 30, foot + 10, 1, 0}, {370, top - 10, 370, foot + 10, 1, 0}});
+            if (closed)
+                rules.insert(rules.end(),
+                             {{30, top - 10, 370, top - 10, 1, 0}, {30, foot + 10, 370, foot + 10, 1, 0}});
+            lines.push_back(make_line(U"Where the sales would come from", 60, top + 12));
+            if (top == boxes.back().first)
+                for (float base : {top + 25, top + 37, top + 49}) {
+                    lines.push_back(make_line(U"Revenue", 60, base));
+                    lines.push_back(make_line(U"2026", 200, base));
+                    lines.push_back(make_line(U"2027", 300, base));
+                }
+        }
+        const std::vector<table> tables = tables_from_hrules(rules, lines, {}, 800);
+        const bool across = std::any_of(tables.begin(), tables.end(), [&](const table& t) {
+            return t.box.y0 < boxes[0].second + 1 && t.box.y1 > boxes[1].second - 1;
+        });
+        EXPECT_EQ(across, !closed);
+    }
+}
+
 // Two tables ruled alike (a rule over and under the head, one under the
 // last row), one over the other: with a paragraph of running text between
 // them each is a table of its own and the paragraph stays text; with
