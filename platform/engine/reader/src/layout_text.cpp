@@ -2955,6 +2955,22 @@ bool beside_float(const std::vector<text_line>& run, const text_line& l, float m
                        [&](const text_line& t) { return near(t.box.x0, prev.box.x0, kSameIndent); });
 }
 
+// A list item of one line hangs its label as one that wraps does: its
+// text at the indent, the label before it; so does an item whose number
+// hangs before its text ("(a)", then white to the hang).
+bool hang_one_line_item(paragraph& p, const rect& col) {
+    const text_line& l = p.lines[0];
+    float x = bullet_text_x(l);
+    if (x < 0)
+        if (const size_t text = hanging_number(l))
+            if (l.glyphs[text].box.x0 - l.box.x0 <= kHangMostEm * std::max(kMinLineSize, l.size()))
+                x = l.glyphs[text].box.x0;  // (farther off: a row in pieces)
+    if (x <= l.box.x0) return false;
+    p.left_indent = std::max(0.0f, x - col.x0);
+    p.first_indent = l.box.x0 - x;
+    return true;
+}
+
 // `measure_x1`, where positive, is the right edge the run's widest lines
 // share short of the column's (text inset in a ruled frame): justified
 // lines end there.
@@ -2970,18 +2986,7 @@ void finish(paragraph& p, const rect& col, float measure_x1 = -1) {
     for (size_t i = 1; i < n; i++) others_x0 = std::min(others_x0, p.lines[i].box.x0);
     p.left_indent = std::max(0.0f, others_x0 - col.x0);
     p.first_indent = p.lines[0].box.x0 - others_x0;
-    // A list item of one line hangs its label as one that wraps does: its
-    // text at the indent, the label before it; so does an item whose
-    // number hangs before its text ("(a)", then white to the hang).
-    float lone_item_x = n == 1 ? bullet_text_x(p.lines[0]) : -1;
-    if (n == 1 && lone_item_x < 0)
-        if (const size_t text = hanging_number(p.lines[0]))
-            if (p.lines[0].glyphs[text].box.x0 - p.lines[0].box.x0 <= kHangMostEm * size)
-                lone_item_x = p.lines[0].glyphs[text].box.x0;  // (farther off: a row in pieces)
-    if (lone_item_x > p.lines[0].box.x0) {
-        p.left_indent = std::max(0.0f, lone_item_x - col.x0);
-        p.first_indent = p.lines[0].box.x0 - lone_item_x;
-    }
+    const bool lone_item = n == 1 && hang_one_line_item(p, col);
     p.right_indent = std::max(0.0f, col.x1 - p.box.x1);
     if (n > 1) p.line_spacing = (p.lines[n - 1].baseline - p.lines[0].baseline) / float(n - 1);
     // Alignment from the line edges: centred and flush-right lines hold for
@@ -3082,7 +3087,7 @@ void finish(paragraph& p, const rect& col, float measure_x1 = -1) {
     // So is an item of one line, however its line happens to stand in the
     // column (a panel's item about the panel's middle, or as long as the
     // panel is wide); a row of signs (a divider's "* * *") is no item.
-    if (lone_item_x > p.lines[0].box.x0)
+    if (lone_item)
         for (const glyph& g : p.lines[0].glyphs)
             if (&g != &p.lines[0].glyphs[0] && g.c != U' ') {
                 left_bound = left_bound || !bullet_sign(g.c);
@@ -3357,6 +3362,7 @@ void settle_chance_alignment(std::vector<paragraph>& set, const rect& col) {
         p.alignment = p.lines.size() > 1 && even && !ragged_by_spaces(p) ? align::justified : align::left;
         p.left_indent = std::max(0.0f, l.box.x0 - col.x0);
         p.first_indent = 0;
+        if (p.lines.size() == 1) hang_one_line_item(p, col);
         p.right_indent = std::max(0.0f, col.x1 - p.box.x1);
     }
 }

@@ -1869,6 +1869,49 @@ TEST(PitchCensus, IdeographsLeaveAListingFixedPitch) {
     }
 }
 
+// A slide's bullets, each item a line of its own under its drawn dot,
+// some with a sub-item under them: every item hangs its label before its
+// text, also one whose line happens to share its middle with its
+// sub-item's (the two read as a centred pair before they part).
+TEST(BuildParagraphs, ASlidesOneLineItemsAllHangTheirLabels) {
+    // The slide's bar over its title, its foot ruled off, numbered.
+    std::string ink =
+        "0 532 960 8 re f BT /F1 30 Tf 1 0 0 1 56 468 Tm (Why Poland, why now) Tj ET\n"
+        ".75 w 56 44 m 904 44 l S BT /F1 10 Tf 1 0 0 1 56 26 Tm (Lumen Retail Group - Internal) Tj ET\n"
+        "BT /F1 10 Tf 1 0 0 1 898.44 26 Tm (2) Tj ET\n";
+    auto item = [&](float y, const std::string& text) {
+        const std::string c = std::to_string(y + 6);
+        ink += "65.5 " + c + " m 65.5 " + c + " 62 " + std::to_string(y + 9.5f) + " 58.5 " + c + " c 58.5 " +
+               c + " 62 " + std::to_string(y + 2.5f) + " 65.5 " + c + " c f\n";
+        ink += "BT /F1 20 Tf 1 0 0 1 78 " + std::to_string(y) + " Tm (" + text + ") Tj ET\n";
+    };
+    auto sub = [&](float y, const std::string& text) {
+        ink += "BT /F1 16 Tf 1 0 0 1 100 " + std::to_string(y) + " Tm (\\261) Tj ET\n";
+        ink += "BT /F1 16 Tf 1 0 0 1 116 " + std::to_string(y) + " Tm (" + text + ") Tj ET\n";
+    };
+    item(410, "Fastest-growing retail market in the EU since 2019");
+    sub(379, "Consumer spending up 6.2% a year in real terms");
+    item(329.4f, "Three of our suppliers already produce there");
+    item(298.4f, "Rents in regional cities 40% below Germany");
+    sub(267.4f, "Wroclaw, Poznan and Gdansk short-listed");
+    item(242.6f, "Window closes as two rivals announce entry");
+    document_model doc;
+    read_one_page(ink, "960 540", doc);
+    ASSERT_EQ(doc.pages.size(), 1u);
+    size_t items = 0;
+    for (const paragraph& p : doc.pages[0].paragraphs) {
+        const std::string text = ascii(joined_glyphs(p));
+        if (text.find("Rents") == std::string::npos && text.find("Window") == std::string::npos &&
+            text.find("Three") == std::string::npos)
+            continue;
+        SCOPED_TRACE(text);
+        items++;
+        EXPECT_LT(p.first_indent, 0);
+        EXPECT_NEAR(p.column.x0 + p.left_indent, 78, 2);
+    }
+    EXPECT_EQ(items, 3u);
+}
+
 TEST(BuildParagraphs, SplitAtGapsIndentsAndSizeChanges) {
     rect col{50, 0, 300, 800};
     std::vector<text_line> lines = {
