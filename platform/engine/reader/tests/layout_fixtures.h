@@ -33,14 +33,19 @@ inline void add_to_flow(page_model& page, paragraph p) {
 }
 
 // Reads a one-page document of the page size given ("width height") whose
-// content is `ink`, its text in Helvetica as /F1.
+// content is `ink`, its text in Helvetica as /F1 (and in `face2` as /F2).
 inline void read_one_page(const std::string& ink, const std::string& size, document_model& doc,
-                          const std::string& face = "Helvetica") {
-    const std::string pdf = testkit::pdf_from_objects(
-        {"", "<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Kids[3 0 R]/Count 1>>",
-         "<</Type/Page/Parent 2 0 R/MediaBox[0 0 " + size +
-             "]/Resources<</Font<</F1 5 0 R>>>>/Contents 4 0 R>>",
-         testkit::pdf_stream("", ink), "<</Type/Font/Subtype/Type1/BaseFont/" + face + ">>"});
+                          const std::string& face = "Helvetica", const std::string& face2 = "") {
+    std::vector<std::string> objects = {"",
+                                        "<</Type/Catalog/Pages 2 0 R>>",
+                                        "<</Type/Pages/Kids[3 0 R]/Count 1>>",
+                                        "<</Type/Page/Parent 2 0 R/MediaBox[0 0 " + size +
+                                            "]/Resources<</Font<</F1 5 0 R" +
+                                            (face2.empty() ? "" : "/F2 6 0 R") + ">>>>/Contents 4 0 R>>",
+                                        testkit::pdf_stream("", ink),
+                                        "<</Type/Font/Subtype/Type1/BaseFont/" + face + ">>"};
+    if (!face2.empty()) objects.push_back("<</Type/Font/Subtype/Type1/BaseFont/" + face2 + ">>");
+    const std::string pdf = testkit::pdf_from_objects(objects);
     std::string msg;
     ASSERT_EQ(read_document_memory(reinterpret_cast<const unsigned char*>(pdf.data()), pdf.size(), "pdf", {},
                                    doc, &msg),

@@ -146,18 +146,8 @@ TEST(BuildParagraphs, AnEpigraphsSourceFlushRightStandsApart) {
     for (int i = 0; i < 3; i++)
         ink += "BT /F2 9.5 Tf 318 " + std::to_string(691 - 12 * i) + " Td (" + epigraph[i] + ") Tj ET\n";
     ink += "BT /F1 9.5 Tf 397 655 Td (from My Heart Leaps Up) Tj ET\n";
-    const std::string pdf = testkit::pdf_from_objects(
-        {"", "<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Kids[3 0 R]/Count 1>>",
-         "<</Type/Page/Parent 2 0 R/MediaBox[0 0 595 842]/Resources<</Font<</F1 5 0 R/F2 6 0 R>>>>/Contents "
-         "4 0 R>>",
-         testkit::pdf_stream("", ink), "<</Type/Font/Subtype/Type1/BaseFont/Times-Roman>>",
-         "<</Type/Font/Subtype/Type1/BaseFont/Times-Italic>>"});
     document_model doc;
-    std::string msg;
-    ASSERT_EQ(read_document_memory(reinterpret_cast<const unsigned char*>(pdf.data()), pdf.size(), "pdf", {},
-                                   doc, &msg),
-              0)
-        << msg;
+    ASSERT_NO_FATAL_FAILURE(read_one_page(ink, "595 842", doc, "Times-Roman", "Times-Italic"));
     ASSERT_EQ(doc.pages.size(), 1u);
     const std::string page = page_text(doc.pages[0]);
     EXPECT_NE(page.find("natural piety.\n\nfrom My Heart Leaps Up"), std::string::npos) << page;
