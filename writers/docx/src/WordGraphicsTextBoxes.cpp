@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "docx/WordGraphics.h"
+#include "engine/picture_container.h"
 #include "mac/types.h"
 #include "officemodel/CCell.h"
 #include "officemodel/CDocument.h"
@@ -71,6 +72,18 @@ long CWordGraphics::ConvertTableToTextbox(CTable* table, CShape* shape) {
     std::memcpy(&lineStyle, block + word_shape::kBoxLineStyleOff, sizeof lineStyle);
     std::memcpy(&width, block + word_shape::kBoxBorderWidthOff, sizeof width);
     std::memcpy(rect, block + word_shape::kBoxRectOff, sizeof rect);
+    // A table that carries no box of its own stands at its frame (its
+    // top, left, bottom and right on the page) in a box of no line or
+    // fill: its cells draw their own.
+    const bool framed = rect[0] == 0 && rect[1] == 0 && rect[2] == 0 && rect[3] == 0;
+    if (framed) {
+        border = fill = kNoColour;
+        const tablefixframe& frame = table->properties.frame;
+        rect[0] = frame.v;
+        rect[1] = frame.h;
+        rect[2] = frame.height;
+        rect[3] = frame.width;
+    }
 
     struct Property {
         uint32_t id;
@@ -132,6 +145,10 @@ long CWordGraphics::ConvertTableToTextbox(CTable* table, CShape* shape) {
     afs_pci_shape_header header{};
     header.SetKind(shape_kind::kTextBox2);
     header.SetEdges(rect[0], rect[1], rect[2], rect[3]);
+    if (framed) {
+        header.horizontal = nuvik::pci_place::kHorizontalOnPage;
+        header.vertical = nuvik::pci_place::kVerticalOnPage;
+    }
     header.SetPropertyCount(static_cast<int16_t>(count));
     tableTextboxMode = 1;
     return shape->SetShapeData(header, data, tags);

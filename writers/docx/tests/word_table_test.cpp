@@ -375,6 +375,12 @@ TEST(WordTableFlow, FloatingTablesAreDrawingsUnlessLayoutIsRetained) {
         BuildTable(table, d.doc.m_wrapper, {72, 144}, {20}, {{0, 72, 20, 144, 0}});
         table.textOffset = 3;
         table.floating = 1;
+        // Its frame on the page: left, top, and how far right and down its
+        // cells reach.
+        table.properties.frame.h = 72;
+        table.properties.frame.v = 100;
+        table.properties.frame.width = 144;
+        table.properties.frame.height = 120;
         ASSERT_EQ(page->m_tables.AddTableToList(&table), 0);
 
         Package package;
@@ -404,6 +410,14 @@ TEST(WordTableFlow, FloatingTablesAreDrawingsUnlessLayoutIsRetained) {
             EXPECT_LT(xml.find(">see</w:t>"), pict);
             EXPECT_GT(xml.find("</w:pict></w:r>"), pict + 8);
             EXPECT_LT(xml.find("</w:pict></w:r>"), xml.find(">after</w:t>"));
+            // Without a box of its own the drawing stands at the table's
+            // frame on the page, drawing no line or fill of its own.
+            EXPECT_NE(
+                xml.find("margin-left:72pt;margin-top:100pt;width:72pt;height:20pt;mso-position-horizontal-"
+                         "relative:page;mso-position-vertical-relative:page;"),
+                std::string::npos)
+                << xml;
+            EXPECT_EQ(xml.find("fillcolor=\"#000000\""), std::string::npos) << xml;
         } else {
             EXPECT_EQ(xml.find("<w:pict>"), std::string::npos) << xml;
             EXPECT_NE(xml.find("<w:tblpPr w:horzAnchor=\"margin\""), std::string::npos) << xml;

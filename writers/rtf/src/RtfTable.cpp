@@ -290,8 +290,10 @@ long c_rtfwritefilter::writeFloatingTable(c_object* object, const pararecord& pa
     word(727);
     word(728, frame.h * 20L);
     word(565, frame.v * 20L);
-    word(759, (frame.h + frame.width) * 20L);
-    word(789, (frame.v + frame.height) * 20L);
+    // (The frame's width and height are how far right and down its cells
+    // reach on the page, not its size.)
+    word(759, frame.width * 20L);
+    word(789, frame.height * 20L);
     word(729, 0);
     word(804);
     word(1027);

@@ -1263,7 +1263,7 @@ TEST_F(RtfWriterTest, FloatingTableStandsInAShape) {
     t.add_cell(144, 72, 164, 172).add_paragraph().add_run("cell", font, 12);
     ASSERT_EQ(Write(), 0);
     const std::string body = Body();
-    EXPECT_NE(body.find("{\\shp{\\*\\shpinst\\shpleft1440\\shptop2880\\shpright4880\\shpbottom6160\\shpfhdr0"
+    EXPECT_NE(body.find("{\\shp{\\*\\shpinst\\shpleft1440\\shptop2880\\shpright3440\\shpbottom3280\\shpfhdr0"
                         "\\shpbxpage\\shpbxignore\\shpbypage\\shpbyignore\\shplid1"),
               std::string::npos)
         << body;

@@ -578,6 +578,20 @@ void Assembler::lay_out(const Area& area, AreaText& at, const Page* page_end, in
                         tables.push_back(PendingTable{piece.table, number, at.type, at.section, {}});
                         ObjectSpec spec = piece.object;
                         spec.floating = piece.table->floating();
+                        // A floating table's object stands at the table's
+                        // place, as large as its cells reach.
+                        if (spec.floating) {
+                            const Table& t = *piece.table;
+                            short right = t.left(), bottom = t.top();
+                            for (const Cell& c : t.cells()) {
+                                right = std::max(right, c.rect.right);
+                                bottom = std::max(bottom, c.rect.bottom);
+                            }
+                            spec.left = t.left();
+                            spec.top = t.top();
+                            spec.hsize = static_cast<short>(right - t.left());
+                            spec.vsize = static_cast<short>(bottom - t.top());
+                        }
                         Paragraph::Piece copy = piece;
                         copy.object = spec;
                         push_object(copy, number);

@@ -397,7 +397,7 @@ class feeder {
                                                            const std::vector<int>& apart);
 
     // Tables (feed_tables.cpp).
-    void table(Paragraph& para, const reader::table& t);
+    void table(Paragraph& para, const reader::table& t, bool floating = false);
     void empty_cell(Cell& cell, const table_cell& c, const reader::table& t, const glyph* row_glyph);
 
     // Tables not wanted: each cell's paragraphs, row by row, left to right.

@@ -218,11 +218,14 @@ void feeder::flow_table(page_state& st, size_t k) {
     }
     Paragraph& para = area.add_paragraph(ps);
     open_section(para);
-    table(para, t);
+    // A panel beside the text floats at its place: the text runs on
+    // beside it, as on the page.
+    table(para, t, !kept && !in_zone_ && table_beside_text(st.page, t));
 }
 
-void feeder::table(Paragraph& para, const reader::table& t) {
+void feeder::table(Paragraph& para, const reader::table& t, bool floating) {
     Table& tb = para.add_table(clamp_short(t.box.x0), clamp_short(t.box.y0));
+    tb.set_floating(floating);
     const std::vector<const glyph*> marks = row_glyphs(t);
     for (const table_cell& c : t.cells) {
         Cell& cell = tb.add_cell(clamp_short(c.box.y0), clamp_short(c.box.x0), clamp_short(c.box.y1),

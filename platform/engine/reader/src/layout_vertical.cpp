@@ -56,6 +56,11 @@ constexpr float kClosingAcross = 0.75f;
 // first line stands within this many lines under it is under it.
 constexpr float kFigureLines = 2;
 constexpr float kFigureReach = 2;
+// Lines of the flow on a table's rows, clear of it across, that make it a
+// panel beside the text (each overlapping the rows by this share of its
+// height, at least).
+constexpr size_t kBesideLines = 2;
+constexpr float kBesideShare = 0.5f;
 // A drawing at most this high (points) is a rule.
 constexpr float kRuleHeight = 3;
 
@@ -349,6 +354,21 @@ float rule_over(const page_model& page, const rect& box, float pitch) {
     return -1;
 }
 
+bool table_beside_text(const page_model& page, const table& t) {
+    size_t beside = 0;
+    for (const flow_item& f : page.flow) {
+        if (f.kind != flow_kind::paragraph || f.index < 0 || size_t(f.index) >= page.paragraphs.size())
+            continue;
+        for (const text_line& l : page.paragraphs[size_t(f.index)].lines) {
+            const float overlap = std::min(t.box.y1, l.box.y1) - std::max(t.box.y0, l.box.y0);
+            if (l.horizontal && overlap >= kBesideShare * l.box.height() &&
+                (l.box.x1 <= t.box.x0 || l.box.x0 >= t.box.x1))
+                beside++;
+        }
+    }
+    return beside >= kBesideLines;
+}
+
 const drawing* figure_over(const page_model& page, const rect& box, float pitch) {
     for (const drawing& d : page.drawings) {
         if (d.behind || d.highlight || d.box.empty()) continue;
@@ -418,6 +438,9 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
         placement& at = out[k];
         const page_columns* here = zone_holding(zones, k);
         bool columned = here != nullptr;
+        // A table beside the text it stands among takes no room.
+        const bool aside =
+            !columned && f.kind == flow_kind::table && table_beside_text(page, page.tables[size_t(f.index)]);
         if (here != zone) set_in_zone = false;
         const bool opens_zone = columned && !set_in_zone;
         // What follows a zone of columns stands under their foot: its space
@@ -652,6 +675,7 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
                     column_line = nullptr;
                     break;
                 }
+                if (aside) break;  // it floats at its place
                 at.space_before = std::max(0.0f, box.y0 - cursor);
                 grown = std::max(0.0f, grown - (std::max(0.0f, box.y0 - (cursor - grown)) - at.space_before));
                 float grows = 0;
@@ -700,10 +724,10 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
             }
         }
         const bool takes_room =
-            f.kind == flow_kind::table ||
+            (f.kind == flow_kind::table && !aside) ||
             (f.kind == flow_kind::paragraph && !page.paragraphs[size_t(f.index)].lines.empty()) ||
             (f.kind == flow_kind::picture && !page.pictures[size_t(f.index)].behind);
-        prev_box = f.kind == flow_kind::table || (f.kind == flow_kind::picture && takes_room)
+        prev_box = (f.kind == flow_kind::table || f.kind == flow_kind::picture) && takes_room
                        ? flow_item_box(page, f)
                    : takes_room ? rect{}
                                 : prev_box;

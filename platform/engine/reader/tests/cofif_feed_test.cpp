@@ -176,6 +176,48 @@ document_model page_with_tables(const std::vector<table>& tables) {
     return doc;
 }
 
+// A boxed table beside the closing lines of the text (a panel at a story's
+// side) floats at its place and takes no room in the flow: set in it, its
+// height came on top of the lines', and the page's spaces over it gave way
+// to fit (a front page's text rose under its masthead). A table across
+// the lines' measure stays in the flow.
+TEST(BuildCofif, ATableBesideTheTextFloatsAtItsPlace) {
+    struct {
+        const char* name;
+        float x0, x1;  // the table's sides; the lines run from 72 to 192
+        bool floats;
+    } cases[] = {{"beside", 400, 540, true}, {"across", 150, 300, false}};
+    font_info f;
+    f.name = "Helvetica";
+    auto page = [&](bool with_table, float x0, float x1) {
+        std::vector<paragraph> paras{para(U"Heading", 0, 72, 140)};
+        for (int i = 0; i < 4; i++)
+            paras.push_back(para(U"closing lines of text", 0, 72, 650 + 12.0f * float(i)));
+        document_model doc = one_page({f}, paras);
+        if (with_table) {
+            doc.pages[0].tables = two_cell_table(x0, 640, x1, 716);
+            doc.pages[0].flow.insert(doc.pages[0].flow.begin() + 2, {flow_kind::table, 0, 0});
+        }
+        return dump_of(doc);
+    };
+    auto heading_space = [](const std::string& dump) {
+        const size_t at = dump.find(" before ", dump.find("paragraph 0 "));
+        return dump.substr(at, dump.find(" after", at) - at);
+    };
+    const std::string plain = page(false, 0, 0);
+    for (const auto& c : cases) {
+        const std::string dump = page(true, c.x0, c.x1);
+        const size_t table = dump.find(": type 4 area 2 ");
+        ASSERT_NE(table, std::string::npos) << c.name << dump;
+        EXPECT_EQ(
+            dump.compare(dump.find(" floating ", table), 12, c.floats ? " floating 1 " : " floating 0 "), 0)
+            << c.name << dump;
+        if (c.floats) {
+            EXPECT_EQ(heading_space(dump), heading_space(plain)) << c.name << dump;
+        }
+    }
+}
+
 TEST(BuildCofif, TableCellsAndBorders) {
     std::vector<table> tables = two_cell_table(72, 100, 272, 130);
     ASSERT_EQ(tables.size(), 1u);
