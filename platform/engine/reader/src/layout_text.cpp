@@ -6356,10 +6356,10 @@ static bool keeps_hyphen(const std::u32string& before, const std::u32string& aft
 // at it over the line's end: the part before it holds a hyphen of its own
 // ("day-to-" over "day"), the paragraph sets the compound whole on a line
 // ("open-air"), its parts are words set with a hyphen ("twenty-" over
-// "two", see keeps_hyphen), or it hyphenates its words to fit with another
-// mark; a name, number or date with a digit on either side of it ("linux-" over
-// "arm64") is never a word hyphenated to fit. Only a word hyphenated to fit
-// loses its hyphen.
+// "two", see keeps_hyphen), or it (or its producer, breaks_marked)
+// hyphenates its words to fit with another mark; a name, number or date
+// with a digit on either side of it ("linux-" over "arm64") is never a
+// word hyphenated to fit. Only a word hyphenated to fit loses its hyphen.
 static bool compound_hyphen(const std::vector<glyph>& out, const std::vector<glyph>& next,
                             std::optional<hyphen_evidence>& evidence, const paragraph& p) {
     if (!word_hyphen(out.back().c)) return false;
@@ -6380,7 +6380,7 @@ static bool compound_hyphen(const std::vector<glyph>& out, const std::vector<gly
     }
     std::u32string after;
     for (size_t k = 0; k < next.size() && is_letter(next[k].c); k++) after.push_back(folded(next[k].c));
-    if (keeps_hyphen(word, after)) return true;
+    if (keeps_hyphen(word, after) || (out.back().c == U'-' && p.breaks_marked)) return true;
     if (!evidence) evidence = hyphen_evidence_of(p);
     if (out.back().c == U'-' && evidence->fitting_mark) return true;
     return evidence->compounds.count(word + U'-' + after) > 0;
@@ -6394,6 +6394,21 @@ static bool ends_in_signed_number(const std::vector<glyph>& g, size_t* at) {
     if (k == g.size() || k == 0 || g[k - 1].c != U'-' || (k >= 2 && g[k - 2].c != U' ')) return false;
     *at = k - 1;
     return true;
+}
+
+bool producer_marks_breaks(const std::string& producer) {
+    return producer.rfind("WeasyPrint", 0) == 0 || producer.rfind("Skia/PDF", 0) == 0;
+}
+
+void mark_breaks(page_model& page) {
+    auto mark = [](std::vector<paragraph>& ps) {
+        for (paragraph& p : ps) p.breaks_marked = true;
+    };
+    mark(page.paragraphs);
+    mark(page.hidden);
+    for (table& t : page.tables)
+        for (table_cell& c : t.cells) mark(c.paragraphs);
+    for (note& n : page.notes) mark(n.text);
 }
 
 std::vector<glyph> joined_glyphs(const paragraph& p) {

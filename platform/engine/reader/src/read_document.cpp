@@ -2652,6 +2652,7 @@ long read_pages(rd_doc* doc, const std::function<long(rd_doc**)>& reopen, const 
     const unsigned want = wanted(req) & ~leave_out;
 
     bool over_limit = false;
+    const bool marked_breaks = producer_marks_breaks(out.info.producer);
     // A page read, in page order, into the document.
     auto place = [&](int n, long page_rc, page_model&& page) -> long {
         if (page_rc == RD_ERR_MEMORY) return reader_err::kNoMemory;
@@ -2666,6 +2667,7 @@ long read_pages(rd_doc* doc, const std::function<long(rd_doc**)>& reopen, const 
         if (page_rc != RD_OK)
             out.skipped_pages.push_back(n);
         else {
+            if (marked_breaks) mark_breaks(page);
             out.pages.push_back(std::move(page));
             if (census) census->add_page(out.pages.back(), out.fonts.size());
             if (placed) placed(out);

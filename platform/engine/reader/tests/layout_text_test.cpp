@@ -6627,14 +6627,52 @@ std::string courier_right(const std::string& text, float x1, float y) {
     return courier_line(text, x1 - 6 * float(text.size()), y);
 }
 
-// Reads a one-page letter-size PDF of `content`, its text in Courier as /F.
-void read_courier_page(const std::string& content, document_model& doc) {
-    const std::vector<std::string> objects = {
+// Reads a one-page letter-size PDF of `content`, its text in Courier as /F;
+// with `producer`, the document's information names it.
+void read_courier_page(const std::string& content, document_model& doc, const std::string& producer = "") {
+    std::vector<std::string> objects = {
         "<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Kids[3 0 R]/Count 1>>",
         "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Contents 4 0 R/Resources<</Font<</F 5 0 R>>>>>>",
         hostile::stream("", content), "<</Type/Font/Subtype/Type1/BaseFont/Courier>>"};
+    std::string pdf;
+    if (producer.empty())
+        pdf = hostile::pdf(objects);
+    else {
+        objects.push_back("<</Producer(" + producer + ")>>");
+        pdf = hostile::pdf(objects);
+        const std::string root = "/Root 1 0 R>>";
+        pdf.replace(pdf.rfind(root), root.size(), "/Root 1 0 R/Info 6 0 R>>");
+    }
     testkit::TempDir tmp("tvcourierpage");
-    ASSERT_EQ(read_document(tmp.write("page.pdf", hostile::pdf(objects)).string(), {}, doc), 0);
+    ASSERT_EQ(read_document(tmp.write("page.pdf", pdf).string(), {}, doc), 0);
+}
+
+// A browser engine hyphenates words to fit with U+2010 or a soft hyphen,
+// never a hyphen-minus: there a hyphen-minus ending a line is the text's
+// own ("open-" over "source" keeps it), where any other producer's may be
+// a word hyphenated to fit. Its own marks still join their words.
+TEST(JoinedGlyphs, AHyphenMinusEndingABrowsersLineIsTheTextsOwn) {
+    const struct {
+        const char* producer;
+        const char* expected;
+    } cases[] = {
+        {"WeasyPrint 57.2", "urban gardening, open-source software"},
+        {"Skia/PDF m156", "urban gardening, open-source software"},
+        {"LibreOffice 7.4", "urban gardening, opensource software"},
+        {"", "urban gardening, opensource software"},
+    };
+    for (const auto& c : cases) {
+        document_model doc;
+        read_courier_page(
+            courier_line("urban gardening, open-", 72, 700) + courier_line("source software", 72, 688), doc,
+            c.producer);
+        ASSERT_EQ(doc.pages.size(), 1u);
+        ASSERT_EQ(doc.pages[0].paragraphs.size(), 1u) << c.producer;
+        EXPECT_EQ(ascii(joined_glyphs(doc.pages[0].paragraphs[0])), c.expected) << c.producer;
+    }
+    paragraph marked = paragraph_of({U"infor\u2010", U"mation, soft\u00AD", U"ware"});
+    marked.breaks_marked = true;
+    EXPECT_EQ(ascii(joined_glyphs(marked)), "information, software");
 }
 
 // The paragraphs of a one-page letter-size PDF of `content`, each as its

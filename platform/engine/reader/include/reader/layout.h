@@ -329,6 +329,12 @@ struct pitch_census {
 // set words without spaces.
 std::vector<glyph> joined_glyphs(const paragraph& p);
 
+// Whether the document's producer hyphenates words to fit with a mark of
+// its own, never a hyphen-minus (the browser engines: U+2010, a soft
+// hyphen); mark_breaks tells each of a page's paragraphs so.
+bool producer_marks_breaks(const std::string& producer);
+void mark_breaks(page_model& page);
+
 // The page's first and last band of lines, where each lies in the page's
 // head (foot) zone apart from the body by a blank line's white and stands
 // in no drawn box: what may be a running head, which no table built from

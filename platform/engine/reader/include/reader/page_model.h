@@ -97,6 +97,10 @@ struct paragraph {
     bool in_column = false;  // set in one of several columns side by side
     // The page's line numbers down its margin: set apart, at their place.
     bool line_numbers = false;
+    // Its producer hyphenates words to fit with a mark of its own (a
+    // browser draws U+2010 or a soft hyphen there): a hyphen-minus at a
+    // line's end is the text's own.
+    bool breaks_marked = false;
 };
 
 struct segment {
