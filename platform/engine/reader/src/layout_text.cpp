@@ -6294,25 +6294,29 @@ struct hyphen_evidence {
     bool fitting_mark = false;
 };
 
+static void add_compounds(const std::vector<glyph>& g, std::set<std::u32string>& compounds) {
+    for (size_t i = 0; i < g.size();) {
+        while (i < g.size() && !is_letter(g[i].c)) i++;
+        std::u32string word;
+        bool compound = false;
+        for (; i < g.size(); i++) {
+            if (word_hyphen(g[i].c) && i + 1 < g.size() && is_letter(g[i + 1].c) && !word.empty())
+                compound = true;
+            else if (!is_letter(g[i].c))
+                break;
+            word.push_back(folded(g[i].c));
+        }
+        if (compound) compounds.insert(std::move(word));
+    }
+}
+
 static hyphen_evidence hyphen_evidence_of(const paragraph& p) {
     hyphen_evidence out;
     for (const text_line& l : p.lines) {
         const std::vector<glyph>& g = l.glyphs;
         if (g.size() >= 2 && (g.back().c == 0x2010 || g.back().c == 0xAD) && is_letter(g[g.size() - 2].c))
             out.fitting_mark = true;
-        for (size_t i = 0; i < g.size();) {
-            while (i < g.size() && !is_letter(g[i].c)) i++;
-            std::u32string word;
-            bool compound = false;
-            for (; i < g.size(); i++) {
-                if (word_hyphen(g[i].c) && i + 1 < g.size() && is_letter(g[i + 1].c) && !word.empty())
-                    compound = true;
-                else if (!is_letter(g[i].c))
-                    break;
-                word.push_back(folded(g[i].c));
-            }
-            if (compound) out.compounds.insert(std::move(word));
-        }
+        add_compounds(g, out.compounds);
     }
     return out;
 }
@@ -6400,15 +6404,35 @@ bool producer_marks_breaks(const std::string& producer) {
     return producer.rfind("WeasyPrint", 0) == 0 || producer.rfind("Skia/PDF", 0) == 0;
 }
 
-void mark_breaks(page_model& page) {
-    auto mark = [](std::vector<paragraph>& ps) {
-        for (paragraph& p : ps) p.breaks_marked = true;
-    };
-    mark(page.paragraphs);
-    mark(page.hidden);
+void mark_hyphens(page_model& page, bool breaks_marked) {
+    std::vector<paragraph*> all;
+    for (paragraph& p : page.paragraphs) all.push_back(&p);
+    for (paragraph& p : page.hidden) all.push_back(&p);
     for (table& t : page.tables)
-        for (table_cell& c : t.cells) mark(c.paragraphs);
-    for (note& n : page.notes) mark(n.text);
+        for (table_cell& c : t.cells)
+            for (paragraph& p : c.paragraphs) all.push_back(&p);
+    for (note& n : page.notes)
+        for (paragraph& p : n.text) all.push_back(&p);
+    std::set<std::u32string> compounds;
+    for (const paragraph* p : all)
+        for (const text_line& l : p->lines) add_compounds(l.glyphs, compounds);
+    for (paragraph* p : all) {
+        p->breaks_marked = breaks_marked;
+        for (size_t k = 0; k + 1 < p->lines.size(); k++) {
+            const std::vector<glyph>& g = p->lines[k].glyphs;
+            if (g.size() < 2 || !word_hyphen(g.back().c)) continue;
+            std::u32string word;
+            for (size_t i = g.size() - 1; i > 0 && is_letter(g[i - 1].c); i--)
+                word.insert(word.begin(), folded(g[i - 1].c));
+            if (word.empty()) continue;
+            word.push_back(U'-');
+            for (const glyph& n : p->lines[k + 1].glyphs) {
+                if (!is_letter(n.c)) break;
+                word.push_back(folded(n.c));
+            }
+            p->lines[k].own_hyphen = word.back() != U'-' && compounds.count(word) > 0;
+        }
+    }
 }
 
 std::vector<glyph> joined_glyphs(const paragraph& p) {
@@ -6436,7 +6460,7 @@ std::vector<glyph> joined_glyphs(const paragraph& p) {
             char32_t last = out.back().c;
             bool hyphen = last == U'-' || last == 0x2010 || last == 0xAD;
             bool before = out.size() >= 2 && is_letter(out[out.size() - 2].c);
-            if (hyphen && before && is_lower(l.glyphs.front().c) &&
+            if (hyphen && before && is_lower(l.glyphs.front().c) && !above->own_hyphen &&
                 !compound_hyphen(out, l.glyphs, evidence, p))
                 out.pop_back();
             else if (hyphen && before && l.glyphs.front().c != U' ') {

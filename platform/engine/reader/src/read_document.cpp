@@ -2667,7 +2667,7 @@ long read_pages(rd_doc* doc, const std::function<long(rd_doc**)>& reopen, const 
         if (page_rc != RD_OK)
             out.skipped_pages.push_back(n);
         else {
-            if (marked_breaks) mark_breaks(page);
+            mark_hyphens(page, marked_breaks);
             out.pages.push_back(std::move(page));
             if (census) census->add_page(out.pages.back(), out.fonts.size());
             if (placed) placed(out);

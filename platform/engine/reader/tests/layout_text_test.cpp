@@ -4645,6 +4645,41 @@ TEST(JoinedGlyphs, NoSpaceWhereTheScriptSetsNone) {
     }
 }
 
+// A compound broken at its own hyphen keeps it where the page sets it
+// whole in another paragraph, a table's cell or a note; a word of it alone
+// or another compound tells nothing.
+TEST(JoinedGlyphs, KeepsTheHyphenOfACompoundThePageSetsWhole) {
+    struct {
+        std::u32string elsewhere;
+        const char* expected;
+    } cases[] = {
+        {U"Support source-level debugging", "to enable source-level debugging"},
+        {U"Source-Level debugging", "to enable source-level debugging"},
+        {U"the source maps, level ground", "to enable sourcelevel debugging"},
+        {U"an open-source tool", "to enable sourcelevel debugging"},
+    };
+    for (const auto& c : cases)
+        for (int where = 0; where < 3; where++) {
+            page_model page;
+            page.paragraphs.push_back(paragraph_of({U"to enable source-", U"level debugging"}));
+            paragraph other = paragraph_of({c.elsewhere});
+            if (where == 0) page.paragraphs.push_back(other);
+            if (where == 1) {
+                table_cell cell;
+                cell.paragraphs.push_back(other);
+                page.tables.push_back({});
+                page.tables[0].cells.push_back(cell);
+            }
+            if (where == 2) {
+                page.notes.push_back({});
+                page.notes[0].text.push_back(other);
+            }
+            mark_hyphens(page, false);
+            EXPECT_EQ(ascii(joined_glyphs(page.paragraphs[0])), c.expected)
+                << ascii(c.elsewhere) << " " << where;
+        }
+}
+
 // Greek, polytonic Greek and Cyrillic line ends follow the Latin rule: a
 // word hyphenated to fit is rejoined, a compound's own hyphen stays. A
 // hyphen-minus where the paragraph marks its own breaks with U+2010 or a

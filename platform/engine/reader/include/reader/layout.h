@@ -331,9 +331,11 @@ std::vector<glyph> joined_glyphs(const paragraph& p);
 
 // Whether the document's producer hyphenates words to fit with a mark of
 // its own, never a hyphen-minus (the browser engines: U+2010, a soft
-// hyphen); mark_breaks tells each of a page's paragraphs so.
+// hyphen). mark_hyphens tells each of a page's paragraphs so, and marks
+// the lines that end in a compound's own hyphen, the compound set whole
+// elsewhere on the page.
 bool producer_marks_breaks(const std::string& producer);
-void mark_breaks(page_model& page);
+void mark_hyphens(page_model& page, bool breaks_marked);
 
 // The page's first and last band of lines, where each lies in the page's
 // head (foot) zone apart from the body by a blank line's white and stands

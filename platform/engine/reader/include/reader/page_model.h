@@ -77,6 +77,9 @@ struct text_line {
     // Stands over a diagram (a box's label, the words on an arrow): it
     // keeps its height, joining on its row only text on its own baseline.
     bool over_diagram = false;
+    // It ends in a compound's own hyphen, broken there: its page sets the
+    // compound whole elsewhere ("first-" over "professional").
+    bool own_hyphen = false;
     std::vector<glyph> glyphs;
     float size() const;  // the most common glyph size
     std::u32string text() const;
