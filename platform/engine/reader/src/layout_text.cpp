@@ -2618,6 +2618,16 @@ void tab_after_number(text_line& l) {
     l.glyphs.insert(l.glyphs.begin() + long(i), tab);
 }
 
+// The glyphs of the letter a schedule's or an annex's clause number opens
+// with ("A.1", "B.2.3"): a capital and a stop before a figure. A letter
+// and a stop before a word ("A. Smith", "U.S.") opens no number.
+size_t number_letter(const std::vector<glyph>& g) {
+    return g.size() > 2 && g[0].c >= U'A' && g[0].c <= U'Z' && g[1].c == U'.' && g[2].c >= U'0' &&
+                   g[2].c <= U'9'
+               ? 2
+               : 0;
+}
+
 // A heading's section number set apart from its title by a tab ("1.2",
 // then the title at its tab stop): the gap is wider than a word space and
 // than the line's other gaps, which justified text widens alike. Kept as a
@@ -2627,8 +2637,9 @@ void tab_after_number(text_line& l) {
 void tab_after_section_number(text_line& l) {
     auto digit = [](char32_t c) { return c >= U'0' && c <= U'9'; };
     const std::vector<glyph>& g = l.glyphs;
-    if (!l.horizontal || g.empty() || !digit(g[0].c)) return;
-    size_t i = 0, run = 0;
+    if (!l.horizontal || g.empty()) return;
+    size_t i = number_letter(g), run = 0;
+    if (!digit(g[i].c)) return;
     for (; i < g.size() && (digit(g[i].c) || g[i].c == U'.' || g[i].c == U'/'); i++) {
         if (g[i].shift != 0) return;  // a note's raised number
         if ((g[i].c == U'.' || g[i].c == U'/') && (run == 0 || i + 1 == g.size() || !digit(g[i + 1].c)))
@@ -3843,9 +3854,10 @@ size_t hanging_number(const text_line& l, size_t* number_end) {
     if (list_label(l, item) && !bullet_sign(g[0].c) && g[0].c != U'-') {
         i = item.label.size();
     } else {
+        const size_t start = i = number_letter(g);
         for (size_t run = 0; i < g.size() && (digit(g[i].c) || (g[i].c == U'.' && run > 0)); i++)
             if ((run = digit(g[i].c) ? run + 1 : 0) > kSectionDigits) return 0;
-        if (i == 0) return 0;
+        if (i == start) return 0;
     }
     for (size_t k = 0; k < i; k++)
         if (g[k].shift != 0) return 0;  // a note's raised number

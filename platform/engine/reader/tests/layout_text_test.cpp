@@ -2315,17 +2315,20 @@ TEST(BuildParagraphs, AOneLineItemHangsItsNumberSetApart) {
     struct {
         const char* name;
         std::u32string text;
-        float gap;          // widening the space after the number
+        size_t gap_at;      // the space after the number
+        float gap;          // widening it
         float left, first;  // the indents it takes
     } cases[] = {
-        {"a letter set apart", U"(a) Comply with the law.", 10, 38, -30},
-        {"a clause's number set apart", U"2.1 Comply with the law.", 10, 38, -30},
-        {"a word space after it", U"(a) Comply with the law.", 0, 8, 0},
+        {"a letter set apart", U"(a) Comply with the law.", 3, 10, 38, -30},
+        {"a clause's number set apart", U"2.1 Comply with the law.", 3, 10, 38, -30},
+        {"a schedule's clause set apart", U"A.1 Comply with the law.", 3, 10, 38, -30},
+        {"a word space after it", U"(a) Comply with the law.", 3, 0, 8, 0},
+        {"initials set apart", U"U.S. Comply with the law.", 4, 10, 8, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::vector<paragraph> paras =
-            build_paragraphs({make_line(c.text, 80, 100, 10, 3, c.gap)}, rect{72, 0, 400, 800});
+            build_paragraphs({make_line(c.text, 80, 100, 10, c.gap_at, c.gap)}, rect{72, 0, 400, 800});
         ASSERT_EQ(paras.size(), 1u);
         EXPECT_NEAR(paras[0].left_indent, c.left, 0.01);
         EXPECT_NEAR(paras[0].first_indent, c.first, 0.01);
@@ -6014,10 +6017,10 @@ TEST(BuildParagraphs, RowsInPiecesAndContentsLinesStandAlone) {
 }
 
 // A heading's section number set apart from its title ("1.1.1", a tab,
-// "Scope"), or a minute's number ("24/109"), keeps a tab to where the title
-// starts. A word space, a list's label, a number left open by its slash, a
-// note's raised number, gaps justified alike and the first of a
-// paragraph's lines keep their space.
+// "Scope"; a schedule's "B.1.2"), or a minute's number ("24/109"), keeps a
+// tab to where the title starts. A word space, a list's label, initials, a
+// number left open by its slash, a note's raised number, gaps justified
+// alike and the first of a paragraph's lines keep their space.
 TEST(BuildParagraphs, HeadingNumberSetApartFromItsTitleIsATab) {
     const rect col{100, 90, 400, 300};
     auto widened = [](text_line l, size_t at, float by) {
@@ -6034,6 +6037,9 @@ TEST(BuildParagraphs, HeadingNumberSetApartFromItsTitleIsATab) {
     } cases[] = {
         {"section number and title", {make_line(U"1.1.1 Scope", 100, 100, 10, 6, 4)}, "1.1.1\tScope"},
         {"chapter number and title", {make_line(U"2 Introduction", 100, 100, 10, 2, 4)}, "2\tIntroduction"},
+        {"a schedule's number and title", {make_line(U"B.1.2 Fees", 100, 100, 10, 6, 4)}, "B.1.2\tFees"},
+        {"initials set apart", {make_line(U"U.S. Fees", 100, 100, 10, 5, 4)}, "U.S. Fees"},
+        {"a letter and a stop set apart", {make_line(U"A. Smith", 100, 100, 10, 3, 4)}, "A. Smith"},
         {"a word space", {make_line(U"2 Introduction", 100, 100)}, "2 Introduction"},
         {"a minute's number and title",
          {make_line(U"24/109 Finance", 100, 100, 10, 6, 4)},
