@@ -2,6 +2,7 @@
 // wrapping, stacking order and the placement keyword tables.
 #include "docx/WordGraphics.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -62,13 +63,16 @@ long CWordGraphics::AppendPoints(double points) {
     return cssWriter.writer.AppendBytes(digits, n);
 }
 
-// Twentieths of a point, truncated toward zero.
-long CWordGraphics::AppendTwips(double points) {
-    double twips = points * 20.0;
-    if (!std::isfinite(twips)) twips = 0;
-    if (twips > 2e9) twips = 2e9;
-    if (twips < -2e9) twips = -2e9;
-    return AppendInteger(static_cast<long>(twips));
+// Twentieths of a point from FROM to POINTS, both rounded to the nearest
+// first: shapes of a group sharing an edge then meet on one twip, where
+// rounding each one's width on its own left a seam between them.
+long CWordGraphics::AppendTwips(double points, double from) {
+    auto twips = [](double value) {
+        double t = std::round(value * 20.0);
+        if (!std::isfinite(t)) t = 0;
+        return std::clamp(t, -2e9, 2e9);
+    };
+    return AppendInteger(static_cast<long>(twips(points) - twips(from)));
 }
 
 long CWordGraphics::AppendColour(long colour) {
@@ -93,10 +97,10 @@ long CWordGraphics::StyleItemPoints(const char* name, double points) {
     return err;
 }
 
-long CWordGraphics::StyleItemTwips(const char* name, double points) {
+long CWordGraphics::StyleItemTwips(const char* name, double points, double from) {
     long err = Append(name);
     if (err == 0) err = Append(":");
-    if (err == 0) err = AppendTwips(points);
+    if (err == 0) err = AppendTwips(points, from);
     if (err == 0) err = Append(";");
     return err;
 }
@@ -273,9 +277,9 @@ long CWordGraphics::WriteGroupProperties(CShape* shape) {
     if (err == 0) err = Append(",");
     if (err == 0) err = AppendTwips(top);
     if (err == 0) err = Append("\" coordsize=\"");
-    if (err == 0) err = AppendTwips(shape->header.Right() - left);
+    if (err == 0) err = AppendTwips(shape->header.Right(), left);
     if (err == 0) err = Append(",");
-    if (err == 0) err = AppendTwips(shape->header.Bottom() - top);
+    if (err == 0) err = AppendTwips(shape->header.Bottom(), top);
     if (err == 0) err = Append("\"");
     if (err == 0) err = WriteShapeFill(shape);
     return err;

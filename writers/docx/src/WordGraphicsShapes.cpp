@@ -196,8 +196,8 @@ long CWordGraphics::Write2DTransformation(CShape* shape) {
         if (groupMode) {
             err = StyleItemTwips("left", left);
             if (err == 0) err = StyleItemTwips("top", top);
-            if (err == 0) err = StyleItemTwips("width", right - left);
-            if (err == 0) err = StyleItemTwips("height", bottom - top);
+            if (err == 0) err = StyleItemTwips("width", right, left);
+            if (err == 0) err = StyleItemTwips("height", bottom, top);
         } else {
             err = StyleItemPoints("margin-left", left);
             if (err == 0) err = StyleItemPoints("margin-top", top);
@@ -254,9 +254,9 @@ long CWordGraphics::WriteCustomGeometry(CShape* shape) {
     const afs_pci_shape_header& h = shape->header;
     const double left = h.Left(), top = h.Top();
     long err = Append(" coordsize=\"");
-    if (err == 0) err = AppendTwips(h.Right() - left);
+    if (err == 0) err = AppendTwips(h.Right(), left);
     if (err == 0) err = Append(",");
-    if (err == 0) err = AppendTwips(h.Bottom() - top);
+    if (err == 0) err = AppendTwips(h.Bottom(), top);
     if (err == 0) err = Append("\" path=\"");
 
     // The tag's count gives the commands; neither list is read past its end.
@@ -267,9 +267,9 @@ long CWordGraphics::WriteCustomGeometry(CShape* shape) {
         const double x = Read<double>(points, static_cast<size_t>(next) * 16);
         const double y = Read<double>(points, static_cast<size_t>(next) * 16 + 8);
         ++next;
-        long e = AppendTwips(x - left);
+        long e = AppendTwips(x, left);
         if (e == 0) e = Append(",");
-        if (e == 0) e = AppendTwips(y - top);
+        if (e == 0) e = AppendTwips(y, top);
         return e;
     };
     for (long c = 0; c < commandCount && err == 0; ++c) {

@@ -627,6 +627,40 @@ TEST_F(GraphicsTest, NestedGroupsUseTwipsInsideAndWrapOutside) {
     EXPECT_GT(body.find("<w10:wrap"), body.find("</v:oval>"));
 }
 
+// Cells of a head row drawn side by side at edges between twips: each
+// member ends on the twip where the next begins (no seam between fills),
+// and a free form's path reaches its own box's far corner.
+TEST_F(GraphicsTest, GroupMembersSharingAnEdgeMeetOnIt) {
+    const double top = 107.7176, bottom = 152.2496;
+    const double edges[] = {56.693, 396.85, 566.929, 737.008};
+    CShape group = MakeShape(shape_kind::kGroup, top, edges[0], bottom, edges[3]);
+    group.header.SetMemberCount(3);
+    group.descendantCount = 3;
+    std::string commands, points;
+    for (int16_t c : {0, 1, 1, 1, 3}) commands += Bytes(c);
+    for (double v : {edges[0], top, edges[1], top, edges[1], bottom, edges[0], bottom}) points += Bytes(v);
+    CShape path = MakeShape(shape_kind::kFreeForm, top, edges[0], bottom, edges[1],
+                            {{word_shape::kCommands, commands, 5}, {word_shape::kPoints, points}});
+    ASSERT_EQ(Draw({group, path, MakeShape(shape_kind::kRectangle, top, edges[1], bottom, edges[2]),
+                    MakeShape(shape_kind::kRectangle, top, edges[2], bottom, edges[3])}),
+              0);
+    const std::string body = bench.Body();
+    EXPECT_NE(body.find(" coordorigin=\"1134,2154\" coordsize=\"13606,891\""), std::string::npos) << body;
+    std::vector<long> left, width;
+    for (size_t at = body.find("absolute;left:"); at != std::string::npos;
+         at = body.find("absolute;left:", at + 1)) {
+        char* end = nullptr;
+        left.push_back(std::strtol(body.c_str() + at + 14, &end, 10));
+        width.push_back(std::strtol(std::strstr(end, "width:") + 6, nullptr, 10));
+    }
+    ASSERT_EQ(left.size(), 3u) << body;
+    EXPECT_EQ(left[0], 1134);
+    for (size_t k = 1; k < left.size(); ++k) EXPECT_EQ(left[k - 1] + width[k - 1], left[k]) << body;
+    EXPECT_EQ(left[2] + width[2], 1134 + 13606);
+    EXPECT_NE(body.find(" coordsize=\"6803,891\" path=\"m0,0l6803,0l6803,891l0,891xe\""), std::string::npos)
+        << body;
+}
+
 TEST_F(GraphicsTest, EmptyGroupHoldsOnlyItsLock) {
     CShape group = MakeShape(shape_kind::kGroup, 0, 0, 10, 10);
     ASSERT_EQ(Draw({group}), 0);

@@ -160,12 +160,12 @@ class CWordGraphics {
     long Flush();
     long Append(const char* text);
     long AppendPoints(double points);
-    long AppendTwips(double points);
+    long AppendTwips(double points, double from = 0);
     long AppendInteger(long value);
     long AppendColour(long colour);
     long StyleItem(const char* name, const char* value);
     long StyleItemPoints(const char* name, double points);
-    long StyleItemTwips(const char* name, double points);
+    long StyleItemTwips(const char* name, double points, double from = 0);
     int16_t WrapCode(CShape* shape) const;
     long WriteImageMarkup(long relationshipNumber);
     // The text box element's opening up to its content, its inset
