@@ -2297,12 +2297,17 @@ static bool even_bar(const std::vector<const text_line*>& row, const std::vector
     float space = 0;
     for (const text_line* p : row) {
         if (!p->horizontal || p->word_space_after || p->glyphs.empty()) return false;
-        size_t words = 1;
+        // (A mark between words, "TV & Radio", is no word of its own.)
+        size_t words = 0;
+        bool word = false;
         for (const glyph& g : p->glyphs) {
             if (g.c == U'\t') return false;
             if (g.c == U' ') {
-                words++;
+                word = false;
                 space = std::max(space, g.box.width());
+            } else if (!word && std::iswalnum(wint_t(g.c))) {
+                word = true;
+                words++;
             }
         }
         if (words > kBarItemWords) return false;

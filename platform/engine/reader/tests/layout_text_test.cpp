@@ -2062,6 +2062,15 @@ TEST(BuildParagraphs, ItemsOfABarSetApartByOneWhiteStandAtTabs) {
         {"items alone", ink_of(items_from(72, {14, 14, 14}), 700), "unna\taeon\tnoun\tnene\n\n"},
         {"two gaps", ink_of(named(items_from(160, {14})), 700), "nona eeno unna aeon\n\n"},
         {"uneven white", ink_of(items_from(72, {14, 18, 23}), 700), "unna aeon noun nene\n\n"},
+        // (A mark between an item's words is no word of its own: "nona &
+        // eeno 12" is 70.61 points wide.)
+        {"items with a mark between their words",
+         ink_of({{"nona & eeno 12", 72},
+                 {"nona & eeno 12", 156.61f},
+                 {"nona & eeno 12", 241.22f},
+                 {"nona & eeno 12", 325.83f}},
+                700),
+         "nona & eeno 12\tnona & eeno 12\tnona & eeno 12\tnona & eeno 12\n\n"},
         {"items of many words",
          ink_of({{"nona eeno unna aeon", 72},
                  {"nona eeno unna aeon", 181},
