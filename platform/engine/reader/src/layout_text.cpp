@@ -3996,19 +3996,25 @@ void hang_apart_items(std::vector<paragraph>& ps) {
 // where the text after it starts, 0 for none; `end` is where the white
 // starts. Where that text starts as text on another row does, the white is
 // a tab to that place, so the text stays there whatever the output's face.
-// (The white after a bullet or an item's number goes to the list; a
-// justified line of some setters widens the space after a sentence most;
-// set fixed-pitch, the white stays spaces.)
-size_t white_before_aligned(const text_line& l, size_t& end) {
+// A row of cells at tabs (a grid's "5  Letters", tab, "6  News") is
+// weighed cell by cell, from the one starting at `from` to the next tab:
+// a number opening a cell labels no list item, whose text would run on to
+// the row's end.
+// (The white after a bullet or an item's label goes to the list, as does
+// a row's number with no tab after it; a justified line of some setters
+// widens the space after a sentence most; set fixed-pitch, the white stays
+// spaces.)
+size_t white_before_aligned(const text_line& l, size_t& end, size_t from = 0) {
+    list_item item;
     // (A row of leader dots goes to its leader tab.)
     if (!l.horizontal || l.rotation != 0 || l.fixed_pitch || l.glyphs.size() < 3 || bullet_text_x(l) >= 0 ||
-        hanging_number(l) || leader_line(l))
+        (from == 0 && hanging_number(l) && (!has_tab(l) || list_label(l, item))) || leader_line(l))
         return 0;
     const std::vector<glyph>& g = l.glyphs;
-    // The row's whites: where each starts and where the text after it does.
+    // The cell's whites: where each starts and where the text after it does.
     std::vector<std::pair<size_t, size_t>> whites;
-    for (size_t k = 1; k < g.size(); k++) {
-        if (g[k].c != U' ' || g[k - 1].c == U' ' || g[k - 1].c == U'\t') continue;
+    for (size_t k = from + 1; k < g.size() && g[k].c != U'\t'; k++) {
+        if (g[k].c != U' ' || g[k - 1].c == U' ') continue;
         size_t next = k;
         while (next < g.size() && g[next].c == U' ') next++;
         if (next < g.size() && g[next].c != U'\t') whites.emplace_back(k, next);
@@ -4019,9 +4025,6 @@ size_t white_before_aligned(const text_line& l, size_t& end) {
     for (size_t i = 0; i < whites.size() && i < kAlignedLongLabelWords; i++) {
         end = whites[i].first;
         const size_t text = whites[i].second;
-        // (Only a label's words, no tab, stand before it.)
-        if (std::any_of(g.begin(), g.begin() + long(end), [](const glyph& c) { return c.c == U'\t'; }))
-            return 0;
         if (is_right_to_left(g[text].c)) continue;
         const float em = std::max(kMinLineSize, std::max(g[end - 1].size, g[text].size));
         const float gap = width(whites[i]);
@@ -4046,7 +4049,7 @@ size_t white_before_aligned(const text_line& l, size_t& end) {
         if ((stop || long_label) && !widest) continue;
         // (White after the first word only where the words before it are
         // a label's, letters and figures: not marks standing for a code.)
-        if (i > 0 && !std::all_of(g.begin(), g.begin() + long(end), [](const glyph& c) {
+        if (i > 0 && !std::all_of(g.begin() + long(from), g.begin() + long(end), [](const glyph& c) {
                 return c.c == U' ' || std::iswalnum(wint_t(c.c)) || c.c == U'.' || c.c == U',' ||
                        c.c == U'-' || c.c == 0x2013 || c.c == U'/' || c.c == U'(' || c.c == U')' ||
                        c.c == U'\'' || c.c == U'&';
@@ -4068,16 +4071,22 @@ bool piece_starts_at(const text_line& l, float x, const std::vector<text_line>& 
 }
 
 // The white above before text that starts where a piece of the run's
-// other rows does. Each tab made is noted in `made` (its line's baseline,
-// its start).
+// other rows does, in each cell of the row. Each tab made is noted in
+// `made` (its line's baseline, its start).
 void tab_to_aligned_text(std::vector<text_line>& lines, const std::vector<text_line>& pieces,
                          std::vector<std::pair<float, float>>& made) {
     for (text_line& l : lines) {
-        size_t end = 0;
-        const size_t text = white_before_aligned(l, end);
-        if (text == 0 || !piece_starts_at(l, l.glyphs[text].box.x0, pieces)) continue;
-        blanks_to_tab(l, end, text);
-        made.emplace_back(l.baseline, l.glyphs[end].box.x0);
+        for (size_t from = 0; from < l.glyphs.size();) {
+            size_t end = 0;
+            const size_t text = white_before_aligned(l, end, from);
+            if (text != 0 && piece_starts_at(l, l.glyphs[text].box.x0, pieces)) {
+                blanks_to_tab(l, end, text);
+                made.emplace_back(l.baseline, l.glyphs[end].box.x0);
+                from = end + 1;  // (its text is the cell's: no cell of its own)
+            }
+            while (from < l.glyphs.size() && l.glyphs[from].c != U'\t') from++;
+            from++;
+        }
     }
 }
 

@@ -2500,6 +2500,27 @@ TEST(BuildParagraphs, ALabelOfWordsBesideAlignedValuesTabsToThem) {
     }
 }
 
+// A magazine's grid of regulars, each cell a page number and its title
+// set apart by white under a tab's, the cells at tabs: the white after
+// each number is a tab where the titles start at one place on every row,
+// in every cell, the number no list item's (its text ends at a tab). The
+// titles' word spaces stay spaces.
+TEST(BuildParagraphs, ANumberBeforeAlignedTextInACellTabsToIt) {
+    // (5 points a glyph: 21 points after "5", 16 after "52".)
+    const std::vector<paragraph> paras =
+        build_paragraphs({make_line(U"5", 72, 100), make_line(U"Letters", 98, 100), make_line(U"6", 240, 100),
+                          make_line(U"News from the plot", 266, 100), make_line(U"52", 72, 117),
+                          make_line(U"Plant of the month", 98, 117), make_line(U"56", 240, 117),
+                          make_line(U"Crossword", 266, 117)},
+                         {72, 0, 540, 800});
+    std::vector<std::string> rows;
+    for (const paragraph& p : paras)
+        for (const text_line& l : p.lines) rows.push_back(ascii(l.glyphs));
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0], "5\tLetters\t6\tNews from the plot");
+    EXPECT_EQ(rows[1], "52\tPlant of the month\t56\tCrossword");
+}
+
 // A CV's dates beside its entries: a range of five words ("Sep 2015 -
 // Dec 2019"), white of two em after it, the entry starting where the
 // other rows' do. That white is a tab to the entries' place, as a short
