@@ -3122,6 +3122,20 @@ TEST(FindTables, ALineChartsGridUnderItsSeriesIsNoTable) {
     }
 }
 
+// The page read from `ink` holds one table, of `cols` columns and `rows`
+// rows, ending left of `right` (the chart beside it stays out of it).
+void expect_table_beside_chart(const std::string& ink, const std::string& size, int cols, int rows,
+                               float right) {
+    document_model doc;
+    ASSERT_NO_FATAL_FAILURE(read_one_page(ink, size, doc));
+    ASSERT_EQ(doc.pages.size(), 1u);
+    ASSERT_EQ(doc.pages[0].tables.size(), 1u);
+    const reader::table& t = doc.pages[0].tables[0];
+    EXPECT_EQ(t.cols(), cols);
+    EXPECT_EQ(t.rows(), rows);
+    EXPECT_LT(t.box.x1, right);
+}
+
 // A sheet printed with its chart beside its table: the chart's value
 // axis and legend stand on some of the table's rows, but inside the frame
 // drawn round the chart (from a corner, or from halfway along its foot as
@@ -3158,14 +3172,7 @@ TEST(FindTables, ASheetsTableBesideAFramedChartKeepsItsColumns) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        document_model doc;
-        ASSERT_NO_FATAL_FAILURE(read_one_page(table + c.frame + chart, "612 792", doc));
-        ASSERT_EQ(doc.pages.size(), 1u);
-        ASSERT_EQ(doc.pages[0].tables.size(), 1u);
-        const reader::table& t = doc.pages[0].tables[0];
-        EXPECT_EQ(t.cols(), 3);
-        EXPECT_EQ(t.rows(), 9);
-        EXPECT_LT(t.box.x1, 340);
+        expect_table_beside_chart(table + c.frame + chart, "612 792", 3, 9, 340);
     }
 }
 
@@ -3213,14 +3220,7 @@ TEST(FindTables, ASheetsTableBesideAGridlessChartKeepsItsColumns) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        document_model doc;
-        ASSERT_NO_FATAL_FAILURE(read_one_page(table + chart + c.marks, "792 612", doc));
-        ASSERT_EQ(doc.pages.size(), 1u);
-        ASSERT_EQ(doc.pages[0].tables.size(), 1u);
-        const reader::table& t = doc.pages[0].tables[0];
-        EXPECT_EQ(t.cols(), 2);
-        EXPECT_EQ(t.rows(), 5);
-        EXPECT_LT(t.box.x1, 405);
+        expect_table_beside_chart(table + chart + c.marks, "792 612", 2, 5, 405);
     }
 }
 
