@@ -398,7 +398,7 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
     float last_foot = top;                 // the foot of that line's box on the page
     float grown = 0;                       // how much lower the tables' growth set the cursor
     float columns_foot = -1;               // the foot of the columns set so far, page y
-    bool column_notes = false;             // notes at the feet of columns go to the page's foot
+    bool moved_notes = false;              // notes in the flow (at columns' feet) go to the page's foot
     const page_columns* zone = nullptr;    // the zone of the item before
     // The foot of the last item set in a zone's column, and that column's
     // run: a table or a picture there stands that far under it.
@@ -431,8 +431,10 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
         if (page.flow[k].kind == flow_kind::drawing && !out[k].border && page.flow[k].index >= 0 &&
             size_t(page.flow[k].index) < flowing.size())
             flowing[size_t(page.flow[k].index)] = true;
-    std::vector<float> foot_over(page.flow.size(), top);       // the foot of what stands over each item
-    std::vector<bool> under_columns(page.flow.size(), false);  // the items that follow a zone
+    std::vector<float> foot_over(page.flow.size(), top);  // the foot of what stands over each item
+    // The items that follow a zone, or the notes the output moves to the
+    // page's foot: foot lines.
+    std::vector<bool> foot_line(page.flow.size(), false);
     for (size_t k = 0; k < page.flow.size(); k++) {
         const flow_item& f = page.flow[k];
         placement& at = out[k];
@@ -449,7 +451,7 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
         const bool after_columns = here != zone && columns_foot >= 0;
         if (after_columns) cursor = std::max(cursor, columns_foot);
         if (after_columns) grown = 0;
-        under_columns[k] = after_columns;
+        foot_line[k] = after_columns;
         const float foot_before = cursor;
         foot_over[k] = foot_before;
         if (after_columns) {
@@ -457,7 +459,7 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
             // room they took under the columns goes with them.
             const float moved = notes_between(page, columns_foot, flow_item_box(page, f).y0);
             cursor += moved;
-            column_notes = column_notes || moved > 0;
+            moved_notes = moved_notes || moved > 0;
             columns_foot = -1;
         }
         zone = here;
@@ -593,8 +595,12 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
                 float line_top = p.lines[0].baseline - set_pitch(at.line_pitch) + kDescent * size;
                 // Notes over it go to the page's foot in the output, under
                 // it (a page number under a page's footnotes): their room
-                // is no space of its own.
-                cursor += notes_between(page, cursor, line_top);
+                // is no space of its own, and the line is a foot line.
+                if (const float moved = notes_between(page, cursor, line_top); moved > 0) {
+                    cursor += moved;
+                    moved_notes = true;
+                    foot_line[k] = true;
+                }
                 if (line_top < cursor && last_line && p.lines.size() == 1) {
                     // The line before stands on the foot of its box: this
                     // one's box reaches down the step between baselines.
@@ -774,7 +780,7 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
     const float lent_rooms = std::min(leftover, excess);
     const float kept = zones.empty() ? std::max(0.0f, slack - (leftover - lent_rooms)) : slack;
     const float unkept = excess - lent_rooms;
-    const float limit = bottom - kept - unkept - notes - (notes > 0 || column_notes ? kNoteSeparator : 0.0f);
+    const float limit = bottom - kept - unkept - notes - (notes > 0 || moved_notes ? kNoteSeparator : 0.0f);
     float over = cursor - held - limit;
     std::vector<float> measured(out.size());
     for (size_t k : spaced) measured[k] = out[k].space_before;
@@ -782,11 +788,12 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
     // as the text around the drawing would close up on it, and the drawing
     // rises with its text by what the spaces over it give.
     float rest = over;
-    // A page's last line standing under its columns (a foot line) gives its
-    // own space first: the spaces over the columns would move all of them
-    // up off their heights on the page, and what floats among them with.
+    // A page's last line standing under its columns or its notes (a foot
+    // line) gives its own space first: the spaces over the columns would
+    // move all of them up off their heights on the page, and what floats
+    // among them with; the body's text keeps its spacing.
     if (const size_t k = spaced.empty() ? out.size() : spaced.back();
-        rest > 0 && k < out.size() && under_columns[k] && page.flow[k].kind == flow_kind::paragraph) {
+        rest > 0 && k < out.size() && foot_line[k] && page.flow[k].kind == flow_kind::paragraph) {
         const float take = std::min(rest, out[k].space_before);
         out[k].space_before -= take;
         rest -= take;

@@ -77,9 +77,9 @@ TEST(PlaceFlow, LinesStandAtTheirHeight) {
 // under the body as on the page less the notes' room (with it, the number
 // fell onto a page of its own).
 TEST(PlaceFlow, NotesOverALineGiveTheirRoomBack) {
-    page_model page = page_of({lines_at(200, 3, 14), lines_at(700, 1, 0)});
+    page_model page = page_of({lines_at(200, 3, 14), lines_at(650, 1, 0)});
     note n;
-    n.text.push_back(lines_at(600, 4, 10));  // four lines of notes between the two
+    n.text.push_back(lines_at(550, 4, 10));  // four lines of notes between the two
     page.notes.push_back(n);
     const float notes = page.notes[0].text[0].box.height();
     std::vector<placement> with = place_flow(page, page_columns{}, 72, 720);
@@ -300,6 +300,26 @@ TEST(PlaceFlow, FootnotesUnderTheBodyTakeTheirRoom) {
             EXPECT_NEAR(at[1].space_before, page_space, 1.0f);
         }
     }
+}
+
+// A full page with its number under its footnotes: the output sets the
+// notes under the number, with its separator over them, so the page gives
+// way to the separator's room as well, and the number's own space gives it
+// (the body keeps its spacing): else the number ran onto a page of its own
+// and the page break after it opened another.
+TEST(PlaceFlow, APageNumberUnderTheNotesGivesTheSeparatorsRoom) {
+    page_model page =
+        page_of({lines_at(100, 1, 0), ending_short(lines_at(300, 28, 14)), lines_at(766, 1, 0)});
+    note n;
+    n.text.push_back(lines_at(738, 3, 8));
+    page.notes.push_back(n);
+    const float notes = page.notes[0].text[0].box.height();
+    const std::vector<placement> at = place_flow(page, page_columns{}, 72, 770);
+    ASSERT_EQ(at.size(), 3u);
+    const float single = kSingleLinePitch * 10;
+    const float used = at[0].space_before + at[1].space_before + at[2].space_before + 2 * single + 28 * 14;
+    EXPECT_LE(72 + used + notes + 12, 770);
+    EXPECT_NEAR(at[1].space_before, 300 - 14 - 100, 1.0f);
 }
 
 // Notes at the feet of two columns go to the output page's foot under its
