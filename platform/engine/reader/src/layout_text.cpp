@@ -158,7 +158,7 @@ constexpr float kNestedLabelOverSpace = 1.5f;
 constexpr float kTabGapEm =
     2.5f;  // em between pieces of a row: a tab, not a space (missing glyphs leave less)
 constexpr float kMixedSizeRatio = 2.0f;  // times the smaller size: pieces of sizes far apart
-constexpr float kMixedTabGapEm = 1.0f;   // larger em between those: a tab, not a space
+constexpr float kMixedTabGapEm = 0.75f;  // larger em between those: a tab, not a space
 constexpr float kNumberGapEm = 0.8f;     // em after a contents line's number: set apart, not a space
 constexpr float kLabelGapEm = 1.0f;  // em after a label's colon (a form's "Invoice no:"): a tab, not a space
 constexpr float kSignGapEm = 1.0f;   // em after a cell's currency sign before its figure: a tab, not a space

@@ -451,6 +451,29 @@ TEST(JoinRows, LargePieceJoinsTheLineOnItsBaseline) {
     }
 }
 
+// A monogram set large beside its firm's small tagline (a logo's letters)
+// stands apart at less than its em: white far wider than a word space of
+// either size is a tab; a word space stays one.
+TEST(JoinRows, LargeAndSmallPiecesPartAtLessThanTheLargerEm) {
+    const struct {
+        const char* name;
+        float gap;
+        const char32_t* want;
+    } cases[] = {
+        {"a monogram beside its tagline", 24, U"NB\tOffice supplies"},
+        {"a word space", 6, U"NB Office supplies"},
+    };
+    for (const auto& c : cases) {
+        std::vector<text_line> lines = {make_line(U"NB", 60, 100, 26),
+                                        make_line(U"Office supplies", 86 + c.gap, 98, 9)};
+        for (text_line& l : lines) l.horizontal = true;
+        const std::vector<paragraph> paras = build_paragraphs(lines, {20, 0, 560, 800});
+        ASSERT_EQ(paras.size(), 1u) << c.name;
+        ASSERT_EQ(paras[0].lines.size(), 1u) << c.name;
+        EXPECT_EQ(paras[0].lines[0].text(), c.want) << c.name;
+    }
+}
+
 // A piece between two others on their row joins both, though its baseline
 // is off theirs (a formula set larger between a question's words): the
 // words after it do not stand next to the words before it.
