@@ -434,14 +434,14 @@ void feeder::flow_step(page_state& st, const std::vector<page_columns>& zones, s
         st.zone_space = 0;
     }
     // The next column starts where the zone does: what opens it stands as
-    // far under the zone's head as on the page.
-    // (Under a figure the text counts from the zone's first text: the
-    // output sets the next column's top as low as that, carrying its space
-    // over, and more would push the column's foot off the page.)
+    // far under the zone's head as on the page, and under the space the
+    // line at the zone's head holds in the first column only, under a
+    // figure too (a feature's icon over the next block's heading: the
+    // block would start at the page's top).
     if (column_break_due_)
-        st.places[k].space_before = std::max(
-            st.places[k].space_before,
-            std::round((st.under_figure ? 0 : st.zone_space) + flow_item_box(st.page, f).y0 - st.zone_top));
+        st.places[k].space_before =
+            std::max(st.places[k].space_before,
+                     std::round(st.zone_space + flow_item_box(st.page, f).y0 - st.zone_top));
     // In a column, a table or a picture stands from the column's edge.
     st.column_left = zone ? column_left(*zone, flow_item_box(st.page, f).cx()) : margin_left_;
     in_zone_ = zone != nullptr;
@@ -689,9 +689,11 @@ bool feeder::column_ends(page_state& st, const page_columns* zone, size_t k) {
           next_foot - st.zone_top >= kBalancedShare * (foot - st.zone_top)) ||
          (next_foot - foot > kShorterColumnLines * st.column_pitch &&
           foot - st.zone_top >= kBalancedShare * (next_foot - st.zone_top)));
-    const bool ends = !fresh && column > st.column &&
-                      (sidebar || short_zone || st.zone_foot - foot > kColumnRoomLines * st.column_pitch ||
-                       ends_short || st.under_figure || figure_ends || climbs || balanced_apart);
+    // So does a band of level blocks: each block is a column's all.
+    const bool ends =
+        !fresh && column > st.column &&
+        (sidebar || short_zone || zone->blocks || st.zone_foot - foot > kColumnRoomLines * st.column_pitch ||
+         ends_short || st.under_figure || figure_ends || climbs || balanced_apart);
     st.column = column;
     st.column_foot = box.y1;
     st.column_pitch = pitch;

@@ -199,30 +199,61 @@ bool running_columns(const page_model& page, const std::vector<flow_item>& flow,
     return std::all_of(running.begin(), running.end(), [](char r) { return r != 0; });
 }
 
+// What the side-by-side paragraphs of flow items [first, last) set in
+// each of the spans `spans` hold: the top of the highest, the height of
+// its first line, their lines, and whether one is running text.
+struct span_blocks {
+    std::vector<float> top, line;
+    std::vector<size_t> lines;
+    std::vector<char> running;
+};
+
+span_blocks blocks_in(const page_model& page, const std::vector<flow_item>& flow, size_t first, size_t last,
+                      const std::vector<rect>& spans) {
+    span_blocks b;
+    b.top.assign(spans.size(), 1e9f);
+    b.line.assign(spans.size(), 0);
+    b.lines.assign(spans.size(), 0);
+    b.running.assign(spans.size(), 0);
+    for (size_t k = first; k < last; k++) {
+        if (flow[k].kind != flow_kind::paragraph) continue;
+        const paragraph& p = page.paragraphs[size_t(flow[k].index)];
+        if (!p.in_column || p.lines.empty()) continue;
+        const float cx = (p.column.empty() ? p.box : p.column).cx();
+        for (size_t i = 0; i < spans.size(); i++) {
+            if (cx < spans[i].x0 || cx > spans[i].x1) continue;
+            b.lines[i] += p.lines.size();
+            if (p.box.y0 < b.top[i]) {
+                b.top[i] = p.box.y0;
+                b.line[i] = p.lines.front().box.height();
+            }
+            if (running_text(p, spans[i].width())) b.running[i] = 1;
+        }
+    }
+    return b;
+}
+
+// Whether the spans hold blocks of some lines each (no lone labels) that
+// all open level: a band of text blocks side by side, however short
+// (a flyer's two boxes of details, a product sheet's grid of features),
+// whose blocks read in their columns, not one under the other.
+bool level_blocks(const page_model& page, const std::vector<flow_item>& flow, size_t first, size_t last,
+                  const std::vector<rect>& spans) {
+    const span_blocks b = blocks_in(page, flow, first, last, spans);
+    const float line = *std::max_element(b.line.begin(), b.line.end());
+    const auto [low, high] = std::minmax_element(b.top.begin(), b.top.end());
+    return *std::min_element(b.lines.begin(), b.lines.end()) >= kRunningLines &&
+           *high - *low <= kLevelLines * line;
+}
+
 // Whether two spans (left to right) are side blocks: see side_blocks.
 // The narrow one holds some lines, not a lone label.
 bool side_zone(const page_model& page, const std::vector<flow_item>& flow, size_t first, size_t last,
                const std::vector<rect>& spans) {
     if (spans.size() != 2) return false;
     const size_t wide = spans[1].width() > spans[0].width() ? 1 : 0;
-    float top[2] = {1e9f, 1e9f}, line[2] = {0, 0};
-    size_t lines[2] = {0, 0};
-    bool running = false;
-    for (size_t k = first; k < last; k++) {
-        if (flow[k].kind != flow_kind::paragraph) continue;
-        const paragraph& p = page.paragraphs[size_t(flow[k].index)];
-        if (!p.in_column || p.lines.empty()) continue;
-        const float cx = (p.column.empty() ? p.box : p.column).cx();
-        for (size_t i = 0; i < 2; i++) {
-            if (cx < spans[i].x0 || cx > spans[i].x1) continue;
-            lines[i] += p.lines.size();
-            if (p.box.y0 < top[i]) {
-                top[i] = p.box.y0;
-                line[i] = p.lines.front().box.height();
-            }
-            running = running || (i == wide && running_text(p, spans[i].width()));
-        }
-    }
+    const span_blocks b = blocks_in(page, flow, first, last, spans);
+    const bool running = b.running[wide] != 0;
     // A narrow block holding a table of its own (a recipe's ingredients
     // beside its method, a part's pin table beside its description) is no
     // aside the text flows past: beside running text too it is a column.
@@ -230,8 +261,8 @@ bool side_zone(const page_model& page, const std::vector<flow_item>& flow, size_
     for (size_t k = first; k < last && !listed; k++)
         listed = flow[k].kind == flow_kind::table && size_t(flow[k].index) < page.tables.size() &&
                  holding_column(spans, page.tables[size_t(flow[k].index)].box, true) == int(1 - wide);
-    return lines[1 - wide] >= kRunningLines &&
-           side_blocks(spans[0], line[0], spans[1], line[1], running && !listed);
+    return b.lines[1 - wide] >= kRunningLines &&
+           side_blocks(spans[0], b.line[0], spans[1], b.line[1], running && !listed);
 }
 
 // The first column zone at or after flow item `from`: see column_zones.
@@ -559,55 +590,8 @@ page_columns zone_from(const page_model& page, size_t from) {
             top = std::min(top, box.y0);
             bottom = std::max(bottom, box.y1);
         }
-    // A line or two across the page may close it (a page number): they go
-    // on in the last column rather than open a section of their own, when
-    // a column holds them (a note wider than one would wrap there). More
-    // than that run across the page under the columns, when all of it
-    // stands below them.
-    size_t end = flow.size();
-    bool closing = flow.size() - last <= 2;
-    size_t closing_lines = 0;
     float widest = 0;
     for (const rect& s : spans) widest = std::max(widest, s.width());
-    for (size_t k = last; k < flow.size() && closing; k++) {
-        closing = flow[k].kind == flow_kind::paragraph || flow[k].kind == flow_kind::drawing;
-        if (flow[k].kind != flow_kind::paragraph) continue;
-        const paragraph& p = page.paragraphs[size_t(flow[k].index)];
-        closing_lines += p.lines.size();
-        closing = closing && (p.lines.size() < 2 || p.box.width() <= widest);
-    }
-    closing = closing && closing_lines <= 2;
-    // A single line under the columns, below the foot of every one of them
-    // (a page's foot line), is the page's own: set on in the last column it
-    // would stand right under that column's text (a sidebar's, halfway up
-    // the page), not at the page's foot where the page has it. (Under
-    // footnotes it stays: the output sets them at the page's foot, under
-    // it, and a line of its own over them would take room the columns
-    // need.)
-    if (closing) {
-        size_t lines = 0;
-        bool below = true;
-        for (size_t k = last; k < flow.size(); k++) {
-            if (flow[k].kind != flow_kind::paragraph) continue;
-            const paragraph& p = page.paragraphs[size_t(flow[k].index)];
-            lines += p.lines.size();
-            below = below && p.box.y0 >= bottom;
-            for (const note& n : page.notes)
-                for (const paragraph& t : n.text)
-                    below = below && (n.endnote || t.box.empty() || t.box.y0 >= p.box.y0);
-        }
-        closing = lines != 1 || !below;
-    }
-    if (!closing) {
-        for (size_t k = last; k < flow.size(); k++) {
-            const flow_item& f = flow[k];
-            if (f.kind == flow_kind::drawing ||
-                (f.kind == flow_kind::picture && page.pictures[size_t(f.index)].behind))
-                continue;
-            if (flow_item_box(page, f).y0 < bottom - kBelowTolerance) return none;
-        }
-        end = last;
-    }
     if (spans.size() < 2) return none;
     std::sort(spans.begin(), spans.end(), [](const rect& a, const rect& b) { return a.x0 < b.x0; });
     // The tables and pictures set in a column widen its span to them (a
@@ -661,10 +645,64 @@ page_columns zone_from(const page_model& page, size_t from) {
         }
     }
     // Columns that end the page's flow may be cut short by its end (a
-    // section of columns opening low on the page goes on over the next).
+    // section of columns opening low on the page goes on over the next),
+    // and so may blocks of one width side by side that open level: see
+    // level_blocks.
+    bool blocks = false;
     if (bottom - top < 0.3f * body && !running_columns(page, flow, first, last, spans) &&
-        !(last == flow.size() && running_columns(page, flow, first, last, spans, kCutShortLines)))
-        return none;
+        !(last == flow.size() && running_columns(page, flow, first, last, spans, kCutShortLines))) {
+        blocks = !unequal && level_blocks(page, flow, first, last, spans);
+        if (!blocks) return none;
+    }
+    // A line or two across the page may close it (a page number): they go
+    // on in the last column rather than open a section of their own, when
+    // a column holds them (a note wider than one would wrap there). More
+    // than that run across the page under the columns, when all of it
+    // stands below them.
+    size_t end = flow.size();
+    bool closing = flow.size() - last <= 2;
+    size_t closing_lines = 0;
+    for (size_t k = last; k < flow.size() && closing; k++) {
+        closing = flow[k].kind == flow_kind::paragraph || flow[k].kind == flow_kind::drawing;
+        if (flow[k].kind != flow_kind::paragraph) continue;
+        const paragraph& p = page.paragraphs[size_t(flow[k].index)];
+        closing_lines += p.lines.size();
+        // (A line wider than a band's blocks, which would wrap there,
+        // reads across the page under them: a flyer's foot line.)
+        closing = closing && ((p.lines.size() < 2 && !blocks) || p.box.width() <= widest);
+    }
+    closing = closing && closing_lines <= 2;
+    // A single line under the columns, below the foot of every one of them
+    // (a page's foot line), is the page's own: set on in the last column it
+    // would stand right under that column's text (a sidebar's, halfway up
+    // the page), not at the page's foot where the page has it. (Under
+    // footnotes it stays: the output sets them at the page's foot, under
+    // it, and a line of its own over them would take room the columns
+    // need.)
+    if (closing) {
+        size_t lines = 0;
+        bool below = true;
+        for (size_t k = last; k < flow.size(); k++) {
+            if (flow[k].kind != flow_kind::paragraph) continue;
+            const paragraph& p = page.paragraphs[size_t(flow[k].index)];
+            lines += p.lines.size();
+            below = below && p.box.y0 >= bottom;
+            for (const note& n : page.notes)
+                for (const paragraph& t : n.text)
+                    below = below && (n.endnote || t.box.empty() || t.box.y0 >= p.box.y0);
+        }
+        closing = lines != 1 || !below;
+    }
+    if (!closing) {
+        for (size_t k = last; k < flow.size(); k++) {
+            const flow_item& f = flow[k];
+            if (f.kind == flow_kind::drawing ||
+                (f.kind == flow_kind::picture && page.pictures[size_t(f.index)].behind))
+                continue;
+            if (flow_item_box(page, f).y0 < bottom - kBelowTolerance) return none;
+        }
+        end = last;
+    }
     page_columns out;
     out.n = int(spans.size());
     out.first = first;
@@ -672,6 +710,7 @@ page_columns zone_from(const page_model& page, size_t from) {
     out.gap = gaps / float(spans.size() - 1);
     out.apart = apart;
     out.unequal = unequal;
+    out.blocks = blocks;
     for (const rect& s : spans) {
         out.lefts.push_back(s.x0);
         out.rights.push_back(s.x1);

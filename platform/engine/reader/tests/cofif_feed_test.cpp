@@ -2045,6 +2045,70 @@ TEST(BuildCofif, ShortColumnsEndInAColumnBreak) {
     }
 }
 
+// A band of text blocks side by side, short and opening level (a flyer's
+// boxes of details, a product sheet's features under their icons): the
+// blocks are columns, each ending at a break, and a foot line under them
+// wider than a block reads across the page in a section of its own. Under
+// icons at the page's head the next block opens as far down as the first
+// (it started at the page's top, over its icon). Blocks that open apart
+// stay in one column.
+TEST(BuildCofif, ABandOfLevelBlocksSetsEachBlockInItsColumn) {
+    using reader::testing::para_at;
+    struct {
+        const char* name;
+        bool head;           // text across the page over the blocks
+        float right_top;     // where the second block opens
+        bool icons;          // a drawn icon over each block's heading
+        const char* broken;  // the second block's heading as the dump quotes it; null: no columns
+    } cases[] = {
+        {"under text across", true, 300, false, "before 0 after 0: \"\\x08text"},
+        {"at the page's head under icons", false, 300, true, "before 119 after 0: \"\\x08text"},
+        {"opening apart", true, 330, false, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        font_info f;
+        f.name = "Helvetica";
+        std::vector<paragraph> paras;
+        auto across = [&](float x0, float x1, float y, size_t n) {
+            paragraph p = para_at(x0, x1, y, n);
+            p.in_column = false;
+            paras.push_back(std::move(p));
+        };
+        if (c.head) {
+            across(72, 540, 80, 1);
+            across(72, 540, 110, 12);
+        }
+        const float top = c.head ? 300 : 200;
+        // Each block: two features, a heading over two lines each.
+        for (const auto& [x0, x1, y] :
+             {std::tuple{72.0f, 290.0f, top}, {322.0f, 540.0f, top + c.right_top - 300}})
+            for (const float at : {y, y + 45}) {
+                paras.push_back(para_at(x0, x1, at, 1));
+                paras.push_back(para_at(x0, x1, at + 15, 2));
+            }
+        across(100, 500, 700, 1);
+        document_model doc = one_page({f}, std::move(paras));
+        page_model& page = doc.pages[0];
+        page.text_box = {72, 72, 540, 720};
+        if (c.icons) {
+            const size_t first = c.head ? 2 : 0;
+            add_figure(page, {322, top - 40, 350, top - 12}, first + 4);
+            add_figure(page, {72, top - 40, 100, top - 12}, first);
+        }
+        const std::string dump = dump_of(doc);
+        const bool columns = dump.find("columns [218 +0 +32] [218 +32 +0]") != std::string::npos;
+        EXPECT_EQ(columns, c.broken != nullptr) << dump;
+        if (!c.broken) continue;
+        EXPECT_NE(dump.find(c.broken), std::string::npos) << dump;
+        // The foot line stands in a section of one column after the blocks.
+        EXPECT_NE(dump.find("[218 +32 +0]\nsection " + std::string(c.head ? "3" : "2") +
+                            ": first page 1, columns [468 +0 +0]"),
+                  std::string::npos)
+            << dump;
+    }
+}
+
 // A last page that evens its two columns, its text ending well up, the
 // first column ending inside a paragraph that runs on at the second's
 // head (a printed web page's article): a section of one column after the

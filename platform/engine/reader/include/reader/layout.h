@@ -446,6 +446,7 @@ struct page_columns {
     std::vector<float> rights;  // and its right edge
     int apart = -1;             // the sidebar's column, -1 for none
     bool unequal = false;       // columns of other widths, each set at its own
+    bool blocks = false;        // a short band of level blocks: each column ends at a break
     bool holds(size_t k) const { return n > 1 && k >= first && k < last; }
 };
 page_columns columns_of(const page_model& page);
