@@ -43,14 +43,15 @@ constexpr float kRunSpaceLeast = 0.2f;  // em, that of a right-to-left line part
 constexpr float kSpaceTouch = 0.5f;     // points a lone space may overlap the pieces it parts
 // A drop cap: one large letter sunk beside the first lines of its
 // paragraph, its word going on in the first of them.
-constexpr float kCapSize = 2.0f;       // times the size of the lines beside, at least
-constexpr float kCapGap = 2.0f;        // em of those lines between the letter and them, at most
-constexpr size_t kMostCaps = 64;       // letters standing alone on a page, at most, looked at
-constexpr size_t kMostCapLines = 10;   // lines an office program sinks a drop cap through, at most
-constexpr float kCapAlign = 1.0f;      // points the lines beside it start apart, at most
-constexpr size_t kCapFigures = 3;      // figures of a chapter's number sunk as one, at most
-constexpr float kCapFigureGap = 0.1f;  // em of the number apart its figures stand, at most
-constexpr float kCapPitch = 0.2f;      // share of their pitch a line under them may stray from it
+constexpr float kCapSize = 2.0f;         // times the size of the lines beside, at least
+constexpr float kCapGap = 2.0f;          // em of those lines between the letter and them, at most
+constexpr size_t kMostCaps = 64;         // letters standing alone on a page, at most, looked at
+constexpr size_t kMostCapLines = 10;     // lines an office program sinks a drop cap through, at most
+constexpr float kCapAlign = 1.0f;        // points the lines beside it start apart, at most
+constexpr size_t kCapFigures = 3;        // figures of a chapter's number sunk as one, at most
+constexpr float kCapFigureGap = 0.1f;    // em of the number apart its figures stand, at most
+constexpr float kCapPitch = 0.2f;        // share of their pitch a line under them may stray from it
+constexpr float kSmallCapShare = 0.85f;  // of the text's size, a small capital's at most
 // Share of the letter's size the lines beside may start inside its advance
 // (its side bearing: text set close to its ink).
 constexpr float kCapBearing = 0.1f;
@@ -444,8 +445,8 @@ std::vector<glyph> cap_glyphs(const text_line& l) {
 // letter is a line of its own, as tall as several of the lines beside it,
 // which read as a fraction's parts around it or as lines that start
 // their paragraph. Nothing parts the letter from a word going on in
-// small letters; any other first line starts a word of its own, as the
-// text after a chapter's number does.
+// small letters or small capitals; any other first line starts a word of
+// its own, as the text after a chapter's number does.
 void join_drop_caps(std::vector<text_line>& lines) {
     std::vector<size_t> caps;
     for (size_t c = 0; c < lines.size(); c++)
@@ -496,7 +497,12 @@ void join_drop_caps(std::vector<text_line>& lines) {
         // It sinks: its foot stands below the first line's.
         if (cap.baseline < to.baseline + 0.5f * to.size()) continue;
         std::vector<glyph> glyphs = cap_text;
-        if (!(letter(g->c) && to.glyphs.front().c >= U'a' && to.glyphs.front().c <= U'z')) {
+        // (Small capitals are letters smaller than the text's under them.)
+        const glyph& next = to.glyphs.front();
+        const bool goes_on =
+            letter(g->c) && letter(next.c) &&
+            ((next.c >= U'a' && next.c <= U'z') || next.size <= kSmallCapShare * lines[beside[1]].size());
+        if (!goes_on) {
             // (A space of the text's own size: one of the cap's would open
             // its first line with that much white.)
             glyph sp = space_between(glyphs.back(), to.glyphs.front());

@@ -124,6 +124,9 @@ constexpr float kGapFactor = 1.35f;         // times the usual step: a paragraph
 constexpr float kGapSlack = 1.0f;           // points added to that
 constexpr float kOutdentLead = 1.2f;        // times the step from a term to its description: more lead
 constexpr float kSizeChange = 0.2f;         // share of the larger size: a heading and its text
+constexpr float kSmallCapLeast = 0.6f;      // a small capital's size over its full one's, at least
+constexpr float kSmallCapMost = 0.85f;      // and at most
+constexpr float kSameSizePt = 0.125f;       // points glyphs of one size may differ by
 constexpr float kShortLine = 0.15f;         // share of the column a line ends short of its edge
 constexpr float kFitSlack = 0.5f;           // points a word must fit by to have fit at a line's end
 constexpr size_t kMeasureLines = 3;         // lines that reach a run's widest, at least, to show its measure
@@ -4563,6 +4566,28 @@ static bool opens_with_label(const text_line& l) {
            l.glyphs[k].c == U':' && l.glyphs[k + 1].c == U' ';
 }
 
+// A line set in small capitals (a chapter's first line, the words after a
+// scene break) is at the size of its full capitals, not of the smaller
+// ones its most glyphs are: else it stands apart from the lines under it
+// as a heading does. The small ones are capitals only, and the full ones
+// letters at most a small cap's step above them (a drop cap is no such).
+static float text_size(const text_line& l) {
+    const float size = l.size();
+    if (size <= 0) return size;
+    float full = 0;
+    bool any_small = false;
+    for (const glyph& g : l.glyphs) {
+        if (!is_letter(g.c)) continue;
+        const float ratio = size / g.size;
+        if (std::fabs(g.size - size) <= kSameSizePt) {
+            if (is_lower(g.c)) return size;
+            any_small = true;
+        } else if (ratio >= kSmallCapLeast && ratio <= kSmallCapMost)
+            full = std::max(full, g.size);
+    }
+    return any_small && full > 0 ? full : size;
+}
+
 std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const rect& col, bool in_cell,
                                         float free_x0, float free_x1, float body_inset, float page_x1,
                                         bool slide) {
@@ -4727,8 +4752,8 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const 
         float next_term = 0;  // the step from a term, where this line starts its description
         if (!start) {
             const text_line& prev = cur.lines.back();
-            float size = std::max(kMinLineSize, l.size());
-            float psize = std::max(kMinLineSize, prev.size());
+            float size = std::max(kMinLineSize, text_size(l));
+            float psize = std::max(kMinLineSize, text_size(prev));
             float d = line_step(prev, l);
             const bool ragged_text = ragged_step > 0 &&
                                      std::fabs(size - ragged_size) <= kSizeChange * ragged_size &&

@@ -254,10 +254,11 @@ TEST(MergeInterleavedPieces, KernedPairJoinsItsWord) {
 // letter's ink sinks through, and the lines beside it start at the
 // column's edge again: the letter moved them in, not an indent, and a
 // line under its ink that its frame still moves in stays in the paragraph.
-// The lines may start a little inside the letter's advance (set close to
-// its ink, within its side bearing), not deep inside it. A chapter's
-// number sunk so (a scripture's, at its first verse) is one too, its
-// figures together, the verse's words after it.
+// Its word goes on in small capitals too (a chapter's first words), not in
+// capitals at the text's size. The lines may start a little inside the
+// letter's advance (set close to its ink, within its side bearing), not
+// deep inside it. A chapter's number sunk so (a scripture's, at its first
+// verse) is one too, its figures together, the verse's words after it.
 TEST(MergeInterleavedPieces, DropCapJoinsItsWord) {
     struct {
         const char* name;
@@ -267,6 +268,7 @@ TEST(MergeInterleavedPieces, DropCapJoinsItsWord) {
         int sunk;  // the drop cap's lines, on the first line
         float beside_x = 20;
         std::u32string cap = U"W";
+        float first_size = 10;  // of the first line beside it
     } cases[] = {
         {"a chapter's number",
          130,
@@ -292,6 +294,14 @@ TEST(MergeInterleavedPieces, DropCapJoinsItsWord) {
          {U"ILD SWANS", U"appeared in the", U"mud below the"},
          {"W ILD SWANS", "appeared in the", "mud below the", "weir, nobody"},
          3},
+        {"word goes on in small capitals",
+         130,
+         {U"ILD SWANS", U"appeared in the", U"mud below the"},
+         {"WILD SWANS", "appeared in the", "mud below the", "weir, nobody"},
+         3,
+         20,
+         U"W",
+         7},
         {"frame past its ink",
          126,
          {U"hen the first", U"appeared in the", U"mud below the"},
@@ -316,7 +326,7 @@ TEST(MergeInterleavedPieces, DropCapJoinsItsWord) {
         SCOPED_TRACE(c.name);
         std::vector<text_line> lines = {make_line(c.cap, 0, c.cap_baseline, 36)};
         for (size_t k = 0; k < c.beside.size(); k++)
-            lines.push_back(make_line(c.beside[k], c.beside_x, 110 + 12 * float(k)));
+            lines.push_back(make_line(c.beside[k], c.beside_x, 110 + 12 * float(k), k ? 10 : c.first_size));
         lines.push_back(make_line(U"weir, nobody", 0, 146));
         merge_interleaved_pieces(lines);
         EXPECT_EQ(texts(lines), c.want);

@@ -1948,6 +1948,34 @@ TEST(BuildParagraphs, SplitAtGapsIndentsAndSizeChanges) {
     EXPECT_GT(paras[3].space_before, 15);
 }
 
+// A first line set in small capitals (the words after a scene break) is of
+// its text's size, that of its full capitals: it goes on into the lines
+// under it. Capitals all of a smaller size (a heading) or small letters
+// (a note's) stand apart as a size of their own.
+TEST(BuildParagraphs, ALineInSmallCapitalsGoesOnIntoItsParagraph) {
+    struct {
+        const char* name;
+        std::u32string first;
+        bool full_capitals;  // each word's first capital at the text's size
+        size_t paragraphs;
+    } cases[] = {
+        {"small capitals", U"HE TOOK THE BACK ROOM. HE PAID A MONTH IN ADVANCE, IN COINS", true, 1},
+        {"capitals of their own size", U"HE TOOK THE BACK ROOM. HE PAID A MONTH IN ADVANCE, IN COINS", false,
+         2},
+        {"small letters", U"He took the back room. He paid a month in advance, in coins", true, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        rect col{50, 0, 300, 800};
+        text_line first = make_line(c.first, 50, 110, 7);
+        for (size_t k = 0; k < first.glyphs.size() && c.full_capitals; k++)
+            if (k == 0 || first.glyphs[k - 1].c == U' ') first.glyphs[k].size = 10;
+        std::vector<text_line> lines = {first, make_line(std::u32string(50, U'a'), 50, 122),
+                                        make_line(U"short end", 50, 134)};
+        EXPECT_EQ(build_paragraphs(lines, col).size(), c.paragraphs);
+    }
+}
+
 // Pieces of a row set apart: a tab between them from two and a half em,
 // and from one and a half between short pieces (a rating scale's heads
 // over its boxes) or before a figure (years along a chart's axis, a bar's
