@@ -581,11 +581,40 @@ float feeder::line_fit(const paragraph& p, const std::vector<glyph>& all, Paragr
         output_widths(glyphs, em, f, widths);
         return wrapped_lines(glyphs, widths, first, rest);
     };
-    if (cell_width_ <= 0 && lines_at(1) > p.lines.size()) {
+    // Each of the page's lines the output holds whole at `wider` points
+    // more room: else its last word moves on, and the paragraph may keep
+    // its count of lines but not where they break (a centred title's lines,
+    // as wide as their measure on the page, kerned tighter than the output
+    // sets them).
+    std::vector<float> line_em, line_widths;
+    auto holds_lines = [&](float wider) {
+        for (size_t k = 0; k < p.lines.size(); k++) {
+            const std::vector<glyph>& lg = p.lines[k].glyphs;
+            if (!output_ems(lg, line_em)) return true;
+            output_widths(lg, line_em, 1, line_widths);
+            const float room = (k == 0 ? first : rest) + wider;
+            if (wrapped_lines(lg, line_widths, room, room) > 1) return false;
+        }
+        return true;
+    };
+    // (Justified lines the page set tighter than the output can keep
+    // their count without: their ends are the measure's either way.)
+    const bool more_lines = lines_at(1) > p.lines.size();
+    const bool own_lines = !more_lines && !listed && p.lines.size() > 1 && p.alignment != align::justified;
+    if (cell_width_ <= 0 && (more_lines || (own_lines && !holds_lines(0)))) {
         output_widths(glyphs, em, 1, widths);
         for (float wider = kWidenStep; wider <= kMostWidening * rest; wider += kWidenStep)
-            if (wrapped_lines(glyphs, widths, first + wider, rest + wider) <= p.lines.size()) {
-                ps.right -= double(wider);
+            if (wrapped_lines(glyphs, widths, first + wider, rest + wider) <= p.lines.size() &&
+                (!own_lines || holds_lines(wider))) {
+                // (Lines that kept their count widen on the side they are
+                // not set from, so that they stay where they stood.)
+                const double from_left = !own_lines                     ? 0
+                                         : p.alignment == align::right  ? 1
+                                         : p.alignment == align::centre ? 0.5
+                                                                        : 0;
+                ps.right -= double(wider) * (1 - from_left);
+                ps.left -= double(wider) * from_left;
+                ps.indent -= double(wider) * from_left;
                 return 1;
             }
     }

@@ -1643,6 +1643,36 @@ TEST(BuildCofif, AClausesLineAfterItsNumberIsWidenedToKeepItsWords) {
     }
 }
 
+// Lines centred by hand (a picture book's, a title page's), the widest
+// kerned a little tighter than its letters' advances and filling its
+// measure: the measure widens on both sides, so that the output keeps
+// that line whole instead of moving its last word on to the short line
+// under it (the count of lines the same, not where they break).
+TEST(BuildCofif, CentredLinesAsWideAsTheirMeasureKeepTheirBreaks) {
+    const std::vector<std::string> lines = {"every night she climbed all the way up to",
+                                            "twelvescore steps of the old grey stone tower",
+                                            "to light the lamp for the ships"};
+    std::string ink;
+    float y = 720;
+    for (size_t k = 0; k < lines.size(); k++, y -= 14) {
+        const std::string& l = lines[k];
+        // (The widest kerned by two thousandths of an em a pair.)
+        std::string shown = "[";
+        for (char ch : l) shown += std::string("(") + ch + ") " + (k == 1 ? "2 " : "");
+        shown += "]";
+        const float width = 7.2f * float(l.size()) - (k == 1 ? 0.024f * float(l.size()) : 0);
+        ink += "BT /F1 12 Tf " + std::to_string(306 - width / 2) + " " + std::to_string(y) + " Td " + shown +
+               " TJ ET\n";
+    }
+    document_model doc;
+    ASSERT_NO_FATAL_FAILURE(reader::testing::read_one_page(ink, "612 792", doc, "Courier"));
+    const std::string dump = dump_of(doc);
+    const std::string para = paragraph_holding(dump, "twelvescore");
+    ASSERT_NE(para.find("every night"), std::string::npos) << dump;
+    EXPECT_NE(para.find("just 2 "), std::string::npos) << dump;
+    EXPECT_EQ(para.find("right 0 "), std::string::npos) << dump;
+}
+
 // How often `what` stands in `text`.
 size_t count_in(const std::string& text, const std::string& what) {
     size_t n = 0;
