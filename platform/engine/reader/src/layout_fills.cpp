@@ -423,12 +423,6 @@ void trim_fills_under_strokes(std::vector<shape>& shapes) {
     }
 }
 
-namespace {
-
-constexpr size_t kMaxJoinedFills = 400;  // left fills past this many are a drawing's, not cells'
-
-// Whether fills `a` and `b` abut side to side along one edge of both: a
-// band painted cell by cell.
 bool abutting(const rect& a, const rect& b) {
     const auto near = [](float u, float v) { return std::fabs(u - v) <= kFillSlack; };
     const auto meet = [](float lo0, float hi0, float lo1, float hi1) {
@@ -437,6 +431,10 @@ bool abutting(const rect& a, const rect& b) {
     return (near(a.y0, b.y0) && near(a.y1, b.y1) && meet(a.x0, a.x1, b.x0, b.x1)) ||
            (near(a.x0, b.x0) && near(a.x1, b.x1) && meet(a.y0, a.y1, b.y0, b.y1));
 }
+
+namespace {
+
+constexpr size_t kMaxJoinedFills = 400;  // left fills past this many are a drawing's, not cells'
 
 // A mark drawn over a ground (an answer's circle on a striped row, an
 // icon) would vanish under its cell's shading, which the output paints

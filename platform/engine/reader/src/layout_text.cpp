@@ -5701,6 +5701,8 @@ std::vector<text_line> take_page_heads(std::vector<text_line>& lines, const std:
         // lines do, is the ground of the row before the band in one
         // table: the band is the table's next row, left bare, and stays
         // with the rows over it.
+        // (A browser paints the ground cell by cell: the grounds beside it
+        // at its height are the row's ground with it.)
         std::vector<char> row_ground(shapes.size(), 0);
         for (size_t si = 0; si < shapes.size(); si++) {
             const shape& s = shapes[si];
@@ -5708,12 +5710,23 @@ std::vector<text_line> take_page_heads(std::vector<text_line>& lines, const std:
             if (!(s.fill || s.stroke) || gap < 0 || gap > box.height() ||
                 s.box.height() > kRowGroundLines * box.height())
                 continue;
+            rect ground = s.box;
+            if (s.fill)
+                for (bool grown = true; grown;) {
+                    grown = false;
+                    for (const shape& o : shapes)
+                        if (o.fill && (o.box.x0 < ground.x0 || o.box.x1 > ground.x1) &&
+                            o.box.cy() > ground.y0 && o.box.cy() < ground.y1 && abutting(ground, o.box)) {
+                            ground.add(o.box);
+                            grown = true;
+                        }
+                }
             std::vector<char> band_kept(band.size(), 0);
             size_t kept = 0;
             for (size_t i = 0; i < lines.size(); i++) {
                 const rect& l = lines[i].box;
-                if (in[i] || lines[i].glyphs.empty() || l.cx() < s.box.x0 || l.cx() > s.box.x1 ||
-                    l.cy() < s.box.y0 || l.cy() > s.box.y1)
+                if (in[i] || lines[i].glyphs.empty() || l.cx() < ground.x0 || l.cx() > ground.x1 ||
+                    l.cy() < ground.y0 || l.cy() > ground.y1)
                     continue;
                 bool here = false;
                 for (size_t k = 0; k < band.size(); k++) {

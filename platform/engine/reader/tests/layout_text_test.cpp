@@ -5345,6 +5345,14 @@ TEST(TakePageHeads, WhichEdgeLinesAreTaken) {
     };
     auto row_ground = [](float baseline) { return filled_rect(66, baseline - 10, 540, baseline + 4); };
     const std::vector<text_line> bare_last_row = table_rows({}, 718, 4);
+    // The same grounds as a browser paints them: cell by cell.
+    auto cell_grounds = [](std::initializer_list<float> baselines) {
+        std::vector<shape> out;
+        for (float b : baselines)
+            for (auto [x0, x1] : {std::pair{66.0f, 195.0f}, {195.0f, 395.0f}, {395.0f, 540.0f}})
+                out.push_back(filled_rect(x0, b - 10, x1, b + 4));
+        return out;
+    };
     struct case_t {
         const char* name;
         std::vector<text_line> lines;
@@ -5403,6 +5411,10 @@ TEST(TakePageHeads, WhichEdgeLinesAreTaken) {
         {"a striped table's bare last row, close under the last row's ground",
          bare_last_row,
          {row_ground(732), row_ground(746)},
+         {}},
+        {"a striped table's bare last row, the grounds painted cell by cell",
+         bare_last_row,
+         cell_grounds({732, 746}),
          {}},
         {"a striped table's bare first row, close over the first row's ground",
          table_rows({}, 45, 4),

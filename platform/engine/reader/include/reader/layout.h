@@ -337,6 +337,10 @@ std::vector<glyph> joined_glyphs(const paragraph& p);
 bool producer_marks_breaks(const std::string& producer);
 void mark_hyphens(page_model& page, bool breaks_marked);
 
+// Whether fills `a` and `b` abut side to side along one edge of both: a
+// band painted cell by cell.
+bool abutting(const rect& a, const rect& b);
+
 // The page's first and last band of lines, where each lies in the page's
 // head (foot) zone apart from the body by a blank line's white and stands
 // in no drawn box: what may be a running head, which no table built from
