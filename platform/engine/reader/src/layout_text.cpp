@@ -996,25 +996,30 @@ void emit_columns(const std::vector<rect>& boxes, const std::vector<char>& fixed
             while (c < gut.size() && cx > gut[c].a) c++;
             cols[c].push_back(i);
         }
-    // A right-hand block set wholly in the white between two of the
-    // left-hand lines (a letterhead's address over it, the client's line
-    // under it) stands between them, not beside them: the lines over it
-    // read first, then it, then the lines under it.
-    if (cols.size() == 2 && !rtl && !cols[0].empty() && !cols[1].empty()) {
+    // A block on one side set wholly in the white between two lines of
+    // the other (a letterhead's address right of its name over it and the
+    // client's line under it; a manual page's section heading hung out left
+    // of the example over it and the text under it) stands between them,
+    // not beside them: the lines over it read first, then it, then the
+    // lines under it.
+    for (size_t side : {1, 0}) {
+        if (cols.size() != 2 || rtl || cols[0].empty() || cols[1].empty()) break;
+        const std::vector<int>& block = cols[side];
+        const std::vector<int>& other = cols[1 - side];
         float top = 1e9f, bottom = -1e9f;
-        for (int i : cols[1]) {
+        for (int i : block) {
             top = std::min(top, boxes[i].y0);
             bottom = std::max(bottom, boxes[i].y1);
         }
         std::vector<int> over, under;
-        for (int i : cols[0])
+        for (int i : other)
             if (boxes[i].y1 <= top)
                 over.push_back(i);
             else if (boxes[i].y0 >= bottom)
                 under.push_back(i);
-        if (!over.empty() && !under.empty() && over.size() + under.size() == cols[0].size()) {
+        if (!over.empty() && !under.empty() && over.size() + under.size() == other.size()) {
             order_rec(boxes, fixed, text, over, min_gutter, depth + 1, rtl, out);
-            order_rec(boxes, fixed, text, cols[1], min_gutter, depth + 1, rtl, out);
+            order_rec(boxes, fixed, text, block, min_gutter, depth + 1, rtl, out);
             order_rec(boxes, fixed, text, under, min_gutter, depth + 1, rtl, out);
             return;
         }

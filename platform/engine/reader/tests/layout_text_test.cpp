@@ -1008,6 +1008,20 @@ TEST(OrderReading, ARightHandBlockInTheWhiteBetweenLeftHandLinesReadsWhereItStan
     }
 }
 
+// A manual page's section heading hung out in the margin, in the white
+// between the example line that ends the section before (indented past
+// the text) and the first line of its own text (the boxes of a groff page
+// set in a face whose boxes leave the rows apart): it reads between them,
+// not before the example, as a column left of them would.
+TEST(OrderReading, AHeadingHungOutBetweenTwoLinesOfTheTextReadsBetweenThem) {
+    const std::vector<rect> boxes = {
+        {144.0f, 75.1f, 216.2f, 86.2f},    // 0: the example's last line
+        {72.0f, 91.0f, 101.8f, 103.2f},    // 1: the heading
+        {108.0f, 103.9f, 262.1f, 115.0f},  // 2: the section's text
+    };
+    EXPECT_EQ(flat_order(order_reading(boxes)), (std::vector<int>{0, 1, 2}));
+}
+
 // An invoice's head: a logo on the left, the sender's lines on the right
 // level with it; under a wide white, the title, dates and addresses keep
 // to the left of the sender's edge. The sender reads before them: they
