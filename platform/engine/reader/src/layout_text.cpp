@@ -6451,6 +6451,9 @@ static bool compound_hyphen(const std::vector<glyph>& out, const std::vector<gly
         if (word_hyphen(out[k].c)) return true;
         word.push_back(folded(out[k].c));
     }
+    // (No word is hyphenated to fit after its first letter alone: "e-"
+    // over "mail", "x-" over "axis" keep their hyphen.)
+    if (word.size() == 1) return true;
     std::u32string after;
     for (size_t k = 0; k < next.size() && is_letter(next[k].c); k++) after.push_back(folded(next[k].c));
     if (keeps_hyphen(word, after) || (out.back().c == U'-' && p.breaks_marked)) return true;

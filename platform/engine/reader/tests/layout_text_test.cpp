@@ -4680,6 +4680,8 @@ TEST(JoinedGlyphs, KeepsACompoundsOwnHyphenAtTheLineEnd) {
         {{U"test-", U"stream2-transform.js"}, "test-stream2-transform.js"},
         {{U"the s390x-", U"only build"}, "the s390x-only build"},  // or before it
         {{U"docu-", U"ment 2020"}, "document 2020"},               // a figure in the next word tells nothing
+        {{U"an e-", U"mail to the X-", U"ray team"}, "an e-mail to the X-ray team"},  // one letter before
+        {{U"an ex-", U"ample"}, "an example"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ascii(joined_glyphs(paragraph_of(c.lines))), c.expected) << ascii(c.lines.back());
