@@ -32,6 +32,10 @@ constexpr float kHighlightText = 0.6f;
 // and its words stand no further apart than this (a row's cells do).
 constexpr float kTagMargin = 1.5f;
 constexpr float kTagGap = 1.0f;
+// Points of white a ground's padding keeps past its words on each side,
+// more than; and points the two sides' whites differ by, at most.
+constexpr float kPaddingLeast = 0.5f;
+constexpr float kPaddingSlack = 1.0f;
 // Points within which another shape touches a tag's ground.
 constexpr float kTagTouch = 1.0f;
 
@@ -842,6 +846,32 @@ int brightness(uint32_t rgb) { return int((rgb >> 16) & 0xFF) + int((rgb >> 8) &
 
 }  // namespace
 
+namespace {
+
+// A ground that reaches past its words by the same white on both sides
+// (a web page's inline code, its padding) holds no space in that white: a
+// blank set there, wholly within the ground, between its words and a
+// glyph outside it that starts where the ground ends, is the padding's
+// ("`id`." reads "id.", not "id .").
+// A ground that reaches past one side only (a run shaded with the space
+// after it) keeps its blank. `inside` lists the glyphs on the ground,
+// left to right, `words` bounds those that are not blank.
+void drop_padding_blanks(text_line& l, const std::vector<size_t>& inside, const rect& ground,
+                         const rect& words) {
+    const float left = words.x0 - ground.x0, right = ground.x1 - words.x1;
+    if (left <= kPaddingLeast || std::fabs(left - right) > kPaddingSlack) return;
+    auto blank = [&](size_t k) { return l.glyphs[k].c == U' '; };
+    const size_t last = inside.back(), first = inside.front();
+    if (blank(last) && last + 1 < l.glyphs.size() && l.glyphs[last + 1].box.x0 <= ground.x1 + kPaddingSlack &&
+        l.glyphs[last + 1].box.cx() > ground.x1)
+        l.glyphs.erase(l.glyphs.begin() + long(last));
+    if (blank(first) && first > 0 && l.glyphs[first - 1].box.x1 >= ground.x0 - kPaddingSlack &&
+        l.glyphs[first - 1].box.cx() < ground.x0)
+        l.glyphs.erase(l.glyphs.begin() + long(first));
+}
+
+}  // namespace
+
 void mark_highlights(std::vector<text_line>& lines, std::vector<shape>& shapes) {
     for (shape& s : shapes) {
         if (!highlight_shape(s)) continue;
@@ -901,6 +931,7 @@ void mark_highlights(std::vector<text_line>& lines, std::vector<shape>& shapes) 
             if (holds_more) break;
             for (size_t k : inside) l.glyphs[k].background = s.fill_rgb & 0xFFFFFF;
             s.highlight = true;
+            drop_padding_blanks(l, inside, s.box, words);
             float gap = 0;
             for (size_t k = 1; k < inside.size(); k++)
                 gap = std::max(gap, l.glyphs[inside[k]].box.x0 - l.glyphs[inside[k - 1]].box.x1);

@@ -2892,6 +2892,41 @@ TEST(MarkHighlights, SmallerWordsOnAGroundOfTheirHeight) {
     }
 }
 
+// Inline code on a ground that reaches past its words by its padding on
+// both sides: the blank the page's white leaves in the padding, between
+// the code and a full stop set right after the ground, is none of the
+// text. A ground reaching past one side only (a run shaded with its space)
+// or a stop set a space past the ground keeps the blank.
+TEST(MarkHighlights, APaddedGroundHoldsNoSpaceInItsPadding) {
+    struct {
+        const char* name;
+        float x0, x1;  // the ground's
+        float stop;    // where the full stop starts
+        const char* text;
+    } cases[] = {
+        {"padded both sides", 118, 132, 132, "its id. Press"},
+        {"reaching past its words on the right only", 120, 132, 132, "its id . Press"},
+        {"a space after the padding", 118, 132, 135, "its id . Press"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // "id" is x = 120 to 130, the blank after it glyph 6.
+        std::vector<text_line> lines = {make_line(U"its id . Press", 100, 100)};
+        std::vector<glyph>& g = lines[0].glyphs;
+        g[6].box.x1 = c.stop;
+        for (size_t k = 7; k < g.size(); k++) {
+            g[k].box.x0 += c.stop - 135;
+            g[k].box.x1 += c.stop - 135;
+        }
+        std::vector<shape> shapes = {painted_rect(c.x0, 90, c.x1, 103, 0xEFF1F3)};
+        mark_highlights(lines, shapes);
+        ASSERT_TRUE(shapes[0].highlight);
+        std::string text;
+        for (const glyph& k : lines[0].glyphs) text.push_back(char(k.c));
+        EXPECT_EQ(text, c.text);
+    }
+}
+
 // A tag's ground, hardly wider than its words and alone on its line inside
 // a card's frame and ground, is marked `tag` (flowing text shades its run
 // and the card is drawn without it); one that shares its line with other
