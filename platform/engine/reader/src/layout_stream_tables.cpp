@@ -45,6 +45,7 @@ constexpr float k_stagger_size = 1.25f;    // rows of sizes this near may stand 
 constexpr float k_tall = 1.5f;             // text this many times taller than its row's reaches over others
 constexpr float k_break_white =
     1.5f;  // white this many times the widest between a table's rows parts blocks over it
+constexpr size_t k_max_under_tries = 8;   // whites under a table tried as the foot of its block
 constexpr float k_divider_reach = 0.75f;  // a rule down this share of the text's height may part its sides
 constexpr size_t k_block_lines = 8;       // lines a block beside another at its own pitch holds, at most
 constexpr float k_block_gutter = 3.0f;    // sizes of white, at least, between two such blocks
@@ -2090,34 +2091,85 @@ bool columns_run_on(const table& t, const std::vector<row>& rows, size_t a, size
     return used >= 2;
 }
 
-// Where a run of rows parts into blocks set over a table that keep
-// none of its columns (an invoice's sender, dates and addresses over its
-// items with no rule between them): the first row of the table under
-// the run's widest white, or 0. The white is clearly wider than any
-// between the table's rows, and no row over it reads across the table's
-// columns.
-size_t grid_break(const std::vector<row>& rows, size_t a, size_t b,
-                  const std::vector<const text_line*>& lines) {
-    size_t h = 0;
-    float widest = 0;
-    for (size_t r = a + 1; r + k_min_rows <= b; r++) {
-        const float gap = rows[r].box.y0 - rows[r - 1].box.y1;
-        if (gap > widest) widest = gap, h = r;
+// Whether word w holds a run of three letters or more (no label of a
+// figure, no piece of a formula).
+bool worded(const word& w, const std::vector<const text_line*>& lines) {
+    const std::vector<glyph>& g = lines[size_t(w.line)]->glyphs;
+    int run = 0;
+    for (int k = w.first; k < w.last; k++) {
+        const char32_t c = g[size_t(k)].c;
+        run = (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') ? run + 1 : 0;
+        if (run >= 3) return true;
     }
-    if (h == 0 || rows[h].cells < 2 || widest < rows[h].size) return 0;
-    for (size_t r = h + 1; r < b; r++)
-        if (k_break_white * (rows[r].box.y0 - rows[r - 1].box.y1) >= widest) return 0;
-    table t;
-    if (!table_of_run(rows, h, b, lines, t)) return 0;
-    for (size_t r = a; r < h; r++)
-        if (rows[r].cells >= 2 && reads_across(t, rows[r])) return 0;
-    return h;
+    return false;
 }
 
 // Rows of several cells in [a, b).
 size_t multi_cell_rows(const std::vector<row>& rows, size_t a, size_t b) {
     return size_t(std::count_if(rows.begin() + long(a), rows.begin() + long(b),
                                 [](const row& r) { return r.cells >= 2; }));
+}
+
+// Where a run of rows parts into blocks set over a table that keep
+// none of its columns (an invoice's sender, dates and addresses over its
+// items with no rule between them): the first row of the table under
+// the run's widest white, or 0. The white is clearly wider than any
+// between the table's rows, and no row over it reads across the table's
+// columns. Blocks set under a table part from it the same way (a
+// report's annex table, then its notes' heading and numbered notes): then
+// the first row under a white clearly wider than any under it and any in
+// the block of rows over it, the table being that block from its first
+// row of several cells.
+size_t grid_break(const std::vector<row>& rows, size_t a, size_t b,
+                  const std::vector<const text_line*>& lines) {
+    auto gap_over = [&](size_t r) { return rows[r].box.y0 - rows[r - 1].box.y1; };
+    // Whether rows [from, to) are a table that no other row of [a, b) reads
+    // across, most of its rows holding a word (a figure's labels are none).
+    auto stands_apart = [&](size_t from, size_t to) {
+        size_t several = 0, words = 0;
+        for (size_t r = from; r < to; r++) {
+            if (rows[r].cells < 2) continue;
+            several++;
+            words += std::any_of(rows[r].words.begin(), rows[r].words.end(),
+                                 [&](const word& w) { return worded(w, lines); });
+        }
+        if (2 * words <= several) return false;
+        table t;
+        if (!table_of_run(rows, from, to, lines, t)) return false;
+        for (size_t r = a; r < b; r++)
+            if ((r < from || r >= to) && rows[r].cells >= 2 && reads_across(t, rows[r])) return false;
+        return true;
+    };
+    size_t h = 0;
+    float widest = 0;
+    for (size_t r = a + 1; r + k_min_rows <= b; r++)
+        if (gap_over(r) > widest) widest = gap_over(r), h = r;
+    if (h > 0 && widest >= rows[h].size) {
+        bool even = true;
+        for (size_t r = h + 1; r < b && even; r++) even = k_break_white * gap_over(r) < widest;
+        size_t from = h;  // past the table's title
+        while (from < b && rows[from].cells < 2) from++;
+        if (even && multi_cell_rows(rows, from, b) >= k_min_rows && stands_apart(from, b)) return h;
+    }
+    std::vector<size_t> unders;
+    for (size_t r = a + k_min_rows; r < b; r++)
+        if (gap_over(r) >= rows[r].size) unders.push_back(r);
+    std::stable_sort(unders.begin(), unders.end(),
+                     [&](size_t x, size_t y) { return gap_over(x) > gap_over(y); });
+    if (unders.size() > k_max_under_tries) unders.resize(k_max_under_tries);
+    for (size_t u : unders) {
+        bool even = true;
+        for (size_t r = u + 1; r < b && even; r++) even = k_break_white * gap_over(r) < gap_over(u);
+        if (!even) continue;
+        size_t end = u;
+        while (end > a && rows[end - 1].cells < 2) end--;
+        if (end == a) continue;
+        size_t from = end - 1;
+        while (from > a && k_break_white * gap_over(from) < gap_over(u)) from--;
+        while (from < end && rows[from].cells < 2) from++;
+        if (multi_cell_rows(rows, from, end) >= k_min_rows && stands_apart(from, end)) return u;
+    }
+    return 0;
 }
 
 // Where a run of rows parts at a title between two tables set one under
@@ -2212,16 +2264,7 @@ std::vector<std::pair<size_t, size_t>> column_stretches(const std::vector<row>& 
     // (a table under an option's tag, not entries of a list or an index
     // flush with the rest), and most of its rows of several cells hold a
     // word (a formula's pieces, a figure's labels are no table's rows).
-    auto letters = [&](const word& w) {
-        const std::vector<glyph>& g = lines[size_t(w.line)]->glyphs;
-        int run = 0;
-        for (int k = w.first; k < w.last; k++) {
-            const char32_t c = g[size_t(k)].c;
-            run = (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') ? run + 1 : 0;
-            if (run >= 3) return true;
-        }
-        return false;
-    };
+    auto letters = [&](const word& w) { return worded(w, lines); };
     float left = rows[a].box.x0;
     for (size_t r = a; r < b; r++) left = std::min(left, rows[r].box.x0);
     auto readable = [&](size_t c, size_t d) {

@@ -1965,3 +1965,66 @@ TEST(TablesFromAlignment, RowsBesideAListPartedByARuleDownThePage) {
 }
 
 }  // namespace
+
+// A report's annex table without rules, its title over it, its notes'
+// heading and numbered notes under it at the same size, close enough to
+// read as rows of one run, and numbered paragraphs (the number a cell gap
+// from its text) over the title, or none: the notes under the table's
+// widest white keep none of its columns, and the table is a table of its
+// own from its heading row to its last figures.
+TEST(TablesFromAlignment, NotesUnderAnAnnexTableAreNoRowsOfIt) {
+    for (const bool paragraphs : {true, false}) {
+        SCOPED_TRACE(paragraphs);
+        std::vector<text_line> lines;
+        float y = 100;
+        // A paragraph's next line runs back to the margin, a note's hangs.
+        auto numbered = [&](const std::u32string& number, float x, float text_x, const char32_t* first,
+                            const char32_t* next) {
+            lines.push_back(make_line(number, x, y));
+            lines.push_back(make_line(first, text_x, y));
+            lines.push_back(make_line(next, x == 40 ? 40 : text_x, y += 14));
+            y += 20;
+        };
+        if (paragraphs) {
+            numbered(U"3.2", 40, 70, U"The share of capital spending funded by partners fell from 68",
+                     U"to 54 per cent, as the national budget took on a greater share.");
+            numbered(U"3.3", 40, 70, U"Without a line for operation and maintenance, the gains are at",
+                     U"risk within five years.");
+        }
+        lines.push_back(make_line(U"Annex A. Data table", 40, y += 10, 14));
+        y += 22;
+        std::vector<std::vector<cell_at>> table_rows = {
+            {{U"District", 40},
+             {U"Households", -200},
+             {U"2019 (%)", -270},
+             {U"2022 (%)", -340},
+             {U"Spend", -400}},
+            {{U"North", 40}, {U"1,104", -200}, {U"48.2", -270}, {U"63.1", -340}, {U"212", -400}},
+            {{U"North-East", 40}, {U"986", -200}, {U"51.0", -270}, {U"64.3", -340}, {U"187", -400}},
+            {{U"Central", 40}, {U"1,230", -200}, {U"55.4", -270}, {U"60.2", -340}, {U"240", -400}},
+            {{U"Coastal", 40}, {U"892", -200}, {U"50.1", -270}, {U"52.4", -340}, {U"131", -400}},
+            {{U"Total", 40}, {U"4,212", -200}, {U"51.3", -270}, {U"60.4", -340}, {U"770", -400}},
+        };
+        for (const text_line& l : rows_of_cells(table_rows, y)) lines.push_back(l);
+        y += 14 * 6 + 18;
+        lines.push_back(make_line(U"Endnotes", 40, y, 14));
+        y += 18;
+        numbered(U"1.", 52, 76, U"The districts were chosen on the basis of the poverty map; they",
+                 U"are not a random sample of rural districts.");
+        numbered(U"2.", 52, 76, U"All values converted at the average annual rate published by the",
+                 U"central bank for each year.");
+        numbered(U"3.", 52, 76, U"Interview notes are held by the evaluation unit and may be",
+                 U"consulted on request.");
+        std::vector<table> tables = tables_from_alignment(lines, {}, 612);
+        const table* annex = nullptr;
+        for (const table& t : tables)
+            if (cell_of(t, lines, U"770")) annex = &t;
+        ASSERT_NE(annex, nullptr);
+        EXPECT_EQ(annex->cols(), 5);
+        const table_cell* head = cell_of(*annex, lines, U"Households");
+        ASSERT_NE(head, nullptr);
+        EXPECT_EQ(annex->rows() - head->row, 6);
+        EXPECT_EQ(cell_of(*annex, lines, U"1."), nullptr);
+        EXPECT_EQ(cell_of(*annex, lines, U"3.2"), nullptr);
+    }
+}
