@@ -6194,12 +6194,20 @@ std::vector<note> match_notes(const page_model& page, const std::vector<char>& f
         // The white over a page's first note is the body's foot: the
         // output opens its notes under a separator of its own, and that
         // white as space over the note would push the page's last notes
-        // over to the next page. Under its short rule a note keeps its gap.
+        // over to the next page. Under its short rule a note keeps its gap,
+        // no more than the room from the rule down to its first baseline
+        // (none of the white over the rule).
         const bool opens = k == 0 || !foot[k - 1];
         const bool under_rule = k > 0 && page.flow[k - 1].kind == flow_kind::drawing &&
                                 size_t(page.flow[k - 1].index) < page.drawings.size() &&
                                 note_rule(page.drawings[size_t(page.flow[k - 1].index)], p);
-        if (opens && !under_rule) n.text.front().space_before = 0;
+        if (opens && under_rule) {
+            const drawing& rule = page.drawings[size_t(page.flow[k - 1].index)];
+            float& before = n.text.front().space_before;
+            before = std::max(0.0f, std::min(before, p.lines.front().baseline - rule.box.y1));
+        } else if (opens) {
+            n.text.front().space_before = 0;
+        }
         n.mark.assign(text.begin(), text.begin() + long(m));
         found.push_back(std::move(n));
         found_run.push_back(run);

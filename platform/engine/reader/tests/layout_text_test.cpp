@@ -4893,7 +4893,9 @@ TEST(ExtractFootnotes, TheFirstNoteTakesNoSpaceOverItUnlessUnderItsRule) {
             page.flow.push_back({flow_kind::drawing, int(page.drawings.size()), 0});
             page.drawings.push_back(d);
         }
-        const float gaps[] = {rule ? 4.0f : 540.0f, 2.0f};
+        // The paragraph step measures the first note's white from the body
+        // text, over the rule.
+        const float gaps[] = {rule ? 60.0f : 540.0f, 2.0f};
         float y = 750;
         size_t n = 0;
         for (const std::u32string& text :
@@ -4909,7 +4911,8 @@ TEST(ExtractFootnotes, TheFirstNoteTakesNoSpaceOverItUnlessUnderItsRule) {
         }
         extract_footnotes(page);
         ASSERT_EQ(page.notes.size(), 2u);
-        EXPECT_FLOAT_EQ(page.notes[0].text[0].space_before, rule ? 4.0f : 0.0f);
+        // Under the rule: the 9.5 points from the rule to the note's baseline.
+        EXPECT_FLOAT_EQ(page.notes[0].text[0].space_before, rule ? 9.5f : 0.0f);
         EXPECT_FLOAT_EQ(page.notes[1].text[0].space_before, 2.0f);
     }
 }
