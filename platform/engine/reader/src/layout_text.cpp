@@ -6297,7 +6297,10 @@ paragraph without_mark(const paragraph& p, size_t m) {
         size_t cut = std::min(drop, l.glyphs.size());
         l.glyphs.erase(l.glyphs.begin(), l.glyphs.begin() + long(cut));
         drop -= cut;
-        while (!l.glyphs.empty() && l.glyphs.front().c == U' ') l.glyphs.erase(l.glyphs.begin());
+        // The white after the mark (a tab where its text hangs) goes with
+        // it: the output sets its own space after the note's number.
+        while (!l.glyphs.empty() && (l.glyphs.front().c == U' ' || l.glyphs.front().c == U'\t'))
+            l.glyphs.erase(l.glyphs.begin());
         if (!drop) break;
     }
     own.first_indent = 0;

@@ -4821,10 +4821,10 @@ page_model page_with(const std::vector<std::pair<std::u32string, float>>& lines)
 }
 
 // A small paragraph at the page's foot that begins with a mark raised in
-// the body is a note, its mark (with a number's full stop) taken off its
-// text. Notes in one run with a note whose mark the body does not hold (a
-// report's numbered notes, the first one's mark on an earlier page) are a
-// list set as text and all stay.
+// the body is a note, its mark (with a number's full stop) and the white
+// after it (spaces, a tab to its hanging text) taken off its text. Notes in one run with a note whose mark
+// the body does not hold (a report's numbered notes, the first one's mark on an earlier page) are a list set
+// as text and all stay.
 TEST(ExtractFootnotes, NotesLeaveTheFlowWithTheirMarks) {
     struct {
         const char* name;
@@ -4836,6 +4836,7 @@ TEST(ExtractFootnotes, NotesLeaveTheFlowWithTheirMarks) {
     } cases[] = {
         {"numbered note", U"1 This is the note text.", true, U"", 1, "This is the note text."},
         {"number with a full stop", U"1. This is the note text.", true, U"", 1, "This is the note text."},
+        {"a tab after its number", U"1\tThis is the note text.", true, U"", 1, "This is the note text."},
         {"mark not raised in the body", U"1 This is the note text.", false, U"", 0, ""},
         {"a lone page number", U"1", true, U"", 0, ""},
         {"no mark", U"Some small print here.", true, U"", 0, ""},
