@@ -308,9 +308,7 @@ bool prose_line(const text_line& l) {
     size_t words = 0, letters = 0;
     for (const glyph& g : l.glyphs) {
         const char32_t c = g.c;
-        if (c == U'+' || c == U'=' || c == U'<' || c == U'>' || c == U'^' || c == 0xB1 || c == 0xD7 ||
-            c == 0xF7 || (c >= 0x2200 && c <= 0x22FF))
-            return false;
+        if (formula_sign(c)) return false;
         if (blank(c)) {
             words += letters >= 2;
             letters = 0;
@@ -602,6 +600,11 @@ void join_inline_fractions(std::vector<text_line>& lines, const std::vector<rect
 }
 
 }  // namespace
+
+bool formula_sign(char32_t c) {
+    return c == U'+' || c == U'=' || c == U'<' || c == U'>' || c == U'^' || c == 0xB1 || c == 0xD7 ||
+           c == 0xF7 || (c >= 0x2200 && c <= 0x22FF);
+}
 
 bool large_operator(char32_t c) {
     return (c >= 0x220F && c <= 0x2211) || (c >= 0x222B && c <= 0x2233) || (c >= 0x22C0 && c <= 0x22C3) ||

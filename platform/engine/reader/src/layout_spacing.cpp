@@ -45,7 +45,7 @@ constexpr float kKernShare = 0.15f;
 // than the rest, with room of its own, stands apart too), a space of one
 // steady width between each two of them, and no word of that face and size
 // on the line set close (then the lone letters are an enumeration,
-// "A B C D").
+// "A B C D"), nor a formula's sign among them.
 void join_spaced_letters(std::vector<glyph>& gs) {
     // Two letters with room of their own between them and no space (a
     // pair kerned closer than the rest, "PA") still stand apart.
@@ -119,6 +119,9 @@ void join_spaced_letters(std::vector<glyph>& gs) {
                  3 * (unspaced + narrow) <= inner.size();
         spaced = spaced &&
                  std::find(close.begin(), close.end(), std::make_pair(gs[i].font, gs[i].size)) == close.end();
+        // Terms set apart by a formula's signs ("+ 3 = 9") keep their spaces.
+        spaced = spaced && std::none_of(gs.begin() + long(i), gs.begin() + long(end),
+                                        [](const glyph& g) { return formula_sign(g.c); });
         if (!spaced) {
             out.insert(out.end(), gs.begin() + long(i), gs.begin() + long(end));
             i = end;

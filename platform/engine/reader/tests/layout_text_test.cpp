@@ -6578,8 +6578,8 @@ TEST(LetterSpacing, SteadyRoomBetweenLettersIsSpacing) {
 // two of them are joined into their words, which carry the room as their
 // spacing; the spaces that part words (two, or one wider) stay one, and a
 // kerned pair's narrower one goes like the rest. Lone
-// letters among words set close, too few of them, or spaces of no steady
-// width stay as they are.
+// letters among words set close, too few of them, spaces of no steady
+// width or a formula's signs among them stay as they are.
 TEST(LetterSpacing, LettersWithASpaceBetweenEveryTwoAreWordsAgain) {
     struct row {
         const char* what;
@@ -6603,6 +6603,8 @@ TEST(LetterSpacing, LettersWithASpaceBetweenEveryTwoAreWordsAgain) {
         {"lone letters among close words", U"Grades A B C D E", std::vector<float>(5, 4.5f),
          U"Grades A B C D E", 0},
         {"too few", U"A B C", {4.5f, 4.5f}, U"A B C", 0},
+        // A formula's terms and signs stand a space apart as lone letters do.
+        {"a formula", U"+ 3 = 9", {4.5f, 4.5f, 4.5f}, U"+ 3 = 9", 0},
         {"no steady width", U"A B C D E", {4.5f, 1.0f, 4.5f, 4.5f}, U"A B C D E", 0},
         // A pair of letters the face kerns closer ("LO") narrows its space
         // by up to a tenth of the size; beside a symbol it is no kerning.

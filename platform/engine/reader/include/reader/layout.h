@@ -32,6 +32,10 @@ std::vector<size_t> row_cuts(const std::vector<glyph>& glyphs, const std::vector
 // Signs that carry limits over and under them (a sum's, an integral's).
 bool large_operator(char32_t c);
 
+// Signs that set a formula's terms apart ("ax + b = c"): operators and
+// relations, which running text and spaced-out headings do not use.
+bool formula_sign(char32_t c);
+
 // Marks the glyphs of a line set smaller than its main size and raised
 // above (superscript) or lowered below (subscript) its baseline. `origins`
 // holds each glyph's baseline y, in the order of line.glyphs.
