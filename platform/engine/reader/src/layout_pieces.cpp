@@ -71,7 +71,8 @@ constexpr float kTightSize = 1.05f;  // of the row's size, at most, such a fract
 // Its bar: a level rule no thicker than this share of the parts' size,
 // from a little above the numerator's baseline to half an em over the
 // denominator's, across both parts (but for a point) and no further than
-// this many em past them (a radical's room; a longer one is the bar of a
+// this many em past them on either side (a radical's room, or the padding
+// a browser sets around a numerator on both; a longer one is the bar of a
 // larger fraction these parts are pieces of).
 constexpr float kBarThick = 0.2f;
 constexpr float kBarAbove = 0.1f;
@@ -297,7 +298,7 @@ bool barred(const text_line& num, const text_line& den, float em, const std::vec
     return std::any_of(bars.begin(), bars.end(), [&](const rect& b) {
         return b.height() <= kBarThick * em && b.cy() >= num.baseline - kBarAbove * em &&
                b.cy() <= den.baseline - kBarOver * em && b.x0 <= x0 + 1 && b.x1 >= x1 - 1 &&
-               b.width() <= x1 - x0 + kBarPast * em;
+               b.x0 >= x0 - kBarPast * em && b.x1 <= x1 + kBarPast * em;
     });
 }
 

@@ -50,6 +50,7 @@ constexpr float kBarMaxHeight = 2.5f;     // points, a filled bar thicker than t
 constexpr float kRuleMinWidth = 3.0f;     // points
 constexpr float kMinLineSize = 4.0f;      // points, the least size a line is taken to have
 constexpr float kRuleOverrun = 2.0f;      // points a decoration may run past its text
+constexpr float kBarPastParts = 0.5f;     // em a fraction's bar may run past its parts on each side
 constexpr float kUnderlineAbove = 0.05f;  // em above the baseline, at most, of an underline
 constexpr float kUnderlineBelow = 0.3f;   // em below the baseline, at most
 constexpr float kStrikeHigh = 0.45f;      // em above the baseline, at most, of a strike
@@ -803,8 +804,8 @@ void apply_decorations(std::vector<text_line>& lines, std::vector<shape>& shapes
             // (A link's underline under a line the paper's edge cut off
             // runs on past the edge under the words that were cut.)
             const bool cut = page_width > 0 && l.box.x1 > page_width && x1 > page_width;
-            if (x0 < l.box.x0 - kRuleOverrun || (x1 > l.box.x1 + kRuleOverrun && !cut))
-                continue;  // runs past the text: a rule of its own
+            const bool past = x0 < l.box.x0 - kRuleOverrun || (x1 > l.box.x1 + kRuleOverrun && !cut);
+            if (past && (x1 < l.box.x0 || x0 > l.box.x1)) continue;
             if (sizes[k] < 0) sizes[k] = std::max(kMinLineSize, l.size());
             const float size = sizes[k];
             uint8_t kind = 0;
@@ -818,10 +819,20 @@ void apply_decorations(std::vector<text_line>& lines, std::vector<shape>& shapes
             // numerator is underlined, so the bar shows under it in the
             // output rather than struck through both parts.
             bool raised = false, lowered = false, level = false;
+            float parts0 = x1, parts1 = x0;
             for (const glyph& g : l.glyphs)
-                if (g.c != U' ' && g.box.cx() >= x0 && g.box.cx() <= x1)
+                if (g.c != U' ' && g.box.cx() >= x0 && g.box.cx() <= x1) {
                     (g.shift > 0 ? raised : g.shift < 0 ? lowered : level) = true;
+                    parts0 = std::min(parts0, g.box.x0);
+                    parts1 = std::max(parts1, g.box.x1);
+                }
             const bool fraction = raised && lowered && !level;
+            // Past the text, it is a rule of its own; but a fraction's bar
+            // may run a little past its parts on both sides (a browser pads
+            // the numerator it underlines).
+            if (past &&
+                !(fraction && x0 >= parts0 - kBarPastParts * size && x1 <= parts1 + kBarPastParts * size))
+                continue;
             bool any = false;
             for (size_t j = 0; j < l.glyphs.size(); j++) {
                 glyph& g = l.glyphs[j];

@@ -108,9 +108,9 @@ TEST(MergeInterleavedPieces, StackedPiecesStandRaisedAndLowered) {
 // between its parts joins the row it stands in as one word, its parts in
 // the order they start, as text extractors read them: the denominator
 // lowered, the numerator raised. A radical drawn before the numerator
-// pushes it off the denominator's centre. Without a bar, or under one
-// that runs on past them (a larger fraction's, these its pieces), they
-// stay as they are.
+// pushes it off the denominator's centre; a browser pads the bar past
+// both. Without a bar, or under one that runs on past them (a larger
+// fraction's, these its pieces), they stay as they are.
 TEST(MergeInterleavedPieces, TightFractionsUnderTheirBarJoinTheirRow) {
     const text_line row = tall(make_line(U"z +", 0, 100));        // ends at 15
     const text_line after = tall(make_line(U"= y", 31.7f, 100));  // starts 4.9 after the fraction
@@ -124,6 +124,7 @@ TEST(MergeInterleavedPieces, TightFractionsUnderTheirBarJoinTheirRow) {
     } cases[] = {
         {"centred under its bar", 20.1f, {bar}, joined},
         {"off centre under its bar", 21.8f, {bar}, joined},
+        {"under a bar padded on both sides", 20.1f, {{16.0f, 97.8f, 28.6f, 98.2f}}, joined},
         {"no bar", 20.1f, {}, apart},
         {"a longer bar", 20.1f, {{10, 97.8f, 40, 98.2f}}, apart},
         {"a bar under the denominator", 20.1f, {{18.5f, 107, 27.5f, 107.4f}}, apart},

@@ -625,6 +625,14 @@ TEST(ApplyDecorations, AFractionsBarUnderlinesItsNumeratorOnly) {
              hostile::line_from_top(118, 92, 11, "a + b", 842) +
              hostile::line_from_top(118, 107, 11, "c + d", 842) + "0.5 w 117.5 745.5 m 143.5 745.5 l S",
          "a + b", "c+d", 1, 0, 0},
+        // A browser's: the parts a size smaller than the row, the bar (the
+        // numerator's underline, padded) past both of them on either side.
+        {"a padded bar over smaller parts",
+         hostile::line_from_top(100, 100, 10.5f, "5.", 842) +
+             hostile::line_from_top(120, 95, 9.5f, "x", 842) +
+             hostile::line_from_top(120, 106, 9.5f, "4", 842) +
+             hostile::line_from_top(131, 100, 10.5f, "+ 3 = 9", 842) + "117.4 744.1 10.7 0.7 re f",
+         "x", "4", 1, 0, 0},
         {"a strike through a raised letter",
          "BT /F1 11 Tf 1 0 0 1 100 742 Tm (x) Tj /F1 7 Tf 4 Ts (2) Tj /F1 11 Tf 0 Ts ( + y) Tj ET "
          "0.5 w 100 745.5 m 126 745.5 l S",
