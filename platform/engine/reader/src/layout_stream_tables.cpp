@@ -34,6 +34,7 @@ constexpr float k_alike_widths = 0.15f;    // share of their width two alike sid
 constexpr size_t k_title_cols = 3;         // a phrase over this many columns is one spanning cell
 constexpr size_t k_max_lines = 20000;      // pages of more lines are not searched
 constexpr float k_edge_tol = 1.5f;         // edges this close (points) are one
+constexpr float k_side_reach = 2.0f;       // points from a cell's side its rule lies, at most (rule_along's)
 constexpr float k_sign_reach = 10.0f;      // sizes, at most, between a currency sign and its figure
 constexpr size_t k_min_fill_tenths = 5;    // a table fills at least this many tenths of its grid
 constexpr float k_wrap_gap = 0.6f;         // lines of one cell stand at most this many sizes apart
@@ -2819,10 +2820,10 @@ bool border_of(const table& t, const rect& line) {
     if (b - a <= 2 * k_edge_tol) return true;  // a dot or a corner: no rule of its own
     // (One of its borders that stands on none of its rows' or columns'
     // lines, a form's line to write on inside a cell, is none the output
-    // can draw.)
+    // can draw: no nearer to one than a cell's side finds its rule.)
     const std::vector<float>& grid = horizontal ? t.row_y : t.col_x;
     if (!grid.empty() &&
-        std::none_of(grid.begin(), grid.end(), [&](float e) { return std::fabs(e - pos) <= 2 * k_edge_tol; }))
+        std::none_of(grid.begin(), grid.end(), [&](float e) { return std::fabs(e - pos) <= k_side_reach; }))
         return false;
     float covered = 0;
     for (const segment& s : t.borders) {

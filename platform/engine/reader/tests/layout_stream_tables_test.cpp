@@ -1687,6 +1687,29 @@ TEST(TakeRulesAlongCells, OnlyRulesFromEdgeToEdgeBecomeBorders) {
     }
 }
 
+// A rule the table holds is its border only where a cell's side finds it
+// (no more than two points off a row's line): a line to write on near the
+// foot of a row, further off, is none the output draws along the cells,
+// and stays a drawing rather than be lost.
+TEST(BorderOf, OnlyRulesACellsSideFindsAreBorders) {
+    struct case_t {
+        const char* name;
+        float y;
+        bool border;
+    };
+    const case_t cases[] = {
+        {"on the row's line", 20, true},
+        {"a point and a half off it", 18.5f, true},
+        {"near three points off it", 17.1f, false},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        table t = grid_of({0, 100, 300}, {0, 20, 40}, false);
+        t.borders.push_back({0, c.y, 100, c.y});
+        EXPECT_EQ(border_of(t, {0, c.y - 0.25f, 100, c.y + 0.25f}), c.border);
+    }
+}
+
 // A statement set by alignment, its rules drawn over it: a rule in the
 // white between two rows becomes the border of the cells whose text it
 // spans, and the row bound moves onto it; two lines close together are one
