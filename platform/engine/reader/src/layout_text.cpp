@@ -164,6 +164,7 @@ constexpr float kTabGapEm =
 constexpr float kMixedSizeRatio = 2.0f;  // times the smaller size: pieces of sizes far apart
 constexpr float kMixedTabGapEm = 0.75f;  // larger em between those: a tab, not a space
 constexpr float kNumberGapEm = 0.8f;     // em after a contents line's number: set apart, not a space
+constexpr float kTypedGapEm = 1.0f;      // em of white typed out in spaces between pieces: a tab
 constexpr float kLabelGapEm = 1.0f;  // em after a label's colon (a form's "Invoice no:"): a tab, not a space
 constexpr float kSignGapEm = 1.0f;   // em after a cell's currency sign before its figure: a tab, not a space
 // Short pieces (a rating scale's heads "1 2 3 4 5", single marks) this
@@ -379,6 +380,7 @@ static void strip_end_spaces(text_line& piece) {
          n++)
         piece.glyphs.pop_back();
     piece.word_space_after = n == 1;
+    piece.spaces_after = n > 1;
 }
 
 std::vector<text_line> split_at_gaps(const text_line& line, float factor) {
@@ -688,6 +690,7 @@ void append_piece(text_line& line, const text_line& next, glyph gap) {
     line.box.add(next.box);
     line.ends_at_field = next.ends_at_field;
     line.word_space_after = next.word_space_after;
+    line.spaces_after = next.spaces_after;
     line.fixed_pitch = line.fixed_pitch && next.fixed_pitch;
 }
 
@@ -2446,7 +2449,10 @@ std::vector<text_line> join_rows(const std::vector<text_line>& lines) {
                 const float least = std::max(kMinLineSize, std::min(before, after));
                 const bool mixed =
                     em >= kMixedSizeRatio * least && gap >= kTabGapEm * least && gap >= kMixedTabGapEm * em;
-                sp.c = (gap >= kTabGapEm * em || mixed || (label && gap >= kLabelGapEm * em) ||
+                // White the producer typed out in spaces, wider than an em,
+                // sets the next piece at a tab stop too.
+                const bool typed = last.spaces_after && gap >= kTypedGapEm * em;
+                sp.c = (gap >= kTabGapEm * em || mixed || typed || (label && gap >= kLabelGapEm * em) ||
                         (short_pieces && gap >= kShortTabGapEm * em) || bar[place]) &&
                                !sign_of_figure(last, l)
                            ? U'\t'

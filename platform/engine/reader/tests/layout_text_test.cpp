@@ -414,6 +414,32 @@ TEST(JoinRows, PiecesSetApartJoinUnlessMovingOneRunsIntoAnother) {
     }
 }
 
+// A row whose pieces stand two ems apart: white typed out in spaces (a
+// worksheet's header fields) sets the next piece at a tab, as the page
+// spaces it; the same white with one word space in it (glyphs the text
+// layer lost) stays a space.
+TEST(JoinRows, WhiteTypedInSpacesIsATab) {
+    const rect col{20, 0, 560, 800};
+    const struct {
+        const char* name;
+        text_line line;
+        std::u32string want;
+    } cases[] = {
+        {"typed spaces", make_line(U"At the Market    Name:", 60, 100), U"At the Market\tName:"},
+        {"one space, then white", make_line(U"At the Market Name:", 60, 100, 10, 14, 15),
+         U"At the Market Name:"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<text_line> pieces = split_at_gaps(c.line);
+        ASSERT_EQ(pieces.size(), 2u);
+        const std::vector<paragraph> paras = build_paragraphs(pieces, col);
+        ASSERT_EQ(paras.size(), 1u);
+        ASSERT_EQ(paras[0].lines.size(), 1u);
+        EXPECT_EQ(paras[0].lines[0].text(), c.want);
+    }
+}
+
 // A large piece beside several small lines (a letterhead's firm name beside
 // its address block, on either side) joins the line whose baseline is
 // nearest its own, however far its top reaches up, and the lines keep

@@ -62,6 +62,9 @@ struct text_line {
     // One word space the producer drew ended it and was taken off: a
     // browser's justified line cut at a stretched space.
     bool word_space_after = false;
+    // Several spaces the producer drew ended it and were taken off: white
+    // typed out in spaces (a form's fields set apart along one row).
+    bool spaces_after = false;
     // Every glyph is set in a face its font calls fixed-pitch (code, a
     // usage text): the white between its words stands for spaces.
     bool fixed_pitch = false;
