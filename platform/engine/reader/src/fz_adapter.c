@@ -939,6 +939,24 @@ static int32_t font_index(fz_context* ctx, rd_page* p, fz_font* font, fz_font** 
  * at least, for one of them to be MuPDF's own. */
 static const float kSpaceWidthsDiffer = 0.1f;
 
+/* Whether a space MuPDF puts after a mark drawn with no advance (a
+ * Bengali u under its consonant, set a little off the line) stands inside
+ * the letter the mark sits on: MuPDF measures the white from the mark's
+ * pen, which is still within that letter, so the gap it finds is the rest
+ * of the letter, and the word goes on. */
+static int inside_marked_letter(const rd_page* p, const fz_stext_char* ch) {
+    const rd_line* l = &p->lines[p->n_lines - 1];
+    const fz_rect r = fz_rect_from_quad(ch->quad);
+    const float tiny = 0.01f * ch->size;
+    int32_t k = l->n_chars - 1, marks = 0;
+    if (fabsf(l->dir_y) > 0.01f || l->dir_x <= 0) return 0;
+    while (k >= 0 && p->chars[l->first_char + k].box.x1 - p->chars[l->first_char + k].box.x0 <= tiny &&
+           p->chars[l->first_char + k].c != ' ')
+        k--, marks++;
+    if (marks == 0 || k < 0 || p->chars[l->first_char + k].c == ' ') return 0;
+    return r.x1 <= p->chars[l->first_char + k].box.x1 + tiny;
+}
+
 static void collect_text(fz_context* ctx, fz_stext_page* text, rd_page* p, int is_xps) {
     fz_stext_block* b;
     fz_font* seen[256];
@@ -993,6 +1011,7 @@ static void collect_text(fz_context* ctx, fz_stext_page* text, rd_page* p, int i
                         continue;
                     }
                 }
+                if (ch->c == ' ' && inside_marked_letter(p, ch)) continue;
                 rc = PUSH(ctx, p, chars, n_chars, cap_chars);
                 rc->c = ch->c;
                 rc->box = rd_to_rect(fz_rect_from_quad(ch->quad));

@@ -560,6 +560,10 @@ typedef struct {
      * text filled and stroked comes twice and must not be matched twice. */
     fz_text* last_in;
     fz_text* last_out;
+    /* Per item of last_out, in order: whether a marked span gave it its
+     * cluster's characters (fz_malloc'd). */
+    unsigned char* given;
+    int n_given, cap_given;
 } recover_device;
 
 int rd_unicode_of_glyph_name(const char* name) {
@@ -957,12 +961,23 @@ static int reads_alike(const fz_text_span* span, int i, int n_glyphs, const int*
  * and its other glyphs join the last of them: a mark drawn on its letter
  * stays with it, whichever of them the page draws first. Caller drops
  * the answer. */
-static fz_text* marked(fz_context* ctx, rd_actual_text* at, const fz_text* text) {
+static void note_given(fz_context* ctx, recover_device* dev, int given) {
+    if (dev->n_given == dev->cap_given) {
+        const int cap = dev->cap_given ? dev->cap_given * 2 : 256;
+        dev->given = fz_realloc(ctx, dev->given, (size_t)cap);
+        dev->cap_given = cap;
+    }
+    dev->given[dev->n_given++] = (unsigned char)given;
+}
+
+static fz_text* marked(fz_context* ctx, recover_device* dev, const fz_text* text) {
+    rd_actual_text* at = dev->actual;
     const fz_text_span* span;
     fz_text* out = NULL;
     int changed = 0;
     fz_var(out);
     fz_var(changed);
+    dev->n_given = 0;
     fz_try(ctx) {
         out = fz_new_text(ctx);
         for (span = text->head; span; span = span->next) {
@@ -974,13 +989,17 @@ static fz_text* marked(fz_context* ctx, rd_actual_text* at, const fz_text* text)
                 if (it->gid < 0) {
                     /* The font's further characters for a glyph the span
                      * gave its own. */
-                    if (!replaced) show_like(ctx, out, span, it, it->gid, it->ucs);
+                    if (!replaced) {
+                        show_like(ctx, out, span, it, it->gid, it->ucs);
+                        note_given(ctx, dev, 0);
+                    }
                     continue;
                 }
                 s = rd_actual_next(at, it->gid, &m);
                 replaced = 0;
                 if (s < 0) {
                     show_like(ctx, out, span, it, it->gid, it->ucs);
+                    note_given(ctx, dev, 0);
                     continue;
                 }
                 n = rd_actual_span(at, s, &n_glyphs, &chars, &verdict);
@@ -994,11 +1013,16 @@ static fz_text* marked(fz_context* ctx, rd_actual_text* at, const fz_text* text)
                 }
                 if (*verdict == kSpanKeeps) {
                     show_like(ctx, out, span, it, it->gid, it->ucs);
+                    note_given(ctx, dev, 0);
                     continue;
                 }
                 replaced = changed = 1;
                 show_like(ctx, out, span, it, it->gid, m == 0 && n > 0 ? chars[0] : RD_NO_CHAR);
-                for (k = 1; m == 0 && k < n; k++) show_like(ctx, out, span, it, -1, chars[k]);
+                note_given(ctx, dev, m == 0);
+                for (k = 1; m == 0 && k < n; k++) {
+                    show_like(ctx, out, span, it, -1, chars[k]);
+                    note_given(ctx, dev, 0);
+                }
             }
         }
     }
@@ -1015,7 +1039,7 @@ static fz_text* marked_once(fz_context* ctx, recover_device* dev, const fz_text*
     fz_text* out;
     if (!dev->actual && !dev->xps) return NULL;
     if (text != dev->last_in) {
-        out = dev->xps ? rd_xps_mended(ctx, dev->xps, text, ctm) : marked(ctx, dev->actual, text);
+        out = dev->xps ? rd_xps_mended(ctx, dev->xps, text, ctm) : marked(ctx, dev, text);
         fz_drop_text(ctx, dev->last_in);
         fz_drop_text(ctx, dev->last_out);
         dev->last_in = fz_keep_text(ctx, text);
@@ -1026,12 +1050,15 @@ static fz_text* marked_once(fz_context* ctx, recover_device* dev, const fz_text*
 
 /* The text with recovered characters, or null when nothing needed it
  * (the caller then passes the original on). Caller drops the answer. */
-static fz_text* recovered_chars(fz_context* ctx, recover_device* dev, const fz_text* text);
+static fz_text* recovered_chars(fz_context* ctx, recover_device* dev, const fz_text* text,
+                                const unsigned char* given);
 static fz_text* recovered(fz_context* ctx, recover_device* dev, const fz_text* text, fz_matrix ctm) {
     fz_text* spanned = marked_once(ctx, dev, text, ctm);
     fz_text* fixed = NULL;
     fz_var(fixed);
-    fz_try(ctx) fixed = recovered_chars(ctx, dev, spanned ? spanned : text);
+    /* The flags hold for a marked span's text alone, not an XPS page's. */
+    fz_try(ctx) fixed =
+        recovered_chars(ctx, dev, spanned ? spanned : text, spanned && !dev->xps ? dev->given : NULL);
     fz_catch(ctx) {
         fz_drop_text(ctx, spanned);
         fz_rethrow(ctx);
@@ -1126,15 +1153,16 @@ static int spelled_elsewhere(fz_context* ctx, const fz_text* text, const fz_text
  * gives the glyph one character, the last of its text; what comes before
  * it is read once, where the other glyph has it. 0 for a glyph whose text
  * is its own: a cluster's text on its first glyph drawn (a vowel sign
- * before its consonant) is found on no other glyph. */
+ * before its consonant) is found on no other glyph, and one a marked span
+ * gave it (`own`) is its own though the line shows that cluster again. */
 static int borrowed_chars(fz_context* ctx, recover_device* dev, const fz_text* text, const fz_text_span* span,
-                          int i, int* searches) {
+                          int i, int own, int* searches) {
     enum { kLongestLigature = 3, kMostBorrowed = 64 };
     const fz_text_item* it = &span->items[i];
     int a[kMostBorrowed];
     int n = 1, k, m = 0;
     glyph_table* t;
-    if (it->gid <= 0 || !span->font->ft_face || span->font->flags.ft_substitute || span->font->t3procs)
+    if (own || it->gid <= 0 || !span->font->ft_face || span->font->flags.ft_substitute || span->font->t3procs)
         return 0;
     while (i + n < span->len && span->items[i + n].gid < 0) n++;
     if (n <= kLongestLigature || n - 1 > kMostBorrowed) return 0;
@@ -1176,13 +1204,16 @@ static int cut_ligature(fz_context* ctx, const fz_text_span* span, int i, int le
     return letters[n - 1] == it->ucs ? n : 0;
 }
 
-static fz_text* recovered_chars(fz_context* ctx, recover_device* dev, const fz_text* text) {
+/* `given`: per item of the text, whether a marked span gave it its
+ * cluster's characters (null: none did). */
+static fz_text* recovered_chars(fz_context* ctx, recover_device* dev, const fz_text* text,
+                                const unsigned char* given) {
     enum { kMostSearches = 16 };
     const fz_text_span* span;
     fz_text* out = NULL;
-    int needed = 0, searches = kMostSearches;
+    int needed = 0, searches = kMostSearches, base = 0;
 
-    for (span = text->head; span && !needed; span = span->next) {
+    for (span = text->head; span && !needed; base += span->len, span = span->next) {
         const symbol_kind kind = symbol_font_kind(ctx, span->font);
         int i, inked = -1, letters[3];
         /* A dingbat font's text reads as letters unless the document maps
@@ -1193,15 +1224,17 @@ static fz_text* recovered_chars(fz_context* ctx, recover_device* dev, const fz_t
                      (kind != kPlainFont && symbol_char(kind, span->items[i].ucs) &&
                       span->items[i].ucs >= kPrivateSymbols) ||
                      blank_misread(ctx, dev, span, i, &inked) ||
-                     borrowed_chars(ctx, dev, text, span, i, &searches) ||
+                     borrowed_chars(ctx, dev, text, span, i, given && given[base + i], &searches) ||
                      cut_ligature(ctx, span, i, letters);
     }
     if (!needed) return NULL;
     searches = kMostSearches;
+    base = 0;
     fz_var(out);
+    fz_var(base);
     fz_try(ctx) {
         out = fz_new_text(ctx);
-        for (span = text->head; span; span = span->next) {
+        for (span = text->head; span; base += span->len, span = span->next) {
             glyph_table* t = NULL;
             const int whole_words = maps_whole_words(span);
             const symbol_kind kind = symbol_font_kind(ctx, span->font);
@@ -1229,7 +1262,8 @@ static fz_text* recovered_chars(fz_context* ctx, recover_device* dev, const fz_t
                     continue;
                 }
                 if (it->gid >= 0) {
-                    const int borrowed = borrowed_chars(ctx, dev, text, span, i, &searches);
+                    const int borrowed =
+                        borrowed_chars(ctx, dev, text, span, i, given && given[base + i], &searches);
                     if (borrowed) {
                         trm.e = it->x;
                         trm.f = it->y;
@@ -1370,6 +1404,8 @@ static void rc_drop(fz_context* ctx, fz_device* d) {
     fz_drop_text(ctx, dev->last_in);
     fz_drop_text(ctx, dev->last_out);
     dev->last_in = dev->last_out = NULL;
+    fz_free(ctx, dev->given);
+    dev->given = NULL;
 }
 
 static fz_device* new_recover_device(fz_context* ctx, fz_device* target, rd_actual_text* actual,

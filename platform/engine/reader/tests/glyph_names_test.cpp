@@ -344,6 +344,54 @@ TEST(IndicOrder, VowelSignsDrawnBeforeTheirConsonantFollowIt) {
     EXPECT_EQ(utf8_text(doc.pages[0], 2), "<2486><2495><2476>");
 }
 
+// A web page printer's Bengali, each cluster marked with its characters:
+// a conjunct with its vowel sign ("kssi", the sign drawn first, the
+// conjunct's glyph mapped to nothing) read twice on one line keeps its
+// letters both times, and a mark drawn with no advance under its
+// consonant, a little off the line ("ku"), leaves its word whole.
+TEST(MarkedSpans, WebPageBengaliClustersReadAsWritten) {
+    const std::string ttf = testkit::read_file("/usr/share/fonts/truetype/lohit-bengali/Lohit-Bengali.ttf");
+    if (ttf.empty()) GTEST_SKIP() << "no Lohit Bengali font to embed";
+    // Lohit Bengali's glyphs: space, e, ka, nna, da, sha, i, u, e sign, k.ssa.
+    const std::string cmap =
+        to_unicode(10,
+                   "<0003> <0020> <003f> <098f> <0043> <0995> <0051> <09a3> <0054> <09a6> "
+                   "<005f> <09b6> <0066> <09bf> <0068> <09c1> <006c> <09c7> <00a7> <0000>");
+    const std::string kssi =
+        "/Span<</ActualText<FEFF099509CD09B709BF>>>BDC 8.4057 0 Td <0066> Tj 4.5774 0 Td "
+        "<00a7> Tj EMC 12.9623 0 Td <0051> Tj ";
+    const std::vector<std::string> objects = {
+        "<</Type/Catalog/Pages 2 0 R>>",
+        "<</Type/Pages/Kids[3 0 R]/Count 1>>",
+        "<</Type/Page/Parent 2 0 R/MediaBox[0 0 300 200]/Contents 4 0 R/Resources<</Font<</F 5 0 R>>>>>>",
+        hostile::stream(
+            "",
+            // da kssi nna, space, da kssi nna
+            "BT /F 16 Tf 20 150 Td <0054> Tj " + kssi + "9.6749 0 Td <0003> Tj 4.4317 0 Td <0054> Tj " +
+                kssi +
+                "ET\n"
+                // e, ka with u below it, e sign drawn before sha
+                "BT /F 16 Tf 20 80 Td <003f> Tj /Span<</ActualText<FEFF099509C1>>>BDC 12.1717 0 Td "
+                "<0043> Tj 8.6554 -0.4369 Td <0068> Tj EMC /Span<</ActualText<FEFF09B609C7>>>BDC "
+                "2.5384 0.4369 Td <006c> Tj 6.4292 0 Td <005f> Tj EMC ET\n"),
+        type0_font("Lohit-Bengali", 6, 7),
+        cid_font("Lohit-Bengali", 8,
+                 "3[276] 63[761] 67[699] 81[605] 84[525] 95[592] 102[286] 104[0] 108[402] 167[810]"),
+        hostile::stream("", cmap),
+        font_descriptor("Lohit-Bengali", "-485 -325 1122 760", 760, -325, 9),
+        font_file(ttf)};
+    testkit::TempDir tmp("tvwebbengali");
+    const std::string path = tmp.write("bengali.pdf", hostile::pdf(objects)).string();
+    reader::document_model doc;
+    ASSERT_EQ(reader::read_document(path, {}, doc), 0);
+    ASSERT_EQ(doc.pages.size(), 1u);
+    // da ka virama ssa i nna, twice
+    const std::string word = "<2470><2453><2509><2487><2495><2467>";
+    EXPECT_EQ(utf8_text(doc.pages[0], 0), word + " " + word);
+    // e ka u sha e
+    EXPECT_EQ(utf8_text(doc.pages[0], 1), "<2447><2453><2497><2486><2503>");
+}
+
 // Wingdings' own glyph names, which no glyph list knows, name the
 // characters its codes draw (the font need not name them itself: a subset
 // often keeps no name table). Another font's unknown names, and those of
