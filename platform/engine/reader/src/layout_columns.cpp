@@ -144,6 +144,25 @@ int sidebar_of(const page_model& page, const std::vector<rect>& spans) {
     return -1;
 }
 
+// Whether a line of `p` has words on both sides of a gutter between two
+// of the column spans `spans` and white over all of it (a signature row
+// under the columns, each name under its own column).
+bool parted_at_gutter(const paragraph& p, const std::vector<rect>& spans) {
+    for (const text_line& l : p.lines) {
+        float ink_end = -1e9f;  // right edge of the ink so far
+        for (const glyph& g : l.glyphs) {
+            if (g.c == U' ' || g.c == U'\t' || g.c == 0xA0) continue;
+            for (const rect& a : spans)
+                for (const rect& b : spans)
+                    if (a.x1 < b.x0 && ink_end > a.x0 && ink_end <= a.x1 + 1 && g.box.x0 >= b.x0 - 1 &&
+                        g.box.x0 < b.x1)
+                        return true;
+            ink_end = std::max(ink_end, g.box.x1);
+        }
+    }
+    return false;
+}
+
 // Whether a paragraph is running text: lines enough, all but its last
 // filling the width `width` (wrapped to a measure).
 bool running_text(const paragraph& p, float width) {
@@ -678,20 +697,23 @@ page_columns zone_from(const page_model& page, size_t from) {
     // the page), not at the page's foot where the page has it. (Under
     // footnotes it stays: the output sets them at the page's foot, under
     // it, and a line of its own over them would take room the columns
-    // need.)
+    // need.) So are two lines whose words stand apart over a gutter (a
+    // signature row, each name under its column): the last column would
+    // wrap them.
     if (closing) {
         size_t lines = 0;
-        bool below = true;
+        bool below = true, parted = false;
         for (size_t k = last; k < flow.size(); k++) {
             if (flow[k].kind != flow_kind::paragraph) continue;
             const paragraph& p = page.paragraphs[size_t(flow[k].index)];
             lines += p.lines.size();
             below = below && p.box.y0 >= bottom;
+            parted = parted || parted_at_gutter(p, spans);
             for (const note& n : page.notes)
                 for (const paragraph& t : n.text)
                     below = below && (n.endnote || t.box.empty() || t.box.y0 >= p.box.y0);
         }
-        closing = lines != 1 || !below;
+        closing = (lines != 1 && !parted) || !below;
     }
     if (!closing) {
         for (size_t k = last; k < flow.size(); k++) {

@@ -352,9 +352,11 @@ TEST(PlaceFlow, NotesFromTheFeetOfColumnsTakeTheSeparatorsRoom) {
 // voucher's page): the columns end where the form begins. Text under the
 // columns that reaches up beside them leaves the page in one column. Two
 // lines under them go on in the last column, unless they are one paragraph
-// wider than a column (a note across the page's foot); a single line under
-// every column (a page number) is the page's own, after the columns, but
-// under footnotes (which the output sets at its page's foot) it stays.
+// wider than a column (a note across the page's foot) or their words stand
+// apart over the gutter (a signature row, a name under each column); a
+// single line under every column (a page number) is the page's own, after
+// the columns, but under footnotes (which the output sets at its page's
+// foot) it stays.
 TEST(ColumnsOf, ColumnsEndWhereTextAcrossThePageFollowsThem) {
     auto column_para = [](float x, float y, size_t n) { return in_column(x, y, n, 100, 400); };
     struct row {
@@ -365,11 +367,13 @@ TEST(ColumnsOf, ColumnsEndWhereTextAcrossThePageFollowsThem) {
         bool under_in_column;  // the first line under the columns goes on in the last
         size_t lines = 1;      // of each paragraph across the page
         bool notes = false;    // a footnote over the first line across
+        bool parted = false;   // each line across a word under each column
     };
     for (const row& r : {row{"form below", 420, 4, 2, false}, row{"form beside", 300, 4, 1, false},
                          row{"page number", 420, 1, 2, false}, row{"two lines", 420, 2, 2, true},
                          row{"page number under a footnote", 420, 1, 2, true, 1, true},
-                         row{"note of two lines", 420, 1, 2, false, 2}}) {
+                         row{"note of two lines", 420, 1, 2, false, 2},
+                         row{"signature row", 420, 2, 2, false, 1, false, true}}) {
         SCOPED_TRACE(r.what);
         std::vector<paragraph> paras = {column_para(72, 100, 20), column_para(72, 350, 3),
                                         column_para(320, 100, 25)};
@@ -382,7 +386,14 @@ TEST(ColumnsOf, ColumnsEndWhereTextAcrossThePageFollowsThem) {
             page.notes.push_back(n);
         }
         page.text_box = {72, 100, 520, 520};
-        for (size_t i = 3; i < page.paragraphs.size(); i++) page.paragraphs[i].box.x1 = 520;
+        for (size_t i = 3; i < page.paragraphs.size(); i++) {
+            paragraph& p = page.paragraphs[i];
+            p.box.x1 = 520;
+            if (!r.parted) continue;
+            // "name" at the first column's left, "name" at the second's.
+            p.lines = {make_line(U"namename", 72, p.lines[0].baseline, 10, 4, 228)};
+            p.box = p.lines[0].box;
+        }
         page_columns c = columns_of(page);
         EXPECT_EQ(c.n, r.n);
         EXPECT_TRUE(c.holds(0) || r.n == 1);
