@@ -46,8 +46,17 @@ using width_sums = font_width_sums::value_type;
 // space there counts as the narrowest of its paragraph. The last glyph of
 // a line tells nothing.
 void measure(const std::vector<text_line>& lines, bool justified, std::vector<width_sums>& sums) {
-    auto step = [](const std::vector<glyph>& gs, size_t i) {
-        const float w = gs[i + 1].box.x0 - gs[i].box.x0;
+    // A mark of no width (a Thai vowel over its consonant, a cluster's
+    // further letters on its first glyph) rides on the glyph before it,
+    // however far into that glyph it is set: that glyph's step runs on to
+    // the next glyph of some width, and the mark tells nothing itself.
+    // (A Latin ligature's further letters keep their own steps.)
+    auto riding = [](const glyph& g) { return g.c >= 0x0300 && g.box.x1 - g.box.x0 <= 0.01f * g.size; };
+    auto step = [&](const std::vector<glyph>& gs, size_t i) {
+        size_t next = i + 1;
+        while (next + 1 < gs.size() && riding(gs[next])) next++;
+        if (riding(gs[i]) || riding(gs[next])) return 0.0f;
+        const float w = gs[next].box.x0 - gs[i].box.x0;
         // Wider than that: a gap the page left, not a character's width.
         return w > 0 && w <= (gs[i].c == U' ' ? 1.0f : 3.0f) * gs[i].size ? w / gs[i].size : 0.0f;
     };

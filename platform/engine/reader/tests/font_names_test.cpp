@@ -262,6 +262,37 @@ TEST(FontScalings, JustifiedSpacesCountAtTheirNarrowest) {
     EXPECT_GT(reader::font_scalings(doc, {"Arial"}, {true}, half_em)[0], 10000);
 }
 
+// Thai letters half an em apart, every third with a tone mark of no width
+// set into it, short of its right edge: the letter's step runs to the
+// next letter, and the family (letters half an em, marks none) fits.
+TEST(FontScalings, MarksOfNoWidthRideOnTheirLetter) {
+    auto thai_em = [](const std::string&, bool, bool, const std::u32string& chars) {
+        std::vector<float> em;
+        for (char32_t c : chars) em.push_back(c == 0x0E48 ? 0.0f : 0.5f);
+        return em;
+    };
+    reader::document_model doc;
+    doc.fonts.resize(1);
+    doc.pages.resize(1);
+    reader::text_line l;
+    for (int i = 0; i < 30; i++) {
+        const float x = 72 + 5.0f * float(i);
+        reader::glyph g;
+        g.c = 0x0E01;  // ko kai
+        g.size = 10;
+        g.box = {x, 100, x + 5, 110};
+        l.glyphs.push_back(g);
+        if (i % 3) continue;
+        g.c = 0x0E48;  // mai ek
+        g.box = {x + 3.5f, 100, x + 3.5f, 110};
+        l.glyphs.push_back(g);
+    }
+    reader::paragraph p;
+    p.lines.push_back(l);
+    doc.pages[0].paragraphs.push_back(p);
+    EXPECT_EQ(reader::font_scalings(doc, {"Garuda"}, {false}, thai_em)[0], 0);
+}
+
 TEST(FontScalings, SystemAdvancesComeFromTheFaceTheSystemSets) {
     // A family nobody has gives the system's fallback face, whose widths
     // are still widths; an empty name gives nothing.
