@@ -903,16 +903,17 @@ void rd_strip_subset_tag(char* dst, size_t len, const char* name) {
 }
 
 static int32_t font_index(fz_context* ctx, rd_page* p, fz_font* font, fz_font** seen, size_t* n_seen,
-                          int is_xps) {
+                          int is_xps, const rd_glyph_names* names) {
     size_t i;
     rd_font* f;
     const char* name;
+    const char* copied = rd_emboldened_face(names, font);
     for (i = 0; i < *n_seen; i++)
         if (seen[i] == font) return (int32_t)i;
     if (*n_seen >= 256) return 0; /* more than 256 fonts on one page: share the first record */
     f = PUSH(ctx, p, fonts, n_fonts, cap_fonts);
     memset(f, 0, sizeof *f);
-    name = font ? fz_font_name(ctx, font) : "";
+    name = copied ? copied : font ? fz_font_name(ctx, font) : "";
     rd_strip_subset_tag(f->name, sizeof f->name, name);
     /* An XPS font is named as a PDF would name it. */
     if (is_xps && font) {
@@ -922,7 +923,7 @@ static int32_t font_index(fz_context* ctx, rd_page* p, fz_font* font, fz_font** 
     }
     if (font) {
         fz_font_flags_t* fl = fz_font_flags(font);
-        f->bold = (uint8_t)fz_font_is_bold(ctx, font);
+        f->bold = (uint8_t)(copied || fz_font_is_bold(ctx, font));
         f->italic = (uint8_t)fz_font_is_italic(ctx, font);
         f->mono = (uint8_t)fz_font_is_monospaced(ctx, font);
         {
@@ -957,7 +958,8 @@ static int inside_marked_letter(const rd_page* p, const fz_stext_char* ch) {
     return r.x1 <= p->chars[l->first_char + k].box.x1 + tiny;
 }
 
-static void collect_text(fz_context* ctx, fz_stext_page* text, rd_page* p, int is_xps) {
+static void collect_text(fz_context* ctx, fz_stext_page* text, rd_page* p, int is_xps,
+                         const rd_glyph_names* names) {
     fz_stext_block* b;
     fz_font* seen[256];
     size_t n_seen = 0;
@@ -1025,7 +1027,7 @@ static void collect_text(fz_context* ctx, fz_stext_page* text, rd_page* p, int i
                                : 0;
                 rc->hidden = 0;
                 rc->rgb = (uint32_t)ch->color & 0xFFFFFFu;
-                rc->font = font_index(ctx, p, ch->font, seen, &n_seen, is_xps);
+                rc->font = font_index(ctx, p, ch->font, seen, &n_seen, is_xps, names);
                 /* PUSH may have moved the line array; index it again. */
                 p->lines[p->n_lines - 1].n_chars++;
             }
@@ -1293,7 +1295,7 @@ static int read_direct(fz_context* ctx, rd_doc* d, fz_page* page, fz_rect bounds
         if (rd_tee_followed_plan(tee)) {
             fz_close_device(ctx, recover);
             fz_close_device(ctx, stext);
-            collect_text(ctx, text, p, d->is_xps);
+            collect_text(ctx, text, p, d->is_xps, names);
             if (!(want & RD_WANT_FIELDS)) rd_collect_fields(ctx, page, bounds, p);
             if (want & RD_WANT_FIELDS) rd_collect_controls(ctx, page, bounds, p);
             check_abort(ctx, d, abort_flag);
@@ -1382,7 +1384,7 @@ long rd_read_page(rd_doc* d, int32_t index, unsigned want, float dpi, volatile i
                 opts.flags = FZ_STEXT_MEDIABOX_CLIP;
                 text = fz_new_stext_page(ctx, bounds);
                 rd_extract_text(ctx, list, text, &opts, actual, names, xps, cookie);
-                collect_text(ctx, text, p, d->is_xps);
+                collect_text(ctx, text, p, d->is_xps, names);
                 if (!(want & RD_WANT_FIELDS)) rd_collect_fields(ctx, page, bounds, p);
             }
             if (want & RD_WANT_FIELDS) rd_collect_controls(ctx, page, bounds, p);

@@ -405,6 +405,15 @@ struct rd_glyph_names {
         int gid;
     } * lost;
     int n_lost, cap_lost;
+    /* Type 3 fonts whose descriptor names a face (kept), and the names of
+     * the page's outline fonts, subset tags off. */
+    struct {
+        pdf_font_desc* font;
+        char name[64];
+    } * copies;
+    int n_copies, cap_copies;
+    char (*faces)[64];
+    int n_faces, cap_faces;
 };
 
 void rd_note_lost_glyph(fz_context* ctx, rd_glyph_names* names, const fz_font* font, int gid) {
@@ -482,6 +491,42 @@ static void names_of_font(fz_context* ctx, pdf_document* doc, pdf_obj* rdb, pdf_
     fz_catch(ctx) fz_rethrow(ctx);
 }
 
+/* Notes a Type 3 font by the face its descriptor names, or an outline
+ * font by its name. */
+static void face_of_font(fz_context* ctx, pdf_document* doc, pdf_obj* rdb, pdf_obj* font,
+                         rd_glyph_names* names) {
+    pdf_obj* subtype = pdf_dict_get(ctx, font, PDF_NAME(Subtype));
+    char name[64];
+    if (pdf_name_eq(ctx, subtype, PDF_NAME(Type3))) {
+        const char* face =
+            pdf_dict_get_name(ctx, pdf_dict_get(ctx, font, PDF_NAME(FontDescriptor)), PDF_NAME(FontName));
+        if (!face || !*face) return;
+        rd_strip_subset_tag(name, sizeof name, face);
+        if (names->n_copies == names->cap_copies) {
+            const int cap = names->cap_copies ? 2 * names->cap_copies : 4;
+            names->copies = fz_realloc(ctx, names->copies, (size_t)cap * sizeof *names->copies);
+            names->cap_copies = cap;
+        }
+        memcpy(names->copies[names->n_copies].name, name, sizeof name);
+        fz_try(ctx) names->copies[names->n_copies].font = pdf_load_font(ctx, doc, rdb, font);
+        fz_catch(ctx) {
+            fz_rethrow_if(ctx, FZ_ERROR_MEMORY);
+            fz_rethrow_if(ctx, FZ_ERROR_ABORT);
+            return; /* a damaged Type 3 font names nothing */
+        }
+        names->n_copies++;
+        return;
+    }
+    rd_strip_subset_tag(name, sizeof name, pdf_dict_get_name(ctx, font, PDF_NAME(BaseFont)));
+    if (!name[0]) return;
+    if (names->n_faces == names->cap_faces) {
+        const int cap = names->cap_faces ? 2 * names->cap_faces : 8;
+        names->faces = fz_realloc(ctx, names->faces, (size_t)cap * sizeof *names->faces);
+        names->cap_faces = cap;
+    }
+    memcpy(names->faces[names->n_faces++], name, sizeof name);
+}
+
 /* The fonts of a resource dictionary and of the forms it holds (a few
  * levels down: a form that holds itself stops there). */
 static void names_of_resources(fz_context* ctx, pdf_document* doc, pdf_obj* rdb, rd_glyph_names* names,
@@ -490,8 +535,10 @@ static void names_of_resources(fz_context* ctx, pdf_document* doc, pdf_obj* rdb,
     pdf_obj* fonts = pdf_dict_get(ctx, rdb, PDF_NAME(Font));
     pdf_obj* forms = pdf_dict_get(ctx, rdb, PDF_NAME(XObject));
     int i;
-    for (i = 0; i < pdf_dict_len(ctx, fonts); i++)
+    for (i = 0; i < pdf_dict_len(ctx, fonts); i++) {
         names_of_font(ctx, doc, rdb, pdf_dict_get_val(ctx, fonts, i), names);
+        face_of_font(ctx, doc, rdb, pdf_dict_get_val(ctx, fonts, i), names);
+    }
     if (depth >= kFormDepth) return;
     for (i = 0; i < pdf_dict_len(ctx, forms); i++) {
         pdf_obj* form = pdf_dict_get_val(ctx, forms, i);
@@ -505,6 +552,9 @@ void rd_drop_glyph_names(fz_context* ctx, rd_glyph_names* names) {
     int i;
     if (!names) return;
     for (i = 0; i < names->n; i++) pdf_drop_font(ctx, names->items[i].font);
+    for (i = 0; i < names->n_copies; i++) pdf_drop_font(ctx, names->copies[i].font);
+    fz_free(ctx, names->copies);
+    fz_free(ctx, names->faces);
     fz_free(ctx, names->items);
     fz_free(ctx, names->lost);
     fz_free(ctx, names);
@@ -527,6 +577,17 @@ rd_glyph_names* rd_load_glyph_names(fz_context* ctx, fz_page* page) {
         /* A damaged font dictionary keeps the library's reading. */
     }
     return names;
+}
+
+const char* rd_emboldened_face(const rd_glyph_names* names, const fz_font* font) {
+    int i, k;
+    if (!names || !font || !font->t3procs) return NULL;
+    for (i = 0; i < names->n_copies; i++) {
+        if (!names->copies[i].font || names->copies[i].font->font != font) continue;
+        for (k = 0; k < names->n_faces; k++)
+            if (!strcmp(names->faces[k], names->copies[i].name)) return names->copies[i].name;
+    }
+    return NULL;
 }
 
 /* The character the document's names give a font's glyph; 0 none. */

@@ -82,6 +82,11 @@ void rd_drop_glyph_names(fz_context* ctx, rd_glyph_names* names);
  * loses it. Throws on memory failure. */
 void rd_note_lost_glyph(fz_context* ctx, rd_glyph_names* names, const fz_font* font, int gid);
 int rd_glyph_lost(const rd_glyph_names* names, const fz_font* font, int gid);
+/* The face a Type 3 font copies, when the page also sets that face as an
+ * outline font: a web page printer's bold drawn from a face that has
+ * none, each glyph's outline widened (the descriptor names the face and
+ * its regular weight). Null for another font. */
+const char* rd_emboldened_face(const rd_glyph_names* names, const fz_font* font);
 
 /* An XPS page's Glyphs elements as the page gives them (fz_xps_runs.c):
  * their clusters, which MuPDF reads as one character per glyph, and the

@@ -392,6 +392,45 @@ TEST(MarkedSpans, WebPageBengaliClustersReadAsWritten) {
     EXPECT_EQ(utf8_text(doc.pages[0], 1), "<2447><2453><2497><2486><2503>");
 }
 
+// A web page printer's bold of a face that has none: its glyphs drawn
+// widened as a Type 3 font whose descriptor names the face the page sets
+// its other text in. That text reads bold in that face; a Type 3 font
+// naming a face the page does not set keeps its own reading.
+TEST(Type3Fonts, ACopyOfAFaceOnThePageIsItsBold) {
+    for (const std::string face : {"DejaVuSans", "OtherSans"}) {
+        SCOPED_TRACE(face);
+        const std::vector<std::string> objects = {
+            "<</Type/Catalog/Pages 2 0 R>>",
+            "<</Type/Pages/Kids[3 0 R]/Count 1>>",
+            "<</Type/Page/Parent 2 0 R/MediaBox[0 0 300 200]/Contents 4 0 R"
+            "/Resources<</Font<</T 5 0 R/R 9 0 R>>>>>>",
+            hostile::stream("", "BT /T 20 Tf 20 150 Td (ABAB) Tj ET BT /R 20 Tf 20 100 Td (ABAB) Tj ET"),
+            "<</Type/Font/Subtype/Type3/FontMatrix[0.001 0 0 0.001 0 0]/FontBBox[0 0 600 700]/FirstChar 65"
+            "/LastChar 66/Widths[600 600]/Encoding<</Type/Encoding/Differences[65/g41/g42]>>"
+            "/CharProcs<</g41 6 0 R/g42 6 0 R>>/FontDescriptor 7 0 R/ToUnicode 8 0 R>>",
+            hostile::stream("", "600 0 0 0 500 700 d1 0 0 500 700 re f"),
+            "<</Type/FontDescriptor/FontName/AAAAAA+" + face + "/FontWeight 400/Flags 4/ItalicAngle 0>>",
+            hostile::stream("",
+                            "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /T def "
+                            "1 begincodespacerange <00> <FF> endcodespacerange 2 beginbfchar <41> <0041> "
+                            "<42> <0042> endbfchar endcmap CMapName currentdict /CMap defineresource pop "
+                            "end end"),
+            "<</Type/Font/Subtype/TrueType/BaseFont/BCDEFG+DejaVuSans/FirstChar 65/LastChar 66"
+            "/Widths[600 600]/Encoding/WinAnsiEncoding>>"};
+        testkit::TempDir tmp("tvtype3bold");
+        const std::string path = tmp.write("bold.pdf", hostile::pdf(objects)).string();
+        reader::document_model doc;
+        ASSERT_EQ(reader::read_document(path, {}, doc), 0);
+        ASSERT_EQ(doc.pages.size(), 1u);
+        ASSERT_FALSE(doc.pages[0].paragraphs.empty());
+        const reader::text_line& line = doc.pages[0].paragraphs[0].lines.at(0);
+        EXPECT_EQ(utf8_text(doc.pages[0], 0), "ABAB");
+        const reader::font_info& font = doc.fonts.at(size_t(line.glyphs.at(0).font));
+        EXPECT_EQ(font.bold, face == "DejaVuSans") << font.name;
+        if (face == "DejaVuSans") EXPECT_NE(font.name.find("DejaVu"), std::string::npos) << font.name;
+    }
+}
+
 // Wingdings' own glyph names, which no glyph list knows, name the
 // characters its codes draw (the font need not name them itself: a subset
 // often keeps no name table). Another font's unknown names, and those of
