@@ -269,6 +269,18 @@ bool hyphen_break(const std::vector<glyph>& gs, size_t i) {
     return gs[i].c == U'-' && i > 0 && i + 1 < gs.size() && gs[i - 1].c != U' ' && gs[i + 1].c != U' ';
 }
 
+// Thai sets no spaces between its words, and the output breaks its lines
+// between words as its dictionary finds them: a line may break before a
+// consonant or a vowel written before one that follows another Thai letter
+// (not such a vowel, which opens the syllable).
+bool thai_break(const std::vector<glyph>& gs, size_t i) {
+    auto thai = [](char32_t c) { return c >= 0x0E01 && c <= 0x0E5B; };
+    auto leading = [](char32_t c) { return c >= 0x0E40 && c <= 0x0E44; };
+    if (i + 1 >= gs.size() || !thai(gs[i].c) || leading(gs[i].c)) return false;
+    const char32_t next = gs[i + 1].c;
+    return (next >= 0x0E01 && next <= 0x0E2E) || leading(next);
+}
+
 }  // namespace
 
 size_t wrapped_lines(const std::vector<glyph>& gs, const std::vector<float>& widths, float first,
@@ -305,7 +317,7 @@ size_t wrapped_lines(const std::vector<glyph>& gs, const std::vector<float>& wid
             trailing = 0;
             room = rest * (1 - kOutputGrowth) - kLineSlack;
         }
-        if (hyphen_break(gs, i)) {
+        if (hyphen_break(gs, i) || thai_break(gs, i)) {
             used += trailing + pending;
             trailing = 0;
             pending = 0;

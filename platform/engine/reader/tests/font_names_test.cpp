@@ -331,6 +331,17 @@ TEST(LineFit, TheOutputBreaksAfterSpacesAndHyphensAsFarAsALineHolds) {
         {U"aaaa bbbb cccc", 26, 26, 3},        // a word a line
         {U"cc aaaa-bbbb", 41, 41, 2},          // after the hyphen: "cc aaaa-" "bbbb"
         {U"aaaaaaaaaaaaaaaaaaaa", 51, 51, 2},  // a word longer than a line breaks where it must
+        {U"aaaa aaaaaaaa aaaa", 50, 50, 3},    // a word that does not fit goes down whole
+        // Thai sets no spaces between its words: a line breaks between
+        // syllables ("kor kor kor kor kor" on the first line), never
+        // after a vowel written before its consonant ("e kor" kept whole,
+        // two a line).
+        {U"\u0E01\u0E01\u0E01\u0E01 \u0E01\u0E01\u0E01\u0E01\u0E01\u0E01\u0E01\u0E01 "
+         U"\u0E01\u0E01\u0E01\u0E01",
+         50, 50, 2},
+        {U"\u0E40\u0E01\u0E40\u0E01\u0E40\u0E01\u0E40\u0E01\u0E40\u0E01\u0E40\u0E01\u0E40\u0E01\u0E40\u0E01"
+         U"\u0E40\u0E01\u0E40\u0E01",
+         25.5f, 25.5f, 5},
         {U"", 50, 50, 1},
     };
     for (const auto& c : cases) {

@@ -1011,8 +1011,9 @@ void tally_kerning(const std::vector<paragraph>& paragraphs, font_kerning_tallie
 std::vector<bool> kerned_fonts(const font_kerning_tallies& tallies, size_t fonts);
 
 // How many lines the output sets a paragraph's glyphs in (`widths`: each
-// glyph's advance in points), breaking after spaces and after hyphens
-// inside words, each line as far along as it holds: the first line
+// glyph's advance in points), breaking after spaces, after hyphens
+// inside words and before a Thai syllable (Thai sets no spaces between
+// words), each line as far along as it holds: the first line
 // `first` points wide, the others `rest`, less the little more room the
 // output's own rounding takes. Spaces at a line's end take no room.
 size_t wrapped_lines(const std::vector<glyph>& glyphs, const std::vector<float>& widths, float first,
