@@ -165,13 +165,24 @@ bool one_box(const glyph& a, const glyph& b) {
     return a.box.x0 == b.box.x0 && a.box.x1 == b.box.x1 && a.box.y0 == b.box.y0 && a.box.y1 == b.box.y1;
 }
 
+// Whether glyph b is a further letter of glyph a's ligature that the
+// library set after it with no width (lam alef mapped to its two
+// letters: the alef stands at the lam's right edge), or a mark so set.
+bool rides_on(const glyph& a, const glyph& b) {
+    const float tiny = 0.01f * std::max(a.size, 1.0f);
+    return b.box.x1 - b.box.x0 <= tiny && a.box.x1 - a.box.x0 > tiny &&
+           std::fabs(b.box.x0 - a.box.x1) <= tiny && b.box.y0 == a.box.y0 && b.box.y1 == a.box.y1;
+}
+
 // Glyphs [from, to) turned round; a ligature's letters keep their order.
 void turn_round(std::vector<glyph>& g, size_t from, size_t to) {
     std::vector<glyph> out;
     out.reserve(to - from);
     for (size_t end = to; end > from;) {
         size_t start = end - 1;
-        while (start > from && one_box(g[start - 1], g[start]) && is_right_to_left(g[start].c)) start--;
+        while (start > from && (one_box(g[start - 1], g[start]) || rides_on(g[start - 1], g[start])) &&
+               is_right_to_left(g[start].c))
+            start--;
         for (size_t k = start; k < end; k++) out.push_back(g[k]);
         end = start;
     }

@@ -6262,6 +6262,18 @@ TEST(LogicalOrder, FormsToLettersAndVisualRunsTurnedRound) {
     logical_order(mixed);
     EXPECT_EQ(mixed.text(), U"\u062D\u0628 \u064A\u062F.");
 
+    // A lam-alef glyph the library reads as its two letters, the alef set
+    // with no width at the lam's right edge, left of "naam" in visual
+    // order: the ligature's letters keep their order ("naam la").
+    text_line ligature = make_line(U"\u0644\u0627 \u0645\u0639\u0646", 100, 100);
+    const float from[] = {100, 105, 105, 110, 115, 120}, to[] = {105, 105, 110, 115, 120, 125};
+    for (size_t k = 0; k < ligature.glyphs.size(); k++) {
+        ligature.glyphs[k].box.x0 = from[k];
+        ligature.glyphs[k].box.x1 = to[k];
+    }
+    logical_order(ligature);
+    EXPECT_EQ(ligature.text(), U"\u0646\u0639\u0645 \u0644\u0627");
+
     // On a turned line the order goes along the line: listed in visual
     // order down it (a quarter turn), up it or leftwards (upside down), the
     // word is turned round all the same.
