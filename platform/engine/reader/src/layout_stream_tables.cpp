@@ -50,6 +50,8 @@ constexpr size_t k_max_under_tries = 8;   // whites under a table tried as the f
 constexpr float k_divider_reach = 0.75f;  // a rule down this share of the text's height may part its sides
 constexpr size_t k_block_lines = 8;       // lines a block beside another at its own pitch holds, at most
 constexpr float k_block_gutter = 3.0f;    // sizes of white, at least, between two such blocks
+constexpr float k_level_base = 0.05f;     // sizes apart, at most, the baselines of lines on one level
+constexpr float k_same_size = 0.1f;       // share of their size, at most, by which lines of one size differ
 constexpr float k_same_base = 0.1f;       // sizes between baselines a line shares with one across the rule
 constexpr float k_title_centring = 0.1f;  // of a table's width: a title under it stands this far off centre
 constexpr float k_group_centring =
@@ -1366,6 +1368,31 @@ void span_tall_cells(table& t, const std::vector<row>& rows, size_t a) {
     t.cells = std::move(kept);
 }
 
+// Whether the lines either side of x never share a baseline where lines of
+// one size stand side by side in a row, in a few rows: two blocks each
+// set at its own pitch (an address beside an account box) whose rows fall
+// together only within a row's tolerance. A table sets its cells' lines of
+// one size on one baseline.
+bool off_baselines(const std::vector<row>& rows, size_t a, size_t b,
+                   const std::vector<const text_line*>& lines, float x) {
+    size_t beside = 0;
+    for (size_t r = a; r < b; r++) {
+        bool pair = false;
+        for (const word& p : rows[r].words)
+            for (const word& q : rows[r].words) {
+                if (p.box.cx() >= x || q.box.cx() < x) continue;
+                const text_line& lp = *lines[size_t(p.line)];
+                const text_line& lq = *lines[size_t(q.line)];
+                const float size = std::max(lp.size(), lq.size());
+                if (std::fabs(lp.size() - lq.size()) > k_same_size * size) continue;
+                if (std::fabs(lp.baseline - lq.baseline) <= k_level_base * size) return false;
+                pair = true;
+            }
+        beside += pair ? 1 : 0;
+    }
+    return beside >= k_least_swaps;
+}
+
 // Where the columns of t part into two blocks side by side, each with its
 // own rhythm: at one of its bounds, two groups of two columns or more (or
 // one, across a gutter) whose rows interleave, rows with words on one side
@@ -1373,12 +1400,15 @@ void span_tall_cells(table& t, const std::vector<row>& rows, size_t a) {
 // and again (a menu's two columns of dishes and prices; an address beside
 // a letter's reference lines). A table whose rows read across leaves a
 // side's cells empty in a row instead. Two sides of as many columns and
-// one width (the page's columns) need fewer such rows. Answers the bound's
+// one width (the page's columns) need fewer such rows. So do two sides
+// whose lines side by side never share a baseline. Answers the bound's
 // index into t.col_x, or 0.
-size_t blocks_side_by_side(const table& t, const std::vector<row>& rows, size_t a, size_t b) {
+size_t blocks_side_by_side(const table& t, const std::vector<row>& rows, size_t a, size_t b,
+                           const std::vector<const text_line*>& lines) {
     const size_t ncols = t.col_x.size() - 1;
     for (size_t c = 1; c < ncols; c++) {
         const float x = t.col_x[c];
+        const bool own_pitch = off_baselines(rows, a, b, lines, x);
         int last = 0;  // the side of the last row with words on one side only: -1 left, 1 right
         size_t swaps = 0;
         float left_ink = -1e9f, right_ink = 1e9f, size = 0;
@@ -1408,7 +1438,7 @@ size_t blocks_side_by_side(const table& t, const std::vector<row>& rows, size_t 
         const float left_width = x - t.col_x.front(), right_width = t.col_x.back() - x;
         const bool alike = 2 * c == ncols && std::fabs(left_width - right_width) <=
                                                  k_alike_widths * std::max(left_width, right_width);
-        if (swaps >= std::max<size_t>(k_least_swaps, (b - a) / k_swap_share) ||
+        if (own_pitch || swaps >= std::max<size_t>(k_least_swaps, (b - a) / k_swap_share) ||
             (alike && swaps >= k_least_swaps_alike))
             return c;
     }
@@ -1702,7 +1732,7 @@ bool table_of_run(const std::vector<row>& rows, size_t a, size_t b,
         apart->beside = true;
         return false;
     }
-    if (const size_t c = blocks_side_by_side(t, rows, a, b)) {
+    if (const size_t c = blocks_side_by_side(t, rows, a, b, lines)) {
         if (apart) apart->beside = true;
         const size_t ncols = t.col_x.size() - 1;
         // A side of one column that holds one phrase a row (an address)

@@ -1297,11 +1297,11 @@ TEST(TablesFromAlignment, RowsUnderADrawnHeadingAreItsBody) {
     EXPECT_EQ(cell_of(tables[0], lines, U"Count")->col, cell_of(tables[0], lines, U"130")->col);
 }
 
-// A letter's head: a large title beside labels over their values at one
-// pitch and an address at another, the last lines of both apart from one
+// A letter's head: a large title beside labels over their values and an
+// address on their baselines, the last lines of both apart from one
 // another's baselines, the last value alone under its label, a note under
 // it all from the left edge.
-TEST(TablesFromAlignment, ColumnsAtTheirOwnPitchesAndATallTitleKeepEveryRow) {
+TEST(TablesFromAlignment, StaggeredLastLinesAndATallTitleKeepEveryRow) {
     std::vector<text_line> lines = {
         make_line(U"INVOICE", 40, 136.4f, 24),
         make_line(U"Customer Name", 60, 160, 9),
@@ -1309,7 +1309,7 @@ TEST(TablesFromAlignment, ColumnsAtTheirOwnPitchesAndATallTitleKeepEveryRow) {
     const float labels[] = {123, 133.8f, 151.7f, 162.5f, 180.4f, 191.2f};
     const char32_t* label_text[] = {U"Date", U"June 3", U"Number", U"N-0046", U"Tax ID", U"123456789"};
     for (size_t i = 0; i < 6; i++) lines.push_back(make_line(label_text[i], 330, labels[i], 9));
-    const float address[] = {124, 137, 150, 163, 176};
+    const float address[] = {123, 133.8f, 151.7f, 162.5f, 176};
     const char32_t* address_text[] = {U"Demo Inc.", U"23 Main Street", U"Central City", U"Marine 12123",
                                       U"USA"};
     for (size_t i = 0; i < 5; i++) lines.push_back(make_line(address_text[i], 440, address[i], 9));
@@ -1334,6 +1334,72 @@ TEST(TablesFromAlignment, ColumnsAtTheirOwnPitchesAndATallTitleKeepEveryRow) {
     EXPECT_EQ(title->row_span, 2);
     EXPECT_EQ(cell_of(t, lines, U"Date")->row_span, 1);
     EXPECT_EQ(cell_of(t, lines, U"Customer Name")->row_span, 1);
+}
+
+// Blocks of lines side by side, each set at its own pitch, whose lines of
+// one size never share a baseline though they fall within a row's
+// tolerance of each other: a letterhead and address beside an account
+// box of labels and values, a title and labels over their values beside
+// an address. They are not cut into a row at every baseline of both
+// sides: no table holds lines of both blocks in different rows.
+TEST(TablesFromAlignment, BlocksAtTheirOwnPitchesAreNotCutIntoRowsTogether) {
+    struct placed {
+        const char32_t* text;
+        float x, y, size;
+    };
+    struct {
+        const char* what;
+        std::vector<placed> left, right;
+    } cases[] = {
+        {"letterhead beside an account box",
+         {{U"Ridgeway Bank", 46, 66, 16},
+          {U"Customer Service 0345 600 2211", 46, 78, 8.5f},
+          {U"ridgewaybank.co.uk", 46, 88.5f, 8.5f},
+          {U"Mr Daniel Okafor", 46, 127.5f, 8.5f},
+          {U"Flat 3, 88 Elm Grove", 46, 138, 8.5f},
+          {U"Sheffield S11 8NE", 46, 148.5f, 8.5f}},
+         {{U"Current Account Statement", 349, 64.5f, 8.5f},
+          {U"Sort code", 353, 77.2f, 8.5f},
+          {U"30-94-57", 429, 77.2f, 8.5f},
+          {U"Account no.", 353, 90.8f, 8.5f},
+          {U"41728833", 429, 90.8f, 8.5f},
+          {U"01 Jan 2024 to 29 Feb", 429, 104.2f, 8.5f},
+          {U"Period", 353, 109.5f, 8.5f},
+          {U"2024", 429, 114.8f, 8.5f},
+          {U"Opening", 353, 128.2f, 8.5f},
+          {U"2,431.17", 429, 133.5f, 8.5f},
+          {U"balance", 353, 138.8f, 8.5f},
+          {U"Closing balance", 353, 152.2f, 8.5f},
+          {U"10,386.19", 429, 152.2f, 8.5f}}},
+        {"title and labels beside an address",
+         {{U"INVOICE", 40, 136.4f, 24},
+          {U"Customer Name", 60, 160, 9},
+          {U"Date", 330, 123, 9},
+          {U"June 3", 330, 133.8f, 9},
+          {U"Number", 330, 151.7f, 9},
+          {U"N-0046", 330, 162.5f, 9},
+          {U"Tax ID", 330, 180.4f, 9},
+          {U"123456789", 330, 191.2f, 9}},
+         {{U"Demo Inc.", 440, 124, 9},
+          {U"23 Main Street", 440, 137, 9},
+          {U"Central City", 440, 150, 9},
+          {U"Marine 12123", 440, 163, 9},
+          {U"USA", 440, 176, 9}}},
+    };
+    for (const auto& c : cases) {
+        std::vector<text_line> lines;
+        for (const placed& p : c.left) lines.push_back(make_line(p.text, p.x, p.y, p.size));
+        for (const placed& p : c.right) lines.push_back(make_line(p.text, p.x, p.y, p.size));
+        const std::vector<table> tables = tables_from_alignment(lines, {}, 612);
+        for (const table& t : tables)
+            for (const placed& l : c.left)
+                for (const placed& r : c.right) {
+                    const table_cell *a = cell_of(t, lines, l.text), *b = cell_of(t, lines, r.text);
+                    if (a && b) {
+                        EXPECT_EQ(a->row, b->row) << c.what;
+                    }
+                }
+    }
 }
 
 // Two timetables, one under the other, parted by a note and a heading set
