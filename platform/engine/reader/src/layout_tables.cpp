@@ -917,6 +917,10 @@ std::vector<float> column_gaps(const std::vector<rect>& words, float x0, float x
             }
         }
         const int mid = x - (run + 1) / 2;
+        // A run from the first ink on with no clear white in it has only
+        // the words that cross it on its left (a note under the rows, set
+        // a little left of their text): no column stands there.
+        if (clear.empty() && x - run == first_ink) return;
         if (clear.size() >= 2)
             seps.insert(seps.end(), clear.begin(), clear.end());
         else if (clear.size() == 1 && cover[size_t(mid)] > 0)
@@ -1797,11 +1801,14 @@ std::vector<table> tables_from_hrules(const std::vector<segment>& rules, const s
             // footer's rule under the totals and the terms) closes no
             // table: the text over it keeps fewer columns than the rows do.
             // The farthest rule under which the rows keep the most columns
-            // closes the table.
+            // closes the table; so does a nearer one whose rows keep as
+            // many where the farther table does not keep theirs (totals'
+            // labels and a note under the rows move its bounds).
             for (size_t f = k; f-- > 0;) {
                 table nearer;
                 if (table_between(h, i, same[f], lines, boxed, nearer, marks) &&
-                    nearer.col_x.size() > t.col_x.size()) {
+                    (nearer.col_x.size() > t.col_x.size() ||
+                     (nearer.col_x.size() == t.col_x.size() && !keeps_columns(nearer, t, lines)))) {
                     t = std::move(nearer);
                     j = same[f];
                 }

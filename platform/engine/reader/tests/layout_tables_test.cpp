@@ -690,32 +690,46 @@ TEST(TablesFromHrules, ATallListGoesOnWhereRowsFurtherDownAddAColumn) {
 // column heads (set on a band, no rule over them), then the totals and the
 // terms, then a footer's rule of the same extent over the company's
 // details: the table is the heads and the items, ending at the last rule
-// under them, with all five columns; the footer's rule, whose rows keep
-// fewer columns, closes no table.
+// under them, with all its columns; the footer's rule, whose rows keep
+// fewer columns, closes no table. Nor does it where the terms are one note
+// set a little left of the items' text under rows enough for a line to
+// cross their columns: the white left of the items' text holds no column
+// of its own, and the columns kept across the note are not the items'.
 TEST(TablesFromHrules, LineItemsRuledUnderEveryRowOverAFooterRule) {
-    for (const bool footer : {true, false}) {
-        SCOPED_TRACE(footer ? "with a footer rule" : "without");
+    struct case_t {
+        const char* name;
+        bool footer;
+        int items;
+        float first_x, totals_x, terms_x;
+        std::vector<float> terms;  // below the last rule
+    };
+    for (const case_t& c : {case_t{"terms, a footer rule", true, 4, 55, 240, 65, {56, 68, 80}},
+                            case_t{"terms, no footer rule", false, 4, 55, 240, 65, {56, 68, 80}},
+                            case_t{"a note left of the items, a footer rule", true, 8, 57, 230, 50, {56}}}) {
+        SCOPED_TRACE(c.name);
         std::vector<segment> rules;
-        for (float y : {130.0f, 148.0f, 166.0f, 184.0f}) rules.push_back({50, y, 350, y, 0.5f, 0});
-        std::vector<text_line> lines = {make_line(U"#", 55, 108), make_line(U"Description", 75, 108),
+        for (int r = 0; r < c.items; r++)
+            rules.push_back({50, 130 + 18.0f * float(r), 350, 130 + 18.0f * float(r), 0.5f, 0});
+        const float last = rules.back().y0;
+        std::vector<text_line> lines = {make_line(U"#", c.first_x, 108), make_line(U"Description", 75, 108),
                                         make_line(U"Qty", 200, 108), make_line(U"Unit price", 240, 108),
                                         make_line(U"Amount", 310, 108)};
-        for (int r = 0; r < 4; r++) {
+        for (int r = 0; r < c.items; r++) {
             const float base = 126 + 18.0f * float(r);
-            lines.push_back(make_line(std::u32string(1, char32_t(U'1' + r)), 55, base));
+            lines.push_back(make_line(std::u32string(1, char32_t(U'1' + r)), c.first_x, base));
             lines.push_back(make_line(U"Steel widget", 75, base));
             lines.push_back(make_line(U"120", 200, base));
             lines.push_back(make_line(U"4.50", 250, base));
             lines.push_back(make_line(U"540.00", 310, base));
         }
-        for (float base : {200.0f, 214.0f}) {
-            lines.push_back(make_line(U"Subtotal", 240, base));
+        for (float base : {last + 16, last + 30}) {
+            lines.push_back(make_line(U"Subtotal", c.totals_x, base));
             lines.push_back(make_line(U"1,511.00", 310, base));
         }
-        for (float base : {240.0f, 252.0f, 264.0f})
-            lines.push_back(make_line(U"1. Payment is due within 30 days.", 65, base));
-        if (footer) rules.push_back({50, 290, 350, 290, 0.5f, 0});
-        for (float base : {302.0f, 312.0f}) {
+        for (float base : c.terms)
+            lines.push_back(make_line(U"1. Payment is due within 30 days.", c.terms_x, last + base));
+        if (c.footer) rules.push_back({50, last + 106, 350, last + 106, 0.5f, 0});
+        for (float base : {last + 118, last + 128}) {
             lines.push_back(make_line(U"Acme Widgets Ltd", 55, base, 7));
             lines.push_back(make_line(U"Bank: Harbour", 155, base, 7));
             lines.push_back(make_line(U"Tel +44 117", 255, base, 7));
@@ -723,8 +737,8 @@ TEST(TablesFromHrules, LineItemsRuledUnderEveryRowOverAFooterRule) {
         const std::vector<table> tables = tables_from_hrules(rules, lines, {}, 800);
         ASSERT_EQ(tables.size(), 1u);
         EXPECT_LT(tables[0].box.y0, 100);
-        EXPECT_NEAR(tables[0].box.y1, 184, 1);
-        EXPECT_EQ(tables[0].rows(), 5);
+        EXPECT_NEAR(tables[0].box.y1, last, 1);
+        EXPECT_EQ(tables[0].rows(), c.items + 1);
         EXPECT_EQ(tables[0].cols(), 5);
     }
 }
