@@ -192,12 +192,8 @@ void feeder::flow_table(page_state& st, size_t k) {
                 return p.kind == Paragraph::Piece::kTable;
             });
             const bool opens_column = column_break_due_;
-            // (Between two tables the one's anchor after it and the next
-            // one's before it stand in that space, a point each, where it
-            // has room for them and a line of a point that keeps the
-            // tables two.)
-            if (under_table && !picture && !opens_column && ps.space_before >= 3 * kTableAnchorLine)
-                ps.space_before -= 2 * kTableAnchorLine;
+            // (The space leaves out the anchors' lines: place_flow took
+            // them out. Less than a point between two tables is dropped.)
             if ((picture || under_table || opens_column) && ps.space_before >= 1) {
                 ParagraphStyle gap;
                 gap.left = ps.left;
@@ -206,7 +202,7 @@ void feeder::flow_table(page_state& st, size_t k) {
                 gap.exact_line_spacing = true;
                 Paragraph& line = area.add_paragraph(gap);
                 if (opens_column) open_section(line);
-            } else {
+            } else if (!under_table) {
                 ParagraphStyle prev = before.style();
                 prev.space_after += ps.space_before;
                 before.set_style(prev);

@@ -420,6 +420,7 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
     // (none when a table or a picture ends the page).
     float sure_growth = 0, growth = 0, last_pitch = 0;
     float table_rooms = 0;  // what the tables set in the flow surely add besides
+    float anchors = 0;      // the room the tables' anchors took in the cursor
     // The items whose space holds a drawing that floats in it (a rule
     // between two paragraphs, a figure over the text under it), and each
     // drawing's item.
@@ -682,8 +683,14 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
                     break;
                 }
                 if (aside) break;  // it floats at its place
-                at.space_before = std::max(0.0f, box.y0 - cursor);
-                grown = std::max(0.0f, grown - (std::max(0.0f, box.y0 - (cursor - grown)) - at.space_before));
+                // A table's anchor sets a line of a point over it and again
+                // under it: the one over comes out of the space, and what
+                // follows counts from under the other. (Counted nowhere, they
+                // set each table a point lower than the one before it.)
+                const float anchor = f.kind == flow_kind::table ? kTableAnchorLine : 0.0f;
+                const float y0 = box.y0 - anchor;
+                at.space_before = std::max(0.0f, y0 - cursor);
+                grown = std::max(0.0f, grown - (std::max(0.0f, y0 - (cursor - grown)) - at.space_before));
                 float grows = 0;
                 if (f.kind == flow_kind::table) {
                     const float sure = empty_rows_growth(page.tables[size_t(f.index)]);
@@ -697,8 +704,10 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
                     // that much lower.)
                     grows = sure + may + (room - 2 * kTableAnchorLine);
                 }
-                grown += grows;
-                cursor += at.space_before + box.height() + grows;
+                // (The line under it sets what follows lower as growth does.)
+                grown += grows + anchor;
+                cursor += at.space_before + box.height() + grows + 2 * anchor;
+                anchors += 2 * anchor;
                 last_line = nullptr;
                 spaced.push_back(k);
                 break;
@@ -754,6 +763,9 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
                           (f.kind == flow_kind::picture && !page.pictures[size_t(f.index)].behind);
         if (room) flow_foot = std::max(flow_foot, flow_item_box(page, f).y1);
     }
+    // The page's fit counts the anchors' lines in the tables' room (table_room):
+    // the cursor stands without them here.
+    cursor -= anchors;
     const float notes = notes_under(page, flow_foot);
     // Too tall for the page: the spaces give way first, alike. What the
     // tables grow by takes the room the bottom margin lends under the body

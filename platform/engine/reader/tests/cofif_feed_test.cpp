@@ -469,8 +469,9 @@ TEST(BuildCofif, StackedTablesKeepTheirSpaceBetweenThem) {
 // foot: their empty cells cannot wrap anew, so the output sets them as
 // tall as the page, and the caption keeps the page's spaces, 19 under the
 // first table's last rule (which the output draws under its row) and 27
-// over the second. (Counted to grow by a share of their heights, they
-// had set it 5 points higher.)
+// over the second, less the anchors' lines over and under the first table
+// and over the second: 17 and 27 once rounded. (Counted to grow by a
+// share of their heights, they had set it 5 points higher.)
 TEST(BuildCofif, StackedTablesOnAFullPageKeepTheirGaps) {
     const document_model doc = stacked_tables(72, 400, 460, 720, para(U"between", 0, 72, 430), true);
     const std::string dump = dump_of(doc);
@@ -480,7 +481,7 @@ TEST(BuildCofif, StackedTablesOnAFullPageKeepTheirGaps) {
     ASSERT_EQ(std::sscanf(dump.c_str() + dump.find(" before ", line), " before %f after %f", &before, &after),
               2)
         << dump;
-    EXPECT_NEAR(before, 19, 0.5f) << dump;
+    EXPECT_NEAR(before, 17, 0.5f) << dump;
     EXPECT_NEAR(after, 27, 0.5f) << dump;
 }
 
@@ -3593,13 +3594,15 @@ TEST(BuildCofif, AFootLineUnderEveryColumnIsThePagesOwn) {
 // anchor stands in the flow as a line of a point, the one after the grid
 // above and the one before the grid below, so the line of white between
 // them holds that much less, else every grid down the form came two points
-// lower and its foot went over to a page of its own. A line of a point
-// still keeps grids nearly touching two.
+// lower and its foot went over to a page of its own. (The first grid opens
+// the page: its anchor's line over it sets it a point low, which the white
+// takes too.) Grids nearly touching keep only their anchors' lines between
+// them, which keep them two.
 TEST(BuildCofif, TheWhiteBetweenTwoGridsHoldsTheirAnchors) {
     struct {
         float gap;  // points between the grids' rules
-        int line;   // the white's line in the flow (the rules' half widths off the gap)
-    } cases[] = {{12, 9}, {3.5f, 1}};
+        int line;   // the white's line in the flow (the rules' half widths off the gap), 0 for none
+    } cases[] = {{12, 8}, {3.5f, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.gap);
         std::string ink = "1 w 0 0 0 RG ";
@@ -3621,6 +3624,10 @@ TEST(BuildCofif, TheWhiteBetweenTwoGridsHoldsTheirAnchors) {
         const size_t first = dump.find("\"\\x04\\r\" exact line 1");
         ASSERT_NE(first, std::string::npos) << dump;
         const size_t white = dump.find("\"\\r\" exact line ", first);
+        if (c.line == 0) {
+            EXPECT_EQ(white, std::string::npos) << dump;
+            continue;
+        }
         ASSERT_NE(white, std::string::npos) << dump;
         EXPECT_EQ(std::atoi(dump.c_str() + white + 16), c.line) << dump.substr(first, white - first + 40);
     }

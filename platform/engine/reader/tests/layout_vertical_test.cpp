@@ -716,12 +716,14 @@ TEST(PlaceFlow, SpaceAfterHoldsTheGapBeforeATablePictureOrThePageFoot) {
     std::vector<placement> at = place_flow(page, page_columns{}, 72, 720);
     ASSERT_EQ(at.size(), 5u);
     EXPECT_EQ(at[0].space_after, 0);
-    // The second paragraph's foot to the table's top, once.
+    // The second paragraph's foot to the table's top, once (less the
+    // anchor's line over the table).
     const float foot = 72 + at[0].space_before + single + at[1].space_before + single;
-    EXPECT_NEAR(at[1].space_after, 200 - foot, 1.0f);
+    EXPECT_NEAR(at[1].space_after, 200 - kTableAnchorLine - foot, 1.0f);
     EXPECT_EQ(at[2].space_before, 0);
-    // A table followed by a picture keeps the picture's space before.
-    EXPECT_NEAR(at[3].space_before, 300 - 260 - (260 - 200) * 0.02f, 1.0f);
+    // A table followed by a picture keeps the picture's space before (less
+    // the anchor's line under the table).
+    EXPECT_NEAR(at[3].space_before, 300 - 260 - kTableAnchorLine - (260 - 200) * 0.02f, 1.0f);
     // The last paragraph: the room to the foot, less the slack kept there.
     float total = 72;
     for (const placement& p : at) total += p.space_before + p.space_after;
@@ -841,7 +843,7 @@ TEST(PlaceFlow, TablesGrowIntoTheRoomUnderTheBodyBeforeTheGapsGiveWay) {
         float gap;   // the space the second table keeps
     } cases[] = {
         {0, false, 0, 6.5f, 21.4f},      // over the foot's slack by both tables' growth, 14.1
-        {12.2f, false, 0, 6.4f, 33.5f},  // the room just holds the growth: over by 1.9
+        {12.2f, false, 0, 6.4f, 32.4f},  // the room holds the growth; the gap less three anchors' lines
         {0, true, 0, 6.5f, 25.0f},       // the line stands under a shorter second table: over by 10.5
         {18, true, 6.5f, 0,
          31.3f},  // the room less the line's pitch holds 6.3 of the growth, the line's pitch the slack
@@ -974,7 +976,7 @@ TEST(PlaceFlow, ATableGrowsOnlyWhereItsCellsMayWrap) {
         const float gap = 140 - (72 + at[0].space_before + kSingleLinePitch * 10);
         const float set = at[0].space_after + at[1].space_before;
         if (c.stays) {
-            EXPECT_NEAR(set, gap, 0.5f);
+            EXPECT_NEAR(set, gap - kTableAnchorLine, 0.5f);  // (the anchor's line over it)
         } else {
             EXPECT_LT(set, gap - 5);  // 2% of 580, less the room lent, and the slack
         }
@@ -1032,6 +1034,59 @@ TEST(PlaceFlow, RowsWithAnEmptyCellGrowToItsLine) {
     const float none = place_flow(full, page_columns{}, 72, 720, 0)[0].space_before;
     const float room = place_flow(full, page_columns{}, 72, 720, 18)[0].space_before;
     EXPECT_NEAR(room - none, 3 * 4.5f + 2 * kTableAnchorLine - 0.42f, 1.0f);
+}
+
+// Tables down a page, text over, between and under them: the writers set
+// each table's anchor as a line of a point over the table and again under
+// it, which the spaces leave out, so each table's top stands at its height
+// on the page (the second had stood three points low, a bubble sheet's
+// letters under their drawn circles).
+TEST(PlaceFlow, TablesStandAtTheirHeightsBesideTheirAnchorsLines) {
+    // A table of two rows of short entries, which the output sets as tall.
+    auto short_table = [](float y0, float y1) {
+        table t;
+        t.box = {72, y0, 540, y1};
+        t.col_x = {72, 540};
+        t.row_y = {y0, (y0 + y1) / 2, y1};
+        for (int r = 0; r < 2; r++) {
+            table_cell cell;
+            cell.row = r;
+            cell.col = 0;
+            cell.box = {72, t.row_y[size_t(r)], 540, t.row_y[size_t(r) + 1]};
+            cell.paragraphs.push_back(lines_at(t.row_y[size_t(r)] + 12, 1, 0));
+            t.cells.push_back(cell);
+        }
+        return t;
+    };
+    for (const bool between : {true, false}) {
+        SCOPED_TRACE(between);
+        page_model page = between ? page_of({lines_at(100, 1, 0), lines_at(240, 1, 0), lines_at(400, 1, 0)})
+                                  : page_of({lines_at(100, 1, 0), lines_at(400, 1, 0)});
+        page.tables = {short_table(150, 200), short_table(between ? 280.0f : 220.0f, 330)};
+        page.flow.insert(page.flow.begin() + 1, flow_item{flow_kind::table, 0, 0});
+        page.flow.insert(page.flow.begin() + (between ? 3 : 2), flow_item{flow_kind::table, 1, 0});
+        const std::vector<placement> at = place_flow(page, page_columns{}, 72, 720);
+        ASSERT_EQ(at.size(), page.flow.size());
+        // Down the output: spaces, lines at their pitches, tables between
+        // their anchors' lines.
+        float y = 72;
+        std::vector<float> tops;
+        for (size_t k = 0; k < at.size(); k++) {
+            y += at[k].space_before;
+            if (page.flow[k].kind == flow_kind::table) {
+                const rect& box = page.tables[size_t(page.flow[k].index)].box;
+                tops.push_back(y + kTableAnchorLine);
+                y += kTableAnchorLine + box.height() + kTableAnchorLine;
+            } else {
+                y += set_pitch(at[k].line_pitch) *
+                     float(page.paragraphs[size_t(page.flow[k].index)].lines.size());
+            }
+            y += at[k].space_after;
+        }
+        ASSERT_EQ(tops.size(), 2u);
+        EXPECT_NEAR(tops[0], 150, 0.5f);
+        EXPECT_NEAR(tops[1], between ? 280 : 220, 0.5f);
+    }
 }
 
 // A speech that runs on under a tall ruled table, then a direction set
