@@ -1595,6 +1595,12 @@ std::vector<table> tables_beside_panels(const std::vector<shape>& shapes, const 
                 taken = true;
         }
         if (taken || (inner >= 0 && !joined)) continue;
+        // The room beside is measured from where its text starts (the
+        // page's running heads or notes may stand further out).
+        float start = side.x1;
+        for (const text_line& l : lines)
+            if (l.horizontal && centre_in(l, side)) start = std::min(start, l.box.x0);
+        const float room = side.x1 - std::max(side.x0, start);
         size_t on = 0, running = 0;
         bool crossing = false;
         for (const text_line& l : lines) {
@@ -1604,7 +1610,7 @@ std::vector<table> tables_beside_panels(const std::vector<shape>& shapes, const 
             } else if (l.box.x0 < r.x1 && l.box.x1 > r.x0) {
                 crossing = true;  // a line that runs into the box: no text beside it
                 break;
-            } else if (l.horizontal && centre_in(l, side) && l.box.width() >= kFullLine * side.width()) {
+            } else if (l.horizontal && centre_in(l, side) && l.box.width() >= kFullLine * room) {
                 running++;
             }
         }

@@ -1068,7 +1068,7 @@ TEST(InTextColumn, APanelsTextUnderItsPictureSpansItTogether) {
 }
 
 // A box drawn at one side of the text (an article's fact box floated
-// right) with running text beside it becomes a table without borders of
+// right) with running text beside it (however far in it is set) becomes a table without borders of
 // two cells, the text beside and the box, at the box's height. Short lines
 // beside it, a line running into it, a box down the whole text (a
 // sidebar), or a box in the right one of two columns (lines of that column
@@ -1086,6 +1086,9 @@ TEST(TablesBesidePanels, ABoxAtTheSideOfRunningText) {
     } cases[] = {
         {"a box at the right", right, 360, 50, running, false, false, {50, 350, 550}},
         {"a box at the left", filled_rect(50, 200, 250, 400), 60, 260, running, false, false, {50, 250, 550}},
+        // (Its room measured from where the text beside starts, set in
+        // from the lines over and under it.)
+        {"text beside set in", right, 360, 110, running.substr(0, 45), false, false, {50, 350, 550}},
         {"short lines beside", right, 360, 50, U"Label", false, false, {}},
         {"a line running into it", right, 360, 50, running, true, false, {}},
         {"a sidebar down the text", filled_rect(350, 90, 550, 710), 360, 50, running, false, false, {}},
