@@ -2982,6 +2982,18 @@ bool hangs_in_under(const text_line& a, const text_line& b, float measure) {
            end_with_next_word(a, b, kCentredBreakGap, kMinLineSize) > measure + kFitSlack;
 }
 
+// Whether `b`, under a line of verse `a` too long for the measure, is its
+// turnover: the overflow set on the row below, in deeper than a hang goes
+// (far in, or flush right), `a` having had no room for its first word. A
+// drop cap sets its first lines in by far less.
+bool turns_over(const text_line& a, const text_line& b, float measure) {
+    const float size = std::max(kMinLineSize, a.size());
+    return a.horizontal && b.horizontal && a.drop_cap <= 1 && b.box.x0 - a.box.x0 > kHangMostEm * size &&
+           b.box.x1 <= measure + kFitSlack &&
+           std::fabs(std::max(kMinLineSize, b.size()) - size) <= kSizeChange * size &&
+           end_with_next_word(a, b, kCentredBreakGap, kMinLineSize) > measure + kFitSlack;
+}
+
 // Whether `l`, under the lines `run` of a paragraph, starts out left of
 // the edge they all keep (no first line set out from it) by more than any
 // hang or indent, they reaching the measure: they stood beside a shape
@@ -4905,6 +4917,12 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const 
                                // first keep, to its first line's edge or the column's: the next entry
                                // (a hung paragraph's lines never come back; text wrapped round a
                                // shape starts where the shape lets it)
+            else if (d > 0 && d <= gap && !size_change && cur.lines.size() > 1 &&
+                     turns_over(cur.lines[cur.lines.size() - 2], prev, measure) &&
+                     near(l.box.x0, cur.lines[cur.lines.size() - 2].box.x0, kSameIndent))
+                start = true;  // back out at a verse line's edge under its turnover (the rest of
+                               // that line, set in past any hang on the row below): the next verse
+                               // line, not more of the turnover
             else if (!in_cell && d > 0 && d <= gap && !size_change && cur.lines.size() > 1 &&
                      beside_float(cur.lines, l, measure, size))
                 start = true;  // the lines beside a picture floated left in the column, then the
@@ -5016,14 +5034,18 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const 
                                // edge, the next one starting at its right
             else if (reading_side(prev) * reading_side(l) < 0)
                 start = true;  // a paragraph reads one way: lines that read two ways are two
-            else if (!in_cell && has_measure && col.width() > kWideColumnEm * size &&
-                     prev.box.x0 <= col.x0 + size && near(l.box.x0, prev.box.x0, kAlignTolerance) &&
-                     !prev.glyphs.empty() && prev.glyphs.back().c != U'-' && is_letter(l.glyphs.front().c) &&
+            else if (!in_cell &&
+                     (has_measure || (i + 1 < lines.size() && (hangs_in_under(l, lines[i + 1], measure) ||
+                                                               turns_over(l, lines[i + 1], measure)))) &&
+                     col.width() > kWideColumnEm * size && prev.box.x0 <= col.x0 + size &&
+                     near(l.box.x0, prev.box.x0, kAlignTolerance) && !prev.glyphs.empty() &&
+                     prev.glyphs.back().c != U'-' && is_letter(l.glyphs.front().c) &&
                      !is_lower(l.glyphs.front().c) && l.box.x1 >= measure - kShortLine * col.width() &&
                      prev.box.x1 + kCentredBreakGap * size + first_word_width(l) < measure - kFitSlack)
                 start = true;  // a line broken where the next line, which runs on to the run's
                                // widest and opens with a capital, would still have had room for its
-                               // first word: a line of verse (a wrapped line leaves no such room)
+                               // first word: a line of verse (a wrapped line leaves no such room);
+                               // ragged verse shows its measure by a line that turns over
             else if (col.width() <= kWideColumnEm * size && cur.lines.size() > 1 &&
                      fills(cur.lines[cur.lines.size() - 2]) && prev.box.x0 <= col.x0 + size &&
                      prev.box.x1 + (kCentredBreakGap + 1) * size + first_word_width(l) < col.x1)

@@ -3878,6 +3878,43 @@ TEST(BuildParagraphs, AVerseLineWithRoomForTheNextWordEndsItsParagraph) {
     }
 }
 
+// A verse line too long for the measure turns over: the rest is set on the
+// row below, flush right, far in, or (ragged verse) hung in by a hang. The
+// turnover goes with its own verse line, never on into the next one, and a
+// verse line with room after it for the next one's first word ends there,
+// the next line showing the measure by turning over.
+TEST(BuildParagraphs, AVerseLineKeepsItsTurnoverApartFromTheNext) {
+    const rect col{50, 0, 300, 800};
+    auto verse = [](size_t n, const std::u32string& first) {
+        return words_of(n, U"sands of the fields ", first);
+    };
+    const struct {
+        const char* name;
+        float turnover_x;   // where the turnover starts
+        size_t line_chars;  // the turning line's length
+    } cases[] = {
+        {"flush right", 300 - 5 * 24, 49},
+        {"far in", 140, 49},  // ends at 260, not short
+        {"hung in, ragged", 90, 48},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<text_line> lines = {
+            proportional(
+                make_line(verse(42, U"Dweller"), 50, 100)),  // ends at 260, not short: room for "Over"
+            proportional(make_line(verse(c.line_chars, U"Over"), 50, 112)),
+            proportional(make_line(words_of(24, U"shuttle rocking ", U"[the"), c.turnover_x, 124)),
+            proportional(make_line(verse(36, U"Down"), 50, 136)),
+            proportional(make_line(verse(30, U"Up"), 50, 148)),
+        };
+        const std::vector<paragraph> paras = build_paragraphs(lines, col);
+        std::vector<std::string> firsts;
+        for (const paragraph& p : paras) firsts.push_back(ascii(p.lines[0].text()).substr(0, 4));
+        EXPECT_NE(std::find(firsts.begin(), firsts.end(), "Over"), firsts.end()) << paras.size();
+        EXPECT_NE(std::find(firsts.begin(), firsts.end(), "Down"), firsts.end()) << paras.size();
+    }
+}
+
 // A numbered list whose numbers hang before their text (a web page's
 // references): each number opens an item, also after an item whose last
 // line ran to the column's edge, and an item of two lines as wide as each
