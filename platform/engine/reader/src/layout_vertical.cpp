@@ -36,9 +36,17 @@ constexpr float kWrapGrowth = 0.01f;
 // its pitch.
 constexpr float kLeastRowStep = 0.4f;
 
-// The least exact pitch, in sizes, of a cell's line: capitals and
-// descenders still show whole.
+// The least exact pitch, in sizes, of a cell's line or of an entry's in a
+// column: capitals and descenders still show whole.
 constexpr float kLeastCellLine = 1.0f;
+
+// Share of their size the lines of a run of entries (an index's) may
+// differ by.
+constexpr float kSameSize = 0.1f;
+
+// How far, in sizes, the later lines of an entry that turns over stand in
+// deeper than its first.
+constexpr float kTurnIndent = 0.5f;
 
 // A tall mark (tall_marks) is at most this many glyphs, beside at least
 // this many lines.
@@ -98,6 +106,30 @@ float pitch_of(const paragraph& p) {
     float size = largest_size(p);
     if (p.lines.size() > 1 && p.line_spacing > 0.8f * size) return p.line_spacing;
     return kSingleLinePitch * size;
+}
+
+// Whether flow item k is a paragraph of one line of the given size.
+bool one_line_of(const page_model& page, size_t k, float size) {
+    if (k >= page.flow.size() || page.flow[k].kind != flow_kind::paragraph) return false;
+    const paragraph& p = page.paragraphs[size_t(page.flow[k].index)];
+    return p.lines.size() == 1 && std::fabs(std::max(1.0f, p.lines[0].size()) - size) <= kSameSize * size;
+}
+
+// Whether the entries of a zone of columns may wrap in the output's fonts:
+// one of them, of the given size, turns over on the page (an index's long
+// entry, its later lines set in deeper than its first). Their column keeps
+// the slack of the single-line pitch, which takes the lines such entries
+// turn over by in the output.
+bool entries_turn_over(const page_model& page, const page_columns& zone, float size) {
+    const size_t end = std::min(zone.last, page.flow.size());
+    for (size_t j = zone.first; j < end; j++) {
+        if (page.flow[j].kind != flow_kind::paragraph) continue;
+        const paragraph& p = page.paragraphs[size_t(page.flow[j].index)];
+        if (p.lines.size() < 2 || std::fabs(std::max(1.0f, p.lines[0].size()) - size) > kSameSize * size)
+            continue;
+        if (p.lines[1].box.x0 - p.lines[0].box.x0 >= kTurnIndent * size) return true;
+    }
+    return false;
 }
 
 // Whether the output may wrap a paragraph one line more than the page: its
@@ -555,7 +587,7 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
                     // one of other widths, each column from its own head.
                     else if (column_line && line_column == f.column && !closes_zone(page, p)) {
                         const float size = std::max(1.0f, p.lines[0].size());
-                        const float line_top = p.lines[0].baseline - at.line_pitch + kDescent * size;
+                        float line_top = p.lines[0].baseline - at.line_pitch + kDescent * size;
                         const float foot =
                             column_line->baseline + kDescent * std::max(1.0f, column_line->size());
                         // Under what floats there the line stands within
@@ -565,12 +597,28 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
                         // figure. Elsewhere the space is what the output
                         // keeps of it: a column that runs a little short
                         // leaves its lines room to wrap more in the
-                        // output's fonts.
+                        // output's fonts. A run of entries (one-line
+                        // paragraphs of one size less than a line apart:
+                        // an index, a list) keeps the page's step between
+                        // baselines: what the space gives up goes into the
+                        // pitch, rounded down to the output's quarters, so
+                        // that a column of them neither ends a line short
+                        // nor runs longer than the page. Entries that turn
+                        // over keep the single-line pitch and its slack.
                         if (line_top >= foot - at.line_pitch) {
                             const float exact = std::max(0.0f, line_top - foot);
-                            at.space_before = under_float(page, p, foot)
-                                                  ? std::round(std::max(0.0f, exact - column_lag))
-                                                  : kept_space(exact);
+                            const bool floats = under_float(page, p, foot);
+                            at.space_before =
+                                floats ? std::round(std::max(0.0f, exact - column_lag)) : kept_space(exact);
+                            const float step =
+                                std::floor((at.line_pitch + line_top - foot - at.space_before) / kPitchStep) *
+                                kPitchStep;
+                            if (!floats && p.lines.size() == 1 && step >= kLeastCellLine * size &&
+                                line_top - foot < size && one_line_of(page, line_item, size) &&
+                                !entries_turn_over(page, *here, size)) {
+                                at.line_pitch = step;
+                                line_top = p.lines[0].baseline - at.line_pitch + kDescent * size;
+                            }
                             lag = foot + column_lag + at.space_before - line_top;
                         }
                     }

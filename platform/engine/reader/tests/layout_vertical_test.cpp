@@ -597,6 +597,48 @@ TEST(PlaceFlow, LinesOfColumnsStandAtThePagesStep) {
     }
 }
 
+// Two columns of one-line entries (an index) keep the page's step between
+// baselines, wider or tighter than a single line's pitch: each entry
+// stands within a quarter point over its height on the page, never under
+// it, so that a column neither ends short nor runs onto another page.
+TEST(PlaceFlow, EntriesOfAColumnKeepThePagesStep) {
+    for (const float step : {12.6f, 11.3f, 11.0f}) {
+        SCOPED_TRACE(step);
+        std::vector<paragraph> entries;
+        for (const float x : {72.0f, 320.0f})
+            for (int i = 0; i < 20; i++) entries.push_back(in_column(x, 100 + step * float(i), 1, 90, 400));
+        page_model page = page_of(std::move(entries));
+        for (size_t k = 20; k < page.flow.size(); k++) page.flow[k].column = 1;
+        page.text_box = {72, 90, 520, 400};
+        const std::vector<placement> at =
+            place_flow(page, std::vector<page_columns>{two_columns(0, 40, 72, 272, 320, 520)}, 72, 720);
+        for (size_t k = 1; k < at.size(); k++) {
+            if (k == 20) continue;  // the second column starts at the zone's head
+            const float set = at[k].space_before + set_pitch(at[k].line_pitch);
+            EXPECT_LE(set, step + 0.01f) << k;
+            EXPECT_GT(set, step - kPitchStep) << k;
+        }
+    }
+}
+
+// Beside an entry that turns over on the page (its second line set in
+// deeper than its first), 10 pt entries keep the single-line pitch: the
+// slack it leaves takes the lines such entries may turn over by in the
+// output's fonts, which would otherwise run the column onto another page.
+TEST(PlaceFlow, EntriesBesideATurnedOverEntryKeepTheirSlack) {
+    const float step = 12.6f;
+    std::vector<paragraph> entries;
+    for (int i = 0; i < 20; i++) entries.push_back(in_column(72, 100 + step * float(i), 1, 90, 400));
+    paragraph turned = in_column(72, 100 + step * 20, 2, 90, 400);
+    turned.lines[1].box.x0 += 18;
+    entries.push_back(turned);
+    page_model page = page_of(std::move(entries));
+    page.text_box = {72, 90, 520, 400};
+    const std::vector<placement> at =
+        place_flow(page, std::vector<page_columns>{two_columns(0, 21, 72, 272, 320, 520)}, 72, 720);
+    for (size_t k = 1; k < 20; k++) EXPECT_FLOAT_EQ(at[k].line_pitch, kSingleLinePitch * 10) << k;
+}
+
 // The paragraph that opens a zone of columns stands as far under the top
 // as on the page, also when its column starts lower than the one beside
 // it (a sidebar's first heading under the name beside it): the top is
