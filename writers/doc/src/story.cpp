@@ -803,16 +803,19 @@ long StoryBuilder::write_object(const AreaText& a, const uint8_t* object, uint8_
                 // other writers: also the empty one a section break at the
                 // paragraph's start leaves, whose exact line of a point
                 // would otherwise become a line of the default font.
-                // A table at the paragraph's start keeps the space before
-                // the paragraph in an empty one of its look: a row takes
-                // none, and a table opening a page stood up at the top
-                // margin. The mark after the table then has no space
-                // before, which would set what follows lower.
+                // Outside a cell a table at the paragraph's start has an
+                // empty one of its look over it too, as the other writers
+                // set it: the reader counts that anchor's line over each
+                // table, and without it the table stood a point high. It
+                // keeps the space before the paragraph (a row takes none,
+                // and a table opening a page stood up at the top margin);
+                // the mark after the table then has no space before, which
+                // would set what follows lower.
                 const uint8_t* para = paragraph_record(a, start);
                 const bool space_before =
                     !in_cell && para != nullptr && tv::read_i32_le(para + c_para::kSpaceBeforeOff) > 0;
-                if (space_before || (!story_->text.empty() && story_->text.back() != kParagraphMark &&
-                                     story_->text.back() != kCellMark))
+                if (!in_cell || (!story_->text.empty() && story_->text.back() != kParagraphMark &&
+                                 story_->text.back() != kCellMark))
                     close_paragraph(a, start, in_cell, kParagraphMark);
                 if (space_before) spent_before_ = para;
                 if (long rc = write_table(object)) return rc;

@@ -190,7 +190,7 @@ TEST_F(Writer, OutsideReadersFindTheTextAndTheTable) {
               std::string::npos)
         << seen;
     EXPECT_NE(seen.find("fib A5EC 00C1 table 1"), std::string::npos) << seen;
-    EXPECT_NE(seen.find("text 'Plain and bold\\rCentred\\rnorth west\\x07north east\\x07\\x07"
+    EXPECT_NE(seen.find("text 'Plain and bold\\rCentred\\r\\rnorth west\\x07north east\\x07\\x07"
                         "south west\\x07south east\\x07\\x07\\rAfter the table\\rbullet\\r'"),
               std::string::npos)
         << seen;
@@ -199,7 +199,7 @@ TEST_F(Writer, OutsideReadersFindTheTextAndTheTable) {
     // The dates as given; the counts the record leaves at 0 taken from the text.
     EXPECT_NE(
         seen.find("created 2024-03-05 10:20:30 saved 2025-12-31 23:59:59 pages 1 words 16 characters 82 "
-                  "paragraphs 5"),
+                  "paragraphs 6"),
         std::string::npos)
         << seen;
 
@@ -457,8 +457,9 @@ TEST_F(Writer, WhatStandsBeforeATableInItsParagraphKeepsTheParagraphsLook) {
 // an empty paragraph of that look ahead of it (a row takes no space
 // before): a table opening a page stood up at its top margin. The mark
 // after the table does without the space, so what follows stands under the
-// table as it would without it. Without space before, nothing stands
-// between the paragraph before and the table.
+// table as it would without it. Without space before the empty paragraph
+// is still there: the anchor's line over the table, as the other writers
+// set it and the reader counts it (without it the table stood a point high).
 TEST_F(Writer, ATableAtAParagraphsStartKeepsItsSpaceBefore) {
     std::vector<double> under;  // from the table's first line to the text after it
     for (const double before : {40.0, 0.0}) {
@@ -475,9 +476,7 @@ TEST_F(Writer, ATableAtAParagraphsStartKeepsItsSpaceBefore) {
         t.add_cell(100, 200, 120, 300).add_paragraph().add_run("south", f, 10);
         page.add_paragraph().add_run("After", f, 12);
         const std::string seen = written(b);
-        EXPECT_NE(seen.find(before > 0 ? "text 'Title\\r\\rnorth" : "text 'Title\\rnorth"), std::string::npos)
-            << before << "\n"
-            << seen;
+        EXPECT_NE(seen.find("text 'Title\\r\\rnorth"), std::string::npos) << before << "\n" << seen;
         const std::string boxes = word_boxes();
         const double gap = WordPlace(boxes, "north").second - WordPlace(boxes, "Title").second;
         EXPECT_GT(gap, before + 8.0) << before << "\n" << boxes;
@@ -845,7 +844,7 @@ TEST_F(Writer, TheWord6EntryWritesAWord6File) {
     const std::string seen = written(b, wordbin::kWord6);
     EXPECT_NE(seen.find("streams ['WordDocument']"), std::string::npos) << seen;
     EXPECT_NE(seen.find("fib A5DC 0065"), std::string::npos) << seen;
-    EXPECT_NE(seen.find("text 'Plain and bold\\rCentred\\rnorth west\\x07north east\\x07\\x07"
+    EXPECT_NE(seen.find("text 'Plain and bold\\rCentred\\r\\rnorth west\\x07north east\\x07\\x07"
                         "south west\\x07south east\\x07\\x07\\rAfter the table\\r\xE2\x80\xA2\\tbullet\\r'"),
               std::string::npos)
         << seen;
