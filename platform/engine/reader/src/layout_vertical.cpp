@@ -432,6 +432,19 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
     float columns_foot = -1;               // the foot of the columns set so far, page y
     bool moved_notes = false;              // notes in the flow (at columns' feet) go to the page's foot
     const page_columns* zone = nullptr;    // the zone of the item before
+    // Whether the entries of a zone turn over, asked once per zone and size
+    // (each entry of an index would ask it again).
+    const page_columns* turns_zone = nullptr;
+    float turns_size = 0;
+    bool turns = false;
+    auto entries_turn = [&](const page_columns& z, float size) {
+        if (turns_zone != &z || turns_size != size) {
+            turns_zone = &z;
+            turns_size = size;
+            turns = entries_turn_over(page, z, size);
+        }
+        return turns;
+    };
     // The foot of the last item set in a zone's column, and that column's
     // run: a table or a picture there stands that far under it.
     float column_item_foot = -1;
@@ -615,7 +628,7 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
                                 kPitchStep;
                             if (!floats && p.lines.size() == 1 && step >= kLeastCellLine * size &&
                                 line_top - foot < size && one_line_of(page, line_item, size) &&
-                                !entries_turn_over(page, *here, size)) {
+                                !entries_turn(*here, size)) {
                                 at.line_pitch = step;
                                 line_top = p.lines[0].baseline - at.line_pitch + kDescent * size;
                             }
