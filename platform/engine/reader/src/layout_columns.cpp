@@ -265,23 +265,38 @@ bool level_blocks(const page_model& page, const std::vector<flow_item>& flow, si
            *high - *low <= kLevelLines * line;
 }
 
+// Which of two spans (left to right) is the narrow one, and whether it
+// holds a table of its own (a recipe's ingredients beside its method, a
+// part's pin table beside its description, an invoice's number and dates
+// beside its letterhead).
+struct narrow_side {
+    size_t index = 0;
+    bool listed = false;
+};
+
+narrow_side narrow_of(const page_model& page, const std::vector<flow_item>& flow, size_t first, size_t last,
+                      const std::vector<rect>& spans) {
+    narrow_side n;
+    n.index = spans[1].width() > spans[0].width() ? 0 : 1;
+    for (size_t k = first; k < last && !n.listed; k++)
+        n.listed = flow[k].kind == flow_kind::table && size_t(flow[k].index) < page.tables.size() &&
+                   holding_column(spans, page.tables[size_t(flow[k].index)].box, true) == int(n.index);
+    return n;
+}
+
 // Whether two spans (left to right) are side blocks: see side_blocks.
-// The narrow one holds some lines, not a lone label.
+// The narrow one holds some lines, not a lone label, or a table.
 bool side_zone(const page_model& page, const std::vector<flow_item>& flow, size_t first, size_t last,
                const std::vector<rect>& spans) {
     if (spans.size() != 2) return false;
-    const size_t wide = spans[1].width() > spans[0].width() ? 1 : 0;
+    const narrow_side n = narrow_of(page, flow, first, last, spans);
+    const size_t wide = 1 - n.index;
     const span_blocks b = blocks_in(page, flow, first, last, spans);
     const bool running = b.running[wide] != 0;
-    // A narrow block holding a table of its own (a recipe's ingredients
-    // beside its method, a part's pin table beside its description) is no
-    // aside the text flows past: beside running text too it is a column.
-    bool listed = false;
-    for (size_t k = first; k < last && !listed; k++)
-        listed = flow[k].kind == flow_kind::table && size_t(flow[k].index) < page.tables.size() &&
-                 holding_column(spans, page.tables[size_t(flow[k].index)].box, true) == int(1 - wide);
-    return b.lines[1 - wide] >= kRunningLines &&
-           side_blocks(spans[0], b.line[0], spans[1], b.line[1], running && !listed);
+    // A narrow table is no aside the text flows past: beside running text
+    // too it is a column.
+    return (b.lines[n.index] >= kRunningLines || n.listed) &&
+           side_blocks(spans[0], b.line[0], spans[1], b.line[1], running && !n.listed);
 }
 
 // The first column zone at or after flow item `from`: see column_zones.
@@ -665,12 +680,13 @@ page_columns zone_from(const page_model& page, size_t from) {
     }
     // Columns that end the page's flow may be cut short by its end (a
     // section of columns opening low on the page goes on over the next),
-    // and so may blocks of one width side by side that open level: see
-    // level_blocks.
+    // and so may blocks of one width side by side that open level (see
+    // level_blocks) and a side block holding a table beside another.
     bool blocks = false;
     if (bottom - top < 0.3f * body && !running_columns(page, flow, first, last, spans) &&
         !(last == flow.size() && running_columns(page, flow, first, last, spans, kCutShortLines))) {
-        blocks = !unequal && level_blocks(page, flow, first, last, spans);
+        blocks = (side && narrow_of(page, flow, first, last, spans).listed) ||
+                 (!unequal && level_blocks(page, flow, first, last, spans));
         if (!blocks) return none;
     }
     // A line or two across the page may close it (a page number): they go

@@ -2105,6 +2105,36 @@ TEST(ColumnZones, SideBlocksOpeningLevelAreColumns) {
     }
 }
 
+// A letterhead beside a title over a table of its own (an invoice's
+// number and dates under "INVOICE"), a short band over the letter's text
+// across the page: the band is two columns, the table set in the narrow
+// one. A title alone there is a lone label beside the letterhead.
+TEST(ColumnZones, ATableBesideALetterheadInAShortBandIsAColumn) {
+    for (const bool table : {true, false}) {
+        SCOPED_TRACE(table ? "title over a table" : "a title alone");
+        std::vector<std::pair<paragraph, int>> paras = {{para_at(50, 330, 60, 3), 0},
+                                                        {para_at(400, 560, 60, 1), 1}};
+        paragraph letter = para_at(50, 560, 200, 20);
+        letter.in_column = false;
+        paras.push_back({letter, 2});
+        page_model page = page_of_runs(paras);
+        if (table) {
+            page.tables.emplace_back();
+            page.tables[0].box = {400, 80, 560, 130};
+            page.flow.insert(page.flow.begin() + 2, {flow_kind::table, 0, 1});
+            page.text_box.add(page.tables[0].box);
+        }
+        const page_columns z = columns_of(page);
+        EXPECT_EQ(z.n, table ? 2 : 1);
+        if (!table) continue;
+        EXPECT_TRUE(z.unequal);
+        EXPECT_EQ(z.first, 0u);
+        EXPECT_EQ(z.last, 3u);  // the letter reads across the page under the band
+        ASSERT_EQ(z.lefts.size(), 2u);
+        EXPECT_FLOAT_EQ(z.lefts[1], 400);
+    }
+}
+
 // A printed web page's navigation list on its white panel over the page's
 // grey ground, beside the article: its last lines run on past the panel's
 // foot onto the bare page, and it is still a sidebar of its own column.
