@@ -29,6 +29,8 @@ SECTION = [
     (0xF203, bytes(3)),   # 13 one column's width: not written
     (0xF204, bytes(3)),   # 14 the space after one column: not written
     (0x301D, u8(1)),      # 15 paper orientation (1 portrait, 2 landscape): written for landscape
+    (0xB017, u16(720)),   # 16 header's distance from the top edge (twips)
+    (0xB018, u16(720)),   # 17 footer's distance from the bottom edge
 ]
 
 sys.stdout.buffer.write(frame.sprm_template(SECTION))

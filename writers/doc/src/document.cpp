@@ -273,6 +273,28 @@ long load_resources(callback_t cb, uint32_t filter_id, int resources, Resources*
     return get_direct_resource(&out->pieces, tvmac_fcc("Ptl#"), 129, cb, resources);
 }
 
+// Where section `section`'s header and footer stand: at their areas'
+// frames (a header at the frame's top, a footer at its bottom).
+void running_distances(callback_t cb, c_cofifdata* document, long section, PageSetup* page) {
+    c_area** areas = nullptr;
+    document->get_area(&areas);
+    if (areas == nullptr || *areas == nullptr) return;
+    long size = 0;
+    cofif_ourgethandlesize(cb, reinterpret_cast<char**>(areas), &size);
+    const long count = size / static_cast<long>(c_area::kRecordSize);
+    auto frame = [&](long type) {
+        Rect at{0, 0, 0, 0};
+        const long index = app_search_for_area_in_section(areas, count, type, section);
+        if (index >= 0)
+            reinterpret_cast<c_area*>(reinterpret_cast<char*>(*areas) + index * c_area::kRecordSize)
+                ->get_cell_no(&at);
+        return at;
+    };
+    const Rect head = frame(c_area::kHeader), foot = frame(c_area::kFooter);
+    if (head.top > 0) page->header = head.top * 20;
+    if (foot.bottom > 0 && foot.bottom * 20 < page->height) page->footer = page->height - foot.bottom * 20;
+}
+
 // The sections of the main text: each on its own paper, with its columns
 // and the kind of its start. One on other paper than the section before
 // starts a page (a reader keeps a continuous section on the paper it
@@ -287,7 +309,8 @@ void add_sections(callback_t cb, c_cofifdata* document, const Stories& stories, 
         std::vector<SectionColumn> columns;
         int32_t gap = 720;
         section_columns(cb, document, k, &columns, &gap);
-        const PageSetup page = read_page_setup(cb, document, section_page(cb, document, k));
+        PageSetup page = read_page_setup(cb, document, section_page(cb, document, k));
+        running_distances(cb, document, static_cast<long>(k + 1), &page);
         int start = k == 0 ? 2 : section_start(stories.section_breaks[k - 1]);
         if (k > 0 && (page.width != before.width || page.height != before.height)) start = 2;
         before = page;

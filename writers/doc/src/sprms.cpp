@@ -293,6 +293,8 @@ Bytes section_sprms(const SprmTemplate& t, const PageSetup& page, const std::vec
     t.put_value(b, kRight, static_cast<uint32_t>(page.right));
     t.put_value(b, kTop, static_cast<uint32_t>(page.top));
     t.put_value(b, kBottom, static_cast<uint32_t>(page.bottom));
+    if (page.header > 0) t.put_value(b, kHeader, static_cast<uint32_t>(page.header));
+    if (page.footer > 0) t.put_value(b, kFooter, static_cast<uint32_t>(page.footer));
     if (columns.size() > 1) {
         t.put_value(b, kColumns, static_cast<uint32_t>(columns.size() - 1));
         t.put_value(b, kColumnGap, static_cast<uint32_t>(column_gap));

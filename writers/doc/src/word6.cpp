@@ -70,7 +70,9 @@ const std::map<uint16_t, uint8_t>& sprm_codes() {
                                                    {0xB021, 166},
                                                    {0xB022, 167},
                                                    {0x9023, 168},
-                                                   {0x9024, 169}};
+                                                   {0x9024, 169},
+                                                   {0xB017, 156},
+                                                   {0xB018, 157}};
     return codes;
 }
 

@@ -93,7 +93,7 @@ constexpr size_t kBold = 0, kItalic = 1, kStrike = 2, kOutline = 3, kShadow = 4,
 namespace section_entry {
 constexpr size_t kStart = 0, kColumns = 3, kColumnGap = 4, kWidth = 6, kHeight = 7, kLeft = 8, kRight = 9,
                  kTop = 10, kBottom = 11, kEvenlySpaced = 12, kColumnWidth = 13, kColumnAfter = 14,
-                 kOrientation = 15, kCount = 16;
+                 kOrientation = 15, kHeader = 16, kFooter = 17, kCount = 18;
 }  // namespace section_entry
 namespace row_entry {
 constexpr size_t kRowEnd = 0, kInnerRowEnd = 1, kGapHalf = 2, kPlace = 3, kLeft = 4, kTop = 5, kHeight = 6,
@@ -252,6 +252,9 @@ struct FloatingShape {
 struct PageSetup {
     int32_t width = 12240, height = 15840;  // twips
     int32_t top = 1440, bottom = 1440, left = 1800, right = 1800;
+    // The header's distance from the top edge, the footer's from the
+    // bottom edge; 0 leaves a reader's own.
+    int32_t header = 0, footer = 0;
 };
 
 // One column of a section: its width and the space after it (twips).

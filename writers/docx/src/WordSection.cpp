@@ -20,6 +20,22 @@ constexpr float kLargestPage = 1584.0f;
 
 int64_t Twips(double points) { return wml::Whole(points * 20.0); }
 int64_t NonNegative(int64_t v) { return v < 0 ? 0 : v; }
+
+// The distance from the page's edge a section's header (footer) stands
+// at, twips: where the source sets it, else half an inch.
+int64_t RunningDistance(const CDocument& document, long section, bool footer, double pageHeight) {
+    constexpr int64_t kOwnDistance = 720;
+    const CHeaderFooter* area = section > 0
+                                    ? document.m_headersFooters.GetHeaderFooter(
+                                          section, footer ? CHeaderFooter::kFooter : CHeaderFooter::kHeader)
+                                    : nullptr;
+    if (area == nullptr) return kOwnDistance;
+    const Rect& frame = area->m_frame;
+    if (footer)
+        return frame.bottom > 0 && frame.bottom < pageHeight ? Twips(pageHeight - frame.bottom)
+                                                             : kOwnDistance;
+    return frame.top > 0 ? Twips(frame.top) : kOwnDistance;
+}
 }  // namespace
 
 void CWordSection::Initialize(CXMLWriter* bodyWriter, CDocument* document, CFileWriter* fileWriter,
@@ -72,7 +88,7 @@ long CWordSection::WriteSectionProperties(short wrapInParagraph) {
                              m_rightToLeftParagraphs > m_leftToRightParagraphs;
     m_rightToLeftParagraphs = m_leftToRightParagraphs = 0;
     if (section != nullptr) {
-        if ((err = WritePageSetup(nullptr, section->m_pageNumber)) != 0) return err;
+        if ((err = WritePageSetup(nullptr, section->m_pageNumber, static_cast<long>(n + 1))) != 0) return err;
         if ((err = WriteColumnInformation(section, rightToLeft)) != 0) return err;
     }
     if (rightToLeft && (err = w.AppendString("<w:bidi/>")) != 0) return err;
@@ -111,7 +127,7 @@ long CWordSection::WriteSectionProperties(CPageSetup* setup) {
     return err;
 }
 
-long CWordSection::WritePageSetup(CPageSetup* setup, long page) {
+long CWordSection::WritePageSetup(CPageSetup* setup, long page, long section) {
     const CPageSetup copy = setup != nullptr ? *setup : m_document->m_pageSetup;
     const PrintInformation* print = copy.GetPrintInfo(page);
     double width, height, top, left, right, bottom;
@@ -155,7 +171,9 @@ long CWordSection::WritePageSetup(CPageSetup* setup, long page) {
         w, wtag::pgMar,
         {Attr::Num(wattr::top, Twips(top)), Attr::Num(wattr::left, NonNegative(Twips(left))),
          Attr::Num(wattr::right, NonNegative(Twips(right))), Attr::Num(wattr::bottom, Twips(bottom)),
-         Attr::Num(wattr::header, 720), Attr::Num(wattr::footer, 720), Attr::Num(wattr::gutter, 0)});
+         Attr::Num(wattr::header, RunningDistance(*m_document, section, false, height)),
+         Attr::Num(wattr::footer, RunningDistance(*m_document, section, true, height)),
+         Attr::Num(wattr::gutter, 0)});
 }
 
 long CWordSection::WriteColumnInformation(CSection* section, bool rightToLeft) {

@@ -10,6 +10,7 @@ long CHeaderFooter::InitializeHeaderFooter(CWrapper wrapper) {
     m_images.InitializeImagesList(wrapper);
     m_section = 0;
     m_kind = 0;
+    m_frame = Rect{0, 0, 0, 0};
     return 0;
 }
 
@@ -68,6 +69,7 @@ long CHeaderFooterList::ProcessHeaderFooterData(c_cofifdata* document, unsigned 
             record.m_images = common.m_images;
             record.m_section = s;
             record.m_kind = k.kind;
+            area->get_cell_no(&record.m_frame);
             // Tables and annotations of a header are not kept: free them.
             common.m_tables.DisposeTableList();
             common.m_annotations.DisposeAnnotationList();

@@ -57,7 +57,8 @@ constexpr long kStyleSheet = 1000, kCharScale = 1018, kEmfBlip = 1050, kBelowTex
                kAssocSize = 1058, kAssocBold = 1059, kAssocItalic = 1060, kGenerator = 1061,
                kSectLandscape = 1062, kLandscape = 1063, kKerning = 1064, kNoteNumber = 1065,
                kUnderlineDotted = 1066, kUnderlineDashed = 1067, kUnderlineLongDashed = 1068,
-               kUnderlineDotDash = 1069, kUnderlineDotDotDash = 1070, kUnderlineWavy = 1071;
+               kUnderlineDotDash = 1069, kUnderlineDotDotDash = 1070, kUnderlineWavy = 1071,
+               kHeaderDistance = 1072, kFooterDistance = 1073;
 }  // namespace cw
 
 // The option bit of the Retain layout processing type (first word).

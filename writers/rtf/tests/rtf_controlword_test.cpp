@@ -32,8 +32,9 @@ TEST(RtfControlWords, EveryIdHasItsWord) {
     // column-break and the character-shading words, the six words of a
     // complex script's run, the name of the program that wrote it, the
     // two words of a landscape page, the kerning word, the note's number
-    // and the six lines of an underline other than solid.
-    EXPECT_EQ(count, 304);
+    // the six lines of an underline other than solid and the header's and
+    // footer's distances from the page's edge.
+    EXPECT_EQ(count, 306);
     EXPECT_EQ(words.word(1061), "\\generator");
     EXPECT_EQ(words.word(1062), "\\lndscpsxn");
     EXPECT_EQ(words.word(1063), "\\landscape");
@@ -41,6 +42,8 @@ TEST(RtfControlWords, EveryIdHasItsWord) {
     EXPECT_EQ(words.word(1065), "\\chftn");
     EXPECT_EQ(words.word(1066), "\\uld");
     EXPECT_EQ(words.word(1071), "\\ulwave");
+    EXPECT_EQ(words.word(1072), "\\headery");
+    EXPECT_EQ(words.word(1073), "\\footery");
     EXPECT_EQ(words.word(1055), "\\rtlch");
     EXPECT_EQ(words.word(1058), "\\afs");
     EXPECT_EQ(words.word(1052), "\\line");

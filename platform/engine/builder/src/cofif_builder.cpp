@@ -217,8 +217,8 @@ Page& CofifBuilder::add_page() {
     return pages_.back();
 }
 
-Area& CofifBuilder::add_header_footer(uint32_t section, uint32_t area_type) {
-    headers_.push_back(HeaderFooter{section, area_type, Area{}});
+Area& CofifBuilder::add_header_footer(uint32_t section, uint32_t area_type, const Rect& frame) {
+    headers_.push_back(HeaderFooter{section, area_type, frame, Area{}});
     return headers_.back().area;
 }
 
@@ -1086,6 +1086,7 @@ char** CofifBuilder::build(long* error) {
         areas.emplace_back();
         areas.back().type = hf.type;
         areas.back().section = hf.section;
+        areas.back().cell = hf.frame;
         a.lay_out(hf.area, areas.back(), nullptr, 1);
         a.close_area(areas.back());
     }

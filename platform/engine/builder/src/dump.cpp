@@ -199,6 +199,8 @@ class Dumper {
         if (a.get_area_type() == c_area::kTableCell)
             line(depth + 1, fmt("cell [%d %d %d %d] table %ld", cell.top, cell.left, cell.bottom, cell.right,
                                 a.get_table_no()));
+        else if (cell.top != 0 || cell.bottom != 0)
+            line(depth + 1, fmt("frame [%d %d %d %d]", cell.top, cell.left, cell.bottom, cell.right));
         for (long i = 1; pt && i < starts; ++i) {
             pt->get_nth_record(static_cast<unsigned>(i));
             unsigned start = pt->get_tbuf_index();

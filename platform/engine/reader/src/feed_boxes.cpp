@@ -14,7 +14,7 @@ std::vector<text_box_plan> feeder::positioned_plan(const page_model& page) {
     // The running header and footer stand in boxes of their own on
     // each page that shows them: a placed page has no running heads.
     std::vector<const paragraph*> running;
-    const head_pages side = page.number % 2 == 0 ? head_pages::odd : head_pages::even;
+    const head_pages side = side_on(page);
     if (page.header)
         for (const paragraph* p :
              side_of(doc_.header, doc_.header_pages, side, doc_.header_chapter, page.head_chapter))

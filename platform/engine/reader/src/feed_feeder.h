@@ -234,14 +234,17 @@ class feeder {
                       const std::vector<head_pages>& on, uint32_t type, uint32_t even_type, bool shows,
                       const std::vector<int>& chapters = {}, int chapter = -1);
 
-    // The writers set the header at a fixed distance from the page's edge;
-    // a header the source sets further down (a word processor's, inside a
-    // top margin of two centimetres) is dropped to its place by space
-    // before it, as far as the body under it on each page leaves room.
-    float header_drop() const;
-    // And a footer the source sets further up is lifted to its place by
-    // space after it, as far as the body over it on each page leaves room.
-    float footer_lift() const;
+    // The side of the paper a page stands on: odd for the first.
+    static head_pages side_on(const page_model& page) {
+        return page.number % 2 == 0 ? head_pages::odd : head_pages::even;
+    }
+    // Where the source sets its header: the distance from the page's top
+    // edge to the header's head, as far as the body under it on each page
+    // leaves room. The writers set the header there.
+    float header_distance() const;
+    // And the distance from the page's bottom edge to the footer's foot,
+    // as far as the body over it on each page leaves room.
+    float footer_distance() const;
     // The room the page's footnotes take under the body as the output sets
     // them, each run on across `width`: each line as high as its face sets
     // a line of its size (or at the exact pitch its paragraph is given), a
@@ -526,7 +529,8 @@ class feeder {
     int zone_column_ = -1;                     // that column's number in the zone, or -1
     float body_top_ = 72, body_bottom_ = 720;  // page y of the body's head and foot
     float foot_room_ = 0;                      // room the bottom margin lends under the body's foot
-    float footer_lift_ = 0;                    // footer_lift, taken while the pages are all there
+    float head_distance_ = 36;                 // header_distance, taken while the pages are all there
+    float foot_distance_ = 36;                 // footer_distance, the same
     bool last_page_ = false;                   // the page being fed is the document's last
     bool endnotes_ = false;                    // a page fed so far holds an endnote's mark
     float plain_top_ = 72, headed_top_ = 72;   // the body's head on a page without, with the header

@@ -11,14 +11,16 @@ namespace feed {
 
 namespace {
 
-// The writers set headers and footers this far from the page's edge,
-// points.
+// The writers' own distance of a header and a footer from the page's
+// edge, points: where a section's area gives none (an empty one).
 constexpr float kHeadDistance = 36;
 // Room under the body that its last lines may take, points.
 constexpr float kFootRoom = 18;
-// The most a header is dropped below the writers' place, points (the most
-// space a paragraph is given before it).
-constexpr float kMostHeadDrop = 72;
+// The distances a running head or foot is set at, points: nearer the
+// edge a printer leaves it out; further in it is more likely part of the
+// body than a running head.
+constexpr float kLeastHeadDistance = 6;
+constexpr float kMostHeadDistance = 108;
 // The output sets a note's number at the head of its text in a line at
 // least as high as a single line of the writers' default size, whatever
 // the note's own size: at most this size (RTF's; 10 in DOCX). The note's
@@ -61,22 +63,20 @@ feeder::page_geometry feeder::measure(size_t first, size_t last) const {
         g.bottom = std::max(0.0f, std::min(g.height - all.y1, g.height / 3));
         g.right = std::max(0.0f, std::min(g.width - all.x1, g.width / 3));
     }
-    // The output sets a header and a footer at a fixed distance from
-    // the page's edge; the body starts under the header (ends over the
-    // footer) when that is further in than the margin.
+    // The output sets a header and a footer at their distances from the
+    // page's edge; the body starts under the header (ends over the
+    // footer) when that is further in than the margin. A page that shows
+    // no header has an empty one, set no further in than the writers' own
+    // distance.
+    const float heads = heads_height(doc_.header, doc_.header_pages, doc_.header_chapter);
     g.body_top = g.top;
     g.body_bottom = g.height - g.bottom;
     if (opt_.text && !doc_.header.empty())
-        g.body_top = std::max(
-            g.body_top, kHeadDistance + heads_height(doc_.header, doc_.header_pages, doc_.header_chapter));
-    // A header dropped to its place pushes down only the pages that show it.
+        g.body_top = std::max(g.body_top, std::min(head_distance_, kHeadDistance) + heads);
+    // A header set further down pushes down only the pages that show it.
     g.headed_top = g.body_top;
-    if (opt_.text && !doc_.header.empty())
-        g.headed_top =
-            std::max(g.body_top, kHeadDistance + header_drop() +
-                                     heads_height(doc_.header, doc_.header_pages, doc_.header_chapter));
-    const float footer_top =
-        g.height - kHeadDistance - footer_lift_ - heads_height(doc_.footer, doc_.footer_pages);
+    if (opt_.text && !doc_.header.empty()) g.headed_top = std::max(g.body_top, head_distance_ + heads);
+    const float footer_top = g.height - foot_distance_ - heads_height(doc_.footer, doc_.footer_pages);
     if (opt_.text && !doc_.footer.empty()) g.body_bottom = std::min(g.body_bottom, footer_top);
     // The body is placed to end at its foot on the page; the margin
     // under it lends the output's own line heights a little room, so
@@ -157,42 +157,57 @@ float feeder::notes_height(const page_model& page, float width) const {
     return room;
 }
 
-float feeder::header_drop() const {
-    if (doc_.header.empty()) return 0;
+float feeder::header_distance() const {
+    if (doc_.header.empty()) return kHeadDistance;
     const float none = std::numeric_limits<float>::max();
-    float head = none, body = none;
+    // `bare`: the body's head on the pages whose side shows none of the
+    // header (they show an empty one at the same distance).
+    float head = none, body = none, bare = none;
     for (const paragraph& p : doc_.header) head = std::min(head, p.box.y0);
     for (const page_model& page : doc_.pages) {
         if (!page.header) continue;
+        const bool shows =
+            !side_of(doc_.header, doc_.header_pages, side_on(page), doc_.header_chapter, page.head_chapter)
+                 .empty();
         for (const flow_item& f : page.flow) {
             const rect b = flow_item_box(page, f);
-            if (!b.empty()) body = std::min(body, b.y0);
+            if (!b.empty()) (shows ? body : bare) = std::min(shows ? body : bare, b.y0);
         }
     }
-    const float room =
-        body - kHeadDistance - heads_height(doc_.header, doc_.header_pages, doc_.header_chapter);
-    return std::clamp(std::min(head - kHeadDistance, room), 0.0f, kMostHeadDrop);
+    const float height = heads_height(doc_.header, doc_.header_pages, doc_.header_chapter);
+    float distance = std::min(head, body - height);
+    // Those pages are pushed down no further than the writers' own
+    // distance pushed them.
+    if (bare < none) distance = std::min(distance, std::max(kHeadDistance, bare - height));
+    return std::clamp(distance, kLeastHeadDistance, kMostHeadDistance);
 }
 
-float feeder::footer_lift() const {
-    if (doc_.footer.empty()) return 0;
+float feeder::footer_distance() const {
+    if (doc_.footer.empty()) return kHeadDistance;
     // The footer's paragraphs come from the first page that shows it.
     const auto shown =
         std::find_if(doc_.pages.begin(), doc_.pages.end(), [](const page_model& p) { return p.footer; });
-    if (shown == doc_.pages.end()) return 0;
+    if (shown == doc_.pages.end()) return kHeadDistance;
     float foot = 0;
     for (const paragraph& p : doc_.footer) foot = std::max(foot, p.box.y1);
     const float height = heads_height(doc_.footer, doc_.footer_pages);
-    float room = std::numeric_limits<float>::max();
+    const float none = std::numeric_limits<float>::max();
+    float room = none, bare = none;
     for (const page_model& page : doc_.pages)
-        if (page.footer && !page.text_box.empty())
-            room = std::min(room, page.height - kHeadDistance - height - page.text_box.y1);
-    return std::clamp(std::min(shown->height - kHeadDistance - foot, room), 0.0f, kMostHeadDrop);
+        if (page.footer && !page.text_box.empty()) {
+            const bool shows = !side_of(doc_.footer, doc_.footer_pages, side_on(page)).empty();
+            float& r = shows ? room : bare;
+            r = std::min(r, page.height - height - page.text_box.y1);
+        }
+    float distance = std::min(shown->height - foot, room);
+    if (bare < none) distance = std::min(distance, std::max(kHeadDistance, bare));
+    return std::clamp(distance, kLeastHeadDistance, kMostHeadDistance);
 }
 
 void feeder::layout() {
     if (doc_.pages.empty()) return;
-    footer_lift_ = footer_lift();
+    head_distance_ = header_distance();
+    foot_distance_ = footer_distance();
     for (const page_model& page : doc_.pages) {
         if (page.header && header_width_ <= 0) header_width_ = page.width;
         if (page.footer && footer_width_ <= 0) footer_width_ = page.width;
@@ -270,28 +285,29 @@ void feeder::running_area(uint32_t section, const std::vector<paragraph>& heads,
     const bool two = sided(doc_.header_pages) || sided(doc_.footer_pages);
     for (head_pages side : {head_pages::odd, head_pages::even}) {
         if (side == head_pages::even && !two) break;
-        Area& a = b_.add_header_footer(section, side == head_pages::even ? even_type : type);
         std::vector<paragraph> shown;
         if (shows)
             for (const paragraph* p : side_of(heads, on, side, chapters, chapter)) shown.push_back(*p);
         // The writers set a running area at its distance from the page's
-        // edge: the white between the head and the body on the page it was
-        // taken from is no space of its own (a foot's would push the body's
-        // foot up on every page).
-        if (!shown.empty()) shown[0].space_before = &heads == &doc_.header ? header_drop() : 0.0f;
+        // edge, given by the area's frame: the white between the head and
+        // the body on the page it was taken from is no space of its own.
+        if (!shown.empty()) shown[0].space_before = 0;
+        const bool footer = &heads == &doc_.footer;
+        const float distance = shown.empty()
+                                   ? std::min(kHeadDistance, footer ? foot_distance_ : head_distance_)
+                                   : (footer ? foot_distance_ : head_distance_);
+        const float top = footer ? height_ - distance - heads_height(heads, on, chapters) : distance;
+        const float bottom = footer ? height_ - distance : distance + heads_height(heads, on, chapters);
+        auto whole = [](float v) { return short(std::clamp(std::round(v), 0.0f, 32767.0f)); };
+        const Rect frame{whole(top), whole(margin_left_), whole(bottom), whole(width_ - margin_right_)};
+        Area& a = b_.add_header_footer(section, side == head_pages::even ? even_type : type, frame);
         const listed found = lists_in(shown, false);
         running_ = true;
-        running_width_ = &heads == &doc_.footer ? footer_width_ : header_width_;
+        running_width_ = footer ? footer_width_ : header_width_;
         for (size_t i = 0; i < shown.size(); i++)
             text_paragraph(a, shown[i], false, {}, {}, nullptr, {}, &found.items[i], found.id_of(i));
         running_ = false;
         running_width_ = 0;
-        if (&heads == &doc_.footer && !a.paragraphs().empty()) {
-            Paragraph& last = const_cast<Paragraph&>(a.paragraphs().back());
-            ParagraphStyle ps = last.style();
-            ps.space_after += std::round(footer_lift_ * 2) / 2;
-            last.set_style(ps);
-        }
         if (shown.empty()) a.add_paragraph();
     }
 }

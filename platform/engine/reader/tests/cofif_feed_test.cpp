@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -992,7 +993,7 @@ TEST(BuildCofif, TheBottomMarginLendsTheBodyRoomOverAFooter) {
     } cases[] = {
         {"no footer", 600, false, 18},
         {"a footer far under the body", 600, true, 18},
-        {"a footer right under the body", 738, true, 3},
+        {"a footer right under the body", 754, true, 3},
         {"a body that reaches down to the footer", 760, true, 0},
         {"notes well under the body", 600, false, 0, 700},
         {"notes close under the body", 676, false, 14, 700},
@@ -1077,21 +1078,32 @@ TEST(BuildCofif, TheBottomMarginLendsTheRoomTheNotesOwnLinesTake) {
     }
 }
 
-// The writers set the footer at a fixed distance from the page's foot: a
-// footer the source sets higher (a word processor's, over a wide bottom
-// margin) is lifted to its place by space after it, as far as the body
-// over it leaves room, and the body ends over it as lifted.
-TEST(BuildCofif, FooterLiftedToItsPlace) {
+// The frame of a running area (top, left, bottom, right) in the dump, at
+// or after `from`.
+std::array<int, 4> frame_in(const std::string& dump, size_t from) {
+    std::array<int, 4> r{-1, -1, -1, -1};
+    const size_t at = dump.find("frame [", from);
+    if (at != std::string::npos)
+        std::sscanf(dump.c_str() + at, "frame [%d %d %d %d]", &r[0], &r[1], &r[2], &r[3]);
+    return r;
+}
+
+// A footer stands where the source sets it, near the page's foot or over
+// a wide bottom margin: its area's frame ends there (the writers set it at
+// that distance from the edge), as far as the body over it leaves room,
+// with no space of its own after it; the body ends over it.
+TEST(BuildCofif, FooterFramedAtItsPlace) {
     font_info f;
     f.name = "Helvetica";
     struct {
         const char* name;
         float foot_y, body_foot;  // the footer's baseline (its box 2 under it), the body's foot
-        float lift;
+        float distance;           // from the page's foot
     } cases[] = {
-        {"footer at the writers' place", 754, 600, 0},
-        {"footer higher", 740, 600, 14},
-        {"body close over it", 740, 735, 9.3f},
+        {"footer near the edge", 770, 600, 20},
+        {"footer at the writers' place", 754, 600, 36},
+        {"footer higher", 740, 600, 50},
+        {"body close over it", 740, 735, 57 - kSingleLinePitch * 10},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1102,15 +1114,16 @@ TEST(BuildCofif, FooterLiftedToItsPlace) {
         const std::string dump = dump_of(doc);
         const size_t footer = dump.find(": type 1 section 1");
         ASSERT_NE(footer, std::string::npos) << dump;
+        EXPECT_NEAR(792 - frame_in(dump, footer)[2], c.distance, 1.0f) << dump;
         const size_t after = dump.find(" after ", footer);
         ASSERT_NE(after, std::string::npos) << dump;
-        EXPECT_NEAR(std::stof(dump.substr(after + 7)), c.lift, 0.5f) << dump;
-        // The body's foot stays clear of the footer as the output lifts it.
+        EXPECT_EQ(std::stof(dump.substr(after + 7)), 0) << dump;
+        // The body's foot stays clear of the footer as the output sets it.
         int top = -1, left = -1, bottom = -1;
         ASSERT_EQ(std::sscanf(dump.c_str() + dump.find("margins:"), "margins: top %d left %d bottom %d", &top,
                               &left, &bottom),
                   3);
-        EXPECT_LE(792 - bottom, 792 - 36 - c.lift - kSingleLinePitch * 10 + 1) << dump;
+        EXPECT_LE(792 - bottom, 792 - c.distance - kSingleLinePitch * 10 + 1) << dump;
     }
 }
 
@@ -1145,11 +1158,12 @@ TEST(BuildCofif, ARunningFootKeepsItsSideOfThePaper) {
     }
 }
 
-// The writers set the header at a fixed distance from the page's edge: a
-// header the source sets lower (a word processor's under a wide top
-// margin) is dropped to its place by space before it, as far as the body
-// under it leaves room, and only the pages that show it are pushed down.
-TEST(BuildCofif, HeaderDroppedToItsPlace) {
+// A header stands where the source sets it, near the page's top or under
+// a wide top margin: its area's frame starts there (the writers set it at
+// that distance from the edge), as far as the body under it leaves room,
+// with no space of its own before it; only the pages that show it are
+// pushed down under it.
+TEST(BuildCofif, HeaderFramedAtItsPlace) {
     font_info f;
     f.name = "Helvetica";
     // The space before the first paragraph at or after `from` in the dump.
@@ -1160,11 +1174,12 @@ TEST(BuildCofif, HeaderDroppedToItsPlace) {
     struct {
         const char* name;
         float head_y, body_y;  // baselines; a line's box is 10 high, 8 over its baseline
-        float drop;
+        float distance;        // from the page's top
     } cases[] = {
-        {"header at the writers' place", 30, 300, 0},
-        {"header lower", 65, 300, 21},
-        {"body close under it", 65, 75, 19.3f},
+        {"header near the edge", 20, 300, 12},
+        {"header at the writers' place", 44, 300, 36},
+        {"header lower", 65, 300, 57},
+        {"body close under it", 65, 75, 67 - kSingleLinePitch * 10},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1177,15 +1192,18 @@ TEST(BuildCofif, HeaderDroppedToItsPlace) {
         const std::string dump = dump_of(doc);
         const size_t header = dump.find(": type 0 section 2");
         ASSERT_NE(header, std::string::npos) << dump;
-        EXPECT_NEAR(before(dump, header), c.drop, 0.5f) << dump;
+        EXPECT_NEAR(frame_in(dump, header)[0], c.distance, 1.0f) << dump;
+        EXPECT_EQ(before(dump, header), 0) << dump;
         // The body under it starts under the header as the output sets it.
-        const float headed_top = 36 + c.drop + kSingleLinePitch * 10;
+        const float headed_top = c.distance + kSingleLinePitch * 10;
         EXPECT_NEAR(before(dump, dump.find("area 0:"), "  paragraph 1 "), c.body_y - 8 - headed_top, 2.0f)
             << dump;
-        // The title page shows no header: its body stays where it stood.
-        doc.header[0] = para(U"Running title", 0, 72, 30);
-        const std::string undropped = dump_of(doc);
-        EXPECT_EQ(before(dump, dump.find("area 0:")), before(undropped, undropped.find("area 0:")));
+        // The title page shows no header: a header set lower leaves its
+        // body where it stood.
+        if (c.distance < 36) continue;
+        doc.header[0] = para(U"Running title", 0, 72, 44);
+        const std::string unmoved = dump_of(doc);
+        EXPECT_EQ(before(dump, dump.find("area 0:")), before(unmoved, unmoved.find("area 0:")));
     }
 }
 

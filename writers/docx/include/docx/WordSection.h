@@ -47,8 +47,9 @@ class CWordSection {
     // headers, footers or columns); the section counter does not change.
     long WriteSectionProperties(CPageSetup* setup);
     // w:pgSz and w:pgMar of a page (of the document's setup when setup is
-    // null).
-    long WritePageSetup(CPageSetup* setup, long page);
+    // null); the header and footer distances those of section `section`'s
+    // areas (from 1; 0 none).
+    long WritePageSetup(CPageSetup* setup, long page, long section = 0);
     // Whether section n is set on other paper than the section before it.
     bool NewPaper(int64_t n) const;
     // w:cols of a section; nothing for a section without columns. Right to

@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -146,6 +148,91 @@ TEST(DocxPageSetup, EvenAndOddPagesShowTheirOwnHeads) {
             << page << ": " << t;
         EXPECT_EQ(t.find("Smith and Jones") != std::string::npos, page > 1 && page % 2 == 1)
             << page << ": " << t;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A report whose running head stands 20 points under the page's top edge
+// (its 9-point line's top; its baseline 27 under it) and whose folio
+// stands 60 points over the bottom edge (its baseline; its line's foot 2
+// under it), both nearer the edge and further from it than the writers'
+// own half inch.
+std::string near_and_far_heads_pdf() {
+    std::vector<std::string> objects = {"", "<</Type/Catalog/Pages 2 0 R>>", "",
+                                        "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>"};
+    std::string kids;
+    for (int page = 1; page <= 3; page++) {
+        std::string body = "BT /F1 9 Tf 72 765 Td (Annual Report of the Society) Tj ET\n";
+        for (int k = 0; k < 20; k++)
+            body += "BT /F1 11 Tf 72 " + std::to_string(700 - 16 * k) + " Td (Body line " +
+                    std::to_string(k + 1) + " of page " + std::to_string(page) + ".) Tj ET\n";
+        body += "BT /F1 9 Tf 300 62 Td (" + std::to_string(page) + ") Tj ET\n";
+        objects.push_back(testkit::pdf_stream("", body));
+        objects.push_back(
+            "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Resources<</Font<</F1 3 0 R>>>>/Contents " +
+            std::to_string(objects.size() - 1) + " 0 R>>");
+        kids += std::to_string(objects.size() - 1) + " 0 R ";
+    }
+    objects[2] = "<</Type/Pages/Kids[" + kids + "]/Count 3>>";
+    return testkit::pdf_from_objects(objects);
+}
+
+// The number after the first `key` in `text`, or -1.
+long number_after(const std::string& text, const std::string& key) {
+    const size_t at = text.find(key);
+    return at == std::string::npos ? -1 : std::atol(text.c_str() + at + key.size());
+}
+
+// The 16-bit operand of the first section property `opcode` in a binary
+// word-processing file, or -1.
+long operand_of(const std::string& bytes, uint16_t opcode) {
+    const std::string code{char(opcode & 0xFF), char(opcode >> 8)};
+    const size_t at = bytes.find(code);
+    if (at == std::string::npos || at + 4 > bytes.size()) return -1;
+    return static_cast<unsigned char>(bytes[at + 2]) | static_cast<unsigned char>(bytes[at + 3]) << 8;
+}
+
+// Each writer sets the header and the footer at the source's distances
+// from the page's edges (twips), not at its own.
+TEST(DocxPageSetup, RunningHeadsKeepTheirDistanceFromTheEdge) {
+    const testkit::TempDir folder("running_distances");
+    const fs::path pdf = folder.path() / "source.pdf";
+    ASSERT_TRUE(testkit::write_file(pdf, near_and_far_heads_pdf()));
+    const struct {
+        const char* format;
+        long (*header)(const fs::path&);
+        long (*footer)(const fs::path&);
+    } cases[] = {
+        {"docx",
+         [](const fs::path& p) {
+             return number_after(
+                 testkit::run("unzip -p " + testkit::quote(p.string()) + " word/document.xml", true).output,
+                 "w:header=\"");
+         },
+         [](const fs::path& p) {
+             return number_after(
+                 testkit::run("unzip -p " + testkit::quote(p.string()) + " word/document.xml", true).output,
+                 "w:footer=\"");
+         }},
+        {"rtf", [](const fs::path& p) { return number_after(testkit::read_file(p), "\\headery"); },
+         [](const fs::path& p) { return number_after(testkit::read_file(p), "\\footery"); }},
+        {"doc", [](const fs::path& p) { return operand_of(testkit::read_file(p), 0xB017); },
+         [](const fs::path& p) { return operand_of(testkit::read_file(p), 0xB018); }},
+    };
+    const fs::path cli = testkit::bin_dir() / "tessivarox-cli";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format);
+        const fs::path out = folder.path() / (std::string("out.") + c.format);
+        const testkit::CommandResult converted =
+            testkit::run("timeout 120 " + testkit::quote(cli.string()) + " " + testkit::quote(pdf.string()) +
+                             " " + testkit::quote(out.string()) + " --format " + c.format,
+                         true);
+        ASSERT_EQ(converted.status, 0) << converted.output;
+        EXPECT_NEAR(c.header(out), 20 * 20, 60);
+        EXPECT_NEAR(c.footer(out), 58 * 20, 60);
     }
 }
 

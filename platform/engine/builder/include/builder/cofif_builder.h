@@ -258,8 +258,11 @@ class CofifBuilder {
     // Adds a font (name bytes in its script's encoding) and returns its index.
     int add_font(std::string_view name, short font_id);
     Page& add_page();
-    // A header or footer area of a section (area types 0, 1, 3, 4).
-    Area& add_header_footer(uint32_t section, uint32_t area_type);
+    // A header or footer area of a section (area types 0, 1, 3, 4), with
+    // its frame on the page (points from the page's top left corner; the
+    // area's cell rectangle): the writers set a header at the frame's top,
+    // a footer at its bottom. An empty frame leaves their own distance.
+    Area& add_header_footer(uint32_t section, uint32_t area_type, const Rect& frame = {});
     // A section starting at a page (1-based) with its columns; without any,
     // the document has one section of one column over the text width.
     void add_section(uint32_t first_page, std::vector<Column> columns);
@@ -304,6 +307,7 @@ class CofifBuilder {
     struct HeaderFooter {
         uint32_t section;
         uint32_t type;
+        Rect frame;
         Area area;
     };
     std::deque<HeaderFooter> headers_;
