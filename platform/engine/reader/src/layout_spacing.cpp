@@ -61,8 +61,8 @@ void join_spaced_letters(std::vector<glyph>& gs) {
     std::vector<std::pair<int, float>> close;
     for (size_t k = 0; k + 1 < gs.size(); k++)
         if (letter(gs[k]) && letter(gs[k + 1]) && !apart(k, k + 1) &&
-            std::find(close.begin(), close.end(), std::make_pair(gs[k].font, gs[k].size)) == close.end())
-            close.emplace_back(gs[k].font, gs[k].size);
+            std::find(close.begin(), close.end(), std::make_pair(int(gs[k].font), gs[k].size)) == close.end())
+            close.emplace_back(int(gs[k].font), gs[k].size);
     std::vector<glyph> out;
     size_t i = 0;
     while (i < gs.size()) {
@@ -117,8 +117,8 @@ void join_spaced_letters(std::vector<glyph>& gs) {
         }
         spaced = spaced && between >= kMinGaps && 3 * between >= 2 * (inner.size() - narrow) &&
                  3 * (unspaced + narrow) <= inner.size();
-        spaced = spaced &&
-                 std::find(close.begin(), close.end(), std::make_pair(gs[i].font, gs[i].size)) == close.end();
+        spaced = spaced && std::find(close.begin(), close.end(),
+                                     std::make_pair(int(gs[i].font), gs[i].size)) == close.end();
         // Terms set apart by a formula's signs ("+ 3 = 9") keep their spaces.
         spaced = spaced && std::none_of(gs.begin() + long(i), gs.begin() + long(end),
                                         [](const glyph& g) { return formula_sign(g.c); });

@@ -36,6 +36,46 @@ std::vector<size_t> line_counts(const std::vector<paragraph>& paras) {
     return counts;
 }
 
+// A glyph's fields share their words: each keeps the widest value it is
+// given, and setting one leaves its neighbours as they were.
+TEST(Glyph, FieldsKeepTheirWidestValues) {
+    struct fields {
+        char32_t c;
+        int font;
+        uint32_t rgb;
+        int8_t shift;
+        uint8_t decoration, decoration_line, leader;
+        bool hidden;
+    };
+    const fields cases[] = {
+        {kPageCountGlyph, -1, 0xFFFFFF, -1, 3, 255, 1, true},
+        {0x10FFFF, (1 << 23) - 1, 0x000001, 2, 2, kWavyLine, 0, false},
+        {U'a', 0, 0x808080, 1, 1, 0, 1, true},
+        {U' ', 40000, 0, 0, 0, 12, 0, false},
+    };
+    for (const fields& f : cases) {
+        glyph g;
+        g.c = f.c;
+        g.font = f.font;
+        g.rgb = f.rgb;
+        g.shift = f.shift;
+        g.decoration = f.decoration;
+        g.decoration_line = f.decoration_line;
+        g.leader = f.leader;
+        g.hidden = f.hidden;
+        EXPECT_EQ(uint32_t(g.c), uint32_t(f.c));
+        EXPECT_EQ(int(g.font), f.font);
+        EXPECT_EQ(uint32_t(g.rgb), f.rgb);
+        EXPECT_EQ(g.shift, f.shift);
+        EXPECT_EQ(int(g.decoration), f.decoration);
+        EXPECT_EQ(g.decoration_line, f.decoration_line);
+        EXPECT_EQ(int(g.leader), f.leader);
+        EXPECT_EQ(bool(g.hidden), f.hidden);
+        EXPECT_EQ(g.background, 0xFFFFFFFFu);
+        EXPECT_EQ(g.size, 0.0f);
+    }
+}
+
 TEST(SplitAtGaps, CutsOnlyWideGaps) {
     struct {
         float gap;
@@ -6286,7 +6326,9 @@ TEST(LogicalOrder, FormsToLettersAndVisualRunsTurnedRound) {
     // The same letters listed right to left are logical already.
     text_line logical = make_line(U"\u062D\u0628\u064A", 100, 100);
     std::reverse(logical.glyphs.begin(), logical.glyphs.end());  // boxes now run right to left
-    std::swap(logical.glyphs[0].c, logical.glyphs[2].c);
+    const char32_t first = logical.glyphs[0].c;
+    logical.glyphs[0].c = logical.glyphs[2].c;
+    logical.glyphs[2].c = first;
     logical_order(logical);
     EXPECT_EQ(logical.text(), U"\u062D\u0628\u064A");
 

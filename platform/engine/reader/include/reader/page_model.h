@@ -31,25 +31,30 @@ constexpr char32_t kPageCountGlyph = 0x110001;
 // (glyph::decoration_line).
 constexpr uint8_t kWavyLine = 1;
 
+// Every glyph of every page is held until the page is fed (GeoTopo's 117
+// pages hold about 130,000): the character, the font's index and the colour
+// each leave their top byte to one of the small fields, so that a glyph
+// takes 48 bytes rather than 56.
 struct glyph {
-    char32_t c = 0;
+    char32_t c : 24 = 0;          // up to kPageCountGlyph
+    uint8_t decoration_line = 0;  // drawn solid (0), in dashes as shape::dash names
+                                  // them, or as a wave (kWavyLine)
     rect box;
     float size = 0;
-    int font = 0;                      // index into document_model::fonts
-    uint32_t rgb = 0;                  // 0xRRGGBB
+    int font : 24 = 0;                 // index into document_model::fonts
     int8_t shift = 0;                  // +1 raised (superscript), -1 lowered (subscript),
                                        // +2 raised though barely smaller than its line: a
                                        // superscript by its place alone, never a note's mark
-    uint8_t decoration = 0;            // 1 underlined, 2 struck through
-    uint8_t decoration_line = 0;       // drawn solid (0), in dashes as shape::dash names
-                                       // them, or as a wave (kWavyLine)
-    uint8_t leader = 0;                // a tab to a right-aligned number: 1 stands for leader dots
-    bool hidden = false;               // a picture hides it (a scan's words, there for search)
+    uint32_t rgb : 24 = 0;             // 0xRRGGBB
+    uint8_t decoration : 4 = 0;        // 1 underlined, 2 struck through
+    uint8_t leader : 3 = 0;            // a tab to a right-aligned number: 1 stands for leader dots
+    bool hidden : 1 = false;           // a picture hides it (a scan's words, there for search)
     uint32_t background = 0xFFFFFFFF;  // 0xRRGGBB painted behind it; 0xFFFFFFFF: none
     float spacing = 0;                 // room added after it (letter spacing), points
     float scale = 1;                   // horizontal scaling of its font, 1 as designed
     float lean = 0;                    // its box's top stands this far right of its foot (a slanted face)
 };
+static_assert(sizeof(glyph) == 48, "a glyph's small fields fill the top bytes of its wide ones");
 
 // One visual line (or a piece of one, where a wide gap splits it).
 struct text_line {
