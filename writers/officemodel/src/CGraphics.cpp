@@ -181,8 +181,12 @@ long CShape::SetShapeData(c_cofifdata* cofif, char** shapeData, void* options) {
     long valuesStart = static_cast<long>(sizeof(afs_pci_shape_header)) + 16 * n;
     if (valuesStart > size) n = 0;  // a tag array beyond the block carries nothing
 
+    // Sized once: grown tag by tag, they took several blocks for each of a
+    // map's thousands of shapes.
     std::vector<afs_pci_property_tag> kept;
+    kept.reserve(static_cast<size_t>(n));
     std::string values;
+    if (n > 0) values.reserve(static_cast<size_t>(size - valuesStart));
     TextBoxProperties textBox;
     std::vector<long> fileAt;  // where the fetched record names picture files
     for (long i = 0; i < n; ++i) {
