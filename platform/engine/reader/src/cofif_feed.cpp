@@ -168,6 +168,7 @@ void feeder::fonts() {
         if (thai_family_[i] >= 0 && font_scaling_[i] == 0)
             font_scaling_[i] = font_scaling_[size_t(thai_family_[i])];
     families_ = families;
+    style_kept_ = false;  // made of the tables set here
     // The characters each font sets, asked of its family at once when a
     // paragraph's lines are first measured.
     census_chars_.assign(n, {});

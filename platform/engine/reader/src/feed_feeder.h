@@ -271,7 +271,11 @@ class feeder {
     int script_of(const RunStyle& st) const;
     bool in_symbol_face(const RunStyle& st) const;
 
+    // A glyph's run style; the last one is kept, since neighbouring glyphs
+    // mostly share it and the runs, their widths and their breaks each ask
+    // it of every glyph.
     RunStyle style_of(const glyph& g);
+    RunStyle make_style(const glyph& g) const;
 
     static bool same(const RunStyle& a, const RunStyle& b);
     bool opens_next_run(const std::vector<glyph>& glyphs, size_t i);
@@ -503,7 +507,19 @@ class feeder {
     std::vector<std::u32string> census_chars_;  // per font, the characters the census saw
     std::vector<advance_table> advances_;       // per font, learn_advances' answers
     float fit_ = 1;                             // the paragraph's line_fit, in style_of
-    float cell_width_ = 0;                      // the width of the cell being set, points
+    // What style_of made last, and of what: the glyph's fields that make a
+    // style (their bits, so that -0 and NaN are told apart) and fit_.
+    struct style_key {
+        int font = 0;
+        uint32_t size = 0, rgb = 0, background = 0, spacing = 0, scale = 0, fit = 0;
+        uint8_t decoration = 0, decoration_line = 0;
+        int8_t shift = 0;
+        bool operator==(const style_key&) const = default;
+    };
+    bool style_kept_ = false;
+    style_key style_key_;
+    RunStyle style_;
+    float cell_width_ = 0;  // the width of the cell being set, points
     picture_files files_;
     size_t counter_ = 0;
     built_list carried_list_;                    // the list the page before ended with

@@ -1,6 +1,7 @@
 // Text into the document: glyphs as runs of script bytes or Unicode text,
 // paragraph properties and tab stops, annotations.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <set>
 #include <utility>
@@ -103,6 +104,26 @@ bool feeder::in_symbol_face(const RunStyle& st) const {
 }
 
 RunStyle feeder::style_of(const glyph& g) {
+    style_key k;
+    k.font = g.font;
+    k.size = std::bit_cast<uint32_t>(g.size);
+    k.rgb = g.rgb;
+    k.background = g.background;
+    k.spacing = std::bit_cast<uint32_t>(g.spacing);
+    k.scale = std::bit_cast<uint32_t>(g.scale);
+    k.fit = std::bit_cast<uint32_t>(fit_);
+    k.decoration = g.decoration;
+    k.decoration_line = g.decoration_line;
+    k.shift = g.shift;
+    if (!style_kept_ || !(k == style_key_)) {
+        style_ = make_style(g);
+        style_key_ = k;
+        style_kept_ = true;
+    }
+    return style_;
+}
+
+RunStyle feeder::make_style(const glyph& g) const {
     RunStyle st;
     st.font = g.font >= 0 && size_t(g.font) < doc_.fonts.size() ? g.font : 0;
     st.size = g.size > 0 ? std::round(g.size * 2) / 2 : 10;

@@ -765,6 +765,44 @@ TEST(BuildCofif, ASpaceBetweenFacesGoesWithTheWordItsFaceSets) {
     }
 }
 
+// Each field a run's style is made of starts a run of its own where one
+// letter alone differs in it from its neighbours, which share theirs.
+TEST(BuildCofif, ALetterDifferingInOneStyleFieldIsARunOfItsOwn) {
+    const struct {
+        const char* name;
+        void (*set)(glyph&);
+    } cases[] = {
+        {"font", [](glyph& g) { g.font = 1; }},
+        {"size", [](glyph& g) { g.size = 14; }},
+        {"colour", [](glyph& g) { g.rgb = 0xC00000; }},
+        {"background", [](glyph& g) { g.background = 0xFFFF00; }},
+        {"letter spacing", [](glyph& g) { g.spacing = 1.5f; }},
+        {"underline", [](glyph& g) { g.decoration = 1; }},
+        {"strike", [](glyph& g) { g.decoration = 2; }},
+        {"raised", [](glyph& g) { g.shift = 1; }},
+        {"lowered", [](glyph& g) { g.shift = -1; }},
+        {"scaling", [](glyph& g) { g.scale = 0.8f; }},
+    };
+    font_info f, other;
+    f.name = "Helvetica";
+    other.name = "Courier";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        paragraph p = para(U"abcdefg", 0, 72, 100);
+        c.set(p.lines[0].glyphs[3]);
+        const std::string dump = dump_of(one_page({f, other}, {p}));
+        EXPECT_NE(dump.find("run 1 @3 "), std::string::npos) << dump;
+        EXPECT_NE(dump.find("run 2 @4 "), std::string::npos) << dump;
+    }
+    // An underline drawn in dashes after one drawn solid.
+    paragraph p = para(U"abcdefg", 0, 72, 100);
+    for (glyph& g : p.lines[0].glyphs) g.decoration = 1;
+    p.lines[0].glyphs[3].decoration_line = 2;
+    const std::string dump = dump_of(one_page({f, other}, {p}));
+    EXPECT_NE(dump.find("run 1 @3 "), std::string::npos) << dump;
+    EXPECT_NE(dump.find("run 2 @4 "), std::string::npos) << dump;
+}
+
 // Blocks side by side as a table: an address left, a framed box right
 // with white between, and an empty cell under the box and that white (the
 // address reaching lower). The frame's foot runs along the box's own
