@@ -464,11 +464,13 @@ void join_drop_caps(std::vector<text_line>& lines) {
         std::vector<size_t> beside;
         for (size_t k = 0; k < lines.size(); k++) {
             const text_line& l = lines[k];
-            const float em = l.size();
-            if (k == c || gone[k] || !mergeable(l) || em <= 0 || g->size < kCapSize * em ||
-                l.box.x0 < cap.box.x1 - std::max(1.0f, kCapBearing * g->size) ||
-                l.box.x0 - cap.box.x1 > kCapGap * em || l.baseline <= cap.box.y0 || l.baseline > cap.box.y1)
+            // Where it stands first: every letter is weighed against every
+            // line, and a line's size and ink take a pass over its glyphs.
+            if (k == c || gone[k] || l.baseline <= cap.box.y0 || l.baseline > cap.box.y1 ||
+                l.box.x0 < cap.box.x1 - std::max(1.0f, kCapBearing * g->size) || !mergeable(l))
                 continue;
+            const float em = l.size();
+            if (em <= 0 || g->size < kCapSize * em || l.box.x0 - cap.box.x1 > kCapGap * em) continue;
             beside.push_back(k);
             if (first == lines.size() || l.baseline < lines[first].baseline) first = k;
         }
