@@ -1763,6 +1763,11 @@ bool table_of_run(const std::vector<row>& rows, size_t a, size_t b,
     return true;
 }
 
+// The two boxes share some area.
+bool meets(const rect& a, const rect& b) {
+    return std::min(a.x1, b.x1) > std::max(a.x0, b.x0) && std::min(a.y1, b.y1) > std::max(a.y0, b.y0);
+}
+
 bool centre_inside(const rect& r, const rect& box) {
     return r.cx() >= box.x0 && r.cx() <= box.x1 && r.cy() >= box.y0 && r.cy() <= box.y1;
 }
@@ -2481,13 +2486,55 @@ std::vector<table> tables_from_alignment(std::vector<text_line>& lines, std::vec
                 continue;
             rect area = o.box;
             area.add(t.box);
+            // The grown table would take in another one found (a form's
+            // amount boxes beside its numbered lines): that one's cells
+            // would stand twice, one copy set below the other.
+            if (std::any_of(found.begin(), found.end(),
+                            [&](const table& other) { return &other != &o && meets(other.box, area); }))
+                continue;
             table n;
             if (regrid_by_alignment(o, area, lines, t.cols(), n)) {
                 o = std::move(n);
                 joined = true;
             }
         }
-        if (!joined) found.push_back(std::move(t));
+        if (joined) return;
+        // Drawn tables within the rows' band, over or beside the table,
+        // whose text keeps to its rows' baselines (the boxes a form draws
+        // for the amounts at the end of its numbered lines) are its
+        // columns: apart, the writer could set them only under it. The
+        // whole is gridded from the text's alignment, their rules kept as
+        // its borders.
+        auto on_rows = [&](const table& d) {
+            size_t held = 0;
+            for (const text_line& l : lines) {
+                if (!l.horizontal || !centre_inside(l.box, d.box)) continue;
+                if (std::none_of(rows.begin() + long(a), rows.begin() + long(b), [&](const row& r) {
+                        return std::fabs(r.base - l.baseline) <= k_row_tol * r.size;
+                    }))
+                    return false;
+                held++;
+            }
+            return held >= k_min_rows;
+        };
+        std::vector<size_t> within;
+        table ruled;
+        rect area = t.box;
+        for (size_t d = 0; d < drawn; d++) {
+            const rect& db = found[d].box;
+            if (db.y0 < t.box.y0 - rows[a].size || db.y1 > t.box.y1 + rows[a].size || !on_rows(found[d]))
+                continue;
+            within.push_back(d);
+            area.add(db);
+            ruled.borders.insert(ruled.borders.end(), found[d].borders.begin(), found[d].borders.end());
+        }
+        table n;
+        if (!within.empty() && regrid_by_alignment(ruled, area, lines, t.cols(), n)) {
+            for (size_t k = within.size(); k-- > 0;) found.erase(found.begin() + long(within[k]));
+            drawn -= within.size();
+            t = std::move(n);
+        }
+        found.push_back(std::move(t));
     };
     // A run across the page's two columns of text (a table in one column,
     // its rows among the other column's lines) is no table as a whole:

@@ -1927,6 +1927,78 @@ TEST(TablesFromAlignment, FieldBoxesOfAFormAddNoBorders) {
     }
 }
 
+// A return's numbered lines, their amounts in boxes drawn at the right
+// (whole units and cents), alone or under a heading ruled across: the
+// lines and their boxes make one table, and no table found stands over
+// another (the boxes' figures were set under the lines, a page on).
+TEST(TablesFromAlignment, AmountBoxesBesideNumberedLinesAreTheirColumns) {
+    const char* items[][3] = {{"Wages and tips", "1", "48,215"},   {"Taxable interest", "2", "312"},
+                              {"Dividends", "3", "1,050"},         {"Capital gains", "4", "250"},
+                              {"Add lines 1 to 4", "5", "49,827"}, {"Adjustments", "6", "640"}};
+    std::vector<std::vector<cell_at>> rows = {{{U"Line", 40}, {U"No.", -250}}};
+    for (const auto& item : items)
+        rows.push_back({{std::u32string(item[0], item[0] + std::strlen(item[0])), 40},
+                        {std::u32string(item[1], item[1] + 1), -250},
+                        {std::u32string(item[2], item[2] + std::strlen(item[2])), -355},
+                        {U"00", 362}});
+    // The boxes of rows [r0, r1): a whole and a cents cell each.
+    const auto boxes = [](int r0, int r1) {
+        table t;
+        t.col_x = {300, 358, 380};
+        for (int r = r0; r <= r1; r++) t.row_y.push_back(100 + 14 * float(r) - 10);
+        t.box = {300, t.row_y.front(), 380, t.row_y.back()};
+        for (int r = 0; r < r1 - r0; r++)
+            for (int c = 0; c < 2; c++) {
+                const rect b{t.col_x[size_t(c)], t.row_y[size_t(r)], t.col_x[size_t(c) + 1],
+                             t.row_y[size_t(r) + 1]};
+                t.cells.push_back({r, c, 1, 1, b, {}, 0xFFFFFFFF});
+                t.borders.push_back({b.x0, b.y0, b.x1, b.y0, 1, 0});
+                t.borders.push_back({b.x0, b.y1, b.x1, b.y1, 1, 0});
+                t.borders.push_back({b.x0, b.y0, b.x0, b.y1, 1, 0});
+                t.borders.push_back({b.x1, b.y0, b.x1, b.y1, 1, 0});
+            }
+        return t;
+    };
+    for (bool heading : {false, true}) {
+        SCOPED_TRACE(heading ? "under a heading" : "alone");
+        std::vector<text_line> lines = rows_of_cells(rows, heading ? 130 : 100);
+        std::vector<table> drawn = {boxes(heading ? 3 : 1, heading ? 6 : 4),
+                                    boxes(heading ? 6 : 4, heading ? 9 : 7)};
+        if (heading) {
+            for (const text_line& l :
+                 rows_of_cells({{{U"Name", 40}, {U"Okafor", 200}}, {{U"Year", 40}, {U"2025", 200}}}))
+                lines.push_back(l);
+            table h;
+            h.box = {30, 88, 390, 118};
+            h.col_x = {30, 390};
+            h.row_y = {88, 118};
+            h.cells = {{0, 0, 1, 1, h.box, {}, 0xFFFFFFFF}};
+            h.borders = {{30, 88, 390, 88, 1, 0}, {30, 118, 390, 118, 1, 0}};
+            drawn.insert(drawn.begin(), h);
+        }
+        std::vector<table> tables = tables_from_alignment(lines, drawn, 612);
+        for (size_t a = 0; a < tables.size(); a++)
+            for (size_t b = a + 1; b < tables.size(); b++) {
+                const rect &p = tables[a].box, &q = tables[b].box;
+                EXPECT_FALSE(std::min(p.x1, q.x1) > std::max(p.x0, q.x0) &&
+                             std::min(p.y1, q.y1) > std::max(p.y0, q.y0))
+                    << "tables " << a << " and " << b << " stand over one another";
+            }
+        // Each line's label and its amount share a row of one table.
+        for (const auto& item : items) {
+            const std::u32string label(item[0], item[0] + std::strlen(item[0])),
+                amount(item[2], item[2] + std::strlen(item[2]));
+            const table* with = nullptr;
+            for (const table& t : tables)
+                if (cell_of(t, lines, label)) with = &t;
+            ASSERT_NE(with, nullptr) << item[0];
+            const table_cell* c = cell_of(*with, lines, amount);
+            ASSERT_NE(c, nullptr) << item[2];
+            EXPECT_EQ(c->row, cell_of(*with, lines, label)->row) << item[0];
+        }
+    }
+}
+
 // A one-line label near its cell's middle reads as centred; standing just
 // right of a check box drawn in the cell, it is set left where it stands.
 // A box far off, over another line or right of the label leaves it centred.
