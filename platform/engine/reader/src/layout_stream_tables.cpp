@@ -2499,12 +2499,13 @@ std::vector<table> tables_from_alignment(std::vector<text_line>& lines, std::vec
             }
         }
         if (joined) return;
-        // Drawn tables within the rows' band, over or beside the table,
-        // whose text keeps to its rows' baselines (the boxes a form draws
-        // for the amounts at the end of its numbered lines) are its
-        // columns: apart, the writer could set them only under it. The
-        // whole is gridded from the text's alignment, their rules kept as
-        // its borders.
+        // Drawn tables within the rows' band that the table reaches over
+        // (a date's letter boxes among a form's fields), or that stand
+        // beside it with their text on its rows' baselines (the boxes a
+        // form draws for the amounts at the end of its numbered lines),
+        // are its columns: apart, the writer could set them only under it.
+        // The whole is gridded from the text's alignment, their rules kept
+        // as its borders.
         auto on_rows = [&](const table& d) {
             size_t held = 0;
             for (const text_line& l : lines) {
@@ -2522,7 +2523,8 @@ std::vector<table> tables_from_alignment(std::vector<text_line>& lines, std::vec
         rect area = t.box;
         for (size_t d = 0; d < drawn; d++) {
             const rect& db = found[d].box;
-            if (db.y0 < t.box.y0 - rows[a].size || db.y1 > t.box.y1 + rows[a].size || !on_rows(found[d]))
+            if (db.y0 < t.box.y0 - rows[a].size || db.y1 > t.box.y1 + rows[a].size ||
+                !(meets(db, t.box) || on_rows(found[d])))
                 continue;
             within.push_back(d);
             area.add(db);

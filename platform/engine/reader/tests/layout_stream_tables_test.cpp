@@ -1927,6 +1927,35 @@ TEST(TablesFromAlignment, FieldBoxesOfAFormAddNoBorders) {
     }
 }
 
+// A table drawn as a grid of boxes, each cell ruled round.
+table drawn_grid(const std::vector<float>& col_x, const std::vector<float>& row_y) {
+    table t;
+    t.col_x = col_x;
+    t.row_y = row_y;
+    t.box = {col_x.front(), row_y.front(), col_x.back(), row_y.back()};
+    for (size_t r = 0; r + 1 < row_y.size(); r++)
+        for (size_t c = 0; c + 1 < col_x.size(); c++) {
+            const rect b{col_x[c], row_y[r], col_x[c + 1], row_y[r + 1]};
+            t.cells.push_back({int(r), int(c), 1, 1, b, {}, 0xFFFFFFFF});
+            t.borders.push_back({b.x0, b.y0, b.x1, b.y0, 1, 0});
+            t.borders.push_back({b.x0, b.y1, b.x1, b.y1, 1, 0});
+            t.borders.push_back({b.x0, b.y0, b.x0, b.y1, 1, 0});
+            t.borders.push_back({b.x1, b.y0, b.x1, b.y1, 1, 0});
+        }
+    return t;
+}
+
+// Whether any two of `tables` stand over one another.
+void expect_apart(const std::vector<table>& tables) {
+    for (size_t a = 0; a < tables.size(); a++)
+        for (size_t b = a + 1; b < tables.size(); b++) {
+            const rect &p = tables[a].box, &q = tables[b].box;
+            EXPECT_FALSE(std::min(p.x1, q.x1) > std::max(p.x0, q.x0) &&
+                         std::min(p.y1, q.y1) > std::max(p.y0, q.y0))
+                << "tables " << a << " and " << b << " stand over one another";
+        }
+}
+
 // A return's numbered lines, their amounts in boxes drawn at the right
 // (whole units and cents), alone or under a heading ruled across: the
 // lines and their boxes make one table, and no table found stands over
@@ -1943,21 +1972,9 @@ TEST(TablesFromAlignment, AmountBoxesBesideNumberedLinesAreTheirColumns) {
                         {U"00", 362}});
     // The boxes of rows [r0, r1): a whole and a cents cell each.
     const auto boxes = [](int r0, int r1) {
-        table t;
-        t.col_x = {300, 358, 380};
-        for (int r = r0; r <= r1; r++) t.row_y.push_back(100 + 14 * float(r) - 10);
-        t.box = {300, t.row_y.front(), 380, t.row_y.back()};
-        for (int r = 0; r < r1 - r0; r++)
-            for (int c = 0; c < 2; c++) {
-                const rect b{t.col_x[size_t(c)], t.row_y[size_t(r)], t.col_x[size_t(c) + 1],
-                             t.row_y[size_t(r) + 1]};
-                t.cells.push_back({r, c, 1, 1, b, {}, 0xFFFFFFFF});
-                t.borders.push_back({b.x0, b.y0, b.x1, b.y0, 1, 0});
-                t.borders.push_back({b.x0, b.y1, b.x1, b.y1, 1, 0});
-                t.borders.push_back({b.x0, b.y0, b.x0, b.y1, 1, 0});
-                t.borders.push_back({b.x1, b.y0, b.x1, b.y1, 1, 0});
-            }
-        return t;
+        std::vector<float> row_y;
+        for (int r = r0; r <= r1; r++) row_y.push_back(100 + 14 * float(r) - 10);
+        return drawn_grid({300, 358, 380}, row_y);
     };
     for (bool heading : {false, true}) {
         SCOPED_TRACE(heading ? "under a heading" : "alone");
@@ -1977,13 +1994,7 @@ TEST(TablesFromAlignment, AmountBoxesBesideNumberedLinesAreTheirColumns) {
             drawn.insert(drawn.begin(), h);
         }
         std::vector<table> tables = tables_from_alignment(lines, drawn, 612);
-        for (size_t a = 0; a < tables.size(); a++)
-            for (size_t b = a + 1; b < tables.size(); b++) {
-                const rect &p = tables[a].box, &q = tables[b].box;
-                EXPECT_FALSE(std::min(p.x1, q.x1) > std::max(p.x0, q.x0) &&
-                             std::min(p.y1, q.y1) > std::max(p.y0, q.y0))
-                    << "tables " << a << " and " << b << " stand over one another";
-            }
+        expect_apart(tables);
         // Each line's label and its amount share a row of one table.
         for (const auto& item : items) {
             const std::u32string label(item[0], item[0] + std::strlen(item[0])),
@@ -1997,6 +2008,29 @@ TEST(TablesFromAlignment, AmountBoxesBesideNumberedLinesAreTheirColumns) {
             EXPECT_EQ(c->row, cell_of(*with, lines, label)->row) << item[0];
         }
     }
+}
+
+// A date written in letter boxes drawn among a form's fields, on a row of
+// its own: the boxes join the table the fields' text makes round them
+// (apart, both tables stood in one place and the writer set the boxes
+// lower down, over the next fields).
+TEST(TablesFromAlignment, DateLetterBoxesAmongFieldsJoinTheirTable) {
+    std::vector<text_line> lines = rows_of_cells({{{U"Surname", 40}, {U"Telephone", 200}},
+                                                  {{U"Kowalski", 40}, {U"0161 555 0192", 200}},
+                                                  {{U"Date of birth", 40}, {U"Email", 200}},
+                                                  {},
+                                                  {{U"Town or city", 40}, {U"Postcode", 200}},
+                                                  {{U"Northbridge", 40}, {U"NB4 7QT", 200}}});
+    // The boxes' digits sit lower than the row their labels' pitch sets.
+    const char* digits[] = {"1", "4", "0", "3"};
+    for (size_t i = 0; i < std::size(digits); i++)
+        lines.push_back(make_line(std::u32string(1, char32_t(digits[i][0])), 44 + 16 * float(i), 147));
+    const std::vector<table> tables =
+        tables_from_alignment(lines, {drawn_grid({40, 56, 72, 88, 104}, {135, 151})}, 612);
+    expect_apart(tables);
+    ASSERT_EQ(tables.size(), 1u);
+    EXPECT_NE(cell_of(tables[0], lines, U"Kowalski"), nullptr);
+    EXPECT_NE(cell_of(tables[0], lines, U"3"), nullptr);
 }
 
 // A one-line label near its cell's middle reads as centred; standing just
