@@ -1731,10 +1731,16 @@ void add_run(const column_run& run, bool has_neighbour, float above, int column,
         // So does a drawing or picture read where its top comes among the
         // lines of a block beside it (a letterhead's logo beside the
         // address): cut there, the block's rows could not join the large
-        // piece set beside them on the other side.
-        if (!pending.empty() && fb.what[size_t(item)].kind != flow_kind::table && k + 1 < run.items.size() &&
-            size_t(run.items[k + 1]) < fb.n_lines && beside(r, pending.back().box) &&
-            beside(r, fb.boxes[size_t(run.items[k + 1])])) {
+        // piece set beside them on the other side. So does a box to write
+        // in drawn round the next line, beside the last (a form's answer
+        // boxes along a row): cut at each, the row's answers would stand
+        // one under another.
+        const rect* next = k + 1 < run.items.size() && size_t(run.items[k + 1]) < fb.n_lines
+                               ? &fb.boxes[size_t(run.items[k + 1])]
+                               : nullptr;
+        if (!pending.empty() && fb.what[size_t(item)].kind != flow_kind::table && next &&
+            beside(r, pending.back().box) &&
+            (beside(r, *next) || (inside(*next, r, 0) && r.height() <= 2 * kInRowItem * next->height()))) {
             held.emplace_back(item, pending.back().baseline);
             continue;
         }

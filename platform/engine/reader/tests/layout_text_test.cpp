@@ -193,6 +193,33 @@ TEST(BuildParagraphs, AnEpigraphsSourceFlushRightStandsApart) {
     EXPECT_NE(page.find("natural piety.\n\nfrom My Heart Leaps Up"), std::string::npos) << page;
 }
 
+// A form's answers written in boxes drawn side by side along a row, their
+// labels over them: the answers read as one row, however tall the boxes
+// round them stand (boxes twice their text's height were each read where
+// it came, the answers set one under another).
+TEST(BuildParagraphs, AnswersInBoxesAlongARowStayOneRow) {
+    for (int height : {20, 30}) {
+        SCOPED_TRACE(height);
+        std::string ink =
+            "BT /F1 9 Tf 50 780 Td (Please complete every box of this part of the form.) Tj ET\n";
+        const struct {
+            int x, w;
+            const char *label, *value;
+        } boxes[] = {{50, 160, "Registration number", "KX19 RDT"},
+                     {230, 150, "Make", "Skoda"},
+                     {400, 145, "Colour", "Dark blue"}};
+        for (const auto& b : boxes)
+            ink += std::to_string(b.x) + " 700 " + std::to_string(b.w) + " " + std::to_string(height) +
+                   " re S\nBT /F1 8 Tf " + std::to_string(b.x) + " " + std::to_string(703 + height) +
+                   " Td (" + b.label + ") Tj ET\nBT /F1 11 Tf " + std::to_string(b.x + 4) + " " +
+                   std::to_string(700 + height / 2 - 4) + " Td (" + b.value + ") Tj ET\n";
+        document_model doc;
+        ASSERT_NO_FATAL_FAILURE(read_one_page(ink, "595 842", doc));
+        const std::string page = page_text(doc.pages[0]);
+        EXPECT_NE(page.find("KX19 RDT\tSkoda\tDark blue"), std::string::npos) << page;
+    }
+}
+
 // A sheet's money format sets the currency sign flush left in its cell,
 // the figure flush right: in a cell the white between them is a tab, so
 // that the figure keeps its place; a sign set close to its figure, or a
