@@ -83,6 +83,7 @@ constexpr float kLoneDotLines = 0.4f;      // median line heights a leader's lon
 constexpr size_t kLoneDots = 3;            // such dots a row's leader has, at least
 constexpr float kDotPitchSlack = 1.0f;     // points the steps between those dots differ by, at most
 constexpr float kPageNumberLines = 3.0f;   // median line heights a row's page number is wide, at most
+constexpr size_t kFigureRows = 3;          // short pieces on row after row, at least, that end those rows
 constexpr float kUnderLeadLines = 0.5f;    // median line heights of white over lines read after columns
 constexpr float kLevelEndLines = 1.5f;     // median line heights within which columns end level
 constexpr float kPastEdgeLines = 0.5f;     // median line heights a line reaching past its column stands out
@@ -1624,11 +1625,19 @@ void drop_row_ends(const std::vector<rect>& boxes, const std::vector<char>& fixe
     for (zone& z : zones) {
         for (size_t c = z.gut.size(); c >= 1; c--) {
             auto column = [&](int i) { return zone_column(z, boxes, i); };
-            // (Whether the column holds equations' numbers alone.)
-            bool numbers = true;
-            for (size_t b = z.from; b < z.to && numbers; b++)
+            // (Whether the column holds equations' numbers alone, or three
+            // pieces or more no wider than a page number: a price list's
+            // figures, a form's amounts, flush right on row after row.)
+            bool numbers = true, figures = true;
+            size_t held = 0;
+            for (size_t b = z.from; b < z.to; b++)
                 for (int i : bands[b].items)
-                    if (column(i) == c && !numbered(i)) numbers = false;
+                    if (column(i) == c) {
+                        numbers = numbers && numbered(i);
+                        figures = figures && boxes[i].width() <= kPageNumberLines * line;
+                        held++;
+                    }
+            figures = figures && held >= kFigureRows;
             size_t pieces = 0, last = 0;
             float x1_lo = 1e9f, x1_hi = -1e9f;
             bool ends = true;
@@ -1644,7 +1653,7 @@ void drop_row_ends(const std::vector<rect>& boxes, const std::vector<char>& fixe
                         left = true;
                 }
                 if (!here) continue;
-                ends = left && (pieces == 0 || b > last + 1 || numbers);
+                ends = left && (pieces == 0 || b > last + 1 || numbers || figures);
                 last = b;
                 pieces++;
             }

@@ -881,6 +881,30 @@ TEST(OrderReading, EquationNumbersOnNeighbouringRowsReadWithTheirRows) {
     }
 }
 
+// A form's priced options: a box, its label, the price flush right, row
+// after row, over a declaration whose lines end well short of the prices.
+// Each price reads with its row, not as a column after all the labels.
+TEST(OrderReading, PricesFlushRightOnRowAfterRowReadWithTheirRows) {
+    std::vector<rect> boxes;
+    const float label_x1[] = {156, 168.5f, 197.5f, 116};
+    const float price_x0[] = {517.7f, 517.7f, 517.7f, 529.8f};  // the last is "free"
+    for (int r = 0; r < 4; r++) {
+        const float y = 500 + 18 * float(r);
+        boxes.push_back({49.6f, y, 60.4f, y + 10.8f});      // the box
+        boxes.push_back({66, y, label_x1[r], y + 10});      // its label
+        boxes.push_back({price_x0[r], y, 545.3f, y + 10});  // the price
+    }
+    boxes.push_back({50, 602.3f, 407.6f, 611.8f});  // the declaration's lines
+    boxes.push_back({50, 614.3f, 322.1f, 623.8f});
+    const std::vector<int> order = flat_order(order_reading(boxes));
+    ASSERT_EQ(order.size(), boxes.size());
+    for (int r = 0; r < 4; r++) {
+        const auto label = std::find(order.begin(), order.end(), 3 * r + 1);
+        ASSERT_NE(label, order.end());
+        EXPECT_EQ(*(label + 1), 3 * r + 2) << "row " << r;
+    }
+}
+
 // A theorem set in a frame, its equation's number inset by the frame's
 // padding, then a proof under the frame with an equation of its own, its
 // number at the text's edge: the numbers end ten points apart, yet each
