@@ -1073,6 +1073,7 @@ struct zone {
     size_t from, to;
     std::vector<interval> gut;
     float x0 = 1e9f, x1 = -1e9f;  // the stretch it reads across, at least
+    bool beside_figures = false;  // its rows are counted beside its figures (text_rows)
 };
 
 // The x-extent of a band's items, added to [x0, x1].
@@ -1305,17 +1306,68 @@ void detach_run_on(const std::vector<rect>& boxes, const std::vector<band>& band
     }
 }
 
+// The rows of text bands [from, to) run down. A band with a table in it
+// holds as many rows as the table is lines tall (tables side by side, a
+// cheat sheet's columns each a table of its rows, make one band, yet run
+// down many rows); counted `beside_figures`, one with a tall, wide item
+// (a picture with lines beside it, not a bracket round a formula's parts)
+// as many as the lines beside it make. A row of rules alone (a
+// signature's line over its label) is no row of its own.
+size_t text_rows(const std::vector<rect>& boxes, const std::vector<char>& fixed,
+                 const std::vector<band>& bands, size_t from, size_t to, float line, bool beside_figures) {
+    size_t n = 0;
+    for (size_t b = from; b < to; b++) {
+        size_t rows = 0;
+        std::vector<rect> tall;
+        std::vector<int> rest;
+        for (int i : bands[b].items) {
+            const rect& r = boxes[size_t(i)];
+            if (r.height() <= kRuleHeight * line) continue;
+            const bool table = size_t(i) < fixed.size() && (fixed[size_t(i)] & kTableBox);
+            rows = std::max(rows, table ? std::max<size_t>(1, size_t(r.height() / line)) : size_t(1));
+            if (table) continue;
+            if (beside_figures && r.height() > kTallItem * line && r.width() > kTallItem * line)
+                tall.push_back(r);
+            else
+                rest.push_back(i);
+        }
+        // (Labels over a figure are no rows beside it.)
+        std::vector<int> beside;
+        for (int i : rest)
+            if (std::none_of(tall.begin(), tall.end(), [&](const rect& t) {
+                    return std::min(t.x1, boxes[size_t(i)].x1) > std::max(t.x0, boxes[size_t(i)].x0);
+                }))
+                beside.push_back(i);
+        // They are lines of words on one side of the figures, a column
+        // beside them (a diagram's labels are short, and stand round it).
+        const auto one_side = [&](bool right) {
+            return std::all_of(beside.begin(), beside.end(), [&](int i) {
+                if (boxes[size_t(i)].width() <= kTallItem * line) return false;
+                return std::all_of(tall.begin(), tall.end(), [&](const rect& t) {
+                    return right ? boxes[size_t(i)].x0 >= t.x1 : boxes[size_t(i)].x1 <= t.x0;
+                });
+            });
+        };
+        if (!tall.empty() && beside.size() > 1 && (one_side(true) || one_side(false)))
+            rows = std::max(rows, make_bands(boxes, beside).size());
+        n += rows;
+    }
+    return n;
+}
+
 // A heading under columns over what follows them (a section's title over
 // its table where the page goes back to one column): the zone's last row
 // or two stand in its first column alone, under the foot of every other
 // column, and nearer to what follows than to that column's text over
 // them, with a heading's white over them. They head what follows, across
 // the columns, not the column's foot.
-void detach_heads_under(const std::vector<rect>& boxes, const std::vector<band>& bands, float line,
-                        std::vector<zone>& zones) {
+void detach_heads_under(const std::vector<rect>& boxes, const std::vector<char>& fixed,
+                        const std::vector<band>& bands, float line, std::vector<zone>& zones) {
     for (size_t zi = 0; zi + 1 < zones.size(); zi++) {
         zone& z = zones[zi];
-        if (z.gut.empty() || z.to >= bands.size() || z.to - z.from <= kGutterMinRows) continue;
+        if (z.gut.empty() || z.to >= bands.size() ||
+            text_rows(boxes, fixed, bands, z.from, z.to, line, true) <= kGutterMinRows)
+            continue;
         float others = -1e9f;  // the foot of the columns right of the first
         for (size_t a = z.from; a < z.to; a++)
             for (int i : bands[a].items)
@@ -1323,7 +1375,10 @@ void detach_heads_under(const std::vector<rect>& boxes, const std::vector<band>&
         if (others < -1e8f) continue;
         const float under = bands[z.to].y0 - bands[z.to - 1].y1;
         if (under < 0) continue;
-        for (size_t t = z.to - 1; t >= z.from + kGutterMinRows && z.to - t <= kHeadUnderRows; t--) {
+        for (size_t t = z.to - 1;
+             t > z.from && text_rows(boxes, fixed, bands, z.from, t, line, true) >= kGutterMinRows &&
+             z.to - t <= kHeadUnderRows;
+             t--) {
             if (bands[t].y0 < others || std::any_of(bands[t].items.begin(), bands[t].items.end(),
                                                     [&](int i) { return zone_column(z, boxes, i) > 0; }))
                 break;
@@ -1332,6 +1387,8 @@ void detach_heads_under(const std::vector<rect>& boxes, const std::vector<band>&
             zone rest{t, z.to, {}};
             for (size_t a = z.from; a < t; a++) band_extent(boxes, bands[a], rest.x0, rest.x1);
             z.to = t;
+            // (The columns keep the rows they were judged to run down.)
+            z.beside_figures = true;
             zones.insert(zones.begin() + long(zi) + 1, rest);
             break;
         }
@@ -1913,31 +1970,15 @@ void drop_listing_gutters(const std::vector<rect>& boxes, const std::vector<char
 
 // A gutter that lasts fewer than three rows is a wide word space or a
 // short tabulation, not a column break: such zones read as one column
-// together with their single-column neighbours.
-// (A row of rules alone, a signature's line over its label, is no row of
-// its own.)
+// together with their single-column neighbours (rows as text_rows counts
+// them).
 std::vector<zone> merge_short_gutters(const std::vector<rect>& boxes, const std::vector<char>& fixed,
                                       const std::vector<band>& bands, float line, std::vector<zone>& zones) {
-    // A band with a table in it holds as many rows as the table is lines
-    // tall (tables side by side, a cheat sheet's columns each a table of
-    // its rows, make one band, yet run down many rows).
-    auto text_rows = [&](const zone& z) {
-        size_t n = 0;
-        for (size_t b = z.from; b < z.to; b++) {
-            size_t rows = 0;
-            for (int i : bands[b].items) {
-                const float h = boxes[size_t(i)].height();
-                if (h <= kRuleHeight * line) continue;
-                const bool table = size_t(i) < fixed.size() && (fixed[size_t(i)] & kTableBox);
-                rows = std::max(rows, table ? std::max<size_t>(1, size_t(h / line)) : size_t(1));
-            }
-            n += rows;
-        }
-        return n;
-    };
     std::vector<zone> merged;
     for (zone& z : zones) {
-        if (!z.gut.empty() && text_rows(z) < kGutterMinRows) z.gut.clear();
+        if (!z.gut.empty() &&
+            text_rows(boxes, fixed, bands, z.from, z.to, line, z.beside_figures) < kGutterMinRows)
+            z.gut.clear();
         if (!merged.empty() && merged.back().gut.empty() && z.gut.empty()) {
             merged.back().to = z.to;
             merged.back().x0 = std::min(merged.back().x0, z.x0);
@@ -2061,7 +2102,7 @@ void order_rec(const std::vector<rect>& boxes, const std::vector<char>& fixed, c
     drop_row_labels(boxes, bands, line, zones);
     drop_one_row_beside(boxes, bands, zones);
     detach_under_columns(boxes, bands, line, zones);
-    detach_heads_under(boxes, bands, line, zones);
+    detach_heads_under(boxes, fixed, bands, line, zones);
     drop_listing_gutters(boxes, fixed, bands, line, zones);
     std::vector<zone> merged = merge_short_gutters(boxes, fixed, bands, line, zones);
     join_column_heads(boxes, bands, line, merged);

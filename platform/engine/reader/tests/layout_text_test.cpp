@@ -1874,6 +1874,36 @@ TEST(OrderReading, AHeadingUnderColumnsReadsWithTheTextAcrossUnderIt) {
     }
 }
 
+// A product page's photo, with or without a row of thumbnails under it,
+// beside its details, over a heading and a table across the page: the
+// photo's band holds every line of the details, so the columns run down
+// those rows, not the three bands they make. The heading under the photo
+// column heads the table and reads after the details.
+TEST(OrderReading, AHeadingUnderAPhotoBesideTextReadsAfterTheText) {
+    struct {
+        const char* name;
+        int lines;    // of the details, the last ones beside the thumbnails
+        bool thumbs;  // a row of them under the photo
+    } cases[] = {{"photo alone", 13, false}, {"with thumbnails", 15, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<rect> boxes = {{46, 88, 334, 304}};  // the photo
+        for (int k = 0; k < c.lines; k++)
+            boxes.push_back({352, 89 + 16.0f * float(k), 560, 101 + 16.0f * float(k)});
+        for (int k = 0; c.thumbs && k < 4; k++)
+            boxes.push_back({46 + 73.0f * float(k), 313, 113 + 73.0f * float(k), 364});
+        const float foot = c.thumbs ? 364 : 309;
+        const int heading = int(boxes.size());
+        boxes.push_back({46, foot + 18, 137, foot + 33});
+        boxes.push_back({46, foot + 35, 566, foot + 140});  // the table
+        const std::vector<int> order = flat_order(order_reading(boxes));
+        const auto at = [&](int i) { return std::find(order.begin(), order.end(), i) - order.begin(); };
+        ASSERT_EQ(order.size(), boxes.size());
+        for (int k = 1; k <= c.lines; k++) EXPECT_LT(at(k), at(heading)) << "line " << k;
+        EXPECT_LT(at(heading), at(heading + 1));
+    }
+}
+
 // A short block at the top right (a page's "Appendix 5" over "Page 8 of
 // 11") over a centred title at the left, the two set apart by white that
 // runs down like a gutter: the block ends above the title's top, so it
