@@ -452,6 +452,9 @@ class feeder {
     // when anything does (`boxes`: the page has text boxes).
     void page_anchor(page_state& st, bool boxes);
 
+    // The page x the output's column `column` of the current layout starts at.
+    float laid_column_left(size_t column) const;
+
     // One item of the page's flow, in the section of its column zone.
     void flow_step(page_state& st, const std::vector<page_columns>& zones, size_t k);
 
@@ -542,7 +545,11 @@ class feeder {
     // when it is in a zone; each side drawn in to the paragraph's own
     // column where no picture or drawing stands between them.
     float zone_x0_ = 0, zone_x1_ = 0;
-    int zone_column_ = -1;                     // that column's number in the zone, or -1
+    int zone_column_ = -1;  // that column's number in the zone, or -1
+    // The white the output's column leaves before its zone column's own
+    // left edge, where the whole column stands in by more than a stray
+    // offset (a panel set in from the margin); else 0.
+    float zone_inset_ = 0;
     float body_top_ = 72, body_bottom_ = 720;  // page y of the body's head and foot
     float foot_room_ = 0;                      // room the bottom margin lends under the body's foot
     float head_distance_ = 36;                 // header_distance, taken while the pages are all there

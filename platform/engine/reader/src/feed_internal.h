@@ -68,5 +68,10 @@ inline short clamp_short(float v) {
     return short(std::lround(std::max(-32000.0f, std::min(32000.0f, v))));
 }
 
+// Points, and line heights, a paragraph's own column may stand in from
+// the output's column before it keeps that place by an indent.
+constexpr float kOwnPlaceLeast = 6.0f;
+constexpr float kOwnPlaceEm = 0.5f;
+
 }  // namespace feed
 }  // namespace reader

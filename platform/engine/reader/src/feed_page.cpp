@@ -442,8 +442,19 @@ void feeder::flow_step(page_state& st, const std::vector<page_columns>& zones, s
         st.places[k].space_before =
             std::max(st.places[k].space_before,
                      std::round(st.zone_space + flow_item_box(st.page, f).y0 - st.zone_top));
-    // In a column, a table or a picture stands from the column's edge.
+    // In a column, a table or a picture stands from the column's edge: the
+    // output's, where the zone's column as a whole stands in from it.
     st.column_left = zone ? column_left(*zone, flow_item_box(st.page, f).cx()) : margin_left_;
+    zone_inset_ = 0;
+    if (zone && zone->n == int(layout_.size())) {
+        size_t c = 0;
+        while (c + 1 < zone->lefts.size() && zone->lefts[c + 1] <= flow_item_box(st.page, f).cx()) c++;
+        const float inset = st.column_left - laid_column_left(c);
+        if (c < layout_.size() && inset > kOwnPlaceLeast) {
+            zone_inset_ = inset;
+            st.column_left -= inset;
+        }
+    }
     in_zone_ = zone != nullptr;
     zone_x0_ = zone_x1_ = 0;
     zone_column_ = -1;

@@ -38,10 +38,6 @@ constexpr float kCutLineRoom = 1.0f;
 // Line heights a paragraph's own column stands in from its zone column's
 // side, at least, for the paragraph to keep that indent there.
 constexpr float kNarrowColumn = 3.0f;
-// Points, and line heights, a paragraph's own column may stand in from
-// the output's column before it keeps that place by an indent.
-constexpr float kOwnPlaceLeast = 6.0f;
-constexpr float kOwnPlaceEm = 0.5f;
 // A paragraph is narrowed no further than this to keep the source's line
 // count.
 constexpr float kNarrowestFit = 0.85f;
@@ -355,18 +351,20 @@ ParagraphStyle feeder::para_style(const paragraph& p, bool in_cell, const placem
         float edge = own.x1, end = own.x1;
         const bool laid = zone_column_ >= 0 && size_t(zone_column_) < layout_.size() && !p.lines.empty();
         if (laid) {
-            float left = margin_left_;
-            for (size_t c = 0; c < size_t(zone_column_); c++)
-                left += float(layout_[c].width + layout_[c].gap_after);
+            const float left = laid_column_left(size_t(zone_column_));
             edge = left + float(layout_[size_t(zone_column_)].width);
             end = std::min(edge, width_ - margin_right_) - std::max(0.0f, left - own.x0);
             // Lines whose own column stands well in from the output's (a
             // heading over the column's other lines, narrower than they)
             // keep that place: a line that ends at the column's edge is
             // set flush there, others take the white before them as indent.
+            // Lines at the edge of a zone column set in as a whole keep
+            // that inset whatever their size (a panel's large heading).
             const float size = std::max(1.0f, p.lines[0].size());
             const float in = own.x0 - left;
-            if (p.alignment == align::left && in > std::max(kOwnPlaceLeast, kOwnPlaceEm * size)) {
+            const bool at_inset = zone_inset_ > 0 && in >= zone_inset_ - kFlushTolerance;
+            if (p.alignment == align::left &&
+                (at_inset || in > std::max(kOwnPlaceLeast, kOwnPlaceEm * size))) {
                 if (p.lines.size() == 1 && p.lines[0].horizontal &&
                     std::fabs(p.box.x1 - edge) <= kFlushTolerance)
                     ps.justification = c_para::kRight;
@@ -802,6 +800,13 @@ void feeder::annotate(Paragraph& para, const link& l, size_t covered) {
         a.range = static_cast<int64_t>(covered);
     }
     para.add_annotation(a);
+}
+
+float feeder::laid_column_left(size_t column) const {
+    float left = margin_left_;
+    for (size_t c = 0; c < column && c < layout_.size(); c++)
+        left += float(layout_[c].width + layout_[c].gap_after);
+    return left;
 }
 
 }  // namespace feed

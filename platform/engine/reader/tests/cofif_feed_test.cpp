@@ -1587,6 +1587,58 @@ TEST(BuildCofif, ALineInAColumnOfItsOwnKeepsItsPlaceInTheZonesColumn) {
     }
 }
 
+// A zone column whose every line stands in from the output's column (a
+// panel set in from the margin beside the text) keeps that inset for what
+// stands at its edge: a large heading and a table as well as the small
+// type. Both stood at the column's edge, over the panel's frame.
+TEST(BuildCofif, WhatStandsAtAnInsetZoneColumnsEdgeKeepsTheInset) {
+    font_info f;
+    f.name = "Helvetica";
+    document_model doc = one_page({f}, {});
+    page_model& page = doc.pages[0];
+    page.text_box = {72, 72, 540, 720};
+    auto add = [&](paragraph p, float x0, float x1) {
+        p.in_column = true;
+        p.column = {x0, 72, x1, 720};
+        page.flow.push_back({flow_kind::paragraph, int(page.paragraphs.size()), 0});
+        page.paragraphs.push_back(std::move(p));
+    };
+    for (const auto& [x0, x1] : {std::pair{80.0f, 300.0f}, std::pair{312.0f, 540.0f}})
+        for (float y : {130.0f, 400.0f}) {
+            paragraph p = para(std::u32string(36, U'x'), 0, x0, y);
+            paragraph next = para(std::u32string(36, U'x'), 0, x0, y + 12);
+            p.lines.push_back(next.lines[0]);
+            p.box.add(next.box);
+            p.line_spacing = 12;
+            add(p, x0, x1);
+            if (x0 > 100 || y > 200) continue;
+            paragraph head = para(U"HEAD", 0, 80, 180);
+            for (glyph& g : head.lines[0].glyphs) g.size = 24;
+            add(head, 80, 300);
+        }
+    table t;
+    t.box = {80, 200, 290, 240};
+    t.col_x = {80, 290};
+    t.row_y = {200, 240};
+    table_cell k;
+    k.box = t.box;
+    k.paragraphs = {para(U"cell", 0, 82, 215)};
+    t.cells.push_back(k);
+    t.borders = {{80, 200, 290, 200, 1, 0}, {80, 240, 290, 240, 1, 0}};
+    page.tables.push_back(t);
+    page.flow.insert(page.flow.begin() + 2, flow_item{flow_kind::table, 0, 0});
+    const std::string dump = dump_of(doc);
+    ASSERT_NE(dump.find("columns [228 +0 +12] [228 +12 +0]"), std::string::npos) << dump;
+    for (const char* text : {"\"HEAD", "\"\\x04"}) {
+        const size_t at = dump.find(text);
+        ASSERT_NE(at, std::string::npos) << text << "\n" << dump;
+        const size_t line = dump.rfind("paragraph", at);
+        EXPECT_NE(dump.substr(line, at - line).find("left 8 right 0 indent 8"), std::string::npos)
+            << text << "\n"
+            << dump;
+    }
+}
+
 }  // namespace
 
 namespace {
