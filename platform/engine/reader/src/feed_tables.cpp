@@ -26,6 +26,10 @@ constexpr float kLeastLine = 1.0f;
 // What an office program adds to a ruled row beside its text: the rules'
 // width (a row filled to its height grows by it).
 constexpr float kRuleRoom = 0.5f;
+// Points from which a rule over a row is heavy (a panel's bar between its
+// parts): the office program sets the row's text under its whole width.
+// Under a thinner one kRuleRoom holds.
+constexpr float kHeavyRule = 2.0f;
 // What an empty cell's line takes beyond its row, in points: a twip.
 constexpr float kRowSlack = 0.05f;
 
@@ -37,14 +41,25 @@ float line_size(const text_line& l) {
     return size > 0 ? size : l.size();
 }
 
+// The height of c's row its text has: a ruled row keeps room for its
+// rules, a heavy rule over it as wide as it is.
+float cell_room(const table_cell& c, const reader::table& t) {
+    float rules = 0;
+    if (!t.borders.empty()) {
+        const segment* over = rule_along(t, true, c.box.y0, c.box.x0, c.box.x1);
+        rules = std::max(kRuleRoom, over && over->width >= kHeavyRule ? over->width : 0.0f);
+    }
+    return float(clamp_short(c.box.y1) - clamp_short(c.box.y0)) - rules;
+}
+
 // A row keeps the height the page gives it: where the cell's lines at
 // their automatic spacing would need more, they get exact heights that
 // fit it (space before them given up first), as long as each line keeps
 // its glyphs whole; text that needs more grows the row, its lines at the
-// least height that keeps them whole. A ruled row keeps room for its rules.
-void fit_cell_lines(Cell& cell, const table_cell& c, bool ruled) {
+// least height that keeps them whole.
+void fit_cell_lines(Cell& cell, const table_cell& c, const reader::table& t) {
     const auto& built = cell.paragraphs();
-    const float room = float(clamp_short(c.box.y1) - clamp_short(c.box.y0)) - (ruled ? kRuleRoom : 0.0f);
+    const float room = cell_room(c, t);
     if (built.empty() || built.size() != c.paragraphs.size()) return;
     // The writers keep whole points of space.
     float before = 0, natural = 0, least = 0;
@@ -135,8 +150,7 @@ void feeder::empty_cell(Cell& cell, const table_cell& c, const reader::table& t,
     RunStyle mark;
     mark.font = text.font;
     mark.size = text.size;
-    const float room =
-        float(clamp_short(c.box.y1) - clamp_short(c.box.y0)) - (t.borders.empty() ? 0 : kRuleRoom);
+    const float room = cell_room(c, t);
     ParagraphStyle ps;
     ps.line_spacing = std::max(1.0f, room) + kRowSlack;
     ps.exact_line_spacing = true;
@@ -244,7 +258,7 @@ void feeder::table(Paragraph& para, const reader::table& t, bool floating) {
             empty_cell(cell, c, t,
                        c.row >= 0 && size_t(c.row) < marks.size() ? marks[size_t(c.row)] : nullptr);
         cell_width_ = 0;
-        fit_cell_lines(cell, c, !t.borders.empty());
+        fit_cell_lines(cell, c, t);
     }
     // The model matches border lines to cell sides by their exact end
     // points: one line per drawn side, in the cells' own coordinates.

@@ -251,23 +251,37 @@ TEST(BuildCofif, TableCellsAndBorders) {
 // An empty cell's paragraph mark takes its row's face and size and a line
 // of the row's height (a twip more), where an office program would set it
 // at its own default size and make a row of small text taller; a ruled
-// row keeps room for its rules.
+// row keeps room for its rules, under a heavy rule (a panel's bar) its
+// whole width, which the office program sets the row's text under: the
+// rows grew by it, the text sliding down past the panel's rules drawn at
+// their places.
 TEST(BuildCofif, AnEmptyCellTakesItsRowsSizeAndHeight) {
-    for (const bool ruled : {true, false}) {
+    const struct {
+        float over;  // the width of the rule over the row, 0 for none at all
+        const char* empty;
+        const char* text;
+    } cases[] = {
+        {1, ": \"\\r\" exact line 11.55", "before 3 after 0: \"text\\r\" exact line 8.25"},
+        {0, ": \"\\r\" exact line 12.05", "before 3 after 0: \"text\\r\" exact line 8.25"},
+        {3, ": \"\\r\" exact line 9.05", "before 2 after 0: \"text\\r\" exact line 7\n"},
+        {6, ": \"\\r\" exact line 6.05", "before 0 after 0: \"text\\r\" exact line 7\n"},
+    };
+    for (const auto& c : cases) {
         std::vector<table> tables = two_cell_table(72, 100, 272, 112);
         ASSERT_EQ(tables.size(), 1u);
         paragraph p = para(U"text", 0, 80, 110);
         for (glyph& g : p.lines[0].glyphs) g.size = 7;
         tables[0].cells[0].paragraphs.push_back(p);
-        if (!ruled) tables[0].borders.clear();
+        if (c.over == 0) tables[0].borders.clear();
+        for (segment& rule : tables[0].borders)
+            if (rule.y0 == 100 && rule.y1 == 100) rule.width = c.over;
         const std::string dump = dump_of(page_with_tables(tables));
         const size_t cell = dump.find("  cell 1 [");
         ASSERT_NE(cell, std::string::npos) << dump;
         const std::string empty = dump.substr(cell, dump.find("  cell 2 [", cell) - cell);
-        EXPECT_NE(empty.find(ruled ? ": \"\\r\" exact line 11.55" : ": \"\\r\" exact line 12.05"),
-                  std::string::npos)
-            << empty;
+        EXPECT_NE(empty.find(c.empty), std::string::npos) << c.over << "\n" << empty;
         EXPECT_NE(empty.find("run 0 @0 font 0 (id 1024) size 7.00"), std::string::npos) << empty;
+        EXPECT_NE(dump.find(c.text), std::string::npos) << c.over << "\n" << dump;
     }
 }
 
