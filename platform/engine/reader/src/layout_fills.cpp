@@ -942,55 +942,69 @@ void mark_highlights(std::vector<text_line>& lines, std::vector<shape>& shapes) 
     }
 }
 
+namespace {
+
+// The line of light letters the dark bar s holds alone, a line high (a
+// heading on its band), or null: no other text reaches into it, and no
+// fill stands beside it on its row.
+const text_line* bar_heading(const shape& s, const std::vector<text_line>& lines,
+                             const std::vector<shape>& shapes) {
+    if (s.highlight || !filled_box(s) || brightness(s.fill_rgb & 0xFFFFFF) > kDarkBar) return nullptr;
+    const text_line* held = nullptr;
+    for (const text_line& l : lines) {
+        // (A line under the bar may touch its foot.)
+        const float shared = std::min(l.box.y1, s.box.y1) - std::max(l.box.y0, s.box.y0);
+        if (l.glyphs.empty() || overlap(l.box, s.box) <= 0 || shared < kReachInto * l.box.height()) continue;
+        const bool inside = l.horizontal && l.box.x0 >= s.box.x0 - kCornerSlack &&
+                            l.box.x1 <= s.box.x1 + kCornerSlack && l.box.cy() > s.box.y0 &&
+                            l.box.cy() < s.box.y1;
+        if (!inside || held) return nullptr;
+        held = &l;
+    }
+    const float size = held ? held->size() : 0;
+    const bool light = held && std::all_of(held->glyphs.begin(), held->glyphs.end(), [](const glyph& g) {
+                           return g.c == U' ' || brightness(g.rgb) >= kLightText;
+                       });
+    const float shared = held ? std::min(s.box.y1, held->box.y1) - std::max(s.box.y0, held->box.y0) : 0;
+    if (!light || size <= 0 || s.box.height() < kHighlightLow * size ||
+        s.box.height() > kHighlightHigh * size || shared < kHighlightCover * held->box.height())
+        return nullptr;
+    // A bar with another fill beside it on its row (the next of a
+    // header row's cells) is part of what they draw together.
+    const bool beside = std::any_of(shapes.begin(), shapes.end(), [&](const shape& o) {
+        // (A rule down the gutter beside it, or a panel round it, is none.)
+        if (&o == &s || !o.fill || std::min(o.box.width(), o.box.height()) <= kFillThin ||
+            o.box.height() > 2 * s.box.height())
+            return false;
+        const float across = std::min(o.box.y1, s.box.y1) - std::max(o.box.y0, s.box.y0);
+        const float gap = std::max(o.box.x0 - s.box.x1, s.box.x0 - o.box.x1);
+        return across > kReachInto * s.box.height() && gap <= kBarApart * size && gap > -kCornerSlack;
+    });
+    return beside ? nullptr : held;
+}
+
+}  // namespace
+
+std::vector<rect> heading_bars(const std::vector<shape>& shapes, const std::vector<text_line>& lines) {
+    std::vector<rect> out;
+    for (const shape& s : shapes) {
+        const text_line* held = bar_heading(s, lines, shapes);
+        if (!held) continue;
+        // One phrase: a row of column heads on one band is a table's.
+        bool phrase = true;
+        for (size_t i = 1; i < held->glyphs.size() && phrase; i++)
+            phrase = held->glyphs[i].box.x0 - held->glyphs[i - 1].box.x1 <= held->size();
+        if (phrase) out.push_back(s.box);
+    }
+    return out;
+}
+
 void bar_cells(const std::vector<text_line>& lines, std::vector<shape>& shapes, std::vector<table>& tables) {
     for (size_t i = 0; i < shapes.size();) {
         const shape& s = shapes[i];
-        if (s.highlight || !filled_box(s) || brightness(s.fill_rgb & 0xFFFFFF) > kDarkBar ||
-            std::any_of(tables.begin(), tables.end(),
-                        [&](const table& t) { return overlap(t.box, s.box) > 0; })) {
-            i++;
-            continue;
-        }
-        // The bar holds one line of light letters whole, and no other
-        // text reaches into it.
-        const text_line* held = nullptr;
-        bool alone = true;
-        for (const text_line& l : lines) {
-            // (A line under the bar may touch its foot.)
-            const float shared = std::min(l.box.y1, s.box.y1) - std::max(l.box.y0, s.box.y0);
-            if (l.glyphs.empty() || overlap(l.box, s.box) <= 0 || shared < kReachInto * l.box.height())
-                continue;
-            const bool inside = l.horizontal && l.box.x0 >= s.box.x0 - kCornerSlack &&
-                                l.box.x1 <= s.box.x1 + kCornerSlack && l.box.cy() > s.box.y0 &&
-                                l.box.cy() < s.box.y1;
-            if (!inside || held) {
-                alone = false;
-                break;
-            }
-            held = &l;
-        }
-        const float size = held ? held->size() : 0;
-        const bool light = held && std::all_of(held->glyphs.begin(), held->glyphs.end(), [](const glyph& g) {
-                               return g.c == U' ' || brightness(g.rgb) >= kLightText;
-                           });
-        const float shared = held ? std::min(s.box.y1, held->box.y1) - std::max(s.box.y0, held->box.y0) : 0;
-        if (!alone || !light || size <= 0 || s.box.height() < kHighlightLow * size ||
-            s.box.height() > kHighlightHigh * size || shared < kHighlightCover * held->box.height()) {
-            i++;
-            continue;
-        }
-        // A bar with another fill beside it on its row (the next of a
-        // header row's cells) is part of what they draw together.
-        const bool beside = std::any_of(shapes.begin(), shapes.end(), [&](const shape& o) {
-            // (A rule down the gutter beside it, or a panel round it, is none.)
-            if (&o == &s || !o.fill || std::min(o.box.width(), o.box.height()) <= kFillThin ||
-                o.box.height() > 2 * s.box.height())
-                return false;
-            const float across = std::min(o.box.y1, s.box.y1) - std::max(o.box.y0, s.box.y0);
-            const float gap = std::max(o.box.x0 - s.box.x1, s.box.x0 - o.box.x1);
-            return across > kReachInto * s.box.height() && gap <= kBarApart * size && gap > -kCornerSlack;
-        });
-        if (beside) {
+        if (std::any_of(tables.begin(), tables.end(),
+                        [&](const table& t) { return overlap(t.box, s.box) > 0; }) ||
+            !bar_heading(s, lines, shapes)) {
             i++;
             continue;
         }

@@ -1030,7 +1030,10 @@ std::vector<table> find_tables(const std::vector<shape>& shapes, std::vector<tex
             std::none_of(chart_frames.begin(), chart_frames.end(),
                          [&](const rect& c) { return overlaps(c, f); }))
             chart_frames.push_back(f);
-    tables = tables_from_alignment(lines, std::move(tables), page_width, rules, chart_frames);
+    // (No table runs on across a heading's band either.)
+    std::vector<rect> apart = chart_frames;
+    for (const rect& bar : heading_bars(shapes, lines)) apart.push_back(bar);
+    tables = tables_from_alignment(lines, std::move(tables), page_width, rules, apart);
     auto on_chart = [&](const table& t) {
         if (std::any_of(charts.begin(), charts.end(), [&](const rect& c) {
                 return c.cx() > t.box.x0 && c.cx() < t.box.x1 && c.cy() > t.box.y0 && c.cy() < t.box.y1;

@@ -4399,3 +4399,35 @@ TEST(TablesFromAlignment, ALoneNoteInAColumnOfWhiteIsAColumnOfItsOwn) {
         }
     }
 }
+
+// A heading on a dark band between two runs of label and value rows set in
+// the same columns (a data sheet's next section) parts them: no table runs
+// on across it. The table took the band's line as a row, the white between
+// its columns cutting the heading in two at a word's space, and its
+// values, no longer starting at one edge, were set centred.
+TEST(HeadingBars, NoTableRunsOnAcrossAHeadingsBand) {
+    std::string ink;
+    float y = 700;
+    auto row = [&](const std::string& label, const std::string& value) {
+        ink += "BT /F1 8.5 Tf 1 0 0 1 66 " + std::to_string(y) + " Tm (" + label + ") Tj 1 0 0 1 210 " +
+               std::to_string(y) + " Tm (" + value + ") Tj ET\n";
+        y -= 12.5f;
+    };
+    row("Inhalation", "Move to fresh air. Keep at rest. Get medical advice if symptoms persist.");
+    row("Skin contact", "Remove contaminated clothing. Wash skin with soap and water.");
+    row("Eye contact", "Rinse cautiously with water for several minutes. Remove contact lenses.");
+    row("Ingestion", "Do NOT induce vomiting. Call a poison center or doctor immediately.");
+    y -= 8;
+    ink += "0.12 0.3 0.47 rg 60 " + std::to_string(y - 5) + " 500 18 re f 1 g BT /F1 9.5 Tf 1 0 0 1 66 " +
+           std::to_string(y) + " Tm (SECTION 5: Firefighting measures) Tj ET 0 g\n";
+    y -= 22;
+    row("Extinguishing media", "Alcohol-resistant foam, carbon dioxide, dry powder. No water jet.");
+    row("Special hazards", "Vapours may form explosive mixtures with air and travel far.");
+    document_model doc;
+    ASSERT_NO_FATAL_FAILURE(read_one_page(ink, "612 792", doc));
+    const std::string dump = dump_of(doc);
+    EXPECT_NE(dump.find("\"SECTION 5: Firefighting measures\\r\""), std::string::npos) << dump;
+    const size_t move = dump.find("\"Move to fresh air.");
+    ASSERT_NE(move, std::string::npos) << dump;
+    EXPECT_EQ(dump.compare(dump.rfind(" just ", move), 8, " just 1 "), 0) << dump;
+}

@@ -815,6 +815,11 @@ void mark_highlights(std::vector<text_line>& lines, std::vector<shape>& shapes);
 // staying at its place on the page. It leaves `shapes`.
 void bar_cells(const std::vector<text_line>& lines, std::vector<shape>& shapes, std::vector<table>& tables);
 
+// The dark bars bar_cells makes a table of one cell whose heading is one
+// phrase (a section's heading on its band): no table found by the text's
+// alignment runs on across one, parting the rows over it from those under.
+std::vector<rect> heading_bars(const std::vector<shape>& shapes, const std::vector<text_line>& lines);
+
 // Keeps `tag` only on the highlights that stand alone on their line in
 // their drawing, inside the frames and grounds round them.
 void settle_tags(std::vector<drawing>& drawings);
