@@ -742,10 +742,16 @@ void join_across_columns(page_model& page) {
                 (lower_start(next) || (digit_start(next) && !ends_sentence(first)));
             if (filled && same_size && continues &&
                 first.lines.size() + next.lines.size() < kMaxJoinedLines) {
+                // A first part of one full line shows no alignment of its
+                // own: the whole is set as the part that shows one, its
+                // lines justified (not ragged, as a lone line reads).
+                const bool even = first.lines.size() == 1 && first.alignment == align::left &&
+                                  next.alignment == align::justified;
                 bool noted = false;
                 for (const note& n : page.notes)
                     noted = noted || n.paragraph == a.index || n.paragraph == b.index;
                 if (!noted) {
+                    if (even) first.alignment = align::justified;
                     first.lines.insert(first.lines.end(), next.lines.begin(), next.lines.end());
                     first.box.add(next.box);
                     end_column = b.column;
@@ -770,6 +776,7 @@ void join_across_columns(page_model& page) {
                             n.mark_end += shift;
                         }
                     first = std::move(joined);
+                    if (even) first.alignment = align::justified;
                     end_column = b.column;
                     end_box = next_box;
                     page.flow.erase(page.flow.begin() + long(k));

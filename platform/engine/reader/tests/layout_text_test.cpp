@@ -7794,6 +7794,29 @@ TEST(ReadPage, AParagraphRunOnIntoTheNextColumnEndsThere) {
     }
 }
 
+// A justified paragraph whose first part is one full line at the foot of
+// the left column, the rest at the head of the right one, stays justified
+// joined: its one line showed no alignment and the whole came out ragged.
+TEST(ReadPage, AJustifiedParagraphRunOnFromOneLineStaysJustified) {
+    // Justified to 228 points from x: word spaces widened to fill it.
+    auto even_line = [](const std::string& text, float x, float y) {
+        const float spaces = float(std::count(text.begin(), text.end(), ' '));
+        return "BT /F 10 Tf " + std::to_string((228 - 6 * float(text.size())) / spaces) + " Tw " +
+               std::to_string(x) + " " + std::to_string(y) + " Td (" + text + ") Tj ET\n";
+    };
+    std::string content;
+    for (int i = 0; i < 2; i++) content += even_line(words(34), 72, 700 - 12 * float(i));
+    content += courier_line(words(20), 72, 676);
+    content += even_line("Tell your doctor if you are taking any", 72, 652);
+    content += even_line("terms and other medicines, in particular", 320, 700);
+    content += even_line("terms and lithium or methotrexate terms", 320, 688);
+    content += courier_line("terms and steroids.", 320, 676);
+    const std::vector<std::pair<std::string, align>> paras = read_paragraphs(content);
+    ASSERT_EQ(paras.size(), 2u);
+    EXPECT_EQ(paras[1].first.substr(0, 12), "Tell your do");
+    EXPECT_EQ(paras[1].second, align::justified) << paras[1].first;
+}
+
 }  // namespace
 
 namespace {
