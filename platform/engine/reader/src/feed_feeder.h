@@ -174,6 +174,12 @@ class feeder {
         // The foot of the figures drawn in paths that the column holds:
         // they float, and take no room in the output's flow.
         float figure_foot = 0;
+        // The paragraph of the last picture set in the flow, the row of
+        // pictures it holds and the column it stands in: a picture beside
+        // it joins its line.
+        Paragraph* picture_row = nullptr;
+        rect picture_row_box;
+        float picture_row_left = 0;
     };
 
     // The lists a few paragraphs set apart from the flow hold, lists of
@@ -422,6 +428,7 @@ class feeder {
     // A picture of the page's flow: in a paragraph of its own, or floating
     // at its place.
     void flow_picture(page_state& st, size_t k);
+    bool join_picture_row(page_state& st, const picture& pic, const FSRef& ref, uint32_t type_code);
 
     // The page as one picture of its rendering, filling the page (the
     // margins are 0 in this mode).

@@ -55,6 +55,12 @@ int script_of_font(const std::string& name, const script_counts& n);
 // or in whatever the output program falls back on).
 std::string script_family(const std::string& family, int script, const font_flags& flags);
 
+// Tab stops as the records hold them (below the position): alignment kind
+// in bits 0 to 3 (6 left, 8 right), leader kind in bits 4 to 7 (2 dots).
+constexpr int32_t kLeftTab = 6;
+constexpr int32_t kRightTab = 8;
+constexpr int32_t kRightDotTab = 8 | (2 << 4);
+
 // UTF-8 as UTF-16 code units (for the records that hold Unicode strings).
 std::u16string utf16(const std::string& utf8);
 

@@ -7,6 +7,7 @@
 
 #include "engine/picture_container.h"
 #include "feed_feeder.h"
+#include "feed_internal.h"
 
 namespace reader {
 namespace feed {
@@ -42,6 +43,7 @@ void feeder::flow_picture(page_state& st, size_t k) {
             st.floating.push_back(std::move(g));
         return;
     }
+    if (join_picture_row(st, pic, ref, type_code)) return;
     ParagraphStyle ps;
     ps.left = std::max(0.0f, pic.box.x0 - st.column_left);
     ps.indent = ps.left;  // the picture starts the first line
@@ -69,6 +71,33 @@ void feeder::flow_picture(page_state& st, size_t k) {
     }
     st.placed_y += ps.space_before + pic_h + kPictureLineRoom;
     para.add_picture(ref, clamp_short(std::floor(pic_w)), clamp_short(std::floor(pic_h)), long(type_code));
+    st.picture_row = in_zone_ ? nullptr : &para;
+    st.picture_row_box = pic.box;
+    st.picture_row_left = st.column_left;
+}
+
+bool feeder::join_picture_row(page_state& st, const picture& pic, const FSRef& ref, uint32_t type_code) {
+    // Charts set in a row (a dashboard's) stand side by side on one line,
+    // each from its own place: one paragraph each would stack them.
+    const auto& paras = st.area.paragraphs();
+    if (in_zone_ || !st.picture_row || paras.empty() || &paras.back() != st.picture_row) return false;
+    const rect& row = st.picture_row_box;
+    if (st.column_left != st.picture_row_left || !beside_picture_row(row, pic.box)) return false;
+    const long pos = std::lround(pic.box.x0 - st.column_left);
+    if (pos <= 0 || pos > 32000) return false;
+    Paragraph& para = *st.picture_row;
+    ParagraphStyle ps = para.style();
+    ps.tabs.push_back(int32_t((uint32_t(pos) << 16) | uint32_t(kLeftTab)));
+    // The line is as tall as the row's tallest picture.
+    const float line = std::floor(std::max(row.height(), pic.box.height())) + kPictureLineRoom;
+    if (ps.exact_line_spacing) ps.line_spacing = std::max(double(line), ps.line_spacing);
+    para.set_style(ps);
+    para.add_text("\t", RunStyle{});
+    para.add_picture(ref, clamp_short(std::floor(pic.box.width())), clamp_short(std::floor(pic.box.height())),
+                     long(type_code));
+    st.placed_y += std::max(0.0f, pic.box.height() - row.height());
+    st.picture_row_box.add(pic.box);
+    return true;
 }
 
 long feeder::picture_file(const picture& pic, std::string& path) {

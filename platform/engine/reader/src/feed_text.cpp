@@ -63,12 +63,6 @@ constexpr int kFootnote = 0, kEndnote = 2;
 // fields in the output).
 constexpr short kPageNumberObject = 1, kPageCountObject = c_object::kPageCount;
 
-// Tab stops as the records hold them (below the position): alignment kind
-// in bits 0 to 3 (6 left, 8 right), leader kind in bits 4 to 7 (2 dots).
-constexpr int32_t kLeftTab = 6;
-constexpr int32_t kRightTab = 8;
-constexpr int32_t kRightDotTab = 8 | (2 << 4);
-
 // The run style's kind of underline for a glyph's decoration line.
 uint32_t underline_line(uint8_t line) {
     switch (line) {

@@ -14,6 +14,9 @@ namespace {
 // A line set at an exact pitch sits on the foot of its line box: its
 // baseline stands this share of the size above the box's bottom.
 constexpr float kDescent = 0.22f;
+// Share of the lower picture's height two pictures side by side share, at
+// least, to stand in one row.
+constexpr float kPictureRowShare = 0.5f;
 // Room kept free at the page's foot, as a share of the body's height: the
 // output's rounding and its own table padding must not push the last line
 // onto a page of its own.
@@ -412,6 +415,12 @@ const drawing* figure_over(const page_model& page, const rect& box, float pitch)
     return nullptr;
 }
 
+bool beside_picture_row(const rect& row, const rect& next) {
+    const float shared = std::min(row.y1, next.y1) - std::max(row.y0, next.y0);
+    return !row.empty() && next.x0 >= row.x1 &&
+           shared >= kPictureRowShare * std::min(row.height(), next.height());
+}
+
 std::vector<placement> place_flow(const page_model& page, const page_columns& columns, float top,
                                   float bottom, float lent) {
     return place_flow(page, columns.n > 1 ? std::vector<page_columns>{columns} : std::vector<page_columns>{},
@@ -450,7 +459,8 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
     float column_item_foot = -1;
     int foot_column = -1;
     auto columned_at = [&](size_t k) { return zone_holding(zones, k) != nullptr; };
-    rect prev_box;  // the table or picture set last, while no paragraph follows it
+    rect prev_box;     // the table or picture set last, while no paragraph follows it
+    rect picture_row;  // the row of pictures set last, while nothing else follows it
     // The last line set in a column, and its column run.
     const text_line* column_line = nullptr;
     int line_column = -1;
@@ -744,6 +754,12 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
                     break;
                 }
                 if (aside) break;  // it floats at its place
+                // Beside the pictures before it, it shares their line.
+                if (f.kind == flow_kind::picture && beside_picture_row(picture_row, box)) {
+                    cursor += std::max(0.0f, box.height() - picture_row.height());
+                    picture_row.add(box);
+                    break;
+                }
                 // A table's anchor sets a line of a point over it and again
                 // under it: the one over comes out of the space, and what
                 // follows counts from under the other. (Counted nowhere, they
@@ -771,6 +787,7 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
                 anchors += 2 * anchor;
                 last_line = nullptr;
                 spaced.push_back(k);
+                picture_row = f.kind == flow_kind::picture ? box : rect{};
                 break;
             }
             case flow_kind::drawing:
@@ -803,6 +820,7 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
             (f.kind == flow_kind::table && !aside) ||
             (f.kind == flow_kind::paragraph && !page.paragraphs[size_t(f.index)].lines.empty()) ||
             (f.kind == flow_kind::picture && !page.pictures[size_t(f.index)].behind);
+        if (takes_room && (f.kind != flow_kind::picture || columned)) picture_row = rect{};
         prev_box = (f.kind == flow_kind::table || f.kind == flow_kind::picture) && takes_room
                        ? flow_item_box(page, f)
                    : takes_room ? rect{}

@@ -3110,6 +3110,55 @@ TEST(BuildCofif, LowPictureHoldsItsLineToItsHeight) {
     }
 }
 
+// Charts set in a row (a dashboard's) share one line, each at its place
+// along it, and the text under the row stands as far under it as on the
+// page; pictures one over the other, or beside but mostly lower, keep a
+// line each.
+TEST(BuildCofif, PicturesInARowShareTheirLine) {
+    testkit::TempDir tmp("tvfeed");
+    const struct {
+        const char* name;
+        std::vector<rect> boxes;
+        const char* first;  // the first paragraph's text
+    } cases[] = {
+        {"three charts in a row",
+         {{72, 100, 232, 250}, {252, 100, 412, 250}, {432, 110, 540, 240}},
+         "\\x1D\\x09\\x1D\\x09\\x1D\\r"},
+        {"one over the other", {{72, 100, 232, 250}, {72, 260, 232, 390}}, "\\x1D\\r"},
+        {"beside, mostly lower", {{72, 100, 232, 250}, {252, 200, 412, 350}}, "\\x1D\\r"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        document_model doc = one_page({font_info{}}, {});
+        page_model& page = doc.pages[0];
+        for (const rect& b : c.boxes) {
+            picture pic;
+            pic.box = b;
+            pic.format = image_format::png;
+            pic.bytes = {0x89, 'P', 'N', 'G'};
+            page.flow.push_back({flow_kind::picture, int(page.pictures.size()), 0});
+            page.pictures.push_back(pic);
+        }
+        reader::testing::add_to_flow(page, para(U"Under the charts.", 0, 72, 480));
+        feed_options opt;
+        opt.picture_folder = tmp.path().string();
+        const std::string s = dump_of(doc, opt);
+        const size_t at = s.find("paragraph 0 ");
+        ASSERT_NE(at, std::string::npos) << s;
+        EXPECT_NE(s.substr(at, s.find('\n', at) - at).find(std::string(": \"") + c.first + "\""),
+                  std::string::npos)
+            << s;
+        // The text stands well under the pictures (a row counted as
+        // pictures one under another ran it up to their foot).
+        const size_t text = s.find("Under the charts.");
+        ASSERT_NE(text, std::string::npos) << s;
+        const size_t line = s.rfind("paragraph ", text);
+        float before = -1;
+        ASSERT_EQ(std::sscanf(s.c_str() + s.find(" before ", line), " before %f", &before), 1) << s;
+        EXPECT_GT(before, 60) << s;
+    }
+}
+
 // A card's drawing with a tag's ground in it: where the text flows, the
 // tag's run carries its colour and the card is drawn without the ground,
 // which would stay at its page place over the text moved there; a placed

@@ -559,6 +559,10 @@ inline float set_pitch(float pitch) { return std::round(pitch / kPitchStep) * kP
 // The line of a point a table's anchor paragraph takes in the output, over
 // the table and again under it.
 constexpr float kTableAnchorLine = 1.0f;
+// Whether a picture in the flow stands beside the row of pictures set just
+// before it (a dashboard's charts), on their line: right of them, sharing
+// most of the lower one's height.
+bool beside_picture_row(const rect& row, const rect& next);
 std::vector<placement> place_flow(const page_model& page, const page_columns& columns, float top,
                                   float bottom, float lent = 0);
 // The same for a page of several column zones: what follows a zone counts
