@@ -82,6 +82,10 @@ c_object* ObjectAt(c_object** objects, long index) {
     if ((index + 1) * static_cast<long>(c_object::kRecordSize) > size) return nullptr;
     return reinterpret_cast<c_object*>(reinterpret_cast<char*>(*objects) + index * c_object::kRecordSize);
 }
+// The floating box record's line colour, and the colour that draws none.
+constexpr size_t kBoxBorderColourOff = 0;
+constexpr uint32_t kNoBoxColour = 0x80FFFFFF;
+
 }  // namespace
 
 void CCellInformation::SetCellInformation(c_cellinfo* cell, c_object** objects, long objectIndex,
@@ -99,9 +103,14 @@ void CCellInformation::SetCellInformation(c_cellinfo* cell, c_object** objects, 
     c_object* object = ObjectAt(objects, objectIndex);
     if (object != nullptr && object->get_floating()) {
         char** data = object->get_object_hndl();
-        if (data != nullptr && *data != nullptr) {
+        if (data != nullptr && *data != nullptr && cofif_access::HandleSize(data) > 0) {
             long size = cofif_access::HandleSize(data);
             std::memcpy(floatingData, *data, static_cast<size_t>(size < 128 ? size : 128));
+        } else {
+            // A floating table that carries no box of its own is drawn by
+            // its cells alone: its box has no line (a zero colour would
+            // draw one in black round it).
+            std::memcpy(floatingData + kBoxBorderColourOff, &kNoBoxColour, sizeof kNoBoxColour);
         }
     }
 }

@@ -44,6 +44,7 @@ class TableFixture : public ::testing::Test {
         CofifBuilder b(tv_host_callback);
         b.add_font("Helvetica", 0);
         auto& table = b.add_page().add_paragraph().add_table();
+        table.set_floating(floating_);
         for (const CellSpec& c : cells) table.add_cell(c.top, c.left, c.bottom, c.right);
         for (const BorderSpec& x : borders)
             table.add_border(x.x1, x.y1, x.x2, x.y2, 1, x.width, 0, x.hundredths);
@@ -90,6 +91,7 @@ class TableFixture : public ::testing::Test {
         return v;
     }
 
+    bool floating_ = false;  // whether the table Read builds floats
     long start_ = 0;
     char** document_ = nullptr;
     c_cofifdata* cofif_ = nullptr;
@@ -244,6 +246,16 @@ TEST_F(TableFixture, EqualBordersAndMarginsAndFloatingData) {
     EXPECT_DOUBLE_EQ(info.marginTop, 32768.0 / 65535.0);
     EXPECT_DOUBLE_EQ(info.marginRight, 2.0);
     EXPECT_DOUBLE_EQ(info.marginBottom, 0.0);
+}
+
+// A floating table that carries no box of its own is drawn by its cells
+// alone: its box's line has no colour (black would frame it).
+TEST_F(TableFixture, FloatingTableWithoutABoxHasNoLine) {
+    floating_ = true;
+    ASSERT_EQ(Read({{10, 10, 30, 60}}, {{10, 10, 60, 10, 1}}), 0);
+    uint32_t line = 0;
+    std::memcpy(&line, Info(0).floatingData, sizeof line);
+    EXPECT_EQ(line, 0x80FFFFFFu);
 }
 
 // Counts in the table frame that the records do not back are not trusted.
