@@ -178,6 +178,7 @@ class feeder {
         // pictures it holds and the column it stands in: a picture beside
         // it joins its line.
         Paragraph* picture_row = nullptr;
+        size_t first_of_page = 0;  // the area's first paragraph of the page
         rect picture_row_box;
         float picture_row_left = 0;
     };

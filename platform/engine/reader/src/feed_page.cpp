@@ -137,6 +137,7 @@ long feeder::page(const page_model& whole) {
     if (opt_.page_images) return page_image(area, page);
     page_state st(page, area);
     const size_t first_of_page = area.paragraphs().size();
+    st.first_of_page = first_of_page;
     st.marked = marked_paragraphs();
     const std::vector<page_columns> zones = opt_.text ? column_zones(page) : std::vector<page_columns>{};
     st.places = place_flow(page, zones, body_top_, body_bottom_, foot_room_);
@@ -770,8 +771,20 @@ void feeder::flow_paragraph(page_state& st, size_t k) {
     long list_id = item && item->list >= 0 ? st.lists[size_t(item->list)].id : -1;
     text_paragraph(st.area, st.page.paragraphs[size_t(index)], false, here, notes, &st.places[k],
                    own == st.marked.end() ? std::vector<int>{} : own->second, item, list_id);
-    Paragraph& last = const_cast<Paragraph&>(st.area.paragraphs().back());
-    for (floating_graphic& g : st.floating) place(last, std::move(g));
+    Paragraph* last = &const_cast<Paragraph&>(st.area.paragraphs().back());
+    // The page's last paragraph falls on the next page wherever the flow
+    // runs longer than its page, and would take what floats with it (a
+    // chart over the page's foot note): that goes with the page's first
+    // paragraph, as what still floats at the page's end does.
+    const bool ends_page =
+        std::none_of(st.page.flow.begin() + long(k) + 1, st.page.flow.end(), [&](const flow_item& f) {
+            return f.kind == flow_kind::table ||
+                   (f.kind == flow_kind::picture && !st.page.pictures[size_t(f.index)].behind) ||
+                   (f.kind == flow_kind::paragraph && !st.page.paragraphs[size_t(f.index)].lines.empty());
+        });
+    if (ends_page && !break_due_ && st.area.paragraphs().size() > st.first_of_page + 1)
+        last = &const_cast<Paragraph&>(st.area.paragraphs()[st.first_of_page]);
+    for (floating_graphic& g : st.floating) place(*last, std::move(g));
     st.floating.clear();
 }
 

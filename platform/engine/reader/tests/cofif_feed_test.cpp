@@ -3212,6 +3212,38 @@ TEST(BuildCofif, ARuleRisesWithTheTextUnderIt) {
     EXPECT_NEAR(shape_top, top, 1) << s;
 }
 
+// What floats before the page's last paragraph (a chart over the page's
+// closing note) goes with the page's first paragraph: the last one falls
+// on the next page wherever the flow runs longer than its page, and would
+// take the chart there. Before any other paragraph it goes with that one.
+TEST(BuildCofif, WhatFloatsBeforeThePagesLastParagraphGoesWithItsFirst) {
+    const struct {
+        size_t before;  // the flow item the drawing comes before
+        int anchor;     // the paragraph that holds it
+    } cases[] = {{3, 0}, {2, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.before);
+        document_model doc =
+            one_page({font_info{}}, {para(U"First.", 0, 72, 90), para(U"Second.", 0, 72, 120),
+                                     para(U"Third.", 0, 72, 300), para(U"Last.", 0, 72, 700)});
+        page_model& page = doc.pages[0];
+        const shape box = reader::testing::cornered_box({72, 400, 300, 600}, 0);
+        page.drawings.push_back({box.box, {box}});
+        page.flow.insert(page.flow.begin() + long(c.before), flow_item{flow_kind::drawing, 0, 0});
+        const std::string s = dump_of(doc);
+        const size_t object = s.find("floating 1 size 228x");
+        ASSERT_NE(object, std::string::npos) << s;
+        int at = -1;
+        ASSERT_EQ(std::sscanf(s.c_str() + s.rfind(" section ", object), " section %*d at %d", &at), 1) << s;
+        int from = -1, to = -1;
+        const size_t holder = s.find("paragraph " + std::to_string(c.anchor) + " [");
+        ASSERT_NE(holder, std::string::npos) << s;
+        ASSERT_EQ(std::sscanf(s.c_str() + holder, "paragraph %*d [%d,%d)", &from, &to), 2) << s;
+        EXPECT_GE(at, from) << s;
+        EXPECT_LT(at, to) << s;
+    }
+}
+
 // So does a rule across the measure (a letter's footer under its top
 // border, the last lines of a page whose text runs past the body's foot):
 // only its frame rose, and the output, which places it by its shapes,

@@ -1080,27 +1080,29 @@ int first_box_anchor(const std::string& dump) {
 // Flowing, the label stands in a text box (an area of type 9 of its own,
 // with the link over it) floating from the paragraph that follows it, as
 // the figure does; the main text goes on without it. Retain layout boxes
-// every paragraph as before.
+// every paragraph as before. (A closing line under the text: what floats
+// before the page's last paragraph goes with its first.)
 TEST(SetApart, FlowingLabelsBecomeTextBoxesAfterTheFigure) {
     page_model page = figure_page({100, 100, 400, 300}, false, para(U"0.5", 120, 150, {72, 72, 540, 720}));
     reader::link l;
     l.box = {118, 140, 140, 154};
     l.uri = "https://example.org/";
     page.links.push_back(l);
+    reader::testing::add_to_flow(page, para(U"Closing.", 72, 600, {72, 72, 540, 720}));
     const document_model doc = one_page_document(page);
     for (bool positioned : {false, true}) {
         SCOPED_TRACE(positioned);
         feed_options opt;
         opt.positioned = positioned;
         const std::string dump = reader::testing::dump_of(doc, opt);
-        EXPECT_EQ(count(dump, ": type 9 section"), positioned ? 3u : 1u) << dump;
+        EXPECT_EQ(count(dump, ": type 9 section"), positioned ? 4u : 1u) << dump;
         EXPECT_EQ(count(dump, "\"0.5\\r\""), 1u) << dump;
-        EXPECT_EQ(count(dump, "kind 17 text box"), positioned ? 3u : 1u) << dump;
+        EXPECT_EQ(count(dump, "kind 17 text box"), positioned ? 4u : 1u) << dump;
         EXPECT_EQ(count(dump, "kind 13"), 2u) << dump;  // the link, at its text and in the annotations
         if (positioned) continue;
         // The box and the figure hang from the paragraph after them (its
         // text from byte 12 of the main text).
-        EXPECT_NE(dump.find("[12,27) "), std::string::npos) << dump;
+        EXPECT_NE(dump.find("[12,26) "), std::string::npos) << dump;
         EXPECT_GE(first_box_anchor(dump), 12) << dump;
     }
 }
