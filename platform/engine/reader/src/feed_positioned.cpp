@@ -1,5 +1,6 @@
 // The positioned document: text blocks as text boxes at their places.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -194,6 +195,11 @@ constexpr float kCaptionReach = 1.5f;
 constexpr size_t kFramedProse = 2;
 // A chart: this many labels at least on it (a panel has a heading or two).
 constexpr size_t kChartLabels = 6;
+// A chart's axis labels stand outside its frame, under it or beside it:
+// within this many of their line heights of its edge, at least this many
+// along a side (a heading under a box is no axis).
+constexpr float kAxisLabelReach = 1.0f;
+constexpr size_t kAxisLabels = 3;
 // A listing: this many rows at least, of this many glyphs.
 constexpr size_t kListingRows = 4, kListingGlyphs = 24;
 // The room a box set apart gets below its text, in lines of its size.
@@ -427,6 +433,37 @@ std::vector<paragraph> spread_labels(const paragraph& p, const rect& holder) {
     return out;
 }
 
+namespace {
+
+// Where `p` stands as a label just outside `r`: under it (1), left of it
+// (2) or right of it (3), within its span the other way (a chart's tick
+// labels outside its frame); 0 elsewhere. (Over it stands its title,
+// which reads in the flow.) `count` is how many labels it holds: a row
+// of them run together counts each.
+int axis_side(const paragraph& p, const rect& r, size_t& count) {
+    if (p.lines.empty() || p.lines.size() > kApartLines || p.box.height() > kApartHeight * r.height())
+        return 0;
+    const float reach = kAxisLabelReach * p.lines[0].box.height();
+    int side = 0;
+    // (A tick label at the frame's corner stands half past its side.)
+    if (p.box.y0 >= r.y1 - kApartSlack && p.box.y0 - r.y1 <= reach && p.box.cx() >= r.x0 - kApartSlack &&
+        p.box.cx() <= r.x1 + kApartSlack)
+        side = 1;
+    else if (p.box.cy() >= r.y0 - kApartSlack && p.box.cy() <= r.y1 + kApartSlack) {
+        if (p.box.x1 <= r.x0 + kApartSlack && r.x0 - p.box.x1 <= reach)
+            side = 2;
+        else if (p.box.x0 >= r.x1 - kApartSlack && p.box.x0 - r.x1 <= reach)
+            side = 3;
+    }
+    if (side == 0) return 0;
+    const size_t spread = spread_labels(p, r).size();
+    if (spread == 0 && p.box.width() > kApartWidth * r.width()) return 0;
+    count = std::max<size_t>(1, spread);
+    return side;
+}
+
+}  // namespace
+
 std::vector<int> set_apart(const page_model& page) {
     // What text may stand in: the figures of the flow, and the pictures
     // with text over them.
@@ -450,6 +487,14 @@ std::vector<int> set_apart(const page_model& page) {
     // running text over it (longer, wider, or reaching out of it) is a
     // frame around the text, and all its text flows.
     std::vector<std::vector<int>> held(holders.size()), over(holders.size()), badges(holders.size());
+    // Labels just outside each holder, under it or beside it, and how many
+    // each side holds: a chart's axis labels once the labels on and around
+    // it prove it a chart.
+    struct axis_label {
+        int index, side;
+    };
+    std::vector<std::vector<axis_label>> axis(holders.size());
+    std::vector<std::array<size_t, 4>> axis_counts(holders.size(), std::array<size_t, 4>{});
     // Labels run together across a holder (spread_labels), and whether
     // each, judged whole, would have been a badge or running text: a
     // chart's labels once the holder proves a chart.
@@ -499,7 +544,14 @@ std::vector<int> set_apart(const page_model& page) {
         if (p.lines.empty() || p.box.empty()) continue;
         for (size_t h = 0; h < holders.size(); h++) {
             const rect& r = holders[h];
-            if (p.box.cx() < r.x0 || p.box.cx() > r.x1 || p.box.cy() < r.y0 || p.box.cy() > r.y1) continue;
+            if (p.box.cx() < r.x0 || p.box.cx() > r.x1 || p.box.cy() < r.y0 || p.box.cy() > r.y1) {
+                size_t count = 0;
+                if (const int side = axis_side(p, r, count); side != 0 && !noted[size_t(f.index)]) {
+                    axis[h].push_back({f.index, side});
+                    axis_counts[h][size_t(side)] += count;
+                }
+                continue;
+            }
             over[h].push_back(f.index);
             // A paragraph with a note's mark keeps its place in the text.
             const bool short_one = p.lines.size() <= kApartLines && !noted[size_t(f.index)] &&
@@ -536,6 +588,13 @@ std::vector<int> set_apart(const page_model& page) {
                 badges[h].push_back(s.index);
             else if (!s.title)
                 framed[h] = 1;
+    for (size_t h = 0; h < holders.size(); h++) {
+        std::vector<int> ticks;
+        for (const axis_label& a : axis[h])
+            if (axis_counts[h][size_t(a.side)] >= kAxisLabels) ticks.push_back(a.index);
+        if (held[h].size() + ticks.size() >= kChartLabels)
+            held[h].insert(held[h].end(), ticks.begin(), ticks.end());
+    }
     for (size_t h = 0; h < holders.size(); h++) {
         // A chart's title over it and its note under it are no such text:
         // the labels it holds tell a chart from a panel.

@@ -861,6 +861,43 @@ TEST(SetApart, AChartsLabelsRunTogetherAcrossItStandEachAtItsPlace) {
             .empty());
 }
 
+// A chart's tick labels outside its frame, in a row under it and a column
+// beside it, stand apart with its labels once there are enough of them
+// to make it a chart; a side of fewer (two labels, a heading under a box)
+// or labels further off flow.
+TEST(SetApart, AChartsAxisLabelsOutsideItsFrameStandApart) {
+    const rect chart{100, 100, 400, 300};
+    const rect column{72, 72, 540, 720};
+    struct axis_case {
+        const char* name;
+        size_t under, beside;  // labels in the row under the frame and the column left of it
+        float row;             // the row's baseline
+        size_t apart;
+    };
+    const axis_case cases[] = {
+        {"ticks under and beside", 5, 3, 310, 9},
+        {"ticks under only", 5, 0, 310, 6},
+        {"two under, two beside", 2, 2, 310, 1},
+        {"ticks well under", 5, 0, 330, 1},
+    };
+    for (const axis_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        page_model page = figure_page(chart, false, para(U"0.5", 120, 150, column));
+        for (size_t k = 0; k < c.under; k++)
+            reader::testing::add_to_flow(page, para(U"100", 110 + 60 * float(k), c.row, column));
+        for (size_t k = 0; k < c.beside; k++)
+            reader::testing::add_to_flow(page, para(U"20", 80, 150 + 50 * float(k), column));
+        EXPECT_EQ(set_apart(page).size(), c.apart);
+    }
+    // A heading and its line under a box of labels flow.
+    page_model boxed = figure_page(chart, false, para(U"0.5", 120, 150, column));
+    for (int k = 1; k < 6; k++)
+        reader::testing::add_to_flow(boxed, para(U"0.5", 120 + 40 * float(k), 150, column));
+    reader::testing::add_to_flow(boxed, para(U"Remark 39", 100, 310, column));
+    reader::testing::add_to_flow(boxed, para(U"It does not hold.", 100, 322, column));
+    EXPECT_EQ(set_apart(boxed), (std::vector<int>{1, 3, 4, 5, 6, 7}));
+}
+
 // A picture in a frame floated beside running text (an article's
 // thumbnail, the lines beside it shortened): its caption under the
 // picture stands apart with it, at its place; in the flow it would come
