@@ -1322,7 +1322,27 @@ std::vector<table> tables_from_blocks(std::vector<text_line>& lines, const std::
                     else
                         clear = false;
                 }
-                for (size_t i = n_lines; i < boxes.size() && clear; i++) clear = !in_way(boxes[i]);
+                // Lines on the far side of either block, within the pair's
+                // height and nearer to it than the gutter (a monogram before
+                // the firm's name), stand in a cell of their own beside it.
+                std::vector<int> side[2];
+                for (size_t i = 0; i < n_lines && clear; i++) {
+                    const rect& o = boxes[i];
+                    if (skip[i] || !lines[i].horizontal || o.y0 < both.y0 - kEdgeSlack ||
+                        o.y1 > both.y1 + kEdgeSlack)
+                        continue;
+                    if (o.x1 <= l.x0 && l.x0 - o.x1 < r.x0 - l.x1)
+                        side[0].push_back(int(i));
+                    else if (o.x0 >= r.x1 && o.x0 - r.x1 < r.x0 - l.x1)
+                        side[1].push_back(int(i));
+                }
+                // A panel behind both blocks whole (a letterhead's band)
+                // sets neither apart.
+                auto behind = [&](const rect& o) {
+                    return o.x0 <= both.x0 && o.y0 <= both.y0 && o.x1 >= both.x1 && o.y1 >= both.y1;
+                };
+                for (size_t i = n_lines; i < boxes.size() && clear; i++)
+                    clear = !in_way(boxes[i]) || behind(boxes[i]);
                 for (const table& o : out) clear = clear && !in_way(o.box);
                 if (ruled)
                     for (const table& o : *ruled) clear = clear && !in_way(o.box);
@@ -1346,29 +1366,38 @@ std::vector<table> tables_from_blocks(std::vector<text_line>& lines, const std::
                     }
                 }
                 if (!clear) continue;
-                for (int i : own[0]) both.add(boxes[size_t(i)]);
-                for (int i : own[1]) both.add(boxes[size_t(i)]);
+                // The cells from left to right, each with its lines' extent.
+                std::vector<std::vector<int>> parts;
+                for (const std::vector<int>* m : {&side[0], &own[0], &own[1], &side[1]})
+                    if (!m->empty()) parts.push_back(*m);
+                std::vector<rect> span(parts.size());
+                for (size_t c = 0; c < parts.size(); c++)
+                    for (int i : parts[c]) span[c].add(boxes[size_t(i)]);
+                for (const rect& e : span) both.add(e);
                 table t;
-                // The right block gets the half gutter the left one has on
+                // The last block gets the half gutter the one before has on
                 // its right, so that a wider face does not wrap its lines;
                 // set flush right, it keeps its edge there.
-                const bool flush = std::all_of(own[1].begin(), own[1].end(), [&](int i) {
-                    return boxes[size_t(i)].x1 >= r.x1 - kStackEdge;
+                const rect& last = span.back();
+                const bool flush = std::all_of(parts.back().begin(), parts.back().end(), [&](int i) {
+                    return boxes[size_t(i)].x1 >= last.x1 - kStackEdge;
                 });
-                const float gutter = (l.x1 + r.x0) / 2;
                 const float right = both.x1 + (flush ? 0 : std::min((r.x0 - l.x1) / 2, line_height));
                 t.box = {both.x0, both.y0, right, both.y1};
-                t.col_x = {both.x0, gutter, right};
+                t.col_x = {both.x0};
+                for (size_t c = 1; c < parts.size(); c++)
+                    t.col_x.push_back(parts[c] == own[1] && parts[c - 1] == own[0]
+                                          ? (l.x1 + r.x0) / 2
+                                          : (span[c - 1].x1 + span[c].x0) / 2);
+                t.col_x.push_back(right);
                 t.row_y = {both.y0, both.y1};
-                for (int c = 0; c < 2; c++) {
+                for (size_t c = 0; c < parts.size(); c++) {
                     std::vector<text_line> in;
-                    for (int i : own[c]) {
+                    for (int i : parts[c]) {
                         in.push_back(lines[size_t(i)]);
                         taken[size_t(i)] = 1;
                     }
-                    t.cells.push_back(
-                        cell_of({c == 0 ? both.x0 : gutter, both.y0, c == 0 ? gutter : right, both.y1},
-                                std::move(in)));
+                    t.cells.push_back(cell_of({t.col_x[c], both.y0, t.col_x[c + 1], both.y1}, std::move(in)));
                 }
                 place_cells(t);
                 align_cell_paragraphs(t);

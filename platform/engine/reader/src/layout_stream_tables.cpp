@@ -1483,18 +1483,28 @@ bool staggered_blocks(const std::vector<row>& rows, size_t a, size_t b,
     while (hi < rows.size() && side_of(rows[hi]) != 0 &&
            rows[hi].box.y0 - extent(lo, hi, side_of(rows[hi])).second <= rows[hi].size)
         hi++;
-    // Each side's first and last baselines, and the size of their lines.
+    // Each side's first and last baselines with their lines' sizes, and
+    // the size of all their lines. (A monogram set large on the first row
+    // widens no tolerance of the last.)
     float first[2] = {1e9f, 1e9f}, last[2] = {-1e9f, -1e9f}, size = 0;
+    float first_size[2] = {0, 0}, last_size[2] = {0, 0};
     for (size_t r = lo; r < hi; r++)
         for (const word& w : rows[r].words) {
             const text_line& l = *lines[size_t(w.line)];
             const int s = w.box.cx() < x ? 0 : 1;
-            first[s] = std::min(first[s], l.baseline);
-            last[s] = std::max(last[s], l.baseline);
+            if (l.baseline < first[s]) {
+                first[s] = l.baseline;
+                first_size[s] = l.size();
+            }
+            if (l.baseline > last[s]) {
+                last[s] = l.baseline;
+                last_size[s] = l.size();
+            }
             size = std::max(size, l.size());
         }
-    const float tol = k_row_tol * size;
-    if (std::fabs(first[0] - first[1]) <= tol || std::fabs(last[0] - last[1]) <= tol) return false;
+    if (std::fabs(first[0] - first[1]) <= k_row_tol * std::max(first_size[0], first_size[1]) ||
+        std::fabs(last[0] - last[1]) <= k_row_tol * std::max(last_size[0], last_size[1]))
+        return false;
     // A few lines each side, a wide white apart.
     std::vector<int> held[2];
     float left_ink = -1e9f, right_ink = 1e9f;

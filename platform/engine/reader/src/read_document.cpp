@@ -1351,8 +1351,14 @@ flow_boxes boxes_of(page_model& page, const std::vector<text_line>& free_lines) 
                            [&](const text_line& l) {
                                return inside({l.box.cx(), l.box.cy(), l.box.cx(), l.box.cy()}, r, 0);
                            }) ||
-               std::any_of(page.hidden.begin(), page.hidden.end(), [&](const paragraph& h) {
-                   return inside({h.box.cx(), h.box.cy(), h.box.cx(), h.box.cy()}, r, 0);
+               std::any_of(page.hidden.begin(), page.hidden.end(),
+                           [&](const paragraph& h) {
+                               return inside({h.box.cx(), h.box.cy(), h.box.cx(), h.box.cy()}, r, 0);
+                           }) ||
+               std::any_of(page.tables.begin(), page.tables.end(), [&](const table& t) {
+                   // (A band behind a table without rules: a letterhead's
+                   // blocks side by side.)
+                   return t.borders.empty() && inside(t.box, r, 0);
                });
     };
     // A drawing of grounds for the text over it: one ground, or panels

@@ -3448,6 +3448,49 @@ TEST(TablesFromBlocks, BlocksWhoseHeightsOverlapStandBesideEachOther) {
     }
 }
 
+// A letterhead: a monogram, the firm's name over its tagline, and the
+// contact lines at the right running on over and under them. On white or on
+// a band drawn across the page's top, the three stand beside each other,
+// a cell each (the monogram's own keeps the name at its place, not a word
+// space after it); the band neither stops the table nor, behind it, widens
+// the page's text to the page's edges.
+TEST(TablesFromBlocks, ALetterheadsBlocksStandBesideEachOtherOnItsBand) {
+    const char* contact[] = {"44 Minster Street", "Eastfield EF3 9QA", "Tel 0161 555 0310",
+                             "reports@northgate.example"};
+    for (const bool band : {false, true}) {
+        SCOPED_TRACE(band ? "on a band" : "on white");
+        std::string ink = band ? "0.12 0.3 0.47 rg 0 702 612 90 re f 0 g\n" : "";
+        auto text = [&](float x, float baseline, float size, const std::string& s) {
+            ink += hostile::line_from_top(x, baseline, size, s, 792);
+        };
+        text(60, 52, 20, "R");
+        text(110, 45, 17, "Northgate Imaging Centre");
+        text(110, 60, 10.5f, "Diagnostic and Interventional Radiology");
+        for (int i = 0; i < 4; i++) text(430, 30 + 12 * float(i), 8.5f, contact[i]);
+        text(72, 140, 10, "Fever for three days, productive cough, reduced breath sounds right basal.");
+        text(72, 152, 10, "Question of pneumonia or pleural effusion.");
+        document_model doc;
+        ASSERT_NO_FATAL_FAILURE(read_one_page(ink, "612 792", doc));
+        ASSERT_EQ(doc.pages.size(), 1u);
+        const page_model& page = doc.pages[0];
+        ASSERT_EQ(page.tables.size(), 1u) << dump_of(doc);
+        const table& t = page.tables[0];
+        ASSERT_EQ(t.cells.size(), 3u) << dump_of(doc);
+        const std::vector<std::string> want[] = {
+            {"R"},
+            {"Northgate Imaging Centre", "Diagnostic and Interventional Radiology"},
+            {contact[0], contact[1], contact[2], contact[3]}};
+        for (size_t k = 0; k < 3; k++) {
+            std::vector<std::string> held;
+            for (const paragraph& p : t.cells[k].paragraphs)
+                for (const text_line& l : p.lines) held.push_back(ascii(l.glyphs));
+            EXPECT_EQ(held, want[k]) << dump_of(doc);
+        }
+        EXPECT_GT(page.text_box.x0, 50) << dump_of(doc);
+        EXPECT_NE(page_text(page).find("Question of pneumonia"), std::string::npos);
+    }
+}
+
 namespace {
 
 // A numbered list set in two columns a narrow gutter apart (a web page's
