@@ -496,6 +496,10 @@ void mark_shifts(text_line& line, const std::vector<float>& origins) {
 
 namespace {
 
+// A box to tick on a form, empty, ticked or crossed (a ballot box, a white
+// square).
+bool check_box(char32_t c) { return (c >= 0x2610 && c <= 0x2612) || c == 0x25A1 || c == 0x274F; }
+
 constexpr float kDotSize = 2.0f;      // points a dot of a drawn leader is wide and high, at most
 constexpr float kDotGap = 4.0f;       // points between the dots of one leader, at most
 constexpr float kDotLevel = 0.5f;     // points the dots of one leader differ in height by, at most
@@ -2464,6 +2468,9 @@ std::vector<text_line> join_rows(const std::vector<text_line>& lines) {
                 const float em = std::max(kMinLineSize, std::max(before, after));
                 const float gap = l.box.x0 - last.box.x1;
                 const bool label = !last.glyphs.empty() && last.glyphs.back().c == U':';
+                // A form's next choice opens with its box, set an em or more
+                // after the one before: a tab there too.
+                const bool choice = !l.glyphs.empty() && check_box(l.glyphs.front().c);
                 glyph sp;
                 // Two short pieces stand apart at less: no word is cut
                 // there; nor before a figure (a bar's value beside its
@@ -2502,7 +2509,8 @@ std::vector<text_line> join_rows(const std::vector<text_line>& lines) {
                 // White the producer typed out in spaces, wider than an em,
                 // sets the next piece at a tab stop too.
                 const bool typed = last.spaces_after && gap >= kTypedGapEm * em;
-                sp.c = (gap >= kTabGapEm * em || mixed || typed || (label && gap >= kLabelGapEm * em) ||
+                sp.c = (gap >= kTabGapEm * em || mixed || typed ||
+                        ((label || choice) && gap >= kLabelGapEm * em) ||
                         (short_pieces && gap >= kShortTabGapEm * em) || bar[place]) &&
                                !sign_of_figure(last, l)
                            ? U'\t'

@@ -567,6 +567,31 @@ TEST(JoinRows, LargeAndSmallPiecesPartAtLessThanTheLargerEm) {
     }
 }
 
+// A form's choices on one row, each opening with its box to tick, an em or
+// more apart: each stands at a tab, not a word space after the one before.
+// A word space before a box, or such white before a word, stays a space.
+TEST(JoinRows, AChoicesBoxSetApartStandsAtATab) {
+    const struct {
+        const char* name;
+        const char32_t* next;
+        float gap;
+        const char32_t* want;
+    } cases[] = {
+        {"a box an em and a half on", U"\u2610 former smoker", 14, U"\u2612 no\t\u2610 former smoker"},
+        {"a box a word space on", U"\u2610 former smoker", 3, U"\u2612 no \u2610 former smoker"},
+        {"a word as far on", U"former smoker", 14, U"\u2612 no former smoker"},
+    };
+    for (const auto& c : cases) {
+        std::vector<text_line> lines = {make_line(U"\u2612 no", 100, 100),
+                                        make_line(c.next, 120 + c.gap, 100)};
+        for (text_line& l : lines) l.horizontal = true;
+        const std::vector<paragraph> paras = build_paragraphs(lines, {20, 0, 560, 800});
+        ASSERT_EQ(paras.size(), 1u) << c.name;
+        ASSERT_EQ(paras[0].lines.size(), 1u) << c.name;
+        EXPECT_EQ(paras[0].lines[0].text(), c.want) << c.name;
+    }
+}
+
 // A piece between two others on their row joins both, though its baseline
 // is off theirs (a formula set larger between a question's words): the
 // words after it do not stand next to the words before it.
