@@ -48,6 +48,9 @@ constexpr float kChartFrameGrowth = 4.0f, kChartFramePage = 0.5f;
 constexpr size_t kFramePathSteps = 8;  // a frame's path takes this many steps at most
 constexpr float kLegendKey = 12.0f;    // a legend's colour key is a square this wide at most
 constexpr size_t kChartColours = 3;    // a chart's marks come in this many colours at least
+// A frame's edge this near a line's middle, in shares of its height, runs
+// through the line.
+constexpr float kLegendCentring = 0.25f;
 // A page's ground spans this share of its width and its height, at least.
 constexpr float kPageGroundSpan = 0.75f;
 constexpr float kSpaceEm = 0.25f;               // a word space, in sizes
@@ -1037,6 +1040,19 @@ std::vector<table> find_tables(const std::vector<shape>& shapes, std::vector<tex
             std::none_of(chart_frames.begin(), chart_frames.end(),
                          [&](const rect& c) { return overlaps(c, f); }))
             chart_frames.push_back(f);
+    // A frame whose top edge runs through the middle of a line of text (a
+    // fieldset's legend set into its edge) is no table's: the line would
+    // stand in its first row, under the edge. The frame stays a drawing
+    // round the text.
+    tables.erase(std::remove_if(tables.begin(), tables.end(),
+                                [&](const table& t) {
+                                    return std::any_of(lines.begin(), lines.end(), [&](const text_line& l) {
+                                        return l.horizontal && l.box.x0 >= t.box.x0 && l.box.x1 <= t.box.x1 &&
+                                               std::fabs(l.box.cy() - t.box.y0) <=
+                                                   kLegendCentring * l.box.height();
+                                    });
+                                }),
+                 tables.end());
     // (No table runs on across a heading's band either.)
     std::vector<rect> apart = chart_frames;
     for (const rect& bar : heading_bars(shapes, lines)) apart.push_back(bar);

@@ -4203,6 +4203,44 @@ TEST(FindTables, ColumnsOfRunningTextBetweenRulesAreNoTable) {
     }
 }
 
+// A questionnaire's box of choices: a frame round rows whose choices line
+// up in columns, its heading set into the frame's top edge (a fieldset's
+// legend). As a ruled table, the heading stood in its first row under an
+// edge drawn whole over it; the frame stays a drawing round the rows (which
+// may still line up as a table without rules). A heading set inside under
+// the edge keeps the ruled table.
+TEST(FindTables, AFramesEdgeThroughItsHeadingMakesNoTable) {
+    const struct {
+        const char* name;
+        int heading;   // its baseline, PDF points; the frame's top edge is at 692
+        size_t ruled;  // tables made of the frame's rules
+    } cases[] = {
+        {"a heading set into the edge", 688, 0},
+        {"a heading under the edge", 678, 1},
+    };
+    const char* rows[][4] = {{"Do you smoke?", "yes", "no", "former smoker"},
+                             {"Alcohol", "never", "sometimes", "daily"},
+                             {"Exercise", "none", "weekly", "daily"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string ink = "0.5 w 50 600 500 92 re S\nBT /F1 10 Tf 62 " + std::to_string(c.heading) +
+                          " Td (Lifestyle) Tj ET\n";
+        for (int r = 0; r < 3; r++)
+            for (int k = 0; k < 4; k++)
+                ink += "BT /F1 10 Tf " + std::to_string(k ? 230 + 70 * k : 60) + " " +
+                       std::to_string(660 - 18 * r) + " Td (" + rows[r][k] + ") Tj ET\n";
+        document_model doc;
+        ASSERT_NO_FATAL_FAILURE(read_one_page(ink, "612 792", doc));
+        ASSERT_EQ(doc.pages.size(), 1u);
+        const auto& tables = doc.pages[0].tables;
+        EXPECT_EQ(size_t(std::count_if(tables.begin(), tables.end(),
+                                       [](const table& t) { return !t.borders.empty(); })),
+                  c.ruled)
+            << dump_of(doc);
+        EXPECT_NE(page_text(doc.pages[0]).find("Lifestyle"), std::string::npos);
+    }
+}
+
 // A long list ruled under each row, carried on to a later page: there the
 // repeated head row and the first row stand over the first rule, with no
 // rule between them. The first row leaves a column empty that a later row
