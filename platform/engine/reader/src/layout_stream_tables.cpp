@@ -1241,10 +1241,26 @@ void join_wrapped_rows(table& t, const std::vector<row>& rows, size_t a,
                 down_cols++;
                 down_only = c;
             }
-        // The label's next line goes on in lower case: under a label alone
-        // beside the row's figures, or alone under a row's label.
-        bool goes_on = (up_cols == 1 && fill[r + 1].words[only] && fill[r + 1].lower_start[only]) ||
-                       (down_cols == 1 && fill[r].words[down_only] && fill[r + 1].lower_start[down_only]);
+        // The label's next line goes on in lower case, in the label's face:
+        // under a label alone beside the row's figures, or alone under a
+        // row's label. (A group's heading in bold over a row whose label
+        // opens in lower case, "pH", is no label wrapping.)
+        auto same_face = [&](size_t c) {
+            int up_face = -1, down_face = -1;
+            for (const word& w : up.words)
+                if (w.box.cx() > t.col_x[c] && w.box.cx() < t.col_x[c + 1])
+                    up_face = lines[size_t(w.line)]->glyphs[size_t(w.last - 1)].font;
+            for (const word& w : down.words)
+                if (w.box.cx() > t.col_x[c] && w.box.cx() < t.col_x[c + 1]) {
+                    down_face = lines[size_t(w.line)]->glyphs[size_t(w.first)].font;
+                    break;
+                }
+            return up_face == down_face;
+        };
+        bool goes_on =
+            (up_cols == 1 && fill[r + 1].words[only] && fill[r + 1].lower_start[only] && same_face(only)) ||
+            (down_cols == 1 && fill[r].words[down_only] && fill[r + 1].lower_start[down_only] &&
+             same_face(down_only));
         joins[r] = goes_on && (body == nrows || r >= body);
     }
     // A label set in the middle of the row beside its text's two lines (a

@@ -89,6 +89,35 @@ TEST(TablesFromAlignment, FiguresFlushRightUnderAHeadingOverTwoColumns) {
     for (const text_line& l : lines) EXPECT_NE(cell_of(t, lines, l.text()), nullptr) << ascii(l.text());
 }
 
+// A lab report's group heading alone on its row over a row whose label
+// opens in lower case ("pH"): set in a face of its own (bold), it is no
+// label whose next line goes on there, and the two stay rows of their own.
+// A label alone on its row going on in its face joins the row under it.
+TEST(TablesFromAlignment, AGroupHeadingInItsOwnFaceIsNoWrappedLabel) {
+    for (const int heading_face : {1, 0}) {
+        SCOPED_TRACE(heading_face ? "a bold heading" : "a label in the rows' face");
+        std::vector<text_line> lines = rows_of_cells({
+            {{U"Test", 40}, {U"Result", -200}, {U"Range", 260}},
+            {{U"Sodium", 40}, {U"138", -200}, {U"135-145", 260}},
+            {{U"Potassium", 40}, {U"5.6", -200}, {U"3.5-5.1", 260}},
+            {{U"Urinalysis", 40}},
+            {{U"pH", 40}, {U"6.0", -200}, {U"5.0-7.5", 260}},
+            {{U"Protein", 40}, {U"30", -200}, {U"0-15", 260}},
+            {{U"Glucose", 40}, {U"98", -200}, {U"70-100", 260}},
+        });
+        for (text_line& l : lines)
+            if (l.text() == U"Urinalysis")
+                for (glyph& g : l.glyphs) g.font = heading_face;
+        std::vector<table> tables = tables_from_alignment(lines, {}, 612);
+        ASSERT_EQ(tables.size(), 1u);
+        const table_cell* heading = cell_of(tables[0], lines, U"Urinalysis");
+        const table_cell* label = cell_of(tables[0], lines, U"pH");
+        ASSERT_NE(heading, nullptr);
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(heading == label, heading_face == 0);
+    }
+}
+
 // Columns of figures of one width set flush right a little under an em
 // apart, their headings flush left just past the column before (a
 // spreadsheet printed without its grid): the gaps between the figures are
