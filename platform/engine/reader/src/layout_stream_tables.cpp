@@ -38,6 +38,7 @@ constexpr float k_side_reach = 2.0f;       // points from a cell's side its rule
 constexpr float k_sign_reach = 10.0f;      // sizes, at most, between a currency sign and its figure
 constexpr size_t k_min_fill_tenths = 5;    // a table fills at least this many tenths of its grid
 constexpr float k_wrap_gap = 0.6f;         // lines of one cell stand at most this many sizes apart
+constexpr float k_heading_sizes = 0.25f;   // points the lines of one heading differ in size by, at most
 constexpr float k_stack_gap = 0.25f;       // lines set at single spacing stand at most this many sizes apart
 constexpr float k_wide_space = 0.5f;       // gaps this many sizes wide in every row part columns,
 constexpr float k_wide_spaces = 1.6f;      // when they are this many word spaces wide too
@@ -1038,7 +1039,9 @@ void stack_heading_lines(table& t, const std::vector<row>& rows, size_t a, const
         while (size_t(last) + 1 < body) {
             table_cell* d = find(last + 1, top.col, top.col_span);
             const row &up = rows[a + size_t(last)], &down = rows[a + size_t(last) + 1];
+            // (A heading's lines are of one size.)
             if (!d || !filled(*d) || down.box.y0 - up.box.y1 > k_wrap_gap * up.size ||
+                std::fabs(down.size - up.size) > k_heading_sizes ||
                 body_row(size_t(last) + 1, size_t(top.row)))
                 break;
             gone[size_t(d - t.cells.data())] = 1;
@@ -1217,8 +1220,9 @@ void join_wrapped_rows(table& t, const std::vector<row>& rows, size_t a,
             figures += fill[r].words[c] && fill[r].numbers[c] * 2 > fill[r].words[c] ? 1 : 0;
         }
         // Labels beside their values are rows of the body, not lines of
-        // a heading over it.
-        if ((filled >= 2 && figures * 2 >= filled) || fill[r].labelled) body = r;
+        // a heading over it; so is a row of two figures or more beside
+        // words (a result's unit and flag beside it and its range).
+        if ((filled >= 2 && (figures * 2 >= filled || figures >= 2)) || fill[r].labelled) body = r;
     }
     const bool headed = body < nrows && body >= 2;
     if (headed) {

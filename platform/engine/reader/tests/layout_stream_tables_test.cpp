@@ -118,6 +118,35 @@ TEST(TablesFromAlignment, AGroupHeadingInItsOwnFaceIsNoWrappedLabel) {
     }
 }
 
+// A lab report's results under their heads: a group's heading alone on its
+// row, set a little larger than the heads, then rows of a test, its result,
+// unit, range and flag (two figures among five words). The heads are no
+// heading of several lines with the group's heading and the first test
+// under them: each stands in a cell of its own row.
+TEST(TablesFromAlignment, ResultsBesideUnitsAndFlagsAreNoHeadingLines) {
+    std::vector<text_line> lines = {
+        make_line(U"Test", 40, 100, 8.5f),  make_line(U"Result", 170, 100, 8.5f),
+        make_line(U"Unit", 230, 100, 8.5f), make_line(U"Range", 300, 100, 8.5f),
+        make_line(U"Flag", 380, 100, 8.5f), make_line(U"Haematology", 40, 113, 9)};
+    const char32_t* rows[][5] = {{U"Haemoglobin", U"11.2", U"g/dL", U"12.0-15.5", U"L"},
+                                 {U"Haematocrit", U"34.1", U"%", U"36-46", U"L"},
+                                 {U"Leukocytes", U"11.8", U"G/L", U"4.0-10.0", U"H"},
+                                 {U"Platelets", U"245", U"G/L", U"150-400", U""},
+                                 {U"Sodium", U"138", U"mmol/L", U"135-145", U""},
+                                 {U"Potassium", U"5.6", U"mmol/L", U"3.5-5.1", U"H"}};
+    const float x[] = {40, 170, 230, 300, 380};
+    for (int r = 0; r < 6; r++)
+        for (int k = 0; k < 5; k++)
+            if (*rows[r][k]) lines.push_back(make_line(rows[r][k], x[k], 126 + 13 * float(r), 8.5f));
+    std::vector<table> tables = tables_from_alignment(lines, {}, 612);
+    ASSERT_EQ(tables.size(), 1u);
+    const table_cell* head = cell_of(tables[0], lines, U"Test");
+    ASSERT_NE(head, nullptr);
+    EXPECT_EQ(head->row_span, 1);
+    EXPECT_NE(head, cell_of(tables[0], lines, U"Haematology"));
+    EXPECT_NE(head, cell_of(tables[0], lines, U"Haemoglobin"));
+}
+
 // Columns of figures of one width set flush right a little under an em
 // apart, their headings flush left just past the column before (a
 // spreadsheet printed without its grid): the gaps between the figures are
