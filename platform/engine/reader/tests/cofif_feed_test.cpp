@@ -46,6 +46,16 @@ paragraph para(const std::u32string& text, int font, float x, float y) {
     return p;
 }
 
+// Two lines of `chars` x's from (x, y), a line apart.
+paragraph two_lines(size_t chars, float x, float y) {
+    paragraph p = para(std::u32string(chars, U'x'), 0, x, y);
+    const paragraph next = para(std::u32string(chars, U'x'), 0, x, y + 12);
+    p.lines.push_back(next.lines[0]);
+    p.box.add(next.box);
+    p.line_spacing = 12;
+    return p;
+}
+
 document_model one_page(std::vector<font_info> fonts, std::vector<paragraph> paras) {
     document_model doc;
     doc.fonts = std::move(fonts);
@@ -1518,11 +1528,7 @@ TEST(BuildCofif, LeftAlignedLinesInAColumnBreakWhereThePageBrokeThem) {
     for (const auto& [x0, x1, chars] :
          {std::tuple{72.0f, 300.0f, size_t(20)}, std::tuple{312.0f, 540.0f, size_t(38)}})
         for (float y : {100.0f, 400.0f}) {
-            paragraph p = para(std::u32string(chars, U'x'), 0, x0, y);
-            paragraph next = para(std::u32string(chars, U'x'), 0, x0, y + 12);
-            p.lines.push_back(next.lines[0]);
-            p.box.add(next.box);
-            p.line_spacing = 12;
+            paragraph p = two_lines(chars, x0, y);
             p.column = {x0, 72, x1, 720};
             p.in_column = true;
             page.flow.push_back({flow_kind::paragraph, int(page.paragraphs.size()), 0});
@@ -1581,11 +1587,7 @@ TEST(BuildCofif, ALineInAColumnOfItsOwnKeepsItsPlaceInTheZonesColumn) {
                 add(head);
             }
             for (float y : {120.0f, 400.0f}) {
-                paragraph p = para(std::u32string(38, U'x'), 0, x0, y);
-                paragraph next = para(std::u32string(38, U'x'), 0, x0, y + 12);
-                p.lines.push_back(next.lines[0]);
-                p.box.add(next.box);
-                p.line_spacing = 12;
+                paragraph p = two_lines(38, x0, y);
                 p.column = {x0, 72, x1, 720};
                 add(p);
             }
@@ -1619,11 +1621,7 @@ TEST(BuildCofif, WhatStandsAtAnInsetZoneColumnsEdgeKeepsTheInset) {
     };
     for (const auto& [x0, x1] : {std::pair{80.0f, 300.0f}, std::pair{312.0f, 540.0f}})
         for (float y : {130.0f, 400.0f}) {
-            paragraph p = para(std::u32string(36, U'x'), 0, x0, y);
-            paragraph next = para(std::u32string(36, U'x'), 0, x0, y + 12);
-            p.lines.push_back(next.lines[0]);
-            p.box.add(next.box);
-            p.line_spacing = 12;
+            paragraph p = two_lines(36, x0, y);
             add(p, x0, x1);
             if (x0 > 100 || y > 200) continue;
             paragraph head = para(U"HEAD", 0, 80, 180);
