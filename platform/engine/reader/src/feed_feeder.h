@@ -228,6 +228,12 @@ class feeder {
                                                  const std::vector<int>& chapters = {}, int chapter = -1);
 
     static bool sided(const std::vector<head_pages>& on);
+    // The header or footer differs between the sides (each gets its areas).
+    bool two_sided() const;
+    // Where an empty header or footer stands, given the shown one's distance.
+    float empty_distance(float distance) const;
+    // The page shows some of the header (its side, its chapter).
+    bool shows_header(const page_model& page) const;
 
     // A section's header (footer): one area for all pages, or, where the
     // even and odd pages differ, one for the odd pages and one (area type

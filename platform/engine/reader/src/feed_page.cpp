@@ -133,7 +133,7 @@ long feeder::page(const page_model& whole) {
     if (!out.empty()) lean = without_apart(whole, out);
     const page_model& page = out.empty() ? whole : lean;
     Page& area = open_page();
-    body_top_ = whole.header ? headed_top_ : plain_top_;
+    body_top_ = shows_header(whole) ? headed_top_ : plain_top_;
     if (opt_.page_images) return page_image(area, page);
     page_state st(page, area);
     const size_t first_of_page = area.paragraphs().size();

@@ -14,6 +14,9 @@ namespace {
 // The writers' own distance of a header and a footer from the page's
 // edge, points: where a section's area gives none (an empty one).
 constexpr float kHeadDistance = 36;
+// The one line an empty header or footer is given, points (its mark as
+// small): a side that shows none keeps the body where the source has it.
+constexpr float kEmptyLine = 1;
 // Room under the body that its last lines may take, points.
 constexpr float kFootRoom = 18;
 // The distances a running head or foot is set at, points: nearer the
@@ -66,13 +69,12 @@ feeder::page_geometry feeder::measure(size_t first, size_t last) const {
     // The output sets a header and a footer at their distances from the
     // page's edge; the body starts under the header (ends over the
     // footer) when that is further in than the margin. A page that shows
-    // no header has an empty one, set no further in than the writers' own
-    // distance.
+    // no header has an empty one, its small line where empty areas stand.
     const float heads = heads_height(doc_.header, doc_.header_pages, doc_.header_chapter);
     g.body_top = g.top;
     g.body_bottom = g.height - g.bottom;
     if (opt_.text && !doc_.header.empty())
-        g.body_top = std::max(g.body_top, std::min(head_distance_, kHeadDistance) + heads);
+        g.body_top = std::max(g.body_top, empty_distance(head_distance_) + kEmptyLine);
     // A header set further down pushes down only the pages that show it.
     g.headed_top = g.body_top;
     if (opt_.text && !doc_.header.empty()) g.headed_top = std::max(g.body_top, head_distance_ + heads);
@@ -166,9 +168,7 @@ float feeder::header_distance() const {
     for (const paragraph& p : doc_.header) head = std::min(head, p.box.y0);
     for (const page_model& page : doc_.pages) {
         if (!page.header) continue;
-        const bool shows =
-            !side_of(doc_.header, doc_.header_pages, side_on(page), doc_.header_chapter, page.head_chapter)
-                 .empty();
+        const bool shows = shows_header(page);
         for (const flow_item& f : page.flow) {
             const rect b = flow_item_box(page, f);
             if (!b.empty()) (shows ? body : bare) = std::min(shows ? body : bare, b.y0);
@@ -176,9 +176,10 @@ float feeder::header_distance() const {
     }
     const float height = heads_height(doc_.header, doc_.header_pages, doc_.header_chapter);
     float distance = std::min(head, body - height);
-    // Those pages are pushed down no further than the writers' own
-    // distance pushed them.
-    if (bare < none) distance = std::min(distance, std::max(kHeadDistance, bare - height));
+    // Those pages' empty header (at the same distance) leaves their body
+    // where it is; they are pushed down no further than the writers' own
+    // distance pushes them.
+    if (bare < none) distance = std::min(distance, std::max(kHeadDistance, bare - kEmptyLine));
     return std::clamp(distance, kLeastHeadDistance, kMostHeadDistance);
 }
 
@@ -202,6 +203,20 @@ float feeder::footer_distance() const {
     float distance = std::min(shown->height - foot, room);
     if (bare < none) distance = std::min(distance, std::max(kHeadDistance, bare));
     return std::clamp(distance, kLeastHeadDistance, kMostHeadDistance);
+}
+
+bool feeder::shows_header(const page_model& page) const {
+    return page.header &&
+           !side_of(doc_.header, doc_.header_pages, side_on(page), doc_.header_chapter, page.head_chapter)
+                .empty();
+}
+
+bool feeder::two_sided() const { return sided(doc_.header_pages) || sided(doc_.footer_pages); }
+
+float feeder::empty_distance(float distance) const {
+    // The writers set both sides' areas at one distance; elsewhere an empty
+    // area stands no further in than their own.
+    return two_sided() ? distance : std::min(kHeadDistance, distance);
 }
 
 void feeder::layout() {
@@ -282,7 +297,7 @@ void feeder::running_area(uint32_t section, const std::vector<paragraph>& heads,
                           const std::vector<head_pages>& on, uint32_t type, uint32_t even_type, bool shows,
                           const std::vector<int>& chapters, int chapter) {
     if (heads.empty()) return;
-    const bool two = sided(doc_.header_pages) || sided(doc_.footer_pages);
+    const bool two = two_sided();
     for (head_pages side : {head_pages::odd, head_pages::even}) {
         if (side == head_pages::even && !two) break;
         std::vector<paragraph> shown;
@@ -293,9 +308,8 @@ void feeder::running_area(uint32_t section, const std::vector<paragraph>& heads,
         // the body on the page it was taken from is no space of its own.
         if (!shown.empty()) shown[0].space_before = 0;
         const bool footer = &heads == &doc_.footer;
-        const float distance = shown.empty()
-                                   ? std::min(kHeadDistance, footer ? foot_distance_ : head_distance_)
-                                   : (footer ? foot_distance_ : head_distance_);
+        const float own = footer ? foot_distance_ : head_distance_;
+        const float distance = shown.empty() ? empty_distance(own) : own;
         const float top = footer ? height_ - distance - heads_height(heads, on, chapters) : distance;
         const float bottom = footer ? height_ - distance : distance + heads_height(heads, on, chapters);
         auto whole = [](float v) { return short(std::clamp(std::round(v), 0.0f, 32767.0f)); };
@@ -308,7 +322,14 @@ void feeder::running_area(uint32_t section, const std::vector<paragraph>& heads,
             text_paragraph(a, shown[i], false, {}, {}, nullptr, {}, &found.items[i], found.id_of(i));
         running_ = false;
         running_width_ = 0;
-        if (shown.empty()) a.add_paragraph();
+        if (shown.empty()) {
+            ParagraphStyle ps;
+            ps.line_spacing = kEmptyLine;
+            ps.exact_line_spacing = true;
+            RunStyle mark;
+            mark.size = kEmptyLine;
+            a.add_paragraph(ps).add_run("", mark);
+        }
     }
 }
 

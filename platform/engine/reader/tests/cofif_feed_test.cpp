@@ -1269,6 +1269,53 @@ TEST(BuildCofif, HeaderFramedAtItsPlace) {
     }
 }
 
+// Where only the odd pages show the header, the even side gets an empty
+// one that takes a line of a point: the even pages' body starts where the
+// source has it, and the header stands at its own distance as far as that
+// body leaves room (no higher than the writers' own distance for it).
+TEST(BuildCofif, AnEmptySideOfTheHeaderTakesNoRoom) {
+    font_info f;
+    f.name = "Helvetica";
+    struct {
+        const char* name;
+        float bare_top;  // the top of the even page's first line
+        float distance;  // the header's, from the page's top
+    } cases[] = {
+        {"body level with the head", 44, 43},
+        {"body lower", 60, 44},
+        {"body over the writers' distance", 30, 36},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        document_model doc = one_page({f}, {para(U"odd", 0, 72, 300)});
+        doc.pages.push_back(one_page({f}, {para(U"even", 0, 72, c.bare_top + 8)}).pages[0]);
+        doc.pages[1].number = 1;
+        doc.info.page_count = 2;
+        doc.header.push_back(para(U"Running title", 0, 72, 52));
+        doc.header_pages = {head_pages::odd};
+        for (page_model& page : doc.pages) {
+            page.header = true;
+            page.text_box = {72, 20, 540, 772};
+        }
+        const std::string dump = dump_of(doc);
+        const size_t header = dump.find(": type 0 section 1");
+        const size_t empty = dump.find(": type 3 section 1");
+        ASSERT_NE(header, std::string::npos) << dump;
+        ASSERT_NE(empty, std::string::npos) << dump;
+        EXPECT_NEAR(frame_in(dump, header)[0], c.distance, 1.0f) << dump;
+        const std::string side = dump.substr(empty, dump.find("\narea", empty) - empty);
+        EXPECT_NE(side.find(": \"\\r\" exact line 1\n"), std::string::npos) << side;
+        EXPECT_NE(side.find("size 1.00"), std::string::npos) << side;
+        const size_t even = dump.find(": \"even");
+        ASSERT_NE(even, std::string::npos) << dump;
+        // Its body starts under the empty header's line (the output's line
+        // sets its text a little under the line's head).
+        const size_t at = dump.rfind(" before ", even);
+        EXPECT_NEAR(std::stof(dump.substr(at + 8)), std::max(0.0f, c.bare_top - c.distance - 1), 2.5f)
+            << dump;
+    }
+}
+
 // A running foot's page-number and page-count glyphs are the page
 // number's placeholder (1) and the page count's (3), objects of the
 // footer's area; in the body the glyphs are no text.
