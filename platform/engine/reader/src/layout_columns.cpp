@@ -39,6 +39,9 @@ constexpr float kFilledLine = 0.85f;
 // A side block's first line and its neighbour's stand level: their tops
 // differ by no more than the taller first line's height.
 constexpr float kLevelLines = 1.0f;
+// Points of gutter a column of ragged lines leaves before the next, at
+// least, when it is taken as wide as the widest column.
+constexpr float kRaggedGutter = 12.0f;
 // Lines a heading over the columns holds at most.
 constexpr size_t kOverLines = 2;
 // Line heights the text under it and the columns beside start apart, at most.
@@ -381,15 +384,70 @@ page_columns zone_from(const page_model& page, size_t from) {
     // A run that makes no zone: the search goes on after it (none.last).
     none.first = first;
     // The columned run ends at its last side-by-side paragraph before
-    // anything else that stands in no column.
+    // anything else that stands in no column. It ends too where the text
+    // goes back to a column left of the one read last, under all that the
+    // run has read, with more beside it (a datasheet's row of features
+    // beside its description, then its pin drawing beside the pin table):
+    // that opens a new row of columns, which read as one would mix their
+    // columns' text. (Text or a table follows right of it, under the row
+    // before, else it is a line closing the columns; and it keeps to a
+    // column of the row before: rows of other columns are left as they
+    // were.)
     size_t last = first;
-    float foot = -1e9f;  // of the columns read so far
+    float foot = -1e9f;       // of the columns read so far
+    float held_foot = -1e9f;  // of the tables and pictures set in them too
+    std::vector<rect> read;
+    std::vector<size_t> read_lines;  // of each paragraph read
+    // Sides are those of the columns the paragraphs were set in: a letter
+    // heading an index's column stands left of the column's indented
+    // entries, in the same column.
+    auto set_across = [&](size_t k) {
+        const rect box = flow_item_box(page, flow[k]);
+        if (flow[k].kind != flow_kind::paragraph) return box;
+        const rect& c = page.paragraphs[size_t(flow[k].index)].column;
+        return c.empty() ? box : rect{c.x0, box.y0, c.x1, box.y1};
+    };
+    auto new_row = [&](size_t k, const rect& box) {
+        const float above = std::max(foot, held_foot);
+        if (read.empty() || box.x1 > read.back().x0 || box.y0 < above - kBelowTolerance) return false;
+        bool row = false;
+        for (const rect& l : read)
+            for (const rect& r : read) {
+                if (l.x1 > r.x0) continue;
+                if (box.x0 < l.x1 && box.x1 > r.x0) return false;
+                row = true;
+            }
+        if (!row) return false;
+        // The row before holds blocks of some lines on both sides of it, not
+        // a title beside its dateline.
+        size_t left = 0, right = 0;
+        for (size_t i = 0; i < read.size(); i++) {
+            if (read[i].x0 < box.x1 && read[i].x1 > box.x0)
+                left += read_lines[i];
+            else if (read[i].x0 >= box.x1)
+                right += read_lines[i];
+        }
+        if (left < kRunningLines || right < kRunningLines) return false;
+        for (size_t o = k + 1; o < flow.size(); o++) {
+            if (!in_column(flow[o]) && !floats(flow[o]) && !set_in(flow[o])) break;
+            if (floats(flow[o])) continue;
+            const rect b = set_across(o);
+            if (b.x0 >= box.x1 && b.y0 >= above - kBelowTolerance) return true;
+        }
+        return false;
+    };
     for (size_t k = first; k < flow.size(); k++) {
+        const rect box = set_across(k);
         if (in_column(flow[k])) {
+            if (new_row(k, box)) break;
             last = k + 1;
-            foot = std::max(foot, flow_item_box(page, flow[k]).y1);
+            foot = std::max(foot, box.y1);
+            read.push_back(box);
+            read_lines.push_back(page.paragraphs[size_t(flow[k].index)].lines.size());
         } else if ((!floats(flow[k]) && !set_in(flow[k])) || parts_runs(k, foot))
             break;
+        else if (set_in(flow[k]))
+            held_foot = std::max(held_foot, box.y1);
     }
     // A table or a picture after the run's last paragraph that starts
     // beside its columns (a table at the foot of the last column) ends the
@@ -646,11 +704,25 @@ page_columns zone_from(const page_model& page, size_t from) {
     }
     const int apart = sidebar_of(page, spans);
     float narrow = 1e9f, wide = 0, gaps = 0;
+    for (size_t i = 0; i < spans.size(); i++)
+        if (int(i) != apart) wide = std::max(wide, spans[i].width());
+    // A column of ragged lines (a list of features beside running text)
+    // shows no measure of its own: its widest line only bounds it. Where
+    // one as wide as the widest column of running text still fits before
+    // the next, a gutter left, it counts as that wide.
+    const span_blocks held = blocks_in(page, flow, first, last, spans);
+    float measure_wide = 0;
+    for (size_t i = 0; i < spans.size(); i++)
+        if (int(i) != apart && held.running[i]) measure_wide = std::max(measure_wide, spans[i].width());
+    const float text_right = page.text_box.empty() ? page.width : page.text_box.x1;
+    auto measure = [&](size_t i) {
+        if (measure_wide == 0 || held.running[i]) return spans[i].width();
+        const float room = (i + 1 < spans.size() ? spans[i + 1].x0 : text_right) - kRaggedGutter;
+        return spans[i].x0 + measure_wide <= room ? std::max(measure_wide, spans[i].width())
+                                                  : spans[i].width();
+    };
     for (size_t i = 0; i < spans.size(); i++) {
-        if (int(i) != apart) {
-            narrow = std::min(narrow, spans[i].width());
-            wide = std::max(wide, spans[i].width());
-        }
+        if (int(i) != apart) narrow = std::min(narrow, measure(i));
         if (i > 0) {
             float g = spans[i].x0 - spans[i - 1].x1;
             if (g <= 0) return none;

@@ -3642,3 +3642,93 @@ TEST(TablesSideBySide, JoinIntoOneTableLeftToRight) {
         EXPECT_EQ(t.cells.size(), c.cells) << c.what;
     }
 }
+
+// A datasheet's rows of columns: a row of two columns, then under both a
+// second row whose text goes back to the left column. Each row is a zone
+// of its own; read as one, the second row's left text stood in the first
+// row's right column after its own text, and the rest ran over onto the
+// next page. Text that stays in the right column under a gap goes on in
+// the same zone, and so does an index's column: its letters stand left of
+// their indented entries, in the column they head. A title beside its
+// dateline is no row of columns.
+TEST(ColumnZones, TextGoingBackLeftUnderARowOfColumnsOpensANewRow) {
+    // An index's letter and an entry under it, in the column from x0.
+    auto letter = [](float x0, float y) {
+        paragraph p = para_at(x0, x0 + 7, y, 1);
+        p.column.x1 = x0 + 245;
+        return p;
+    };
+    auto entry = [](float x0, float y) {
+        paragraph p = para_at(x0 + 9, x0 + 200, y, 3);
+        p.column.x0 = x0;
+        p.column.x1 = x0 + 245;
+        return p;
+    };
+    struct case_t {
+        const char* name;
+        std::vector<std::pair<paragraph, int>> paras;
+        std::vector<size_t> firsts;
+    };
+    const case_t cases[] = {
+        {"back in the left column",
+         {{para_at(45, 290, 100, 10), 0},
+          {para_at(310, 555, 100, 12), 1},
+          {para_at(45, 290, 330, 10), 2},
+          {para_at(310, 555, 330, 10), 3}},
+         {0, 2}},
+        {"on in the right column",
+         {{para_at(45, 290, 100, 10), 0}, {para_at(310, 555, 100, 12), 1}, {para_at(310, 555, 330, 10), 2}},
+         {0}},
+        {"under a title beside its dateline",
+         {{para_at(45, 290, 100, 1), 0},
+          {para_at(310, 555, 100, 1), 1},
+          {para_at(45, 290, 130, 10), 2},
+          {para_at(310, 555, 130, 10), 3}},
+         {0}},
+        {"an index's next letter",
+         {{letter(45, 100), 0},
+          {entry(45, 112), 0},
+          {letter(45, 160), 0},
+          {entry(45, 172), 0},
+          {letter(310, 100), 1},
+          {entry(310, 112), 1},
+          {entry(310, 148), 1}},
+         {0}},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<size_t> firsts;
+        for (const page_columns& z : column_zones(page_of_runs(c.paras))) {
+            EXPECT_EQ(z.n, 2);
+            firsts.push_back(z.first);
+        }
+        EXPECT_EQ(firsts, c.firsts);
+    }
+}
+
+// A column of one-line items (a datasheet's features) beside a column of
+// running text of the page's other half: the list's widest line only
+// bounds its column, so the two are columns of one width, not a narrow
+// aside beside the text. A list with no room for a column that wide
+// before the text beside it stays an aside.
+TEST(ColumnZones, AListsColumnIsAsWideAsTheRunningTextBesideIt) {
+    struct case_t {
+        const char* name;
+        float text_x0;  // where the running text's column starts
+        int columns;
+    };
+    const case_t cases[] = {
+        {"the page's other half", 310, 2},
+        {"no room for a column that wide", 230, 1},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::pair<paragraph, int>> paras;
+        for (int k = 0; k < 12; k++)
+            paras.push_back({para_at(45, 120 + 6 * float(k % 5), 100 + 12 * float(k), 1), 0});
+        for (int k = 0; k < 3; k++)
+            paras.push_back({para_at(c.text_x0, c.text_x0 + 245, 100 + 50 * float(k), 4), 1});
+        const std::vector<page_columns> zones = column_zones(page_of_runs(paras));
+        EXPECT_EQ(zones.empty() ? 1 : zones[0].n, c.columns);
+    }
+}
