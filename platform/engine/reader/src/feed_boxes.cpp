@@ -71,13 +71,17 @@ std::vector<feeder::floating_graphic> feeder::text_boxes(const page_model& page,
             if (!tb.stacked) at.space_before = p.space_before;
             if (!tb.stacked && p.lines.size() > 1) {
                 // Turned lines follow one another across the page (down
-                // it when upside down).
+                // it when upside down). Lines that do not all follow the
+                // same way keep no one pitch: a step back would shrink it.
                 const int turn = turn_of(p);
-                const float from =
-                    turn == 90 || turn == 270 ? p.lines.front().box.cx() : p.lines.front().baseline;
-                const float to =
-                    turn == 90 || turn == 270 ? p.lines.back().box.cx() : p.lines.back().baseline;
-                at.line_pitch = std::fabs(to - from) / float(p.lines.size() - 1);
+                auto along = [turn](const text_line& l) {
+                    return turn == 90 || turn == 270 ? l.box.cx() : l.baseline;
+                };
+                const float way = along(p.lines.back()) - along(p.lines.front());
+                bool one_way = way != 0;
+                for (size_t k = 1; k < p.lines.size() && one_way; k++)
+                    one_way = (along(p.lines[k]) - along(p.lines[k - 1])) * way > 0;
+                if (one_way) at.line_pitch = std::fabs(way) / float(p.lines.size() - 1);
             }
             auto here = anchored.find({i, j});
             text_paragraph(text, p, true, here == anchored.end() ? std::vector<const link*>{} : here->second,
@@ -123,9 +127,14 @@ std::vector<std::vector<feeder::floating_graphic>> feeder::apart_boxes(const pag
             const std::vector<paragraph> pieces =
                 holder ? spread_labels(p, *holder) : std::vector<paragraph>{};
             const size_t first = plan.size();
-            if (pieces.empty())
-                plan.push_back(holder ? held_box(p, *holder) : box_of(p));
-            else
+            if (pieces.empty()) {
+                // Text read on from one column into the next (a row of
+                // chips read down their columns) stands in a box per
+                // column, each at its place.
+                const std::vector<paragraph> parts =
+                    turn_of(p) != 0 || slant_of(p) != 0 ? std::vector<paragraph>{p} : split_at_columns(p);
+                for (const paragraph& q : parts) plan.push_back(holder ? held_box(q, *holder) : box_of(q));
+            } else
                 for (const paragraph& q : pieces) plan.push_back(box_of(q));
             size_t at = kept;
             for (const auto& [box, index] : figures)

@@ -76,31 +76,6 @@ bool closed(const paragraph& p) {
     return true;
 }
 
-// A paragraph's lines cut where the text goes on in another column: a
-// line that starts above the one before it, or right of its end.
-std::vector<paragraph> column_parts(const paragraph& p) {
-    std::vector<paragraph> parts;
-    for (size_t i = 0; i < p.lines.size(); i++) {
-        const text_line& l = p.lines[i];
-        bool jump = i > 0 && (l.box.y1 <= p.lines[i - 1].box.y0 || l.box.x0 >= p.lines[i - 1].box.x1);
-        if (parts.empty() || jump) {
-            paragraph q = p;
-            q.lines.clear();
-            if (!parts.empty()) {
-                // It goes on: no first-line indent, no space above.
-                q.first_indent = 0;
-                q.left_indent = 0;
-                q.column = {};
-            }
-            q.box = l.box;
-            parts.push_back(std::move(q));
-        }
-        parts.back().lines.push_back(l);
-        parts.back().box.add(l.box);
-    }
-    return parts;
-}
-
 // A note's text with its mark back at its head, as the page sets it.
 paragraph marked(const paragraph& p, const std::vector<glyph>& mark) {
     if (mark.empty() || p.lines.empty()) return p;
@@ -340,6 +315,29 @@ text_box_plan stacked_box(const std::vector<paragraph>& stack) {
 }
 
 }  // namespace
+
+std::vector<paragraph> split_at_columns(const paragraph& p) {
+    std::vector<paragraph> parts;
+    for (size_t i = 0; i < p.lines.size(); i++) {
+        const text_line& l = p.lines[i];
+        bool jump = i > 0 && (l.box.y1 <= p.lines[i - 1].box.y0 || l.box.x0 >= p.lines[i - 1].box.x1);
+        if (parts.empty() || jump) {
+            paragraph q = p;
+            q.lines.clear();
+            if (!parts.empty()) {
+                // It goes on: no first-line indent, no space above.
+                q.first_indent = 0;
+                q.left_indent = 0;
+                q.column = {};
+            }
+            q.box = l.box;
+            parts.push_back(std::move(q));
+        }
+        parts.back().lines.push_back(l);
+        parts.back().box.add(l.box);
+    }
+    return parts;
+}
 
 int turn_of(const paragraph& p) {
     int turn = -1;
@@ -890,7 +888,7 @@ std::vector<text_box_plan> plan_text_boxes(const page_model& page, int64_t& link
             // upside down: they are one block, not columns.
             const int turn = turn_of(whole_paragraph);
             const std::vector<paragraph> parts =
-                turn != 0 ? std::vector<paragraph>{whole_paragraph} : column_parts(whole_paragraph);
+                turn != 0 ? std::vector<paragraph>{whole_paragraph} : split_at_columns(whole_paragraph);
             for (size_t k = 0; k < parts.size(); k++) {
                 const paragraph& p = parts[k];
                 text_box_plan tb;

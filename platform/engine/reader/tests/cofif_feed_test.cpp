@@ -3732,6 +3732,60 @@ TEST(BuildCofif, ACardsLinesBrokenWithRoomLeftStayApart) {
     }
 }
 
+// Words on a card read down one column and on into the next (a sidebar's
+// tag chips) stand in a box per column at its place; lines that step back
+// up keep no one pitch, where a mean over the step back would set them on
+// top of one another.
+TEST(BuildCofif, LinesReadIntoTheNextColumnStandAtTheirPlaces) {
+    struct word {
+        const char* text;
+        float x, y;
+    };
+    const struct {
+        const char* name;
+        bool hidden;  // behind a fill (a box of its own), else on a card
+        std::vector<word> words;
+        std::vector<const char*> boxes;  // each box's first paragraph, as the dump quotes it
+    } cases[] = {
+        {"two columns on a card",
+         false,
+         {{"tomatoes", 440, 680}, {"containers", 440, 697}, {"balcony", 510, 680}},
+         {": \"tomatoes\\r\"", ": \"balcony\\r\""}},
+        {"a step back up",
+         true,
+         {{"tomatoes", 300, 680}, {"containers", 300, 697}, {"summer", 300, 690}},
+         {": \"tomatoes\\x0Acontainers\\x0Asummer\\r\"\n"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        font_info f;
+        f.name = "Helvetica";
+        paragraph chips;
+        for (const word& w : c.words) {
+            const paragraph one = para(std::u32string(w.text, w.text + std::strlen(w.text)), 0, w.x, w.y);
+            chips.lines.push_back(one.lines[0]);
+            if (chips.lines.size() == 1)
+                chips.box = one.box;
+            else
+                chips.box.add(one.box);
+        }
+        chips.column = chips.box;
+        paragraph body = para(U"A line of running text across the page, from margin to margin", 0, 72, 100);
+        document_model doc = one_page({f}, {body});
+        if (c.hidden) {
+            doc.pages[0].hidden = {chips};
+        } else {
+            chips.in_column = true;
+            doc.pages[0].flow.push_back({flow_kind::paragraph, 1, 0});
+            doc.pages[0].paragraphs.push_back(chips);
+            add_figure(doc.pages[0], {400, 640, 600, 760}, 1);
+        }
+        const std::string dump = dump_of(doc);
+        EXPECT_EQ(count_in(dump, ": type 9"), c.boxes.size()) << dump;
+        for (const char* b : c.boxes) EXPECT_NE(dump.find(b), std::string::npos) << b << "\n" << dump;
+    }
+}
+
 // A slide's title over a subtitle of two lines, nothing beside them. The
 // slide's text box reaches across it, so a first line ending with room for
 // the next one's first word was broken by hand: the lines stay two

@@ -122,6 +122,10 @@ page_model without_apart(const page_model& page, const std::vector<int>& apart);
 // of one row join with a space; a hyphen at a line's end stays.
 std::vector<glyph> lined_glyphs(const paragraph& p);
 
+// A paragraph's lines cut where the text goes on in another column: a
+// line that starts above the one before it, or right of its end.
+std::vector<paragraph> split_at_columns(const paragraph& p);
+
 // The text box a paragraph stands in at its place, a little larger than
 // its text (longer along its lines, and with room on the side its lines
 // follow one another), turned as its lines are.
