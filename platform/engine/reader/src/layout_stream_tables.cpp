@@ -1876,6 +1876,39 @@ std::vector<float> columns_within(const table& t, size_t c, const std::vector<ro
     return seps;
 }
 
+// Sets t's column bounds to col_x, which holds all its old ones (old bound
+// k at first[k]): a cell that `cut` names is cut at the bounds within it
+// but those `crossed` holds for (a word of it crosses them); other cells
+// span them.
+template <class Cut, class Crossed>
+void cut_columns(table& t, const std::vector<float>& col_x, const std::vector<size_t>& first, Cut cut,
+                 Crossed crossed) {
+    std::vector<table_cell> cells;
+    for (const table_cell& c : t.cells) {
+        size_t a = first[size_t(c.col)], b = first[size_t(c.col + c.col_span)];
+        if (cut(c, a, b))
+            for (size_t k = a; k < b;) {
+                size_t end = k + 1;
+                while (end < b && crossed(c, col_x[end])) end++;
+                table_cell n = c;
+                n.col = int(k);
+                n.col_span = int(end - k);
+                n.box.x0 = col_x[k];
+                n.box.x1 = col_x[end];
+                cells.push_back(std::move(n));
+                k = end;
+            }
+        else {
+            table_cell n = c;
+            n.col = int(a);
+            n.col_span = int(b - a);
+            cells.push_back(std::move(n));
+        }
+    }
+    t.col_x = col_x;
+    t.cells = std::move(cells);
+}
+
 // Splits the drawn columns of t whose text stands in columns of its own:
 // the cells of such a column are cut at the white strips, cells over
 // several columns span the new ones too. Answers whether t changed.
@@ -1925,31 +1958,43 @@ bool split_drawn_columns(table& t, const std::vector<text_line>& lines) {
             }
         return n > 0 && std::fabs((lo + hi) / 2 - c.box.cx()) <= k_group_centring * c.box.width();
     };
-    std::vector<table_cell> cells;
-    for (const table_cell& c : t.cells) {
-        size_t a = first[size_t(c.col)], b = first[size_t(c.col + c.col_span)];
-        if (c.col_span == 1 && !group_heading(c, a, b))
-            for (size_t k = a; k < b;) {
-                size_t end = k + 1;
-                while (end < b && crossed(c, col_x[end])) end++;
-                table_cell n = c;
-                n.col = int(k);
-                n.col_span = int(end - k);
-                n.box.x0 = col_x[k];
-                n.box.x1 = col_x[end];
-                cells.push_back(std::move(n));
-                k = end;
-            }
-        else {
-            table_cell n = c;
-            n.col = int(a);
-            n.col_span = int(b - a);
-            cells.push_back(std::move(n));
-        }
-    }
-    t.col_x = std::move(col_x);
-    t.cells = std::move(cells);
+    cut_columns(
+        t, col_x, first,
+        [&](const table_cell& c, size_t a, size_t b) { return c.col_span == 1 && !group_heading(c, a, b); },
+        crossed);
     return true;
+}
+
+// The cells of t that stand mostly in the band of one of the drawn tables
+// `drawn` and reach over it are cut at its column bounds (a row of letter
+// boxes, one letter to a box; the boxes of a form's amounts); the rest of
+// t spans them.
+void keep_drawn_columns(table& t, const std::vector<const table*>& drawn) {
+    auto near = [](const std::vector<float>& xs, float x) {
+        return std::any_of(xs.begin(), xs.end(), [&](float o) { return std::fabs(o - x) <= k_edge_tol; });
+    };
+    std::vector<float> col_x = t.col_x;
+    for (const table* d : drawn)
+        for (float x : d->col_x)
+            if (x > t.col_x.front() && x < t.col_x.back() && !near(col_x, x)) col_x.push_back(x);
+    if (col_x.size() > k_max_cols + 1) return;
+    std::sort(col_x.begin(), col_x.end());
+    std::vector<size_t> first;
+    for (float x : t.col_x)
+        first.push_back(size_t(std::lower_bound(col_x.begin(), col_x.end(), x) - col_x.begin()));
+    auto in_band = [](const table_cell& c, const table* d) {
+        return 2 * (std::min(c.box.y1, d->box.y1) - std::max(c.box.y0, d->box.y0)) > c.box.y1 - c.box.y0 &&
+               c.box.x1 > d->box.x0 && c.box.x0 < d->box.x1;
+    };
+    cut_columns(
+        t, col_x, first,
+        [&](const table_cell& c, size_t, size_t) {
+            return std::any_of(drawn.begin(), drawn.end(), [&](const table* d) { return in_band(c, d); });
+        },
+        [&](const table_cell& c, float x) {
+            return std::none_of(drawn.begin(), drawn.end(),
+                                [&](const table* d) { return in_band(c, d) && near(d->col_x, x); });
+        });
 }
 
 // A quarter turn of the page: text read downwards (turned clockwise) or
@@ -2562,6 +2607,9 @@ std::vector<table> tables_from_alignment(std::vector<text_line>& lines, std::vec
         }
         table n;
         if (!within.empty() && regrid_by_alignment(ruled, area, lines, t.cols(), n)) {
+            std::vector<const table*> boxes;
+            for (size_t d : within) boxes.push_back(&found[d]);
+            keep_drawn_columns(n, boxes);
             for (size_t k = within.size(); k-- > 0;) found.erase(found.begin() + long(within[k]));
             drawn -= within.size();
             t = std::move(n);

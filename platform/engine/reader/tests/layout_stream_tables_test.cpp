@@ -2069,9 +2069,11 @@ TEST(TablesFromAlignment, AmountBoxesBesideNumberedLinesAreTheirColumns) {
 }
 
 // A date written in letter boxes drawn among a form's fields, on a row of
-// its own: the boxes join the table the fields' text makes round them
-// (apart, both tables stood in one place and the writer set the boxes
-// lower down, over the next fields).
+// its own, in groups a little apart (DD MM): the boxes join the table the
+// fields' text makes round them (apart, both tables stood in one place and
+// the writer set the boxes lower down, over the next fields), and each
+// digit keeps its own box as its cell, while the fields' rows span the
+// boxes' columns.
 TEST(TablesFromAlignment, DateLetterBoxesAmongFieldsJoinTheirTable) {
     std::vector<text_line> lines = rows_of_cells({{{U"Surname", 40}, {U"Telephone", 200}},
                                                   {{U"Kowalski", 40}, {U"0161 555 0192", 200}},
@@ -2080,15 +2082,22 @@ TEST(TablesFromAlignment, DateLetterBoxesAmongFieldsJoinTheirTable) {
                                                   {{U"Town or city", 40}, {U"Postcode", 200}},
                                                   {{U"Northbridge", 40}, {U"NB4 7QT", 200}}});
     // The boxes' digits sit lower than the row their labels' pitch sets.
-    const char* digits[] = {"1", "4", "0", "3"};
-    for (size_t i = 0; i < std::size(digits); i++)
-        lines.push_back(make_line(std::u32string(1, char32_t(digits[i][0])), 44 + 16 * float(i), 147));
-    const std::vector<table> tables =
-        tables_from_alignment(lines, {drawn_grid({40, 56, 72, 88, 104}, {135, 151})}, 612);
+    const std::pair<char32_t, float> digits[] = {{U'1', 40}, {U'4', 56}, {U'0', 80}, {U'3', 96}};
+    for (const auto& [digit, x] : digits) lines.push_back(make_line(std::u32string(1, digit), x + 4, 147));
+    const std::vector<table> tables = tables_from_alignment(
+        lines, {drawn_grid({40, 56, 72}, {135, 151}), drawn_grid({80, 96, 112}, {135, 151})}, 612);
     expect_apart(tables);
     ASSERT_EQ(tables.size(), 1u);
-    EXPECT_NE(cell_of(tables[0], lines, U"Kowalski"), nullptr);
-    EXPECT_NE(cell_of(tables[0], lines, U"3"), nullptr);
+    const table_cell* name = cell_of(tables[0], lines, U"Kowalski");
+    ASSERT_NE(name, nullptr);
+    EXPECT_GE(name->box.x1, 112);
+    for (const auto& [digit, x] : digits) {
+        SCOPED_TRACE(std::string(1, char(digit)));
+        const table_cell* c = cell_of(tables[0], lines, std::u32string(1, digit));
+        ASSERT_NE(c, nullptr);
+        EXPECT_NEAR(c->box.x0, x, 0.5);
+        EXPECT_NEAR(c->box.x1, x + 16, 0.5);
+    }
 }
 
 // A one-line label near its cell's middle reads as centred; standing just
