@@ -932,6 +932,36 @@ bool diagram_drawing(const drawing& d) {
     return false;
 }
 
+// The boxes drawn parts' bodies take with the parts drawn against their
+// sides (a chip's pins, a block's leads): an outline of a figure's size
+// with two parts at least standing outside it against its edges.
+std::vector<rect> labelled_bodies(const std::vector<shape>& shapes) {
+    constexpr float kLeastBody = 40.0f;  // points the body is wide and high, at least
+    constexpr float kAgainst = 2.0f;     // points a part stands off the body's edge, at most
+    constexpr size_t kLeastParts = 2;    // parts against it, at least
+    std::vector<rect> out;
+    if (shapes.size() > kMaxStackLook) return out;
+    for (const shape& body : shapes) {
+        const rect& f = body.box;
+        if (!body.stroke || f.width() < kLeastBody || f.height() < kLeastBody) continue;
+        rect with = f;
+        size_t parts = 0;
+        for (const shape& s : shapes) {
+            const rect& b = s.box;
+            if (&s == &body || b.width() >= f.width() || b.height() >= f.height()) continue;
+            const bool side = (std::fabs(b.x1 - f.x0) <= kAgainst || std::fabs(b.x0 - f.x1) <= kAgainst) &&
+                              b.cy() > f.y0 && b.cy() < f.y1;
+            const bool end = (std::fabs(b.y1 - f.y0) <= kAgainst || std::fabs(b.y0 - f.y1) <= kAgainst) &&
+                             b.cx() > f.x0 && b.cx() < f.x1;
+            if (!side && !end) continue;
+            parts++;
+            with.add(b);
+        }
+        if (parts >= kLeastParts) out.push_back(with);
+    }
+    return out;
+}
+
 // Ruled tables, tables drawn with rules across only, and tables set apart
 // by white space alone.
 std::vector<table> find_tables(const std::vector<shape>& shapes, std::vector<text_line>& lines,
@@ -1073,6 +1103,21 @@ std::vector<table> find_tables(const std::vector<shape>& shapes, std::vector<tex
                bar_chart(reach, shapes);
     };
     tables.erase(std::remove_if(tables.begin(), tables.end(), on_chart), tables.end());
+    // Text aligned round a drawn part (the names beside its pins either
+    // way, the numbers on its body) is the part's labels, no table without
+    // rules. (A table inside a frame reaches past neither of its sides.)
+    const std::vector<rect> bodies = labelled_bodies(shapes);
+    tables.erase(std::remove_if(
+                     tables.begin(), tables.end(),
+                     [&](const table& t) {
+                         const rect& r = t.box;
+                         return t.borders.empty() &&
+                                std::any_of(bodies.begin(), bodies.end(), [&](const rect& b) {
+                                    return b.cx() > r.x0 && b.cx() < r.x1 && b.cy() > r.y0 && b.cy() < r.y1 &&
+                                           ((r.x0 < b.x0 && r.x1 > b.x1) || (r.y0 < b.y0 && r.y1 > b.y1));
+                                });
+                     }),
+                 tables.end());
     tables.erase(std::remove_if(tables.begin(), tables.end(),
                                 [&](const table& t) { return across_panel(t, shapes, lines); }),
                  tables.end());

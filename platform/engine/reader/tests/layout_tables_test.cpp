@@ -3124,6 +3124,40 @@ TEST(FindTables, AStackedChartsLabelsAreNoTable) {
     EXPECT_TRUE(doc.pages[0].tables.empty());
 }
 
+// A chip's pin-out: the pins' names beside its pins and their numbers on
+// its body line up in rows and columns. With pins drawn against the body
+// they are its labels and stay free lines round the drawing, no table
+// whose cells would leave it; a plain box with the same text beside it
+// (no parts drawn against it) stays what it was.
+TEST(FindTables, APinOutsLabelsAreNoTable) {
+    const char* left[4] = {"OUT A", "IN A", "IN+ A", "VNEG"};
+    const char* right[4] = {"VPOS", "OUT B", "IN B", "IN+ B"};
+    for (const bool pins : {true, false}) {
+        SCOPED_TRACE(pins);
+        std::string ink = "0.8 w 0 0 0 RG\n120 300 90 110 re S\n";
+        for (int i = 0; i < 4; i++) {
+            const int y = 392 - 26 * i;
+            if (pins)
+                ink += "106 " + std::to_string(y - 4) + " 14 8 re S\n210 " + std::to_string(y - 4) +
+                       " 14 8 re S\n";
+            const std::string at = " " + std::to_string(y - 3) + " Td (";
+            ink += "BT /F1 8 Tf 72" + at + left[i] + ") Tj ET\n";
+            ink += "BT /F1 8 Tf 124" + at + std::to_string(i + 1) + ") Tj ET\n";
+            ink += "BT /F1 8 Tf 200" + at + std::to_string(8 - i) + ") Tj ET\n";
+            ink += "BT /F1 8 Tf 228" + at + right[i] + ") Tj ET\n";
+        }
+        ink += "BT /F1 10 Tf 72 250 Td (The device comes in an eight-pin package.) Tj ET\n";
+        document_model doc;
+        ASSERT_NO_FATAL_FAILURE(read_one_page(ink, "612 792", doc));
+        ASSERT_EQ(doc.pages.size(), 1u);
+        size_t labels = 0;
+        for (const paragraph& p : doc.pages[0].paragraphs)
+            if (ascii(joined_glyphs(p)).find("OUT B") != std::string::npos) labels++;
+        EXPECT_EQ(doc.pages[0].tables.empty(), pins);
+        EXPECT_EQ(labels, pins ? 1u : 0u);
+    }
+}
+
 // A line chart's grid lines, across and down, make a ruled grid; its
 // series runs over it in slanted steps: a drawing with its labels, no
 // table. A table with the same rules keeps its cells, though a diagonal
