@@ -1,6 +1,7 @@
 // The conversion: templates, the main story, the structures of the table
 // stream, the FIB, and the streams into the compound file.
 #include <algorithm>
+#include <cmath>
 #include <new>
 
 #include "compound/CompoundFile.h"
@@ -275,24 +276,16 @@ long load_resources(callback_t cb, uint32_t filter_id, int resources, Resources*
 
 // Where section `section`'s header and footer stand: at their areas'
 // frames (a header at the frame's top, a footer at its bottom).
-void running_distances(callback_t cb, c_cofifdata* document, long section, PageSetup* page) {
+void set_running_distances(callback_t cb, c_cofifdata* document, long section, PageSetup* page) {
     c_area** areas = nullptr;
     document->get_area(&areas);
     if (areas == nullptr || *areas == nullptr) return;
     long size = 0;
     cofif_ourgethandlesize(cb, reinterpret_cast<char**>(areas), &size);
     const long count = size / static_cast<long>(c_area::kRecordSize);
-    auto frame = [&](long type) {
-        Rect at{0, 0, 0, 0};
-        const long index = app_search_for_area_in_section(areas, count, type, section);
-        if (index >= 0)
-            reinterpret_cast<c_area*>(reinterpret_cast<char*>(*areas) + index * c_area::kRecordSize)
-                ->get_cell_no(&at);
-        return at;
-    };
-    const Rect head = frame(c_area::kHeader), foot = frame(c_area::kFooter);
-    if (head.top > 0) page->header = head.top * 20;
-    if (foot.bottom > 0 && foot.bottom * 20 < page->height) page->footer = page->height - foot.bottom * 20;
+    const ::running_distances at = app_running_distances(areas, count, section, page->height / 20.0);
+    if (at.header > 0) page->header = static_cast<int32_t>(std::lround(at.header * 20));
+    if (at.footer > 0) page->footer = static_cast<int32_t>(std::lround(at.footer * 20));
 }
 
 // The sections of the main text: each on its own paper, with its columns
@@ -310,7 +303,7 @@ void add_sections(callback_t cb, c_cofifdata* document, const Stories& stories, 
         int32_t gap = 720;
         section_columns(cb, document, k, &columns, &gap);
         PageSetup page = read_page_setup(cb, document, section_page(cb, document, k));
-        running_distances(cb, document, static_cast<long>(k + 1), &page);
+        set_running_distances(cb, document, static_cast<long>(k + 1), &page);
         int start = k == 0 ? 2 : section_start(stories.section_breaks[k - 1]);
         if (k > 0 && (page.width != before.width || page.height != before.height)) start = 2;
         before = page;

@@ -232,3 +232,17 @@ long app_search_for_area_in_section(c_area** areas, long count, long type, long 
     }
     return -1;
 }
+
+running_distances app_running_distances(c_area** areas, long count, long section, double page_height) {
+    auto frame = [&](long type) {
+        Rect at{0, 0, 0, 0};
+        const long index = app_search_for_area_in_section(areas, count, type, section);
+        if (index >= 0) (*areas)[index].get_cell_no(&at);
+        return at;
+    };
+    const Rect head = frame(c_area::kHeader), foot = frame(c_area::kFooter);
+    running_distances out;
+    if (head.top > 0) out.header = head.top;
+    if (foot.bottom > 0 && foot.bottom < page_height) out.footer = page_height - foot.bottom;
+    return out;
+}

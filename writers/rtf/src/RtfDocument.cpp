@@ -388,17 +388,10 @@ long c_rtfwritefilter::rtf_write_pageprintinfo(unsigned page) {
         word(cw::kSectMarginBottom, twips(r->bottom));
         // The section's header and footer stand where its areas' frames
         // set them; a reader's own distance otherwise.
-        auto frame = [this](long type) {
-            Rect at{0, 0, 0, 0};
-            const long index =
-                app_search_for_area_in_section(io_->area_hndl, io_->area_count, type, io_->current_section);
-            if (index >= 0) (*io_->area_hndl)[index].get_cell_no(&at);
-            return at;
-        };
-        const Rect head = frame(c_area::kHeader), foot = frame(c_area::kFooter);
-        if (head.top > 0) word(cw::kHeaderDistance, twips(head.top));
-        if (foot.bottom > 0 && foot.bottom < r->height)
-            word(cw::kFooterDistance, twips(r->height - foot.bottom));
+        const running_distances at =
+            app_running_distances(io_->area_hndl, io_->area_count, io_->current_section, r->height);
+        if (at.header > 0) word(cw::kHeaderDistance, twips(static_cast<float>(at.header)));
+        if (at.footer > 0) word(cw::kFooterDistance, twips(static_cast<float>(at.footer)));
         break;
     }
     return 0;

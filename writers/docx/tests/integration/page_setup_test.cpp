@@ -186,6 +186,11 @@ long number_after(const std::string& text, const std::string& key) {
     return at == std::string::npos ? -1 : std::atol(text.c_str() + at + key.size());
 }
 
+// The body part of a DOCX package.
+std::string document_xml(const fs::path& docx) {
+    return testkit::run("unzip -p " + testkit::quote(docx.string()) + " word/document.xml", true).output;
+}
+
 // The 16-bit operand of the first section property `opcode` in a binary
 // word-processing file, or -1.
 long operand_of(const std::string& bytes, uint16_t opcode) {
@@ -206,17 +211,8 @@ TEST(DocxPageSetup, RunningHeadsKeepTheirDistanceFromTheEdge) {
         long (*header)(const fs::path&);
         long (*footer)(const fs::path&);
     } cases[] = {
-        {"docx",
-         [](const fs::path& p) {
-             return number_after(
-                 testkit::run("unzip -p " + testkit::quote(p.string()) + " word/document.xml", true).output,
-                 "w:header=\"");
-         },
-         [](const fs::path& p) {
-             return number_after(
-                 testkit::run("unzip -p " + testkit::quote(p.string()) + " word/document.xml", true).output,
-                 "w:footer=\"");
-         }},
+        {"docx", [](const fs::path& p) { return number_after(document_xml(p), "w:header=\""); },
+         [](const fs::path& p) { return number_after(document_xml(p), "w:footer=\""); }},
         {"rtf", [](const fs::path& p) { return number_after(testkit::read_file(p), "\\headery"); },
          [](const fs::path& p) { return number_after(testkit::read_file(p), "\\footery"); }},
         {"doc", [](const fs::path& p) { return operand_of(testkit::read_file(p), 0xB017); },

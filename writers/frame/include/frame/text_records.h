@@ -292,3 +292,12 @@ long app_search_for_area(c_area** areas, long count, long type);
 // The same, also matching the section number; a section number of 0 counts
 // as 1 for every area type except 2.
 long app_search_for_area_in_section(c_area** areas, long count, long type, long section);
+
+// Where section `section`'s header and footer stand, as their areas'
+// frames set them on a page `page_height` points high: the header's top
+// from the page's top edge, the footer's bottom from its bottom edge,
+// points; 0 where the section gives none.
+struct running_distances {
+    double header = 0, footer = 0;
+};
+running_distances app_running_distances(c_area** areas, long count, long section, double page_height);
