@@ -8,9 +8,12 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 
@@ -918,10 +921,17 @@ struct CofifBuilder::Impl {
     // them. Other data are inflated straight into their handles at the
     // build. zlib, which the reading engine maps anyway, rather than a
     // library of its own that only packing loads.
+    static constexpr size_t kWorthPacking = 512;
+    static std::string& data_of(ObjectRec& o) { return o.spec.data; }
+    static bool worth_packing(ObjectRec& o) {
+        const size_t n = data_of(o).size();
+        return o.packed_size == 0 && n >= kWorthPacking && n <= UINT32_MAX;
+    }
     static void pack(ObjectRec& o, unsigned threads) {
-        constexpr size_t kWorthPacking = 512, kInChunks = 256u << 10;
-        std::string& data = o.spec.data;
-        if (o.packed_size != 0 || data.size() < kWorthPacking || data.size() > UINT32_MAX) return;
+        if (worth_packing(o)) pack(data_of(o), o.packed_size, threads);
+    }
+    static void pack(std::string& data, uint64_t& packed_size, unsigned threads) {
+        constexpr size_t kInChunks = 256u << 10;
         uint32_t magic = 0;
         std::memcpy(&magic, data.data(), sizeof magic);
         const size_t head = magic == nuvik::kPciMagic ? sizeof(nuvik::pci_packed_header) : 0;
@@ -951,10 +961,93 @@ struct CofifBuilder::Impl {
             const nuvik::pci_packed_header ph{nuvik::kPciPackedMagic, 0, data.size()};
             std::memcpy(packed.data(), &ph, sizeof ph);
         } else {
-            o.packed_size = data.size();
+            packed_size = data.size();
         }
         data.swap(packed);
     }
+
+    // A sealed page's objects deflated on a thread of their own while the
+    // feed makes the next page, rather than on the feed's thread after each
+    // page (a held document's maps: a sixth of the feed). One page's batch
+    // at a time: the next seal takes it back before it hands on its own, so
+    // no more is held unpacked than one page's while the feed goes on.
+    class Packer {
+      public:
+        struct Job {
+            size_t index;  // in the sealed objects
+            std::string data;
+            uint64_t packed_size;
+        };
+        explicit Packer(unsigned threads) : threads_(threads) {}
+        Packer(const Packer&) = delete;
+        Packer& operator=(const Packer&) = delete;
+        ~Packer() {
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                stop_ = true;
+            }
+            wake_.notify_all();
+            if (thread_.joinable()) thread_.join();
+        }
+        // Hands a batch on; false (the batch left with the caller) when no
+        // thread could be started.
+        bool start(std::vector<Job>& jobs) {
+            if (!thread_.joinable()) {
+                try {
+                    thread_ = std::thread([this] { run(); });
+                } catch (const std::system_error&) {
+                    return false;
+                }
+            }
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                jobs_.swap(jobs);
+                busy_ = true;
+            }
+            wake_.notify_all();
+            return true;
+        }
+        // Waits for the batch handed on, and puts each object's data back.
+        void finish(std::vector<ObjectRec>& objects) {
+            std::unique_lock<std::mutex> lock(mutex_);
+            done_.wait(lock, [this] { return !busy_; });
+            for (Job& j : jobs_) put_back(objects, j);
+            jobs_.clear();
+        }
+
+        static void put_back(std::vector<ObjectRec>& objects, Job& j) {
+            data_of(objects[j.index]) = std::move(j.data);
+            objects[j.index].packed_size = j.packed_size;
+        }
+
+      private:
+        void run() {
+            std::unique_lock<std::mutex> lock(mutex_);
+            for (;;) {
+                wake_.wait(lock, [this] { return stop_ || busy_; });
+                if (!busy_) return;
+                lock.unlock();
+                // A job that fails (memory) keeps its data as it was.
+                for (Job& j : jobs_) {
+                    try {
+                        pack(j.data, j.packed_size, threads_);
+                    } catch (const std::bad_alloc&) {
+                    }
+                }
+                lock.lock();
+                busy_ = false;
+                done_.notify_all();
+            }
+        }
+
+        const unsigned threads_;
+        std::mutex mutex_;
+        std::condition_variable wake_, done_;
+        std::vector<Job> jobs_;
+        bool busy_ = false, stop_ = false;
+        std::thread thread_;
+    };
+    std::unique_ptr<Packer> packer;  // held documents on several threads
 
     // Makes the records of a sealed page's table whose cells hold nothing
     // but text in no list and anchor nothing (what the build would make of
@@ -1015,15 +1108,23 @@ bool only_text(const Area& area) {
 void CofifBuilder::seal_pages() {
     if (pages_.size() < 2 && text_boxes_.size() == (sealed_ ? sealed_->boxes.size() : 0)) return;
     if (!sealed_) sealed_ = std::make_unique<Impl>();
+    if (sealed_->packer) sealed_->packer->finish(sealed_->objects);
     Assembler a(callback_, fonts_);
     sealed_->lend(a);
+    std::vector<Impl::Packer::Job> jobs;
     while (pages_.size() > 1) {
         const size_t first = a.objects.size();
         const size_t first_table = a.tables.size();
         a.lay_out(pages_.front(), sealed_->main, &pages_.front(), static_cast<int64_t>(++sealed_pages_),
                   true);
         pages_.pop_front();
-        for (size_t i = first; i < a.objects.size(); ++i) Impl::pack(a.objects[i], packing_threads_);
+        for (size_t i = first; i < a.objects.size(); ++i) {
+            ObjectRec& o = a.objects[i];
+            if (packing_threads_ < 2)
+                Impl::pack(o, packing_threads_);
+            else if (Impl::worth_packing(o))
+                jobs.push_back({i, std::move(Impl::data_of(o)), o.packed_size});
+        }
         for (size_t t = first_table; t < a.tables.size() && a.error() == 0; ++t)
             Impl::make_plain(a, a.tables[t], sealed_->handles);
     }
@@ -1042,6 +1143,14 @@ void CofifBuilder::seal_pages() {
         sealed_->boxes.push_back(std::move(box));
     }
     sealed_->take_back(a);
+    if (jobs.empty()) return;
+    if (!sealed_->packer) sealed_->packer = std::make_unique<Impl::Packer>(packing_threads_);
+    if (!sealed_->packer->start(jobs)) {
+        for (Impl::Packer::Job& j : jobs) {
+            Impl::pack(j.data, j.packed_size, packing_threads_);
+            Impl::Packer::put_back(sealed_->objects, j);
+        }
+    }
 }
 
 char** CofifBuilder::build(long* error) {
@@ -1058,6 +1167,10 @@ char** CofifBuilder::build(long* error) {
     areas.emplace_back();
     std::vector<std::unique_ptr<AreaText>> sealed_boxes;
     if (sealed_) {
+        if (sealed_->packer) {
+            sealed_->packer->finish(sealed_->objects);
+            sealed_->packer.reset();
+        }
         areas.back() = std::move(sealed_->main);
         sealed_boxes = std::move(sealed_->boxes);
         a.adopt(sealed_->handles);

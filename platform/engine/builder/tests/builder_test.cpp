@@ -685,23 +685,34 @@ TEST_F(Builder, SealedObjectDataComesBackWhole) {
 // or not: the writer walks the container as made, and the listing shows its
 // shapes as a whole build's does. Packed bytes that do not inflate answer a
 // bad block and stay as they were. A map's container (hundreds of kB) is
-// deflated in chunks on several threads and inflates the same.
-class SealedDrawings : public Builder, public ::testing::WithParamInterface<int> {};
+// deflated in chunks on several threads and inflates the same. On several
+// threads a sealed page's drawings are deflated while the next page is
+// made: each comes back to its own object, the last page's too.
+class SealedDrawings : public Builder, public ::testing::WithParamInterface<std::tuple<int, unsigned>> {};
 
 TEST_P(SealedDrawings, InflateWhereTheWriterWalksThem) {
-    testkit::Container drawing;
-    for (int i = 0; i < GetParam(); ++i)
-        drawing.add(nuvik::pci_kind::kRect, i % 500, 2 * (i % 300), i % 500 + 10, 2 * (i % 300) + 10,
-                    {testkit::pen(1, 0x102030 + uint32_t(i % 7))});
-    const std::string container = drawing.str();
-    if (GetParam() > 100) {
-        ASSERT_GT(container.size(), 2 * nuvik::chunk_deflater::kChunkSize);
+    const auto [shapes, threads] = GetParam();
+    // Each drawing its own, so that one put back on another object shows.
+    auto make = [&](int shift) {
+        testkit::Container drawing;
+        for (int i = 0; i < shapes; ++i)
+            drawing.add(nuvik::pci_kind::kRect, i % 500 + shift, 2 * (i % 300), i % 500 + 10,
+                        2 * (i % 300) + 10, {testkit::pen(1, 0x102030 + uint32_t(i % 7))});
+        return drawing.str();
+    };
+    const std::vector<std::string> containers = {make(0), make(1), make(2), make(3)};
+    if (shapes > 100) {
+        ASSERT_GT(containers[0].size(), 2 * nuvik::chunk_deflater::kChunkSize);
     }
+    // Pages of one, two and one drawing; the last page's is laid out at the build.
+    const std::vector<std::vector<size_t>> pages = {{0}, {1, 2}, {3}};
     auto describe = [&](CofifBuilder& b, bool seal) {
-        b.set_packing_threads(4);
+        b.set_packing_threads(threads);
         b.add_font("Times", 20);
-        for (int n = 0; n < 3; ++n) {
-            b.add_page().add_paragraph().add_run("p", 0, 12).add_graphic(container, 20, 20, 5, 5);
+        for (const std::vector<size_t>& page : pages) {
+            Paragraph& p = b.add_page().add_paragraph();
+            p.add_run("p", 0, 12);
+            for (size_t d : page) p.add_graphic(containers[d], 20, 20, 5, 5);
             if (seal) b.seal_pages();
         }
     };
@@ -723,7 +734,7 @@ TEST_P(SealedDrawings, InflateWhereTheWriterWalksThem) {
     for (long i = 0; i < handle_size(objects) / 140; ++i)
         if ((*objects)[i].get_object_type() == c_object::kGraphic)
             drawings.push_back((*objects)[i].get_object_hndl());
-    ASSERT_EQ(drawings.size(), 3u);
+    ASSERT_EQ(drawings.size(), containers.size());
     auto walk = [](char** h, int64_t operation) {
         afs_pict_container_ref ref{};
         ref.picture = h;
@@ -732,25 +743,24 @@ TEST_P(SealedDrawings, InflateWhereTheWriterWalksThem) {
     };
     auto bytes = [](char** h) { return std::string(*h, static_cast<size_t>(handle_size(h))); };
     nuvik::pci_packed_header head;
-    // The first two pages were sealed; the last page's drawing is laid out at the build.
-    for (int k = 0; k < 2; ++k) {
-        ASSERT_LT(handle_size(drawings[k]), long(container.size()) / 4);
+    for (size_t k = 0; k < 3; ++k) {
+        ASSERT_LT(handle_size(drawings[k]), long(containers[k].size()) / 4);
         std::memcpy(&head, *drawings[k], sizeof head);
         EXPECT_EQ(head.magic, nuvik::kPciPackedMagic);
-        EXPECT_EQ(head.size, container.size());
+        EXPECT_EQ(head.size, containers[k].size());
     }
-    EXPECT_EQ(bytes(drawings[2]), container);
+    EXPECT_EQ(bytes(drawings[3]), containers[3]);
     HLock(drawings[1]);
-    for (char** h : {drawings[0], drawings[1]}) {
-        EXPECT_EQ(walk(h, nuvik::kPciStart), 0);
-        EXPECT_EQ(bytes(h), container);
-        EXPECT_EQ(walk(h, nuvik::kPciEnd), 0);
+    for (size_t k = 0; k < 3; ++k) {
+        EXPECT_EQ(walk(drawings[k], nuvik::kPciStart), 0);
+        EXPECT_TRUE(bytes(drawings[k]) == containers[k]) << k;
+        EXPECT_EQ(walk(drawings[k], nuvik::kPciEnd), 0);
     }
     EXPECT_TRUE(HGetState(drawings[1]) & (1 << kHandleLockedBit));
 
     // Damaged: the deflated bytes cut short.
     std::string packed(sizeof head, '\0');
-    head = {nuvik::kPciPackedMagic, 0, container.size()};
+    head = {nuvik::kPciPackedMagic, 0, containers[0].size()};
     std::memcpy(packed.data(), &head, sizeof head);
     packed += std::string(40, 'x');
     char** damaged = NewHandle(static_cast<Size>(packed.size()));
@@ -760,7 +770,8 @@ TEST_P(SealedDrawings, InflateWhereTheWriterWalksThem) {
     DisposeHandle(damaged);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, SealedDrawings, ::testing::Values(60, 12000));
+INSTANTIATE_TEST_SUITE_P(Sizes, SealedDrawings,
+                         ::testing::Combine(::testing::Values(60, 12000), ::testing::Values(1u, 4u)));
 
 // A block deflated in chunks inflates to itself, and the bytes do not
 // depend on the number of threads; at chunk boundaries and past them.
