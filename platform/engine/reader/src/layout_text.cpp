@@ -1672,7 +1672,11 @@ bool measure_ends_at(const std::vector<rect>& boxes, const std::vector<band>& ba
 // do. A lone piece does so only
 // level with the zone's first row, a short one from the text's left edge
 // with longer lines under it (an entry's title and date, where the zone
-// ends under the entry's first lines) or ending at the text's measure, as
+// ends under the entry's first lines), a long one from that edge, set
+// at a tab stop further off than a line's height, over shorter lines only
+// (a letterhead's name and its document's title over the address: no
+// paragraph's lines fall short of its first line's end so) or ending at
+// the text's measure, as
 // a row outside the zone does (the last entry's date, short lines under
 // it), or no further from its row than the row's own pieces stand apart
 // (the last of a row of choices, each after its box): beside a
@@ -1767,6 +1771,7 @@ void drop_row_ends(const std::vector<rect>& boxes, const std::vector<char>& fixe
                     }
                 title_row = level && row_x0 <= x0 + kAlignTolerance &&
                             (under_x1 - row_x1 >= kShortLine * (under_x1 - x0) ||
+                             (row_x1 - under_x1 >= kShortLine * (row_x1 - x0) && piece.x0 - row_x1 > line) ||
                              measure_ends_at(boxes, bands, z, row_x0, piece.x1));
             }
             const bool enough = pieces >= kRowEndsMin || title_row;

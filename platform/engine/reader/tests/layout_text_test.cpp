@@ -1511,8 +1511,9 @@ TEST(OrderReading, ContentsRowsWithLeadersAreNoColumns) {
 // column of text beside the lines, row after row, and notes in the margin
 // ending where their words do, stay columns read after the text. A lone
 // piece does so on a short first row from the lines' edge, longer lines
-// under it (an entry's title and date, the lines under it its first ones)
-// or ending at the measure of a row across the page over them (the last
+// under it (an entry's title and date, the lines under it its first ones),
+// on a long first row over shorter lines (a letterhead's name and its
+// document's title over an address) or ending at the measure of a row across the page over them (the last
 // entry's date, only short lines under it); beside a row set in (a label
 // under a form's field) or out past that measure (a note in the margin)
 // it stays a column. A piece within a line's height of a later row's
@@ -1534,6 +1535,7 @@ TEST(OrderReading, PiecesEndingRowsReadWithTheirRows) {
         {"notes in the margin", {0, 4}, 30, 0, 140, 0, false},
         {"one piece alone", {4}, 0, 0, 140, 0, false},
         {"one piece ending a title", {0}, 0, 0, 70, 0, true},
+        {"one piece ending a long first row", {0}, 0, 0, 200, 0, true},
         {"one piece beside a row set in", {0}, 0, 50, 70, 0, false},
         {"one piece ending the measure", {0}, 0, 0, 140, 500, true},
         {"one piece past the measure", {0}, 0, 0, 140, 470, false},
