@@ -23,8 +23,9 @@ constexpr float kAutoLine = 1.2f;
 // The least exact line height, in sizes, that still shows a line whole
 // (capitals and descenders take less than the size).
 constexpr float kLeastLine = 1.0f;
-// What an office program adds to a ruled row beside its text: the rules'
-// width (a row filled to its height grows by it).
+// What an office program adds to a ruled row beside its text, at least:
+// the rules' width, half of the one over the row and half of the one
+// under it (a row filled to its height grows by it).
 constexpr float kRuleRoom = 0.5f;
 // Points from which a rule over a row is heavy (a panel's bar between its
 // parts): the office program sets the row's text under its whole width.
@@ -47,7 +48,9 @@ float cell_room(const table_cell& c, const reader::table& t) {
     float rules = 0;
     if (!t.borders.empty()) {
         const segment* over = rule_along(t, true, c.box.y0, c.box.x0, c.box.x1);
-        rules = std::max(kRuleRoom, over && over->width >= kHeavyRule ? over->width : 0.0f);
+        const segment* under = rule_along(t, true, c.box.y1, c.box.x0, c.box.x1);
+        const float halves = ((over ? over->width : 0.0f) + (under ? under->width : 0.0f)) / 2;
+        rules = std::max(kRuleRoom, over && over->width >= kHeavyRule ? over->width : halves);
     }
     return float(clamp_short(c.box.y1) - clamp_short(c.box.y0)) - rules;
 }

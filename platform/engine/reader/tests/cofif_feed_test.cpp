@@ -261,20 +261,23 @@ TEST(BuildCofif, TableCellsAndBorders) {
 // An empty cell's paragraph mark takes its row's face and size and a line
 // of the row's height (a twip more), where an office program would set it
 // at its own default size and make a row of small text taller; a ruled
-// row keeps room for its rules, under a heavy rule (a panel's bar) its
-// whole width, which the office program sets the row's text under: the
-// rows grew by it, the text sliding down past the panel's rules drawn at
-// their places.
+// row keeps room for its rules, half of each thin one over and under it
+// (a schedule's rows of 1 point rules each grew by a point, and its last
+// rows ran onto a page of their own), under a heavy rule (a panel's bar)
+// its whole width, which the office program sets the row's text under:
+// the rows grew by it, the text sliding down past the panel's rules drawn
+// at their places.
 TEST(BuildCofif, AnEmptyCellTakesItsRowsSizeAndHeight) {
     const struct {
-        float over;  // the width of the rule over the row, 0 for none at all
+        float over, under;  // the widths of the rules over and under the row, 0 for none at all
         const char* empty;
         const char* text;
     } cases[] = {
-        {1, ": \"\\r\" exact line 11.55", "before 3 after 0: \"text\\r\" exact line 8.25"},
-        {0, ": \"\\r\" exact line 12.05", "before 3 after 0: \"text\\r\" exact line 8.25"},
-        {3, ": \"\\r\" exact line 9.05", "before 2 after 0: \"text\\r\" exact line 7\n"},
-        {6, ": \"\\r\" exact line 6.05", "before 0 after 0: \"text\\r\" exact line 7\n"},
+        {1, 1, ": \"\\r\" exact line 11.05", "before 3 after 0: \"text\\r\" exact line 8\n"},
+        {0.5f, 0.5f, ": \"\\r\" exact line 11.55", "before 3 after 0: \"text\\r\" exact line 8.25"},
+        {0, 0, ": \"\\r\" exact line 12.05", "before 3 after 0: \"text\\r\" exact line 8.25"},
+        {3, 1, ": \"\\r\" exact line 9.05", "before 2 after 0: \"text\\r\" exact line 7\n"},
+        {6, 1, ": \"\\r\" exact line 6.05", "before 0 after 0: \"text\\r\" exact line 7\n"},
     };
     for (const auto& c : cases) {
         std::vector<table> tables = two_cell_table(72, 100, 272, 112);
@@ -284,7 +287,7 @@ TEST(BuildCofif, AnEmptyCellTakesItsRowsSizeAndHeight) {
         tables[0].cells[0].paragraphs.push_back(p);
         if (c.over == 0) tables[0].borders.clear();
         for (segment& rule : tables[0].borders)
-            if (rule.y0 == 100 && rule.y1 == 100) rule.width = c.over;
+            if (rule.horizontal()) rule.width = rule.y0 == 100 ? c.over : c.under;
         const std::string dump = dump_of(page_with_tables(tables));
         const size_t cell = dump.find("  cell 1 [");
         ASSERT_NE(cell, std::string::npos) << dump;
