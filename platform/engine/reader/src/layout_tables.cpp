@@ -769,6 +769,7 @@ constexpr size_t k_head_lines = 3;      // lines a head cell wraps to, at most
 constexpr float k_head_leading = 0.5f;  // line heights of white between a head cell's lines, at most
 constexpr float k_head_align = 0.35f;   // line heights within which head cells stand alike in their row
 constexpr float k_head_apart = 0.6f;    // of the white under a head row: its cells' lines stand closer
+constexpr float k_pair_pitch = 0.15f;   // of a row's height: a two-column list's first row keeps its pitch
 constexpr float k_cell_pad = 4.0f;      // points a cell's padding keeps its shaded paragraph inside it
 constexpr size_t k_beside_rows = 3;     // rows, at least, whose text beside rules makes them a wider table's
 constexpr float k_writing_least = 10.0f;  // points between writing lines, at least
@@ -1200,7 +1201,7 @@ bool one_row_of_cells(const std::vector<const text_line*>& band, const std::vect
 bool head_row_over(const std::vector<text_line>& lines, const table& t, bool may_move,
                    std::vector<float>& col_x, std::vector<char>& used, float& top) {
     const size_t ncols = t.col_x.size() - 1;
-    if (ncols < 3 || t.row_y.size() < 2) return false;
+    if (ncols < 2 || t.row_y.size() < 2) return false;
     std::vector<const text_line*> inner = lines_inside(lines, t.box);
     if (inner.empty()) return false;
     std::vector<float> heights;
@@ -1262,6 +1263,24 @@ void take_head_row(const std::vector<text_line>& lines, table& t) {
     // cell empty, the list's head row repeated over it on a later page).
     const auto named = size_t(std::count(used.begin(), used.end(), 1));
     if ((used[0] && named < ncols && !lines_up_with_rows(lines, t, top)) || named < 2) return;
+    // A list of two columns (a summary's labels and figures) takes a row
+    // over it only as one of its own: both cells set where the rows' are,
+    // in the rows' size, a row's pitch over the first (a caption over the
+    // labels fills one cell; a label over a panel's bar, or a larger
+    // line, is no row of the rows under it).
+    if (ncols < 3) {
+        if (t.row_y.size() < 3 || !lines_up_with_rows(lines, t, top)) return;
+        const float pitch = t.row_y[1] - t.row_y[0];
+        const std::vector<const text_line*> head =
+            lines_inside(lines, {t.box.x0 - k_tol, top - k_tol, t.box.x1 + k_tol, t.box.y0});
+        const std::vector<const text_line*> first =
+            lines_inside(lines, {t.box.x0, t.row_y[0], t.box.x1, t.row_y[1]});
+        if (head.empty() || first.empty()) return;
+        for (const text_line* h : head)
+            if (std::fabs(first.front()->baseline - h->baseline - pitch) > k_pair_pitch * pitch ||
+                std::fabs(h->size() - first.front()->size()) > k_pair_pitch * first.front()->size())
+                return;
+    }
     t.col_x = std::move(col_x);
     t.box.y0 = top - k_head_pad;
     t.row_y.insert(t.row_y.begin(), t.box.y0);
@@ -1936,7 +1955,7 @@ void take_head_row_over_grid(const std::vector<text_line>& lines, const std::vec
     std::vector<char> used;
     float top = 0;
     if (t.borders.empty()) return;
-    if (!head_row_over(lines, t, false, col_x, used, top) ||
+    if (t.col_x.size() < 4 || !head_row_over(lines, t, false, col_x, used, top) ||
         std::count(used.begin(), used.end(), 1) != long(used.size())) {
         take_title_band(lines, shapes, t, others);
         return;

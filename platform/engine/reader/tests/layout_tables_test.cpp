@@ -4332,6 +4332,52 @@ TEST(TablesFromHrules, AFirstRowOverTheTopRuleMayLeaveACellEmpty) {
     }
 }
 
+// A summary of two columns ruled under each row (a statement's labels and
+// figures) leaves its first row over the top rule: with a cell in each
+// column set where the rows' are, in their size and a row's pitch over
+// the first, it is the table's first row (else a heading beside it read
+// into its cell). A caption over the labels, a larger line or a label set
+// further off (over a panel's bar) stays out.
+TEST(TablesFromHrules, ATwoColumnListsFirstRowOverTheTopRuleJoinsIt) {
+    struct {
+        const char* name;
+        const char* value;  // the first row's figure, if any
+        float size, y;      // the first row's size and baseline
+        const char* first_column;
+    } cases[] = {
+        {"a first row", "Dr H. Okafor", 9, 100, "Client|Opening balance|Money in|Money out|Closing balance|"},
+        {"a caption over the labels", nullptr, 9, 100, "Opening balance|Money in|Money out|Closing balance|"},
+        {"a larger line", "Dr H. Okafor", 13, 100, "Opening balance|Money in|Money out|Closing balance|"},
+        {"a line further off", "Dr H. Okafor", 9, 96, "Opening balance|Money in|Money out|Closing balance|"},
+    };
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        std::string ink = "BT ";
+        auto text = [&](float x, float y, float size, const std::string& s) {
+            ink += "/F1 " + std::to_string(size) + " Tf 1 0 0 1 " + std::to_string(x) + " " +
+                   std::to_string(792 - y) + " Tm (" + s + ") Tj ";
+        };
+        text(80, tc.y, tc.size, "Client");
+        if (tc.value) text(250, tc.y, tc.size, tc.value);
+        const char* rows[][2] = {{"Opening balance", "2,143.56"},
+                                 {"Money in", "17,883.35"},
+                                 {"Money out", "13,945.81"},
+                                 {"Closing balance", "6,081.10"}};
+        for (int r = 0; r < 4; r++) {
+            text(80, 115 + 15 * float(r), 9, rows[r][0]);
+            text(250, 115 + 15 * float(r), 9, rows[r][1]);
+        }
+        ink += "ET 0.8 G 0.4 w ";
+        for (int r = 0; r < 5; r++) {
+            const std::string y = std::to_string(792 - (104 + 15 * r));
+            ink += "75 " + y + " m 330 " + y + " l S ";
+        }
+        document_model doc;
+        ASSERT_NO_FATAL_FAILURE(read_page_of_one_table(ink, doc));
+        EXPECT_EQ(first_column(doc.pages[0].tables[0]), tc.first_column) << dump_of(doc);
+    }
+}
+
 // A list ruled under each row, taller than a table between rules may be,
 // its later rows keeping other columns (longer descriptions across the
 // bound the rows over them keep, a note beside them): it comes out as two
