@@ -403,6 +403,11 @@ long c_rtfwritefilter::write_paragraph_runs(AreaRecords& rec, const pararecord& 
         err = write_run_text(rec, style, para, pos, run_end, area_ended);
         put('}');
         if (link != nullptr) put("}}");
+        if (io_->table_took_before) {
+            io_->table_took_before = false;
+            resume_paragraph(para, true);
+            put(' ');
+        }
         if (ruby != nullptr) {
             // The base text is the field's result too: readers that do not
             // lay out the instruction show the result.

@@ -238,6 +238,14 @@ void c_rtfwritefilter::rtf_write_complex_script(const stylerecord& s) {
     word(cw::kLtrRun);
 }
 
+void c_rtfwritefilter::resume_paragraph(const pararecord& p, bool spent_before) {
+    word(cw::kPard);
+    if (io_->in_table && io_->area_type == c_area::kTableCell) word(cw::kInTable);
+    long mask = rtf_if_para_is_not_default(p);
+    if (spent_before) mask &= ~para_mask::kBefore;
+    if (mask != 0) rtf_write_changed_para(p, mask);
+}
+
 void c_rtfwritefilter::rtf_write_changed_para(const pararecord& p, long mask) {
     const bool list_mode = io_->has_lists && (mask & para_mask::kList);
     if (mask & para_mask::kLeft) word(cw::kLeftIndent, p.lm * 20L);

@@ -194,6 +194,7 @@ struct rtf_write_iorec {
     bool page_break_pending = false;  // a page break to write after the paragraph mark
     bool section_new_page = false;    // the page break before a section break starts its page
     bool break_before_table = false;  // the page break before a table breaks before its first row
+    bool table_took_before = false;   // a table in the run being written took its paragraph's space before
     long current_section = 1;         // the section being written, from 1
     // The section being written, to start it again on a new page.
     long section_columns = 1, section_gap = 0;
@@ -286,6 +287,10 @@ class c_rtfwritefilter {
     // LibreOffice set such text at its default size.
     void rtf_write_complex_script(const stylerecord& s);
     void rtf_write_changed_para(const pararecord& p, long mask);
+    // The paragraph's look again after a table it holds. The mark over the
+    // table took the space before (`spent_before`): given again to the rest
+    // under it, it set all under the table that much lower than the page.
+    void resume_paragraph(const pararecord& p, bool spent_before);
     // Text: escaped script bytes of a run (Unicode records merged in).
     void rtf_write_unicode(uint32_t unit);
 

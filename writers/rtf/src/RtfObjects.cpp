@@ -136,16 +136,16 @@ long c_rtfwritefilter::write_object(c_object* o, AreaRecords& rec, const stylere
             // on the page (a table at the top of a form stood 9 points
             // high, over the logo drawn behind its first cell). After a page
             // break the table's first row takes the break instead.
-            if ((pos > 0 && rec.text()[pos - 1] != 13) ||
-                (!io.in_table && !io.in_textbox && !io.break_before_table))
-                word(cw::kPar);
+            const bool marked = (pos > 0 && rec.text()[pos - 1] != 13) ||
+                                (!io.in_table && !io.in_textbox && !io.break_before_table);
+            if (marked) word(cw::kPar);
             long err = rtf_write_table(o, para);
             if (err != 0) return err;
-            // Back to the paragraph and the run the table interrupted.
-            word(cw::kPard);
-            if (io.in_table && io.area_type == c_area::kTableCell) word(cw::kInTable);
-            long mask = rtf_if_para_is_not_default(para);
-            if (mask != 0) rtf_write_changed_para(para, mask);
+            // Back to the paragraph and the run the table interrupted; once
+            // the run's group closes the paragraph's look comes back with
+            // it, so it is written again there.
+            resume_paragraph(para, marked);
+            io.table_took_before = io.table_took_before || marked;
             write_plain();
             rtf_write_changed_style(style, rtf_if_style_is_not_default(style) | style_mask::kFont);
             put(' ');

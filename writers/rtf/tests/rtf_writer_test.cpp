@@ -364,6 +364,30 @@ TEST_F(RtfWriterTest, TableOpeningAParagraphStandsUnderItsMark) {
     ExpectInBody("\\pard\\sl-20\\sb160 {\\f0\\fs24 \\par\\trowd");
 }
 
+// That mark took the paragraph's space before; the rest under the table
+// does without it, also once the run around the table closes and gives
+// the paragraph's look back (all under a report's heading table stood 25
+// points lower than the page, and its last lines ran onto pages of their
+// own).
+TEST_F(RtfWriterTest, TheParagraphsSpaceBeforeStandsOnlyOverItsTable) {
+    int font = builder.add_font("Times", 20);
+    ParagraphStyle spaced;
+    spaced.space_before = 40;
+    spaced.line_spacing = 1;
+    spaced.exact_line_spacing = true;
+    cofif_build::Page& page = builder.add_page();
+    page.add_paragraph(spaced)
+        .add_table()
+        .add_cell(100, 72, 120, 172)
+        .add_paragraph()
+        .add_run("Cell", font, 12);
+    page.add_paragraph().add_run("Next", font, 12);
+    ASSERT_EQ(Write(), 0);
+    const testkit::TempDir folder("rtf_table_space_once");
+    const std::string pdf = PdfOf(folder, rtf);
+    EXPECT_LT(WordTop(pdf, 1, "Next") - WordTop(pdf, 1, "Cell"), 30.0) << Body();
+}
+
 // A double rule under a total row is a double border of the cells above
 // it, each of its lines the rule's width; a single rule stays single.
 TEST_F(RtfWriterTest, DoubleRuleIsADoubleBorder) {
