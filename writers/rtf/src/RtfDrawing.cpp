@@ -674,6 +674,9 @@ void c_rtfwritefilter::write_top_level_place(const ShapeProps& s) {
     word(526, s.wrap);
     // Below the text, in the instance words as well as the property.
     if (s.behind) word(cw::kBelowText, 1);
+    // Shapes stack in the order the page draws them, also those that wait
+    // for their paragraph's end.
+    word(cw::kShapeZ, io.shape_z++);
     word(cw::kShapeId, 0);
 }
 
@@ -715,10 +718,10 @@ void c_rtfwritefilter::write_group_opening(const ShapeProps& shape, bool child) 
 long c_rtfwritefilter::write_shape(const ShapeProps& s, bool child) {
     rtf_write_iorec& io = *io_;
     if (s.type == 75 && s.picture.empty()) return 0;
-    // Pictures behind the text in the main text wait for their paragraph's
-    // end (see put_behind_pictures).
-    const bool waits =
-        s.behind && !child && io.area_type == c_area::kMainText && !io.in_table && !io.in_textbox;
+    // Pictures of the main text wait for their paragraph's end (see
+    // put_behind_pictures), as does what stands behind the text.
+    const bool waits = (s.behind || s.type == 75) && !child && io.area_type == c_area::kMainText &&
+                       !io.in_table && !io.in_textbox;
     const auto write_later = [this](const ShapeProps& shape) {
         std::string text;
         text.swap(script_);

@@ -58,7 +58,7 @@ constexpr long kStyleSheet = 1000, kCharScale = 1018, kEmfBlip = 1050, kBelowTex
                kSectLandscape = 1062, kLandscape = 1063, kKerning = 1064, kNoteNumber = 1065,
                kUnderlineDotted = 1066, kUnderlineDashed = 1067, kUnderlineLongDashed = 1068,
                kUnderlineDotDash = 1069, kUnderlineDotDotDash = 1070, kUnderlineWavy = 1071,
-               kHeaderDistance = 1072, kFooterDistance = 1073;
+               kHeaderDistance = 1072, kFooterDistance = 1073, kShapeZ = 1074;
 }  // namespace cw
 
 // The option bit of the Retain layout processing type (first word).
@@ -195,6 +195,7 @@ struct rtf_write_iorec {
     bool section_new_page = false;    // the page break before a section break starts its page
     bool break_before_table = false;  // the page break before a table breaks before its first row
     bool table_took_before = false;   // a table in the run being written took its paragraph's space before
+    long shape_z = 0;                 // the next top-level shape's place in the stacking order
     long current_section = 1;         // the section being written, from 1
     // The section being written, to start it again on a new page.
     long section_columns = 1, section_gap = 0;
@@ -349,12 +350,13 @@ class c_rtfwritefilter {
                         long to, bool* area_ended);
     long write_object(c_object* object, AreaRecords& rec, const stylerecord& style, const pararecord& para);
 
-    // Pictures behind the text met in a main-text paragraph (and the line
-    // of a ground drawn as a picture) wait for its end: LibreOffice starts
-    // a new paragraph at a text box that follows a picture in its paragraph
-    // (the new paragraph, spaced as the first, took the boxes to the next
-    // page). Behind the text, their place after the paragraph's other
-    // shapes draws nothing differently.
+    // Pictures met in a main-text paragraph (and what stands behind the
+    // text, with the line of a ground drawn as a picture) wait for its end:
+    // LibreOffice starts a new paragraph at a text box that follows a
+    // picture in its paragraph (the new paragraph, spaced as the first, took
+    // the boxes to the next page, and a shop page's price box stood a title
+    // line lower). Each shape's stacking place keeps them in the page's
+    // order.
     void put_behind_pictures();
 
   private:

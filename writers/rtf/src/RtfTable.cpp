@@ -299,6 +299,7 @@ long c_rtfwritefilter::writeFloatingTable(c_object* object, const pararecord& pa
     word(1027);
     word(805);
     word(1028);
+    word(cw::kShapeZ, io.shape_z++);
     word(cw::kShapeId, 1);
     for (auto [name, value] : {std::pair<long, long>{573, 0},
                                {574, 0},

@@ -32,9 +32,9 @@ TEST(RtfControlWords, EveryIdHasItsWord) {
     // column-break and the character-shading words, the six words of a
     // complex script's run, the name of the program that wrote it, the
     // two words of a landscape page, the kerning word, the note's number
-    // the six lines of an underline other than solid and the header's and
-    // footer's distances from the page's edge.
-    EXPECT_EQ(count, 306);
+    // the six lines of an underline other than solid, the header's and
+    // footer's distances from the page's edge and a shape's stacking place.
+    EXPECT_EQ(count, 307);
     EXPECT_EQ(words.word(1061), "\\generator");
     EXPECT_EQ(words.word(1062), "\\lndscpsxn");
     EXPECT_EQ(words.word(1063), "\\landscape");

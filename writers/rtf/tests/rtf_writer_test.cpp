@@ -799,7 +799,7 @@ TEST_F(RtfWriterTest, RectangleShapeWithPenAndFill) {
     ASSERT_EQ(Write(), 0);
     ExpectInBody(
         "{\\shp{\\*\\shpinst\\shpleft1000\\shptop2000\\shpright5000\\shpbottom3000\\shpfhdr0"
-        "\\shpbxpage\\shpbypage\\shpwr3\\shplid0{\\sp{\\sn fFlipH}{\\sv 0}}{\\sp{\\sn fFlipV}{\\sv 0}}"
+        "\\shpbxpage\\shpbypage\\shpwr3\\shpz0\\shplid0{\\sp{\\sn fFlipH}{\\sv 0}}{\\sp{\\sn fFlipV}{\\sv 0}}"
         "{\\sp{\\sn shapeType}{\\sv 1}}{\\sp{\\sn fillColor}{\\sv 255}}{\\sp{\\sn fFilled}{\\sv 1}}"
         "{\\sp{\\sn lineColor}{\\sv 16711680}}{\\sp{\\sn lineWidth}{\\sv 19050}}{\\sp{\\sn fLine}{\\sv "
         "1}}}}");
@@ -883,9 +883,9 @@ TEST_P(RtfGroundTest, FilledShapeBehindTheTextIsAPictureOfItsFill) {
         EXPECT_EQ(brush, 0x996633u);  // a colour reference holds red in its low byte
         ExpectInBody(
             "{\\shp{\\*\\shpinst\\shpleft1000\\shptop2000\\shpright5000\\shpbottom3000\\shpfhdr0\\shpbxpage"
-            "\\shpbypage\\shpwr3\\shpfblwtxt1\\shplid0{\\sp{\\sn fFlipH}{\\sv 0}}{\\sp{\\sn fFlipV}{\\sv 0}}"
-            "{\\sp{\\sn shapeType}{\\sv 75}}{\\sp{\\sn pib}{\\sv {\\pict\\picscalex100\\picscaley100\\picw200"
-            "\\pich50\\picwgoal4000\\pichgoal1000\\emfblip ");
+            "\\shpbypage\\shpwr3\\shpfblwtxt1\\shpz0\\shplid0{\\sp{\\sn fFlipH}{\\sv 0}}"
+            "{\\sp{\\sn fFlipV}{\\sv 0}}{\\sp{\\sn shapeType}{\\sv 75}}{\\sp{\\sn pib}{\\sv {\\pict"
+            "\\picscalex100\\picscaley100\\picw200\\pich50\\picwgoal4000\\pichgoal1000\\emfblip ");
         ExpectInBody("}}}{\\sp{\\sn fBehindDocument}{\\sv 1}}}}");
     }
     if (c.shape != nullptr)
@@ -927,10 +927,10 @@ INSTANTIATE_TEST_SUITE_P(
             "1}}"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A picture behind the text waits for its paragraph's end, whole however
-// large it is (LibreOffice broke a paragraph at a text box after a picture);
-// a picture before the text stays where it stands.
-TEST_F(RtfWriterTest, PictureBehindTheTextWaitsForItsParagraphsEnd) {
+// A picture waits for its paragraph's end, whole however large it is
+// (LibreOffice broke a paragraph at a text box after a picture), behind the
+// text or before it; its stacking place keeps the page's order.
+TEST_F(RtfWriterTest, PicturesWaitForTheirParagraphsEnd) {
     std::string png("\x89PNG\r\n\x1a\n", 8);
     png.resize(48 * 1024, '\x5a');  // past the size at which text is handed on
     Handle bytes = NewHandle(static_cast<Size>(png.size()));
@@ -961,14 +961,15 @@ TEST_F(RtfWriterTest, PictureBehindTheTextWaitsForItsParagraphsEnd) {
         .add_run("c", font, 12);
     ASSERT_EQ(Write(), 0);
     const std::string body = Body();
-    const size_t c = body.find("{\\f0\\fs24 c}"), front = body.find("\\shpwr3\\shplid0"),
-                 behind = body.find("\\shpfblwtxt1");
+    const size_t c = body.find("{\\f0\\fs24 c}"), front = body.find("\\shpwr3\\shpz1\\shplid0"),
+                 behind = body.find("\\shpfblwtxt1\\shpz0\\shplid0");
     ASSERT_NE(c, std::string::npos) << body.substr(0, 2000);
-    EXPECT_LT(front, c);
-    EXPECT_GT(behind, c);
-    // The waiting picture is whole, closed just before the paragraph's mark.
-    EXPECT_NE(body.find("{\\sp{\\sn fBehindDocument}{\\sv 1}}}}\\par}"), std::string::npos);
-    EXPECT_EQ(body.find("{\\shp", behind), std::string::npos);
+    EXPECT_GT(front, c) << body.substr(0, 2000);
+    EXPECT_GT(behind, c) << body.substr(0, 2000);
+    // The waiting pictures are whole, the last closed just before the
+    // paragraph's mark.
+    EXPECT_NE(body.find("5a}}}}}\\par}"), std::string::npos);
+    EXPECT_EQ(body.find("{\\shp", std::max(front, behind)), std::string::npos);
     DisposeHandle(bytes);
 }
 
@@ -1288,7 +1289,7 @@ TEST_F(RtfWriterTest, FloatingTableStandsInAShape) {
     ASSERT_EQ(Write(), 0);
     const std::string body = Body();
     EXPECT_NE(body.find("{\\shp{\\*\\shpinst\\shpleft1440\\shptop2880\\shpright3440\\shpbottom3280\\shpfhdr0"
-                        "\\shpbxpage\\shpbxignore\\shpbypage\\shpbyignore\\shplid1"),
+                        "\\shpbxpage\\shpbxignore\\shpbypage\\shpbyignore\\shpz0\\shplid1"),
               std::string::npos)
         << body;
     // Rows inside the shape start at the table's own left edge.
@@ -1517,6 +1518,13 @@ TEST_P(RtfGroupTest, GroupsNestAtAnyDepth) {
         expected = alone(3, 200, 100, 1000, 2200) +
                    "{\\shpgrp{\\*\\shpinst\\shpleft200\\shptop-30\\shpright4000\\shpbottom3000" + top +
                    inner_group + Prop("posrelh", 0) + Prop("posrelv", 0) + inner_members + after;
+    }
+    // Each shape on the page takes the next place in the stacking order.
+    for (size_t at = expected.find("\\shplid0"), z = 0; at != std::string::npos;
+         at = expected.find("\\shplid0", at + 1)) {
+        const std::string place = "\\shpz" + std::to_string(z++);
+        expected.insert(at, place);
+        at += place.size();
     }
     if (retain) options[1] = 0x80;
     int font = builder.add_font("Times", 20);
