@@ -226,8 +226,9 @@ void write_drawing(art::RecordWriter& out, const std::vector<FloatingShape>& sha
 
     if (count == 0) return;
     // Anchors: each shape's mark, then its place on the page. A drawing
-    // lies behind the text; a text box stands in front of what the page
-    // draws, unless it holds words set invisibly (text_box_behind_text).
+    // lies behind the text (a picture as its wrap says); a text box stands
+    // in front of what the page draws, unless it holds words set invisibly
+    // (text_box_behind_text).
     // Neither takes room from the text.
     for (const FloatingShape& s : shapes) put32(*anchor_table, s.cp);
     put32(*anchor_table, end_cp);
@@ -238,7 +239,8 @@ void write_drawing(art::RecordWriter& out, const std::vector<FloatingShape>& sha
             put32(*anchor_table, twips(boxes[i][k] - (k % 2 ? s.origin.second : s.origin.first)));
         constexpr uint32_t kOnPage = 1u << 1 | 1u << 3, kNoWrap = 3u << 5, kBehind = 1u << 14;
         const bool text = s.story != 0 || (s.parts.size() == 1 && s.parts.front().story != 0);
-        put16(*anchor_table, kOnPage | kNoWrap | (!text || lone_box_behind[i] ? kBehind : 0));
+        const bool behind = text ? lone_box_behind[i] : s.parts.size() != 1 || s.parts.front().behind;
+        put16(*anchor_table, kOnPage | kNoWrap | (behind ? kBehind : 0));
         put32(*anchor_table, 0);
     }
 }

@@ -3,9 +3,11 @@
 // (lines, rectangles, ellipses, free-form outlines and pictures), so that a
 // reader draws them itself instead of showing a picture of them.
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "compound/ShapeBuilder.h"
+#include "engine/picture_container.h"
 #include "frame/byte_order.h"
 #include "frame/engine_records.h"
 #include "frame/picture_records.h"
@@ -99,8 +101,15 @@ long read_shape(callback_t cb, char** shape, art::PictureStore& pictures, std::v
     if (!picture && std::none_of(source.tags.begin(), source.tags.end(),
                                  [](const art::ShapeTag& tag) { return tag.id == P::kPen; }))
         s.properties.Add(art::pid::kLineBooleans, kNoLine);
-    // Drawings lie behind the text, as the page paints them.
-    s.properties.Add(art::pid::kGroupShapeBooleans, kBehindText);
+    // Drawings lie behind the text, as the page paints them; a picture only
+    // when its wrap says so, as the other writers lay it: behind the text
+    // with the page's drawn grounds, an infobox's photo was hidden under
+    // its box's fill.
+    s.behind = !picture || std::any_of(source.tags.begin(), source.tags.end(), [](const art::ShapeTag& tag) {
+        return tag.id == P::kWrap && tag.data != nullptr && tag.length >= sizeof(nuvik::afs_pci_wrap) &&
+               tag.data[offsetof(nuvik::afs_pci_wrap, wrap)] == nuvik::pci_wrap::kBehindText;
+    });
+    if (s.behind) s.properties.Add(art::pid::kGroupShapeBooleans, kBehindText);
     // A line from bottom left to top right.
     s.flip_v = kind == kLineKind && header.kind_parameter == 1;
     s.top = std::min(header.Top(), header.Bottom());

@@ -224,6 +224,7 @@ struct DrawnShape {
     double top = 0, left = 0, bottom = 0, right = 0;
     uint32_t story = 0;
     TextBox box;
+    bool behind = true;  // laid behind the text
 };
 
 // The box an anchor gives a shape turned by `degrees`: a shape turned by

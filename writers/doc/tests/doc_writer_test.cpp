@@ -1593,6 +1593,49 @@ TEST_F(Writer, TextBoxesBehindTheTextLieUnderThePicture) {
     EXPECT_NE(text.find("searchable"), std::string::npos) << text;
 }
 
+// A picture lies behind the text only when its wrap says so, as in the
+// other writers: laid there always, an infobox's photo was hidden under the
+// fill of the box drawn round it.
+TEST_F(Writer, APictureLiesBehindTheTextOnlyWhenItsWrapSaysSo) {
+    const testkit::TempDir pictures("doc_picture_layer");
+    const std::string file = pictures.write("red.png", std::string(kRedPixel, sizeof kRedPixel - 1)).string();
+    FSRef ref{};
+    ASSERT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>(file.c_str()), &ref, nullptr), noErr);
+    for (const bool behind : {false, true}) {
+        std::vector<uint8_t> photo;
+        nuvik::pci_begin(photo);
+        nuvik::afs_pci_shape_header picture{};
+        picture.kind = nuvik::pci_kind::kPicture;
+        picture.subtype = tvmac_fcc("PNGf");
+        picture.SetEdges(72, 72, 172, 172);
+        std::vector<uint8_t> place(reinterpret_cast<const uint8_t*>(&ref),
+                                   reinterpret_cast<const uint8_t*>(&ref) + 80);
+        place.insert(place.end(), {1, 0, 0, 0});
+        std::vector<nuvik::pci_property> properties = {{nuvik::pci_tag::kPictureFile, 1, place}};
+        if (behind) properties.push_back({nuvik::pci_tag::kWrap, 1, {0, 0, nuvik::pci_wrap::kBehindText, 0}});
+        nuvik::pci_append_shape(photo, picture, properties);
+        CofifBuilder b(testkit::host::callback);
+        int f = b.add_font("Times New Roman", 20);
+        b.add_page()
+            .add_paragraph()
+            .add_run("body", f, 12)
+            .add_graphic(std::string(photo.begin(), photo.end()), 100, 100, 72, 72);
+        ASSERT_NE(written(b), "");
+        const std::string flat = testkit::read_file(convert("fodt"));
+        const size_t image = flat.find("<draw:image");
+        ASSERT_NE(image, std::string::npos) << flat.substr(0, 2000);
+        const size_t frame = flat.rfind("<draw:frame", image);
+        const size_t name = flat.find("draw:style-name=\"", frame) + 17;
+        const std::string style = flat.substr(name, flat.find('"', name) - name);
+        const size_t at = flat.find("style:name=\"" + style + "\"");
+        ASSERT_NE(at, std::string::npos) << style;
+        EXPECT_EQ(flat.substr(at, flat.find("</style:style>", at) - at).find("run-through=\"background\"") !=
+                      std::string::npos,
+                  behind)
+            << flat.substr(at, 600);
+    }
+}
+
 // A floating drawing of a filled rectangle and a picture is a group of two
 // OfficeArt shapes that LibreOffice draws itself; the picture is in the
 // store, nothing is left unreleased.
