@@ -132,6 +132,8 @@ constexpr float kSameSizePt = 0.125f;       // points glyphs of one size may dif
 constexpr float kShortLine = 0.15f;         // share of the column a line ends short of its edge
 constexpr float kFitSlack = 0.5f;           // points a word must fit by to have fit at a line's end
 constexpr size_t kMeasureLines = 3;         // lines that reach a run's widest, at least, to show its measure
+constexpr float kJustifiedShare = 0.6f;     // share of a run's worded lines at its measure: justified text
+constexpr float kJustifiedShortEm = 2.0f;   // em short of a justified run's measure: a paragraph's last line
 constexpr float kParagraphLeadPt = 1.5f;    // points of lead over the usual step, at least: a paragraph gap
 constexpr float kParagraphLeadEm = 0.15f;   // em, likewise
 constexpr size_t kLeadMeasureSteps = 2;     // line steps a run needs before lead over them counts
@@ -4721,6 +4723,13 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const 
     size_t at_measure = 0;
     for (size_t i = 0; i < lines.size(); i++) at_measure += reaches(i) ? 1 : 0;
     const bool has_measure = at_measure >= kMeasureLines;
+    // Most lines of words end at the measure: justified text, where only a
+    // paragraph's last line stops short of it.
+    size_t worded = 0;
+    for (const text_line& l : lines)
+        worded += l.horizontal &&
+                  std::any_of(l.glyphs.begin(), l.glyphs.end(), [](const glyph& g) { return g.c == U' '; });
+    const bool justified_run = has_measure && float(at_measure) >= kJustifiedShare * float(worded);
     // The usual baseline step of the run, to tell a paragraph gap.
     std::vector<float> steps;
     for (size_t i = 1; i < lines.size(); i++) {
@@ -5090,6 +5099,15 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const 
             else if (stopped_short && (l.box.x0 <= prev.box.x0 + size || hangs_before(prev, l)))
                 start = true;  // the previous line stopped short: its paragraph ended (a label
                                // hanging before it, "To:" before an address, is no indent)
+            else if (justified_run && d > 0 && d <= gap && !size_change && cur.lines.size() > 1 &&
+                     reading_side(prev) <= 0 &&
+                     cur.lines[cur.lines.size() - 2].box.x1 >= measure - kAlignTolerance &&
+                     prev.box.x1 < measure - kJustifiedShortEm * size &&
+                     !near(l.box.x1, prev.box.x1, kAlignTolerance) && l.box.x0 <= prev.box.x0 + size &&
+                     !prev.glyphs.empty() && prev.glyphs.back().c != U'-' && !is_lower(l.glyphs.front().c))
+                start = true;  // in justified text, a line short of the measure under one that
+                               // reaches it is its paragraph's last (lines beside a float stop short
+                               // together)
             else if (reading_side(prev) > 0 && reading_side(l) > 0 && col.width() > kWideColumnEm * size &&
                      prev.box.x0 > col.x0 + kShortLine * col.width() + psize &&
                      l.box.x1 >= prev.box.x1 - size)

@@ -29,6 +29,24 @@ std::u32string words_of(size_t n, const std::u32string& phrase, const std::u32st
     return t;
 }
 
+// A line of `phrase` from x0 on the baseline y, its spaces stretched to
+// end at x1 (a justified line's), or left as they are for a `last` line,
+// which ends about there.
+text_line justified_line(float x0, float x1, float y, bool last, const std::u32string& phrase = U"word text ",
+                         const std::u32string& first = U"") {
+    text_line l = make_line(words_of(size_t((x1 - x0) / 5) - (last ? 0 : 4), phrase, first), x0, y);
+    const float spaces =
+        float(std::count_if(l.glyphs.begin(), l.glyphs.end(), [](const glyph& g) { return g.c == U' '; }));
+    float shift = 0;
+    for (glyph& g : l.glyphs) {
+        if (!last && g.c == U' ') shift += (x1 - l.box.x1) / spaces;
+        g.box.x0 += shift;
+        g.box.x1 += shift;
+    }
+    l.box.x1 = l.glyphs.back().box.x1;
+    return l;
+}
+
 // How many lines each paragraph holds.
 std::vector<size_t> line_counts(const std::vector<paragraph>& paras) {
     std::vector<size_t> counts;
@@ -156,21 +174,37 @@ TEST(BuildParagraphs, LinesBesideAFloatedPictureStandApartFromTheTextUnderIt) {
     const rect col{40, 80, 280, 300};
     for (const auto& c : cases) {
         std::vector<text_line> lines;
-        for (size_t i = 0; i < c.lines.size(); i++) {
-            const auto [x0, x1] = c.lines[i];
-            const bool last = i + 1 == c.lines.size();
-            text_line l = make_line(words_of(size_t((x1 - x0) / 5) - (last ? 0 : 4), U"word text "), x0,
-                                    100 + 12 * float(i));
-            const float spaces = float(
-                std::count_if(l.glyphs.begin(), l.glyphs.end(), [](const glyph& g) { return g.c == U' '; }));
-            float shift = 0;
-            for (glyph& g : l.glyphs) {
-                if (!last && g.c == U' ') shift += (x1 - l.box.x1) / spaces;
-                g.box.x0 += shift;
-                g.box.x1 += shift;
-            }
-            l.box.x1 = l.glyphs.back().box.x1;
-            lines.push_back(l);
+        for (size_t i = 0; i < c.lines.size(); i++)
+            lines.push_back(justified_line(c.lines[i].first, c.lines[i].second, 100 + 12 * float(i),
+                                           i + 1 == c.lines.size()));
+        EXPECT_EQ(line_counts(build_paragraphs(lines, col)), c.counts) << c.name;
+    }
+}
+
+// Justified paragraphs set with no indent and no lead between them (a
+// patent's numbered paragraphs): a line short of the measure under lines
+// that reach it ends its paragraph, though the next one's first word would
+// not have fit there. Lines beside a float stop short together; a line that
+// goes on in lower case is more of the sentence.
+TEST(BuildParagraphs, AJustifiedParagraphEndsAtALineShortOfTheMeasure) {
+    const struct {
+        const char* name;
+        std::vector<float> ends;  // each line's right end, down the run; 240 is the measure
+        bool beside_float;        // lines short of the measure are justified to their ends
+        const char32_t* opens;    // the fourth line's first word
+        std::vector<size_t> counts;
+    } cases[] = {
+        {"short last line", {240, 240, 215, 240, 240, 150}, false, U"[0006]", {3, 3}},
+        {"goes on in lower case", {240, 240, 215, 240, 240, 150}, false, U"wordings", {6}},
+        {"beside a float at the right", {240, 240, 240, 240, 215, 215, 240, 150}, true, U"[0006]", {8}},
+    };
+    const rect col{40, 80, 240, 300};
+    for (const auto& c : cases) {
+        std::vector<text_line> lines;
+        for (size_t i = 0; i < c.ends.size(); i++) {
+            const bool last = i + 1 == c.ends.size() || (c.ends[i] < 240 && !c.beside_float);
+            lines.push_back(justified_line(40, c.ends[i], 100 + 12 * float(i), last, U"Word text ",
+                                           i == 3 ? c.opens : U""));
         }
         EXPECT_EQ(line_counts(build_paragraphs(lines, col)), c.counts) << c.name;
     }
