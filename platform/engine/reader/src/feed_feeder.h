@@ -348,6 +348,12 @@ class feeder {
     // hang.
     size_t list_label_run(Paragraph& para, std::vector<glyph>& glyphs, const list_item& item, long list_id,
                           float text_at);
+    // Where a list item's text stands for its label's tab (0 for none):
+    // a hanging item's indent, or a stop added to `ps` where an item that
+    // wraps under its label sets its text apart.
+    float label_text_at(const paragraph& p, const list_item& item, bool in_cell, ParagraphStyle& ps);
+    // The edge tab stops count from: a cell's or a zone's column, else the margin.
+    float tab_origin(const paragraph& p, bool in_cell) const;
     // The sign a list label carries for `c` in the script: `c` itself, or
     // for a round black bullet the script has no byte for (a slide's black
     // circle) the script's own bullet, which the list can carry.

@@ -30,6 +30,9 @@ constexpr float kFlushRightShare = 0.5f;
 constexpr float kCentredHeadShare = 0.03f;
 // Room past a left-aligned paragraph's longest line, in its glyph size.
 constexpr float kLineEndRoom = 0.5f;
+// Em of white after a list label, at least, that sets its text apart as a
+// tab does.
+constexpr float kLabelGapTabEm = 1.5f;
 // Points past its longest line a paragraph the paper's edge cut off runs
 // to: room for the output's rounding, no more, as what each line lost past
 // the edge is not in the text, and the next line's first word must not
@@ -272,6 +275,10 @@ void feeder::runs(Paragraph& para, const std::vector<glyph>& glyphs, const std::
     }
 }
 
+float feeder::tab_origin(const paragraph& p, bool in_cell) const {
+    return in_cell || (p.in_column && in_zone_) ? p.column.x0 : margin_left_;
+}
+
 std::vector<int32_t> feeder::tab_stops(const paragraph& p, float origin) {
     std::vector<int32_t> stops;
     for (const text_line& l : p.lines)
@@ -484,7 +491,7 @@ ParagraphStyle feeder::para_style(const paragraph& p, bool in_cell, const placem
     // Tab stops count from where the indents do: a cell's or a zone's
     // column, else the page's margin (a column in no zone stands at its
     // place on the page, its indents from the margin).
-    ps.tabs = tab_stops(p, in_cell || (p.in_column && in_zone_) ? p.column.x0 : margin_left_);
+    ps.tabs = tab_stops(p, tab_origin(p, in_cell));
     // The writers take the first line's position from the same edge as
     // the left indent, not relative to it.
     ps.indent = std::max(0.0, ps.left + p.first_indent);
@@ -684,6 +691,25 @@ void feeder::keep_one_line(const paragraph& p, const std::vector<glyph>& glyphs,
     if (need > room) ps.right = std::max(0.0, ps.right - double(need - room + spare));
 }
 
+float feeder::label_text_at(const paragraph& p, const list_item& item, bool in_cell, ParagraphStyle& ps) {
+    if (p.first_indent < 0) return p.column.x0 + p.left_indent;
+    // An item whose lines wrap back under its label, its text set off from
+    // the label by white a tab's width (a transcript's "A." before an
+    // answer): the label's tab reaches a stop where the page sets the text,
+    // as a space would not.
+    if (p.lines.empty() || !p.lines[0].horizontal || item.label.empty()) return 0;
+    const std::vector<glyph>& g = p.lines[0].glyphs;
+    const size_t n = item.label_glyphs;
+    if (n >= g.size() || item.label.size() > n) return 0;
+    const float x = g[n].box.x0, size = std::max(1.0f, g[0].size);
+    if (x - g[item.label.size() - 1].box.x1 < kLabelGapTabEm * size) return 0;
+    const long pos = std::lround(x - tab_origin(p, in_cell));
+    if (pos <= 0 || pos > 32000) return 0;
+    ps.tabs.push_back(int32_t((uint32_t(pos) << 16) | uint32_t(kLeftTab)));
+    std::sort(ps.tabs.begin(), ps.tabs.end());
+    return x;
+}
+
 void feeder::text_paragraph(Area& area, const paragraph& p, bool in_cell,
                             const std::vector<const link*>& anchored, const std::vector<const note*>& notes,
                             const placement* at, const std::vector<int>& bookmarks, const list_item* item,
@@ -704,17 +730,16 @@ void feeder::text_paragraph(Area& area, const paragraph& p, bool in_cell,
         ps.drop_cap_chars = long(chars);
         ps.drop_cap_lines = p.lines[0].drop_cap;
     }
-    Paragraph& para = area.add_paragraph(ps);
-    open_section(para);
     // A list item's label (with the space after it) becomes the
     // paragraph's label run, so the text reads as it did.
     // (A note's mark inside the label keeps the paragraph plain.)
     bool mark_in_label = false;
     for (const note* n : notes) mark_in_label = mark_in_label || (item && n->mark_begin < item->label_glyphs);
-    size_t label = item && list_id > 0 && !mark_in_label
-                       ? list_label_run(para, glyphs, *item, list_id,
-                                        p.first_indent < 0 ? p.column.x0 + p.left_indent : 0.0f)
-                       : 0;
+    const bool labelled = item && list_id > 0 && !mark_in_label;
+    const float text_at = labelled ? label_text_at(p, *item, in_cell, ps) : 0.0f;
+    Paragraph& para = area.add_paragraph(ps);
+    open_section(para);
+    size_t label = labelled ? list_label_run(para, glyphs, *item, list_id, text_at) : 0;
     if (label > 0) glyphs.erase(glyphs.begin(), glyphs.begin() + long(label));
     // Each annotation at the first character it covers (the start of
     // the paragraph when it covers none), covering up to its last one;

@@ -671,6 +671,34 @@ TEST(BuildCofif, ListItemsCarryTheirLabelsAndLevels) {
     EXPECT_NE(dump.find(": \"1. first"), std::string::npos) << dump;
 }
 
+// An item whose lines wrap back under its label, its text set off from
+// the label by white a tab's width (a transcript's "A." before an answer):
+// a tab follows the label, to a stop where the text stands; the label read
+// with a space set the text at its end. Set off by a space, a space it
+// keeps.
+TEST(BuildCofif, ALabelSetOffByATabsWhiteTabsToItsTextOverLinesWrappedUnderIt) {
+    font_info f;
+    f.name = "Courier";
+    const struct {
+        const char* name;
+        std::u32string first;
+        const char* shown;
+    } cases[] = {
+        {"white a tab's width", U"A.    I placed the orders for", ": \"A.\\x09I placed"},
+        {"a space", U"A. I placed the orders for", ": \"A. I placed"},
+    };
+    for (const auto& c : cases) {
+        paragraph item = para(c.first, 0, 72, 160);
+        const paragraph wrapped = para(U"the fittings.", 0, 72, 172);
+        item.lines.push_back(wrapped.lines[0]);
+        item.box.add(wrapped.box);
+        item.line_spacing = 12;
+        const std::string dump = dump_of(one_page({f}, {item, para(U"Q. And then?", 0, 72, 196)}));
+        EXPECT_NE(dump.find(c.shown), std::string::npos) << c.name << "\n" << dump;
+        EXPECT_NE(dump.find("label @0 length"), std::string::npos) << c.name << "\n" << dump;
+    }
+}
+
 // A hanging label is followed by a tab wherever the indent clears the
 // label by a little (a slide's large bullet hangs little more than its
 // own width); a label the list cannot carry (a hollow sign outside the
