@@ -243,9 +243,12 @@ void feeder::runs(Paragraph& para, const std::vector<glyph>& glyphs, const std::
             // A space of another style stays in the run, unless it is in the
             // style of the word after it: it is that word's, and its width the
             // page's gap (a body text's space after a code span in a wider
-            // fixed-pitch face).
+            // fixed-pitch face). Nor does a space the page leaves bare take
+            // the run's underline or strike: it would join a struck word to
+            // the inserted one after it.
             if (i > start && !same(style_of(glyphs[i]), st) &&
-                (glyphs[i].c != U' ' || opens_next_run(glyphs, i)))
+                (glyphs[i].c != U' ' || opens_next_run(glyphs, i) ||
+                 (st.face & ~style_of(glyphs[i]).face & (c_style::kUnderline | c_style::kStrikeThrough))))
                 break;
             char32_t c = glyphs[i].c;
             // In a running head, and in the text boxes of a reading that

@@ -671,6 +671,37 @@ TEST(BuildCofif, ListItemsCarryTheirLabelsAndLevels) {
     EXPECT_NE(dump.find(": \"1. first"), std::string::npos) << dump;
 }
 
+// A bill's amendment: a struck word, a bare space, the inserted word
+// underlined. The space stands in a run of its own, bare as the page left
+// it: kept in the struck word's run, the strike joined the two words. A
+// space under the same line as the words either side stays in their run.
+TEST(BuildCofif, ABareSpaceAfterAStruckOrUnderlinedWordTakesNoLine) {
+    font_info f;
+    f.name = "Times-Roman";
+    const struct {
+        const char* name;
+        std::vector<uint8_t> lines;  // each glyph's decoration: 1 underlined, 2 struck
+        const char* runs;            // the runs' starts and faces, in order
+    } cases[] = {
+        {"struck, bare, underlined", {2, 2, 2, 2, 0, 1, 1, 1, 1}, "@0 face 0x800|@4 face 0x0|@5 face 0x8|"},
+        {"underlined across the space", {1, 1, 1, 1, 1, 1, 1, 1, 1}, "@0 face 0x8|"},
+    };
+    for (const auto& c : cases) {
+        paragraph p = para(U"1995 2026", 0, 72, 100);
+        for (size_t i = 0; i < c.lines.size(); i++) p.lines[0].glyphs[i].decoration = c.lines[i];
+        const std::string dump = dump_of(one_page({f}, {p}));
+        std::string runs;
+        for (size_t at = dump.find("  run "); at != std::string::npos; at = dump.find("  run ", at + 1)) {
+            const std::string line = dump.substr(at, dump.find('\n', at) - at);
+            const size_t off = line.find('@'), face = line.find("face ");
+            if (std::stoi(line.substr(off + 1)) >= 9) break;  // past the words
+            runs += line.substr(off, line.find(' ', off) - off) + " " +
+                    line.substr(face, line.find(' ', face + 5) - face) + "|";
+        }
+        EXPECT_EQ(runs, c.runs) << c.name << "\n" << dump;
+    }
+}
+
 // An item whose lines wrap back under its label, its text set off from
 // the label by white a tab's width (a transcript's "A." before an answer):
 // a tab follows the label, to a stop where the text stands; the label read
