@@ -1799,6 +1799,15 @@ void add_run(const column_run& run, bool has_neighbour, float above, int column,
             continue;
         }
         const rect& r = fb.boxes[size_t(item)];
+        // A highlight behind words is their runs' colour, no item between
+        // lines: read where its top comes, ahead of the line it marks (a
+        // marked word that starts a line), it would cut the paragraph.
+        const flow_item& what = fb.what[size_t(item)];
+        if (!pending.empty() && what.kind == flow_kind::drawing &&
+            size_t(what.index) < page.drawings.size() && page.drawings[size_t(what.index)].highlight) {
+            held.emplace_back(item, r.cy());
+            continue;
+        }
         if (!pending.empty() && pending.back().horizontal && fb.what[size_t(item)].kind != flow_kind::table &&
             r.height() <= kInRowItem * pending.back().box.height() && r.cy() > pending.back().box.y0 &&
             r.cy() < pending.back().box.y1) {

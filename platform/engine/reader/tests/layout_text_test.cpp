@@ -7925,3 +7925,34 @@ TEST(BuildParagraphs, EntriesOpenAtTheirHeadwordsAndHangTheirLinesIn) {
 }
 
 }  // namespace
+
+namespace {
+
+// Words marked with a highlight (a reviewer's comment anchor, a marker pen)
+// stay in their paragraph wherever they stand on the line: a mark opening
+// a line, read where its top comes, cut the paragraph there.
+TEST(ReadPage, AHighlightOpeningALineLeavesItsParagraphWhole) {
+    struct test_case {
+        const char* name;
+        int line;  // the line whose first words are marked
+    } cases[] = {
+        {"a middle line", 1},
+        {"the last line", 3},
+    };
+    for (const test_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string content;
+        for (int i = 0; i < 4; i++) {
+            const float y = 700 - 13 * float(i);
+            if (i == c.line) content += "1 0.9 0.8 rg 72 " + std::to_string(y - 3) + " 90 13 re f 0 g\n";
+            content += courier_line(i == 3 ? words(30) : words(72), 72, y);
+        }
+        content += courier_line("Next heading", 72, 630);
+        const std::vector<std::pair<std::string, align>> paras = read_paragraphs(content);
+        std::string text;
+        for (const auto& p : paras) text += p.first + "\n";
+        EXPECT_EQ(paras.size(), 2u) << text;
+    }
+}
+
+}  // namespace
