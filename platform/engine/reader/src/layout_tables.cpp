@@ -283,7 +283,7 @@ bool leaders_make_price_list(const std::vector<float>& seps,
     return leaders_in_every_column(crossed);
 }
 
-std::vector<segment> rules_from_shapes(const std::vector<shape>& shapes) {
+std::vector<segment> rules_from_shapes(const std::vector<shape>& shapes, bool rings) {
     std::vector<segment> raw;
     for (const shape& s : shapes) {
         if (s.stroke && !near_white(s.stroke_rgb) && s.line_width < 6) {
@@ -322,6 +322,15 @@ std::vector<segment> rules_from_shapes(const std::vector<shape>& shapes) {
                         break;
                 }
             }
+        } else if (segment pen; rings && s.even_odd && cell_outline(s, &pen)) {
+            // (A web page's box with its border all round, as a stroked
+            // rectangle's sides are.)
+            const float h = pen.width / 2;
+            const rect b = {s.box.x0 + h, s.box.y0 + h, s.box.x1 - h, s.box.y1 - h};
+            add_rule(raw, b.x0, b.y0, b.x1, b.y0, pen.width, pen.rgb, 0);
+            add_rule(raw, b.x1, b.y0, b.x1, b.y1, pen.width, pen.rgb, 0);
+            add_rule(raw, b.x0, b.y1, b.x1, b.y1, pen.width, pen.rgb, 0);
+            add_rule(raw, b.x0, b.y0, b.x0, b.y1, pen.width, pen.rgb, 0);
         } else if (s.fill && !near_white(s.fill_rgb)) {
             const rect& b = s.box;
             bool curved = std::any_of(s.cmds.begin(), s.cmds.end(),

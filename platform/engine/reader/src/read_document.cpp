@@ -2176,7 +2176,7 @@ void build_page(const rd_page& p, int number, font_table& fonts, page_model& pag
         std::vector<rect> boxes;
         for (const shape& s : shapes)
             if (cell_outline(s)) boxes.push_back(s.box);
-        take_rules_along_cells(page.tables, rules_from_shapes(shapes), boxes);
+        take_rules_along_cells(page.tables, rules_from_shapes(shapes, true), boxes);
     }
     trim_fills_under_strokes(shapes);
     page.drawings = drawings_of(std::move(shapes), page.tables, p.width, p.height);

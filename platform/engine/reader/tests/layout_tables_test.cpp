@@ -4549,3 +4549,59 @@ TEST(HeadingBars, NoTableRunsOnAcrossAHeadingsBand) {
     ASSERT_NE(move, std::string::npos) << dump;
     EXPECT_EQ(dump.compare(dump.rfind(" just ", move), 8, " just 1 "), 0) << dump;
 }
+
+// A box set beside running text, its border painted as a ring between two
+// rectangles (how a web page paints a box's border all round) as well as
+// stroked: the box's cell is bordered all round in the border's colour. The
+// ring's sides were no rules: the box came out bare.
+TEST(TablesFromFills, ABoxBorderedByARingKeepsItsBorder) {
+    struct test_case {
+        const char* name;
+        std::string border;
+    } cases[] = {
+        {"stroked", "0.75 0.22 0.17 RG 1.5 w 340.75 650.75 191.5 128.5 re S\n"},
+        {"a ring", "0.75 0.22 0.17 rg 340 650 193 130 re 341.5 651.5 190 127 re f*\n"},
+    };
+    auto line = [](float x, float y, const std::string& text) {
+        return "BT /F1 10 Tf " + std::to_string(x) + " " + std::to_string(y) + " Td (" + text + ") Tj ET\n";
+    };
+    std::string text;
+    for (int i = 0; i < 8; i++)
+        text += line(62, 760 - 12 * float(i), "Welcome to the November issue. This month we have news");
+    const char* notes[] = {"Fire drill on Thursday", "The alarm sounds at 10:30.",
+                           "Leave by the nearest exit", "and gather at point B."};
+    for (int i = 0; i < 4; i++) text += line(352, 760 - 14 * float(i), notes[i]);
+    // The text goes on across the page under the box.
+    for (int i = 0; i < 6; i++)
+        text += line(
+            62, 620 - 12 * float(i),
+            "The canteen on the ground floor closes from 17 to 28 November while the kitchen is refitted.");
+    for (const test_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        document_model doc;
+        ASSERT_NO_FATAL_FAILURE(read_one_page(
+            "0.99 0.93 0.92 rg 340 650 193 130 re f\n" + c.border + "0 g\n" + text, "595 842", doc));
+        ASSERT_EQ(doc.pages.size(), 1u);
+        ASSERT_EQ(doc.pages[0].tables.size(), 1u);
+        const table& t = doc.pages[0].tables[0];
+        const table_cell* framed = nullptr;
+        for (const table_cell& cell : t.cells)
+            if (std::fabs(cell.box.x0 - 340) < 2 && std::fabs(cell.box.x1 - 533) < 2) framed = &cell;
+        ASSERT_NE(framed, nullptr);
+        const rect& b = framed->box;
+        // Each side: across or down, where it runs, a place along it.
+        const float sides[4][3] = {
+            {1, b.y0, b.cx()}, {1, b.y1, b.cx()}, {0, b.x0, b.cy()}, {0, b.x1, b.cy()}};
+        for (const auto& s : sides) {
+            const bool across = s[0] != 0;
+            const segment* along = nullptr;
+            for (const segment& r : t.borders)
+                if (r.horizontal() == across && std::fabs((across ? r.y0 : r.x0) - s[1]) < 2 &&
+                    (across ? r.x0 : r.y0) < s[2] && (across ? r.x1 : r.y1) > s[2])
+                    along = &r;
+            ASSERT_NE(along, nullptr) << (across ? "across at " : "down at ") << s[1];
+            EXPECT_EQ(along->rgb & 0xFFFFFF, 0xBF382Bu);
+            EXPECT_GT(along->width, 1.0f);
+        }
+    }
+}

@@ -414,7 +414,10 @@ void join_dotted_rules(std::vector<shape>& shapes);
 
 // Horizontal and vertical rules from drawn shapes: stroked straight
 // segments and thin filled rectangles. Collinear pieces are merged.
-std::vector<segment> rules_from_shapes(const std::vector<shape>& shapes);
+// With `rings`, a box filled as a ring between two rectangles gives its
+// four sides too (they border a table found already; finding tables by
+// them would make a grid of every framed card).
+std::vector<segment> rules_from_shapes(const std::vector<shape>& shapes, bool rings = false);
 
 // `rules` without the stubs a drawing puts out of a box's side (a chip's
 // pins, a block's leads): two or more rules along one another, each with
