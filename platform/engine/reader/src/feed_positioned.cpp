@@ -17,6 +17,9 @@ namespace {
 // the page broke them.
 constexpr float kWiden = 0.08f, kWidenMin = 4;
 constexpr float kHeighten = 0.1f, kHeightenMin = 2;
+// A word space at its narrowest, in ems, and the points a wrapped box's
+// room stays under the width that would have taken up the next word.
+constexpr float kWordSpace = 0.25f, kWrapSlack = 0.5f;
 
 constexpr uint32_t kTextBoxRecord = 0x1015;
 constexpr uint32_t kSizeRecord = 0x1016;
@@ -792,6 +795,19 @@ text_box_plan box_of(const paragraph& p) {
     for (const text_line& l : p.lines) size = std::max(size, l.size());
     const float length = turn == 90 || turn == 270 ? p.box.height() : p.box.width();
     grow(tb.box, turn, turn != 0 && p.lines.size() == 1 ? kTurnedRoom * length : 0, kApartRoom * size);
+    // The room its face may take stops short of where the source's lines
+    // would have taken up the next line's first word (a note in a margin
+    // box, wrapped to the box): a box as wide would set the word on the
+    // line over it. (Breaks short of the widest line are the source's own.)
+    if (turn == 0 && p.lines.size() > 1 && (p.alignment == align::left || p.alignment == align::justified)) {
+        float room = tb.box.x1;
+        for (size_t k = 0; k + 1 < p.lines.size(); k++) {
+            const float taken =
+                p.lines[k].box.x1 + kWordSpace * p.lines[k].size() + first_word_width(p.lines[k + 1]);
+            if (taken > p.box.x1) room = std::min(room, taken - kWrapSlack);
+        }
+        tb.box.x1 = std::max(p.box.x1, room);
+    }
     tb.direction = direction_of(p);
     if (turn == 180) tb.rotation = 180;
     tb.paragraphs.push_back(boxed(p, p.box));

@@ -4263,3 +4263,49 @@ TEST(BuildCofif, AnswerLinesDownAPageStandAtTheirHeights) {
     }
     EXPECT_EQ(seen, lines) << dump;
 }
+
+// A note wrapped to its box on a figure (a reviewer's comment in the margin)
+// stands in a box too narrow to take the next line's first word up: the
+// room a box gets for a wider face set "these" on the first line. Where the
+// next word could not have fitted anyway, the box keeps all that room.
+TEST(BuildCofif, AWrappedNoteKeepsItsLineBreaksInItsBox) {
+    const struct {
+        const char* name;
+        const char* second;  // the second line, its first word the one that might move up
+        float most;          // the widest the box may be
+    } cases[] = {
+        {"a short word next", "these roles? Legal asked", 152.5f},
+        {"a long word next", "requirements? Legal ask", 155.6f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        font_info f;
+        f.name = "Helvetica";
+        paragraph note;
+        const std::string texts[] = {"Do we have a list of", c.second, "for one."};
+        for (size_t k = 0; k < 3; k++) {
+            const paragraph one =
+                para(std::u32string(texts[k].begin(), texts[k].end()), 0, 440, 660 + 12 * float(k));
+            note.lines.push_back(one.lines[0]);
+            if (k == 0)
+                note.box = one.box;
+            else
+                note.box.add(one.box);
+        }
+        note.column = note.box;
+        note.in_column = true;
+        paragraph body = para(U"A line of running text across the page, from margin to margin", 0, 72, 100);
+        document_model doc = one_page({f}, {body});
+        doc.pages[0].flow.push_back({flow_kind::paragraph, 1, 0});
+        doc.pages[0].paragraphs.push_back(note);
+        add_figure(doc.pages[0], {380, 640, 610, 720}, 1);
+        const std::string dump = dump_of(doc);
+        const size_t at = dump.find("kind 17 text box [");
+        ASSERT_NE(at, std::string::npos) << dump;
+        float top = 0, left = 0, foot = 0, right = 0;
+        ASSERT_EQ(
+            std::sscanf(dump.c_str() + at, "kind 17 text box [%f %f %f %f]", &top, &left, &foot, &right), 4);
+        EXPECT_GE(right - left, 144.0f);
+        EXPECT_LE(right - left, c.most) << dump;
+    }
+}
