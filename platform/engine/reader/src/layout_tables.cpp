@@ -521,6 +521,27 @@ std::vector<table> tables_from_rules(const std::vector<segment>& drawn) {
         }
         if (in_y0 <= in_y1 && in_y0 - vy0 > k_tol) vy0 = in_y0;
         if (in_y0 <= in_y1 && vy1 - in_y1 > k_tol) vy1 = in_y1;
+        // Rules drawn out over the outer side's whole width to close the
+        // corner (a heavy frame's), or on across the white of a double
+        // frame to its outer line, end at that side: no sliver of a column
+        // or row beyond it.
+        auto onto_side = [&](bool horizontal, float& end, bool low) {
+            float side = low ? 1e9f : -1e9f, half = 0;
+            for (const segment& s : mine) {
+                if (s.horizontal() != horizontal) continue;
+                const float at = horizontal ? s.y0 : s.x0;
+                if (low ? at < side : at > side) side = at;
+            }
+            for (const segment& s : mine)
+                if (s.horizontal() == horizontal && std::fabs((horizontal ? s.y0 : s.x0) - side) <= k_tol)
+                    half = std::max(half, s.width / 2);
+            const float over = low ? side - end : end - side;
+            if (over > k_tol && over <= 2 * k_tol + half) end = side;
+        };
+        onto_side(false, hx0, true);
+        onto_side(false, hx1, false);
+        onto_side(true, vy0, true);
+        onto_side(true, vy1, false);
         xs.push_back(hx0);
         xs.push_back(hx1);
         ys.push_back(vy0);

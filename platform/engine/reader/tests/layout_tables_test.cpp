@@ -304,6 +304,55 @@ TEST(TablesFromRules, SidesRunningOnCloseTheGridOnlyWithItsInnerRules) {
     EXPECT_NEAR(tables[0].box.y0, 60, 1);
 }
 
+// Rules that close a frame's corners run on over its sides' width, or over
+// the white of a double frame to its outer line: they end at the sides, no
+// sliver of a column or row (a certificate's border, a heavy grid). Rules
+// running on a column's width past a side still leave it undrawn.
+TEST(TablesFromRules, RulesClosingCornersEndAtTheSides) {
+    auto box = [](float x0, float y0, float x1, float y1, float w, float over) {
+        return std::vector<segment>{{x0 - over, y0, x1 + over, y0, w, 0},
+                                    {x0 - over, y1, x1 + over, y1, w, 0},
+                                    {x0, y0 - over, x0, y1 + over, w, 0},
+                                    {x1, y0 - over, x1, y1 + over, w, 0}};
+    };
+    auto join = [](std::vector<segment> a, const std::vector<segment>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    std::vector<segment> heavy_grid = grid_rules({0, 100, 200, 300}, {0, 30, 60});
+    for (segment& r : heavy_grid) {
+        r.width = 3;
+        (r.horizontal() ? r.x0 : r.y0) -= 2.5f;
+        (r.horizontal() ? r.x1 : r.y1) += 2.5f;
+    }
+    std::vector<segment> run_on = grid_rules({0, 100, 200}, {0, 30, 60});
+    for (segment& r : run_on)
+        if (r.horizontal()) r.x1 += 20;
+    struct test_case {
+        const char* name;
+        std::vector<segment> rules;
+        int cols;  // 0: no table
+    };
+    const test_case cases[] = {
+        {"heavy frame", box(100, 100, 300, 200, 4.5f, 2.25f), 0},
+        {"double frame", join(box(100, 100, 300, 200, 1.5f, 0.75f), box(103, 103, 297, 197, 1.5f, 0.75f)), 0},
+        {"double frame, inner line run on to the outer",
+         join(box(100, 100, 300, 200, 4.5f, 2.25f), box(105.6f, 105.6f, 294.4f, 194.4f, 2.25f, 3.35f)), 0},
+        {"heavy grid", heavy_grid, 3},
+        {"rules run on past a side", run_on, 3},
+    };
+    for (const test_case& c : cases) {
+        const std::vector<table> tables = tables_from_rules(c.rules);
+        if (c.cols == 0) {
+            EXPECT_TRUE(tables.empty()) << c.name;
+            continue;
+        }
+        ASSERT_EQ(tables.size(), 1u) << c.name;
+        EXPECT_EQ(tables[0].cols(), c.cols) << c.name;
+        EXPECT_EQ(tables[0].rows(), 2) << c.name;
+    }
+}
+
 // A form's frame round small boxes of its own: a legend set into the
 // frame's top edge (the edge stops at its sides) and a field box that a
 // notes column's side rule runs through stay drawings, so that the frame
