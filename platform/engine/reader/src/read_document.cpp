@@ -65,6 +65,10 @@ constexpr float kDrawingReach = 2.0f;           // shapes closer than this make 
 constexpr float kCellBaselineTolerance = 2.0f;  // lines of a cell on one baseline
 constexpr float kBesideOverlap = 0.2f;          // share of the smaller height two runs side by side share
 constexpr float kSideBySideWidth = 0.6f;        // share of the page's text width: a narrow run
+// A run's lines wrapped to its own width: this many of them at least, and
+// this share of them, fill this share of its width.
+constexpr size_t kRunWrappedLines = 3;
+constexpr float kRunFilled = 0.9f, kRunFilledShare = 0.4f;
 constexpr float kFloatRowShare = 0.5f;  // share of the smaller height a line shares with a picture on its row
 constexpr float kFloatGutterEm = 4.0f;  // sizes lines wrapped beside a picture end short of it, at most
 constexpr float kFloatStepEm = 2.5f;    // sizes their baselines stand apart, at most
@@ -1662,13 +1666,29 @@ void add_run(const column_run& run, bool has_neighbour, float above, int column,
             if (!body.empty()) body_inset = std::max(0.0f, std::min(body.x0 - ref.x0, ref.x1 - body.x1));
         }
         // Lines in a frame had room up to its inner edge, as far in from
-        // its right as they stand from its left.
+        // its right as they stand from its left: unless they were wrapped
+        // to a column of their own, with another beside them in the frame
+        // (a ticket's small print in two columns). Their lines fill their
+        // run's width, most of them.
+        size_t filled = 0;
+        for (const text_line& l : pending)
+            if (l.box.width() >= kRunFilled * run.box.width()) filled++;
+        const bool wrapped = has_neighbour && filled >= kRunWrappedLines &&
+                             float(filled) >= kRunFilledShare * float(pending.size());
         for (const rect& f : fb.frames) {
-            float x0 = 1e9f;
-            for (const text_line& l : pending)
+            float x0 = 1e9f, top = 1e9f, bottom = -1e9f;
+            for (const text_line& l : pending) {
                 x0 = inside({l.box.cx(), l.box.cy(), l.box.cx(), l.box.cy()}, f, 0) ? std::min(x0, l.box.x0)
                                                                                     : -1e9f;
-            if (x0 >= f.x0) ref.x1 = std::max(ref.x1, f.x1 - (x0 - f.x0));
+                top = std::min(top, l.box.y0);
+                bottom = std::max(bottom, l.box.y1);
+            }
+            const bool beside =
+                wrapped &&
+                std::any_of(fb.boxes.begin(), fb.boxes.begin() + long(fb.n_lines), [&](const rect& b) {
+                    return b.y1 > top && b.y0 < bottom && b.x0 >= ref.x1 - kEdgeTolerance && b.x1 <= f.x1;
+                });
+            if (x0 >= f.x0 && !beside) ref.x1 = std::max(ref.x1, f.x1 - (x0 - f.x0));
         }
         ref.y0 = pending.front().box.y0 < beside_until ? std::min(above, beside_from) : above;
         beside_until = -1e9f;

@@ -2695,19 +2695,20 @@ TEST(PanelsGround, LinesThePaperCutOffAreNotJustified) {
 // reads whole, one after the other. In the reading order the frames
 // chained the rows of all three into one, read across the page; rounded
 // ones still did.
-TEST(FramedPanels, EachSectionReadsWhole) {
+// The outline of the box at x, y, w wide and h high, its corners rounded
+// by r (none when 0), stroked.
+std::string outline(double x, double y, double w, double h, double r) {
     auto n = [](double v) { return std::to_string(v) + " "; };
-    // The outline of the box at x, y, w wide and h high, its corners
-    // rounded by r (none when 0).
-    auto outline = [&](double x, double y, double w, double h, double r) {
-        if (r == 0) return n(x) + n(y) + n(w) + n(h) + "re S ";
-        const double k = 0.5523 * r, x1 = x + w, y1 = y + h;
-        return n(x + r) + n(y) + "m " + n(x1 - r) + n(y) + "l " + n(x1 - r + k) + n(y) + n(x1) +
-               n(y + r - k) + n(x1) + n(y + r) + "c " + n(x1) + n(y1 - r) + "l " + n(x1) + n(y1 - r + k) +
-               n(x1 - r + k) + n(y1) + n(x1 - r) + n(y1) + "c " + n(x + r) + n(y1) + "l " + n(x + r - k) +
-               n(y1) + n(x) + n(y1 - r + k) + n(x) + n(y1 - r) + "c " + n(x) + n(y + r) + "l " + n(x) +
-               n(y + r - k) + n(x + r - k) + n(y) + n(x + r) + n(y) + "c h S ";
-    };
+    if (r == 0) return n(x) + n(y) + n(w) + n(h) + "re S ";
+    const double k = 0.5523 * r, x1 = x + w, y1 = y + h;
+    return n(x + r) + n(y) + "m " + n(x1 - r) + n(y) + "l " + n(x1 - r + k) + n(y) + n(x1) + n(y + r - k) +
+           n(x1) + n(y + r) + "c " + n(x1) + n(y1 - r) + "l " + n(x1) + n(y1 - r + k) + n(x1 - r + k) +
+           n(y1) + n(x1 - r) + n(y1) + "c " + n(x + r) + n(y1) + "l " + n(x + r - k) + n(y1) + n(x) +
+           n(y1 - r + k) + n(x) + n(y1 - r) + "c " + n(x) + n(y + r) + "l " + n(x) + n(y + r - k) +
+           n(x + r - k) + n(y) + n(x + r) + n(y) + "c h S ";
+}
+
+TEST(FramedPanels, EachSectionReadsWhole) {
     for (const double radius : {0.0, 8.0}) {
         SCOPED_TRACE(radius == 0 ? "square corners" : "rounded corners");
         std::string ink;
@@ -2719,6 +2720,40 @@ TEST(FramedPanels, EachSectionReadsWhole) {
         }
         EXPECT_EQ(three_panels_read(ink, 30, 270, 490, "section, a line of its text"), "aaaabbbbgggg");
     }
+}
+
+// Text in a frame had room up to the frame's inner edge, unless it was
+// wrapped to a column of its own with another beside it in the frame (a
+// ticket's small print in two columns): its lines join into paragraphs.
+// Against the frame's edge each line ended short and stood alone.
+TEST(FramedPanels, ColumnsInAFrameWrapToTheirOwnWidth) {
+    // Lines of 46 letters of Courier at 8 points: 221 points, a gutter of
+    // 22 between the columns. (The frame's heavy stroke makes no rules.)
+    const std::string print =
+        "This ticket is valid for one admission only. Each ticket carries a unique code; only the first "
+        "person to "
+        "present the code is let in. The organiser may refuse admission and change the programme or the "
+        "seating "
+        "where reasonable. Re-sale above face value is not allowed, and tickets from other sellers may be "
+        "cancelled. Bags larger than A4 are not allowed in the hall.";
+    std::string ink = "0.5 G 6 w " + outline(40, 300, 515, 260, 8) +
+                      "0 g BT /F1 12 Tf 1 0 0 1 60 540 Tm (Riverside Arena, Quayside Hall) Tj /F1 8 Tf ";
+    for (int k = 0; k < 8; k++)
+        ink += "1 0 0 1 " + std::to_string(k < 5 ? 60 : 303) + " " + std::to_string(520 - 9 * (k % 5)) +
+               " Tm (" + print.substr(46 * size_t(k), 46) + ") Tj ";
+    ink +=
+        "1 0 0 1 60 475 Tm (on entry.) Tj 1 0 0 1 303 493 Tm (at the bars.) Tj /F1 12 Tf 1 0 0 1 60 320 Tm "
+        "(Ticket holder: Jonas Weatherby, ticket 2 of 4) Tj 1 0 0 1 60 270 Tm (Need help? Call the box "
+        "office on "
+        "0117 496 0123.) Tj ET";
+    document_model doc;
+    ASSERT_NO_FATAL_FAILURE(read_one_page(ink, "595 842", doc, "Courier"));
+    ASSERT_EQ(doc.pages.size(), 1u);
+    size_t lines = 0;
+    for (const paragraph& p : doc.pages[0].paragraphs)
+        if (!p.lines.empty() && ascii(p.lines.front().glyphs).find("This ticket") == 0)
+            lines = p.lines.size();
+    EXPECT_EQ(lines, 6u);
 }
 
 }  // namespace
