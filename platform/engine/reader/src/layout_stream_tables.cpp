@@ -44,7 +44,8 @@ constexpr float k_wide_space = 0.5f;       // gaps this many sizes wide in every
 constexpr float k_wide_spaces = 1.6f;      // when they are this many word spaces wide too
 constexpr size_t k_prose_rows = 2;         // rows a strip parts at a line's word space: no column
 constexpr float k_stagger_size = 1.25f;    // rows of sizes this near may stand staggered
-constexpr float k_tall = 1.5f;             // text this many times taller than its row's reaches over others
+constexpr float k_turn_overlap = 0.25f;  // share of its height a row taking turns shares with the one over it
+constexpr float k_tall = 1.5f;           // text this many times taller than its row's reaches over others
 constexpr float k_break_white =
     1.5f;  // white this many times the widest between a table's rows parts blocks over it
 constexpr size_t k_max_under_tries = 8;   // whites under a table tried as the foot of its block
@@ -180,6 +181,15 @@ bool staggered(const row& a, const row& b) {
     return gap > k_cell_gap * size;
 }
 
+// Whether every word of row b stands a cell gap clear of every word of a.
+bool clear_of(const row& a, const row& b) {
+    const float size = std::max(a.size, b.size);
+    for (const word& p : a.words)
+        for (const word& q : b.words)
+            if (std::max(q.box.x0 - p.box.x1, p.box.x0 - q.box.x1) <= k_cell_gap * size) return false;
+    return true;
+}
+
 // A currency sign set apart from its figure (flush left in a money column,
 // the figures flush right) is one word with it: the white between them
 // parts no columns. A sign nearer the figure before it ("12.50 \u20ac", the
@@ -291,6 +301,49 @@ std::vector<row> rows_of(const std::vector<const text_line*>& lines) {
         }
     };
     for (row& r : rows) settle(r);
+    // Blocks side by side centred in boxes of one height (a sheet of
+    // labels), one a line longer than the next, set their lines at one
+    // pitch half a pitch off each other's: rows of the two blocks' lines
+    // take turns, each clear of and over part of the height of the row
+    // over it (no rows of one grid stand so close), the rows of each block
+    // a pitch apart. Each row of the upper lines shares the row under it.
+    std::vector<row> paired;
+    for (size_t i = 0; i < rows.size();) {
+        const float size = rows[i].size;
+        size_t end = i + 1;
+        while (end < rows.size()) {
+            const row &p = rows[end - 1], &q = rows[end];
+            const float overlap = std::min(p.box.y1, q.box.y1) - std::max(p.box.y0, q.box.y0);
+            if (std::fabs(q.size - size) > k_same_size * size || !clear_of(p, q) ||
+                overlap < k_turn_overlap * std::min(p.box.height(), q.box.height()))
+                break;
+            if (end >= i + 2) {
+                const float pitch = rows[i + 2].base - rows[i].base;
+                if (clear_of(rows[end - 2], q) ||
+                    std::fabs(q.base - rows[end - 2].base - pitch) > k_level_base * size ||
+                    rows[i + 1].base - rows[i].base > pitch / 2 + k_level_base * size)
+                    break;
+            }
+            end++;
+        }
+        if (end - i < 4) {
+            paired.push_back(std::move(rows[i++]));
+            continue;
+        }
+        for (; i < end; i += 2) {
+            paired.push_back(std::move(rows[i]));
+            if (i + 1 == end) break;
+            row& m = paired.back();
+            row& r = rows[i + 1];
+            m.box.add(r.box);
+            m.leaders = m.leaders || r.leaders;
+            m.leader_reach.insert(m.leader_reach.end(), r.leader_reach.begin(), r.leader_reach.end());
+            m.words.insert(m.words.end(), r.words.begin(), r.words.end());
+            settle(m);
+        }
+        i = end;
+    }
+    rows = std::move(paired);
     // Two columns set at their own pitches (labels beside an address)
     // drift apart: a phrase alone on its baseline that stands beside
     // another's, a cell gap away and over most of its height, shares its
@@ -1388,6 +1441,64 @@ void span_tall_cells(table& t, const std::vector<row>& rows, size_t a) {
     t.cells = std::move(kept);
 }
 
+// Whether the lines either side of x in rows [a, b), two lines or more a
+// side, are all of one size and step down at one pitch, the same on both
+// sides, about one middle: blocks centred in boxes of one height (a sheet
+// of labels, of badges), one a line longer than the next, whose lines fall
+// half a pitch off each other's. They are cells of one row of boxes, not
+// blocks each at its own pitch (a letter's address beside its sender's
+// lines starts and ends where it will). A side's lines just over or under
+// the rows, at its pitch, are its block's too (the longer block's last
+// line, alone in its row, ends no run of rows).
+bool one_pitch(const std::vector<row>& rows, size_t a, size_t b, const std::vector<const text_line*>& lines,
+               float x) {
+    std::vector<float> bases[2];
+    float size = 0;
+    for (size_t r = a; r < b; r++)
+        for (const word& w : rows[r].words) {
+            const text_line& l = *lines[size_t(w.line)];
+            if (size == 0) size = l.size();
+            if (std::fabs(l.size() - size) > k_same_size * size) return false;
+            bases[w.box.cx() < x ? 0 : 1].push_back(l.baseline);
+        }
+    float pitch = -1;
+    for (std::vector<float>& s : bases) {
+        std::sort(s.begin(), s.end());
+        // Lines of one level (the cells of a side's columns) are one step.
+        s.erase(
+            std::unique(s.begin(), s.end(), [&](float p, float q) { return q - p <= k_level_base * size; }),
+            s.end());
+        if (s.size() < 2) return false;
+        for (size_t i = 1; i < s.size(); i++) {
+            const float step = s[i] - s[i - 1];
+            if (pitch < 0) pitch = step;
+            if (std::fabs(step - pitch) > k_level_base * size) return false;
+        }
+    }
+    // The side all of row r's words stand on, or -1.
+    auto side_of = [&](const row& r) {
+        int side = -1;
+        for (const word& w : r.words) {
+            const int s = w.box.cx() < x ? 0 : 1;
+            if (side >= 0 && s != side) return -1;
+            side = s;
+        }
+        return std::fabs(r.size - size) <= k_same_size * size ? side : -1;
+    };
+    for (size_t r = b; r < rows.size(); r++) {
+        const int s = side_of(rows[r]);
+        if (s < 0 || std::fabs(rows[r].base - bases[s].back() - pitch) > k_level_base * size) break;
+        bases[s].push_back(rows[r].base);
+    }
+    for (size_t r = a; r-- > 0;) {
+        const int s = side_of(rows[r]);
+        if (s < 0 || std::fabs(bases[s].front() - rows[r].base - pitch) > k_level_base * size) break;
+        bases[s].insert(bases[s].begin(), rows[r].base);
+    }
+    return std::fabs(bases[0].front() + bases[0].back() - bases[1].front() - bases[1].back()) <=
+           2 * k_level_base * size;
+}
+
 // Whether the lines either side of x never share a baseline where lines of
 // one size stand side by side in a row, in a few rows: two blocks each
 // set at its own pitch (an address beside an account box) whose rows fall
@@ -1395,6 +1506,7 @@ void span_tall_cells(table& t, const std::vector<row>& rows, size_t a) {
 // one size on one baseline.
 bool off_baselines(const std::vector<row>& rows, size_t a, size_t b,
                    const std::vector<const text_line*>& lines, float x) {
+    if (one_pitch(rows, a, b, lines, x)) return false;
     size_t beside = 0;
     for (size_t r = a; r < b; r++) {
         bool pair = false;
@@ -1522,6 +1634,7 @@ bool staggered_blocks(const std::vector<row>& rows, size_t a, size_t b,
             }
             size = std::max(size, l.size());
         }
+    if (one_pitch(rows, lo, hi, lines, x)) return false;
     if (std::fabs(first[0] - first[1]) <= k_row_tol * std::max(first_size[0], first_size[1]) ||
         std::fabs(last[0] - last[1]) <= k_row_tol * std::max(last_size[0], last_size[1]))
         return false;

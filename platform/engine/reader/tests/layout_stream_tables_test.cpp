@@ -1460,6 +1460,52 @@ TEST(TablesFromAlignment, BlocksAtTheirOwnPitchesAreNotCutIntoRowsTogether) {
     }
 }
 
+// A row of labels on a sheet, each block of lines centred in its box: one
+// label a line longer than the others sets its lines half a pitch off
+// theirs. The labels are the cells of one row of a table, each in a column
+// of its own, and each line stays with its own label.
+TEST(TablesFromAlignment, LabelsCentredInTheirBoxesAreOneRowOfCells) {
+    const std::vector<std::u32string> three = {U"Daniel Brennan", U"88 Harbour View Rd", U"Burlington, VT"};
+    const std::vector<std::u32string> four = {U"Priya Raman", U"c/o Greenleaf Ltd", U"2301 W Lincoln Ave",
+                                              U"Madison, WI 53703"};
+    struct {
+        const char* what;
+        std::vector<float> x;  // each label's left edge
+        size_t longer;         // the label of four lines
+    } cases[] = {
+        {"three across, the last longer", {40, 220, 400}, 2},
+        {"three across, the first longer", {40, 220, 400}, 0},
+        {"two across, the second longer", {40, 300}, 1},
+    };
+    for (const auto& c : cases) {
+        std::vector<text_line> lines;
+        std::vector<std::vector<std::u32string>> labels;
+        for (size_t k = 0; k < c.x.size(); k++) {
+            labels.push_back(k == c.longer ? four : three);
+            for (std::u32string& l : labels.back()) l += U" " + std::u32string(1, U'A' + char32_t(k));
+            // Centred on y = 118 at a pitch of 12.
+            const float top = 118 - 6 * float(labels.back().size() - 1);
+            for (size_t i = 0; i < labels.back().size(); i++)
+                lines.push_back(make_line(labels.back()[i], c.x[k], top + 12 * float(i)));
+        }
+        const std::vector<table> tables = tables_from_alignment(lines, {}, 612);
+        ASSERT_EQ(tables.size(), 1u) << c.what;
+        const table& t = tables[0];
+        EXPECT_EQ(size_t(t.cols()), c.x.size()) << c.what;
+        // (The longer label's last line, alone under the table, may stand
+        // under it.)
+        for (size_t k = 0; k < labels.size(); k++)
+            for (size_t i = 0; i < three.size(); i++) {
+                const table_cell* cell = cell_of(t, lines, labels[k][i]);
+                ASSERT_NE(cell, nullptr) << c.what << " " << i;
+                EXPECT_EQ(cell->col, int(k)) << c.what << " " << i;
+                if (i == 0) {
+                    EXPECT_EQ(cell->row, 0) << c.what;
+                }
+            }
+    }
+}
+
 // Two timetables, one under the other, parted by a note and a heading set
 // twice as large: two tables, and the heading is in neither (it is no
 // row, nor a heading over the lower table's first column).
