@@ -223,6 +223,8 @@ class StoryBuilder {
     };
     std::vector<Note> notes_;
     std::vector<std::pair<int64_t, int64_t>> note_ranges_;
+    // While the body is walked: its tables' cells mark notes too.
+    bool in_body_ = false;
     std::map<std::string, Bytes> drawings_;  // by the container's bytes
     std::vector<long> comment_records_;      // the annotation text of each comment
     // Each area's first annotation text, and whether its comments are
@@ -863,7 +865,7 @@ long StoryBuilder::write_object(const AreaText& a, const uint8_t* object, uint8_
             write_inline_picture(object, byte);
             break;
         case c_object::kNoteReference:
-            if (notes) write_note_reference(a, object, byte);
+            if (notes || (in_cell && in_body_)) write_note_reference(a, object, byte);
             break;
         case kPageNumberObject:
             // The page-number field, which shows each page's own.
@@ -1389,16 +1391,24 @@ long StoryBuilder::build() {
         number_comments(areas, count);
         AreaText a = read_area(reinterpret_cast<const uint8_t*>(*ah) + main * c_area::kRecordSize, false, 0);
         a.first_comment = first_comment_[main];
-        // The notes' texts lie in the main area; they are left out of the
-        // body and written in their own stories.
-        for (const auto& [at, object] : a.objects) {
+        // The notes' texts lie in the main area, also those marked in a
+        // cell; they are left out of the body and written in their own
+        // stories.
+        c_object** objects = nullptr;
+        doc_->get_object(&objects);
+        auto oh = reinterpret_cast<char**>(objects);
+        for (long i = 0, n = size_of(cb_, oh) / static_cast<long>(c_object::kRecordSize); i < n; ++i) {
+            const uint8_t* object = reinterpret_cast<const uint8_t*>(*oh) + i * c_object::kRecordSize;
             char** data = tv::load_ptr<char**>(object + c_object::kDataOff);
             if (tv::read_i16_le(object + c_object::kTypeOff) == c_object::kNoteReference &&
                 size_of(cb_, data) >= static_cast<long>(note_layout::kSize))
                 note_ranges_.emplace_back(tv::read_i64_le(*data + note_layout::kStartOff),
                                           tv::read_i64_le(*data + note_layout::kLengthOff));
         }
-        if ((rc = walk(a, false, 0, -1, true)) != 0) return rc;
+        in_body_ = true;
+        rc = walk(a, false, 0, -1, true);
+        in_body_ = false;
+        if (rc != 0) return rc;
         // Comments of areas that no section or anchor took.
         if ((rc = mark_remaining_comments()) != 0) return rc;
         if (story_->text.empty() || story_->text.back() != kParagraphMark)

@@ -1042,6 +1042,24 @@ TEST_F(Writer, NotesAndHeadersGoToTheirStories) {
         EXPECT_NE(text.find(words), std::string::npos) << words << "\n" << text;
 }
 
+// A note marked in a table's cell keeps its mark there; its text goes to
+// the notes' story, not the body.
+TEST_F(Writer, ANoteMarkedInACellGoesToTheNotesStory) {
+    CofifBuilder b(testkit::host::callback);
+    int f = b.add_font("Times New Roman", 20);
+    Table& t = b.add_page().add_paragraph().add_table();
+    t.add_cell(100, 72, 120, 172)
+        .add_paragraph()
+        .add_run("Cell", f, 12)
+        .add_note(0)
+        .add_paragraph()
+        .add_run("cell note", f, 9);
+    const std::string seen = written(b);
+    EXPECT_NE(seen.find("Cell\\x02\\x07"), std::string::npos) << seen;
+    EXPECT_NE(seen.find("\\x02 cell note\\r"), std::string::npos) << seen;
+    EXPECT_EQ(seen.find("cell note"), seen.rfind("cell note")) << seen;
+}
+
 // A note opens with its number and a space, as a page sets it: without
 // the space LibreOffice ran the number into the note's first word.
 TEST_F(Writer, ANotesNumberStandsApartFromItsText) {

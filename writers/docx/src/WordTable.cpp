@@ -29,7 +29,7 @@ long WriteNoBorder(CXMLWriter& w, short side) {
 void CWordTable::InitializeTable(CFileWriter* fileWriter, CXMLWriter* writer, CDocument* document,
                                  int relationshipsFork, int contentTypesFork, int outputFork,
                                  long* sharedCounter, CTable* table, CXMLImages* images,
-                                 CWordCommonData* common) {
+                                 CWordCommonData* common, CWordSection* section) {
     m_fileWriter = fileWriter;
     m_writer = writer;
     m_document = document;
@@ -40,6 +40,7 @@ void CWordTable::InitializeTable(CFileWriter* fileWriter, CXMLWriter* writer, CD
     m_table = table;
     m_images = images;
     m_common = common;
+    m_section = section;
     if (document != nullptr) m_wrapper = document->m_wrapper;
 }
 
@@ -205,7 +206,7 @@ long CWordTable::WriteCell(unsigned int cellIndex) {
     if ((err = WriteCellProperties(cellIndex)) != 0) return err;
     CCell* cell = m_table->cells.GetIndexCell(cellIndex);
     CWordText text;
-    text.Initilize(m_images, &cell->content.text, m_writer, m_document, m_fileWriter, nullptr, m_outputFork,
+    text.Initilize(m_images, &cell->content.text, m_writer, m_document, m_fileWriter, m_section, m_outputFork,
                    m_contentTypesFork, m_relationshipsFork, m_sharedCounter, m_common, -1);
     // A cell always holds at least one paragraph.
     if (cell->content.text.m_paragraphs.GetParagraphCount() > 0)

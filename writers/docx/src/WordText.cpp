@@ -407,6 +407,26 @@ long CWordText::ParseBodyContents(CParagraph* p) {
     return wml::Close(*m_writer, wtag::p);
 }
 
+long CWordText::WriteNotePlaceholder(const CStyle& r, long position, long after, bool* rest) {
+    // Raised or lowered text right after the placeholder is the note's own
+    // mark: it follows the reference in the same run. Otherwise the
+    // reference stands raised in a run of its own and shows the note's
+    // number, and the rest of the run is read on.
+    const uint32_t shifted = c_style::kSuperscript | c_style::kSubscript;
+    if (after > 0 && (r.m_faceStyle & shifted) != 0) {
+        CStyle mark = BuildStyle(r, static_cast<uint32_t>(position + 1), static_cast<uint32_t>(after));
+        m_noteMarkFollows = true;
+        const long err = WriteRun(&mark, word_run::kNoteReference);
+        m_noteMarkFollows = false;
+        *rest = true;
+        return err;
+    }
+    if (NoteAt(position) == nullptr) return 0;
+    CStyle mark = BuildStyle(r, static_cast<uint32_t>(position + 1), 0);
+    mark.m_faceStyle = (mark.m_faceStyle & ~shifted) | c_style::kSuperscript;
+    return WriteRun(&mark, word_run::kNoteReference);
+}
+
 long CWordText::CloseOpenLink() {
     if (!m_linkOpen) return 0;
     m_linkOpen = false;
@@ -461,26 +481,7 @@ long CWordText::WriteRunContents(CStyle* run) {
                 break;
             case kNote: {
                 if ((err = FlushPending(&r, pendingStart, pendingCount)) != 0) return err;
-                const long after = n - k - 1;
-                // Raised or lowered text right after the placeholder is the
-                // note's own mark: it follows the reference in the same run.
-                // Otherwise the reference stands raised in a run of its own
-                // and shows the note's number, and the rest of the run is
-                // read on.
-                const uint32_t shifted = c_style::kSuperscript | c_style::kSubscript;
-                if (after > 0 && (r.m_faceStyle & shifted) != 0) {
-                    CStyle rest =
-                        BuildStyle(r, static_cast<uint32_t>(position + 1), static_cast<uint32_t>(after));
-                    m_noteMarkFollows = true;
-                    err = WriteRun(&rest, word_run::kNoteReference);
-                    m_noteMarkFollows = false;
-                    if (err != 0) return err;
-                    runDone = true;
-                } else if (NoteAt(position) != nullptr) {
-                    CStyle mark = BuildStyle(r, static_cast<uint32_t>(position + 1), 0);
-                    mark.m_faceStyle = (mark.m_faceStyle & ~shifted) | c_style::kSuperscript;
-                    if ((err = WriteRun(&mark, word_run::kNoteReference)) != 0) return err;
-                }
+                if ((err = WriteNotePlaceholder(r, position, n - k - 1, &runDone)) != 0) return err;
                 break;
             }
             case kSectionBreak: {

@@ -62,7 +62,7 @@ long CWordText::WriteTable(CParagraph* p, unsigned char& closedParagraph) {
         closedParagraph = 1;
         CWordTable writer;
         writer.InitializeTable(m_fileWriter, m_writer, m_document, m_relationshipsFork, m_contentTypesFork,
-                               m_outputFork, m_sharedCounter, table, m_images, m_common);
+                               m_outputFork, m_sharedCounter, table, m_images, m_common, m_section);
         if ((err = writer.ProcessTable(p)) != 0) return err;
         MarkTableWritten(i, count);
         m_pageBreakPending = 0;
@@ -167,7 +167,8 @@ long CWordText::ParseCellContents(CParagraph* p, CCellAreaInformation* cell) {
         long pendingStart = -1, pendingCount = 0;
         long n = 0;
         char* bytes = word_text::RunBytes(m_text, &r, &n);
-        for (long k = 0; bytes != nullptr && k < n; ++k) {
+        bool runDone = false;
+        for (long k = 0; bytes != nullptr && k < n && !runDone; ++k) {
             const auto ch = static_cast<unsigned char>(bytes[k]);
             const long position = static_cast<long>(r.m_start) + k;
             if (script.twoByte && tvmac_IsLeadByte(ch, script.script) && k < n - 1) {
@@ -195,6 +196,12 @@ long CWordText::ParseCellContents(CParagraph* p, CCellAreaInformation* cell) {
                         nested ? nested->GetIndexTable(static_cast<unsigned>(m_nextTable)) : nullptr;
                     if (table != nullptr && table->floating != 0) ++m_nextTable;
                 }
+                continue;
+            }
+            if (ch == kNote) {
+                // A note marked in the cell is set at its mark, as in the body.
+                if (long err = FlushPending(&r, pendingStart, pendingCount); err != 0) return err;
+                if (long err = WriteNotePlaceholder(r, position, n - k - 1, &runDone); err != 0) return err;
                 continue;
             }
             if (ch == kColumnBreak) {

@@ -132,6 +132,36 @@ TEST_F(WordFilterTest, HeaderLogoAndNoteNumberReachTheReaders) {
     EXPECT_NE(text.output.find("\n1\n\nThe note itself"), std::string::npos) << text.output;
 }
 
+// A note marked in a table's cell is a footnote at its mark in the cell, in
+// its place among the body's notes before and after the table.
+TEST_F(WordFilterTest, ANoteMarkedInACellIsAFootnoteThere) {
+    const int font = 0;
+    cofif_build::Page& page = builder_.add_page();
+    cofif_build::Paragraph& before = page.add_paragraph().add_run("Before", font, 12);
+    before.add_note(0).add_paragraph().add_run("Body note", font, 9);
+    cofif_build::Table& t = page.add_paragraph().add_table();
+    t.add_cell(100, 72, 120, 172).add_paragraph().add_run("Plain", font, 12);
+    cofif_build::Paragraph& cell = t.add_cell(100, 172, 120, 272).add_paragraph().add_run("Cell", font, 12);
+    cell.add_note(0).add_paragraph().add_run("Cell note", font, 9);
+    cofif_build::Paragraph& after = page.add_paragraph().add_run("After", font, 12);
+    after.add_note(0).add_paragraph().add_run("Later note", font, 9);
+    ASSERT_EQ(Write(), 0);
+
+    const std::string xml = testkit::zip_part(output_, "word/document.xml");
+    const size_t tc = xml.rfind("<w:tc>"), mark = xml.find("<w:footnoteReference w:id=\"3\"/>");
+    ASSERT_NE(mark, std::string::npos) << xml;
+    EXPECT_LT(tc, mark) << xml;
+    EXPECT_LT(mark, xml.find("</w:tc>", tc)) << xml;
+    EXPECT_NE(xml.find("<w:footnoteReference w:id=\"4\"/>"), std::string::npos) << xml;
+    const std::string notes = testkit::zip_part(output_, "word/footnotes.xml");
+    const size_t body = notes.find("Body note"), in_cell = notes.find("Cell note"),
+                 later = notes.find("Later note");
+    ASSERT_NE(in_cell, std::string::npos) << notes;
+    EXPECT_LT(body, in_cell) << notes;
+    EXPECT_LT(in_cell, later) << notes;
+    EXPECT_NE(later, std::string::npos) << notes;
+}
+
 TEST_F(WordFilterTest, FailuresOfTheHostAreReturnedAndTheOutputKept) {
     const struct {
         long selector;

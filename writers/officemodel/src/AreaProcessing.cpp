@@ -1,6 +1,7 @@
 // Turning one cofif area into model text: paragraphs, runs, the characters,
 // the objects found in them, Unicode replacements and annotations. The main
 // text is spread over the document's pages at its page breaks.
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -10,9 +11,11 @@
 #include "frame/document.h"
 #include "frame/document_records.h"
 #include "officemodel/CBookmark.h"
+#include "officemodel/CCell.h"
 #include "officemodel/CCommonUtilities.h"
 #include "officemodel/CDocument.h"
 #include "officemodel/CPage.h"
+#include "officemodel/CTable.h"
 #include "officemodel/CommonObject.h"
 #include "officemodel/TableGrid.h"
 
@@ -47,6 +50,16 @@ class ObjectRecordList {
         ++count_;
         return 0;
     }
+    // Inserts before record `position` (at the end past it).
+    long Insert(long position, const ObjectCodeIndex& rec) {
+        if (position < 0 || position > count_) position = count_;
+        if (long err = Add(rec); err != 0) return err;
+        char* at = *handle_ + position * static_cast<long>(sizeof(ObjectCodeIndex));
+        std::memmove(at + sizeof(ObjectCodeIndex), at,
+                     static_cast<size_t>(count_ - 1 - position) * sizeof(ObjectCodeIndex));
+        std::memcpy(at, &rec, sizeof rec);
+        return 0;
+    }
     ObjectCodeIndex At(long i) const {
         ObjectCodeIndex r;
         std::memcpy(&r, *handle_ + i * static_cast<long>(sizeof(ObjectCodeIndex)), sizeof r);
@@ -71,6 +84,45 @@ class ObjectRecordList {
     char** handle_ = nullptr;
     long count_ = 0;
 };
+
+// The note marks standing in the cells of `table`, built from the table
+// placeholder `placeholder`: each at its place in its cell's text, cell by
+// cell in the order the cells are listed (and written), inserted into
+// `notes` before record `at`. A cell repeated down a merge holds no text.
+long AddCellNotes(c_object** objects, long objectCount, long placeholder, const CTable& table, uint64_t page,
+                  ObjectRecordList& notes, long at) {
+    auto object = [&](long i) {
+        return reinterpret_cast<c_object*>(reinterpret_cast<char*>(*objects) +
+                                           i * static_cast<long>(c_object::kRecordSize));
+    };
+    const unsigned tableNo = object(placeholder)->get_table_no();
+    for (unsigned c = 0; c < table.cells.GetNumOfCells(); ++c) {
+        const CCell* cell = table.cells.GetIndexCell(c);
+        if (cell == nullptr || cell->info.verticalMerge == vertical_merge::kContinue ||
+            cell->info.verticalMerge == vertical_merge::kLast)
+            continue;
+        const Rect rect{cell->info.top, cell->info.left, cell->info.bottom, cell->info.right};
+        std::vector<std::pair<unsigned, long>> marks;  // place in the cell, object
+        for (long i = 0; i < objectCount; ++i) {
+            c_object* o = object(i);
+            Rect in{};
+            o->get_cell_no(&in);
+            if (o->get_object_type() == c_object::kNoteReference &&
+                o->get_area_type() == c_area::kTableCell && o->get_table_no() == tableNo &&
+                cofif_equalrects(&in, &rect))
+                marks.emplace_back(o->get_text_buffer_location(), i);
+        }
+        std::sort(marks.begin(), marks.end());
+        for (const auto& [place, i] : marks) {
+            ObjectCodeIndex rec{};
+            rec.m_textOffset = place;
+            rec.m_page = page;
+            rec.m_objectIndex = static_cast<uint64_t>(i);
+            if (long err = notes.Insert(at++, rec); err != 0) return err;
+        }
+    }
+    return 0;
+}
 
 bool HasUnconsumed(const AnnotationData* pool) {
     return pool != nullptr && pool->m_next < pool->m_list.GetAnnotationCount();
@@ -323,6 +375,8 @@ long CCommonUtilities::ProcessCurrentArea(CWrapper w, c_area* area, c_object** o
         return code;
     };
 
+    // Per object of the paragraph: the note references met before it.
+    std::vector<long> notesBefore;
     SharedObjectPositions objectPositions(objects, objectCount);
     ScanFn scan = [&](long from, long to) -> long {
         if (objectCount == 0) return 0;
@@ -334,6 +388,8 @@ long CCommonUtilities::ProcessCurrentArea(CWrapper w, c_area* area, c_object** o
             if (code == c_object::kTable && areaType == c_area::kTableCell)
                 k = NestedTableObject(cofif, area, static_cast<unsigned>(i), objects, objectCount, k);
             objectsInParagraph = true;
+            // (A table's cells' notes go where its placeholder stands among the notes.)
+            if (code != c_object::kNoteReference) notesBefore.push_back(call.notes.Count());
             ObjectCodeIndex rec{};
             rec.m_textOffset = static_cast<uint32_t>(i - pageStart);
             rec.m_objectIndex = static_cast<uint64_t>(k);
@@ -423,8 +479,24 @@ long CCommonUtilities::ProcessCurrentArea(CWrapper w, c_area* area, c_object** o
         for (long r = 0; r < call.objects.Count(); ++r) {
             ObjectCodeIndex rec = call.objects.At(r);
             const bool isBreak = rec.m_code == c_object::kPageBreak && mainText;
+            CPage* tablePage =
+                mainText && rec.m_code == c_object::kTable && document->m_pages.GetPageCount() > 0
+                    ? document->m_pages.GetIndexPage(document->m_pages.GetPageCount() - 1)
+                    : nullptr;
+            const unsigned tablesBefore = tablePage ? tablePage->m_tables.GetTableCount() : 0;
             err = ProcessObjectFoundInArea(w, &rec, objects, cofif, gathered, areaType, &lastPage, document,
                                            options, pool, tableCounter, result, call.grid);
+            // The notes marked in the table's cells are met where the table stands.
+            if (err == 0 && tablePage != nullptr && tablePage->m_tables.GetTableCount() > tablesBefore) {
+                const long at = static_cast<size_t>(r) < notesBefore.size()
+                                    ? notesBefore[static_cast<size_t>(r)]
+                                    : call.notes.Count();
+                const CTable* made =
+                    tablePage->m_tables.GetIndexTable(tablePage->m_tables.GetTableCount() - 1);
+                if (made != nullptr)
+                    err = AddCellNotes(objects, objectCount, static_cast<long>(rec.m_objectIndex), *made,
+                                       document->m_pages.GetPageCount(), call.notes, at);
+            }
             if (err != 0) {
                 if (isBreak) {
                     // The page has taken the text and its lists.
@@ -471,6 +543,7 @@ long CCommonUtilities::ProcessCurrentArea(CWrapper w, c_area* area, c_object** o
             if (pageBreak && isBreak) pageStart = st.position;
         }
         call.objects.Clear();
+        notesBefore.clear();
         gathered.DisposeTextHandle();  // after a break this is a fresh, empty text
     }
 

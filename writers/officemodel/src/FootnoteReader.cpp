@@ -1,6 +1,7 @@
 // Cutting the notes' region at the end of the main text into one note per
 // reference mark.
 #include <cstring>
+#include <vector>
 
 #include "AreaWalk.h"
 #include "frame/byte_order.h"
@@ -76,14 +77,18 @@ long ReadNoteText(const CWrapper& w, AreaIterators& it, WalkState& st, long& cur
 }
 }  // namespace
 
-const unsigned char* CDocument::SearchFootnote(long start, c_object** objects, ObjectCodeIndex** references) {
+const unsigned char* CDocument::SearchFootnote(long start, c_object** objects, ObjectCodeIndex** references,
+                                               long* found) {
     if (objects == nullptr || *objects == nullptr || references == nullptr || *references == nullptr)
         return nullptr;
     long n = m_wrapper.GetHandleSize(reinterpret_cast<char**>(references)) /
              static_cast<long>(sizeof(ObjectCodeIndex));
     for (long i = 0; i < n; ++i) {
         const unsigned char* note = NoteRecord(m_wrapper, objects, ReferenceAt(references, i).m_objectIndex);
-        if (note != nullptr && tv::read_i64_le(note) == start) return note;
+        if (note != nullptr && tv::read_i64_le(note) == start) {
+            if (found != nullptr) *found = i;
+            return note;
+        }
     }
     return nullptr;
 }
@@ -114,9 +119,21 @@ long CDocument::ProcessFootnoteEndnoteData(char** areaText, c_style* styles, c_p
     st.pointerCurrent = pointers->get_index();
     long cursor = it.PointerIndex(st.pointerCurrent);
 
+    // The texts follow one another in the order their marks were laid out,
+    // those marked in cells last; the notes are listed in the references'
+    // order, the order the writers meet the marks in.
+    std::vector<CFootnote> read(static_cast<size_t>(n));
+    std::vector<char> filled(static_cast<size_t>(n), 0);
+    auto release = [&](long err) {
+        for (size_t j = 0; j < read.size(); ++j)
+            if (filled[j]) read[j].DisposeFootnote();
+        return err;
+    };
     for (long k = 0; k < n; ++k) {
-        const unsigned char* note = SearchFootnote(cursor, objects, references);
-        if (note == nullptr) continue;  // nothing is filed; the cursor stays
+        long j = -1;
+        const unsigned char* note = SearchFootnote(cursor, objects, references, &j);
+        if (note == nullptr || filled[static_cast<size_t>(j)])
+            continue;  // nothing is filed; the cursor stays
         long start = static_cast<long>(tv::read_i64_le(note));
         long length = static_cast<long>(tv::read_i64_le(note + 8));
         short kind = tv::read_i8(note + 20);
@@ -129,21 +146,25 @@ long CDocument::ProcessFootnoteEndnoteData(char** areaText, c_style* styles, c_p
         if (length > 0) std::memcpy(*copy, *areaText + start, static_cast<size_t>(length));
         CText text;
         text.InitializeText(w);
-        const long read = ReadNoteText(w, it, st, cursor, copy, start, length, unicode, unicodeCount, text);
+        const long walked = ReadNoteText(w, it, st, cursor, copy, start, length, unicode, unicodeCount, text);
         CFootnote footnote;
         footnote.InitializeFootnote(w);
-        ObjectCodeIndex ref = ReferenceAt(references, k);
+        ObjectCodeIndex ref = ReferenceAt(references, j);
         footnote.SetFootnoteRecord(text, static_cast<long>(ref.m_page), static_cast<long>(ref.m_textOffset),
                                    kind);
         // The copy goes either way; a failed note takes what it holds with it.
-        auto fail = [&](long err) {
-            w.DisposeHandle(&copy);
-            footnote.DisposeFootnote();
-            return err;
-        };
-        if (read != 0) return fail(read);
-        if (long err = m_notes.AddFootnoteToList(&footnote); err != 0) return fail(err);
         w.DisposeHandle(&copy);
+        if (walked != 0) {
+            footnote.DisposeFootnote();
+            return release(walked);
+        }
+        read[static_cast<size_t>(j)] = footnote;
+        filled[static_cast<size_t>(j)] = 1;
+    }
+    for (size_t j = 0; j < read.size(); ++j) {
+        if (!filled[j]) continue;
+        if (long err = m_notes.AddFootnoteToList(&read[j]); err != 0) return release(err);
+        filled[j] = 0;  // the list owns it now
     }
     return 0;
 }

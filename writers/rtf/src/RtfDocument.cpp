@@ -45,12 +45,12 @@ void init_iorec(rtf_write_iorec& io, c_cofifdata* document) {
     io.table_count = record_count(io.callback, io.table_hndl, c_table::kRecordSize);
     io.area_count = record_count(io.callback, io.area_hndl, c_area::kRecordSize);
     io.section_count = record_count(io.callback, io.colinfo_hndl, c_vw_col_info::kBlockSize);
-    // The notes' texts follow the pages in the main-text area: the main
-    // text ends where the first of them begins.
+    // The notes' texts follow the pages in the main-text area, whether
+    // their marks stand there or in a cell: the main text ends where the
+    // first of them begins.
     for (long k = 0; k < io.object_count; ++k) {
         c_object* o = &(*io.object_hndl)[k];
-        if (o->get_object_type() != c_object::kNoteReference || o->get_area_type() != c_area::kMainText)
-            continue;
+        if (o->get_object_type() != c_object::kNoteReference) continue;
         char** data = o->get_object_hndl();
         long size = 0;
         cofif_ourgethandlesize(io.callback, data, &size);

@@ -562,6 +562,25 @@ TEST_F(RtfWriterTest, FootnoteStandsAtItsReference) {
     EXPECT_EQ(body.find("The note"), body.rfind("The note"));
 }
 
+// A note marked in a table's cell stands at its mark in the cell; its
+// text, after the body's notes, is no body text.
+TEST_F(RtfWriterTest, ANoteMarkedInACellStandsThere) {
+    int font = builder.add_font("Times", 20);
+    cofif_build::Page& page = builder.add_page();
+    cofif_build::Paragraph& before = page.add_paragraph().add_run("Before", font, 12);
+    before.add_note(0).add_paragraph().add_run("Body note", font, 9);
+    cofif_build::Table& t = page.add_paragraph().add_table();
+    cofif_build::Paragraph& cell = t.add_cell(100, 72, 120, 172).add_paragraph().add_run("Cell", font, 12);
+    cell.add_note(0).add_paragraph().add_run("Cell note", font, 9);
+    ASSERT_EQ(Write(), 0);
+    const std::string body = Body();
+    const size_t mark = body.find("Cell}{\\f0\\fs24 {\\footnote ");
+    ASSERT_NE(mark, std::string::npos) << body;
+    EXPECT_LT(mark, body.find("Cell note")) << body;
+    EXPECT_LT(body.find("Cell note"), body.find("\\cell", mark)) << body;
+    EXPECT_EQ(body.find("Cell note"), body.rfind("Cell note")) << body;
+}
+
 // A note opens with its number and a space, as a page sets it: without
 // the space LibreOffice ran its number into the note's first word.
 TEST_F(RtfWriterTest, ANotesNumberStandsApartFromItsText) {

@@ -304,16 +304,16 @@ long adjust_start_of_footnotetext(host_sel::callback_t cb, c_area** areas, long 
         handle_size(cb, data) < static_cast<long>(list_layout::kSize))
         return 0;
     const unsigned char* area = bytes_of(area_handle) + index * c_area::kRecordSize;
-    const uint32_t type = tv::read_u32_le(area + c_block::kAreaTypeOff);
+    // Every note's text lies in the main text, also where its mark stands
+    // in a cell: only the main text's labels move it.
+    if (tv::read_u32_le(area + c_block::kAreaTypeOff) != c_area::kMainText) return 0;
     const long text_size = handle_size(cb, slot(area, c_area::kTextOff));
     char** labels = slot(bytes_of(data), list_layout::kLabelsOff);
     const long label_count = record_count(cb, labels, list_layout::kLabelSize);
 
     for (long o = 0, n = record_count(cb, object_handle, c_object::kRecordSize); o < n; ++o) {
         const unsigned char* object = bytes_of(object_handle) + o * c_object::kRecordSize;
-        if (tv::read_i16_le(object + c_object::kTypeOff) != c_object::kNoteReference ||
-            tv::read_u32_le(object + c_block::kAreaTypeOff) != type)
-            continue;
+        if (tv::read_i16_le(object + c_object::kTypeOff) != c_object::kNoteReference) continue;
         char** note = slot(object, c_object::kDataOff);
         if (handle_size(cb, note) < static_cast<long>(note_layout::kSize)) continue;
         const int64_t start = tv::read_i64_le(*note + note_layout::kStartOff);

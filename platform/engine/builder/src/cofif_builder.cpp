@@ -1177,23 +1177,29 @@ char** CofifBuilder::build(long* error) {
         sealed_->lend(a);
         sealed_.reset();
     }
-    {
-        AreaText& main = areas.back();
-        for (size_t p = 0; p < pages_.size(); ++p)
-            a.lay_out(pages_[p], main, &pages_[p], static_cast<int64_t>(sealed_pages_ + p + 1));
-        for (size_t n = 0; n < a.notes.size(); ++n) {
+    // The notes placed so far, from `laid` on, laid out after the main text.
+    size_t laid = 0;
+    auto lay_out_notes = [&] {
+        AreaText& main = areas.front();
+        for (; laid < a.notes.size(); ++laid) {
             uint32_t start = static_cast<uint32_t>(main.text.size());
-            a.lay_out(*a.notes[n].first, main, nullptr, static_cast<int64_t>(page_count));
+            a.lay_out(*a.notes[laid].first, main, nullptr, static_cast<int64_t>(page_count));
             uint32_t length = static_cast<uint32_t>(main.text.size()) - start;
             std::string data(note_layout::kSize, '\0');
             tv::store_le<int64_t>(data.data() + note_layout::kStartOff, start);
             tv::store_le<int64_t>(data.data() + note_layout::kLengthOff, length);
-            data[note_layout::kKindOff] = static_cast<char>(
-                a.notes[n].second < a.objects.size() ? a.objects[a.notes[n].second].note_kind : 0);
-            a.objects[a.notes[n].second].spec.data = data;
-            a.objects[a.notes[n].second].packed_size = 0;
+            const size_t object = a.notes[laid].second;
+            data[note_layout::kKindOff] =
+                static_cast<char>(object < a.objects.size() ? a.objects[object].note_kind : 0);
+            a.objects[object].spec.data = data;
+            a.objects[object].packed_size = 0;
         }
-        a.close_area(main);
+    };
+    {
+        AreaText& main = areas.back();
+        for (size_t p = 0; p < pages_.size(); ++p)
+            a.lay_out(pages_[p], main, &pages_[p], static_cast<int64_t>(sealed_pages_ + p + 1));
+        lay_out_notes();
     }
     for (const HeaderFooter& hf : headers_) {
         areas.emplace_back();
@@ -1234,6 +1240,10 @@ char** CofifBuilder::build(long* error) {
             cell_areas[t].push_back(std::move(at));
         }
     }
+    // A note whose mark stands in a cell has its text after the others:
+    // cells are laid out last.
+    lay_out_notes();
+    a.close_area(areas.front());
 
     // Annotation texts: one area of type 8 when any area anchors one.
     AreaText notes_area;

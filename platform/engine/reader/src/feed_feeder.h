@@ -394,9 +394,11 @@ class feeder {
     // The paragraphs of a cell or a note, with the lists they hold (lists
     // of their own: a cell's list starts in it). A placed page keeps its
     // cells' text as it stands.
-    // (`places`, where given, sets each paragraph at its place.)
+    // (`places`, where given, sets each paragraph at its place; `notes`,
+    // where given, the notes marked in each.)
     void listed_paragraphs(Area& area, const std::vector<paragraph>& paragraphs,
-                           const std::vector<placement>& places = {});
+                           const std::vector<placement>& places = {},
+                           const std::vector<std::vector<const note*>>& notes = {});
 
     // Text boxes (feed_boxes.cpp).
     // Retain layout: every text block of the page in a text box at its
@@ -423,11 +425,14 @@ class feeder {
                                                            const std::vector<int>& apart);
 
     // Tables (feed_tables.cpp).
-    void table(Paragraph& para, const reader::table& t, bool floating = false);
+    // (`notes`, where given, are the page's: those marked in the cells of
+    // its table `index` are set at their marks.)
+    void table(Paragraph& para, const reader::table& t, bool floating = false,
+               const std::vector<note>* notes = nullptr, int index = -1);
     void empty_cell(Cell& cell, const table_cell& c, const reader::table& t, const glyph* row_glyph);
 
     // Tables not wanted: each cell's paragraphs, row by row, left to right.
-    void cells_as_paragraphs(Area& area, const reader::table& t);
+    void cells_as_paragraphs(Area& area, const reader::table& t, const std::vector<note>& notes, int index);
 
     // A table of the page's flow: kept as a table, its cells' text, or
     // (placed) its lines behind the page's text boxes.

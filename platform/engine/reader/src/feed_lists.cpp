@@ -248,7 +248,8 @@ feeder::listed feeder::lists_in(const std::vector<paragraph>& paragraphs, bool l
 }
 
 void feeder::listed_paragraphs(Area& area, const std::vector<paragraph>& paragraphs,
-                               const std::vector<placement>& places) {
+                               const std::vector<placement>& places,
+                               const std::vector<std::vector<const note*>>& notes) {
     listed found;
     if (opt_.positioned) {
         found.items.resize(paragraphs.size());
@@ -256,8 +257,9 @@ void feeder::listed_paragraphs(Area& area, const std::vector<paragraph>& paragra
         found = lists_in(paragraphs, true);
     }
     for (size_t i = 0; i < paragraphs.size(); i++)
-        text_paragraph(area, paragraphs[i], true, {}, {}, i < places.size() ? &places[i] : nullptr, {},
-                       &found.items[i], found.id_of(i));
+        text_paragraph(area, paragraphs[i], true, {},
+                       i < notes.size() ? notes[i] : std::vector<const note*>{},
+                       i < places.size() ? &places[i] : nullptr, {}, &found.items[i], found.id_of(i));
 }
 
 }  // namespace feed

@@ -765,7 +765,7 @@ void feeder::flow_paragraph(page_state& st, size_t k) {
     st.loose_placed = true;
     std::vector<const note*> notes;
     for (const note& n : st.page.notes)
-        if (n.paragraph == index) notes.push_back(&n);
+        if (n.marks(index)) notes.push_back(&n);
     auto own = st.marked.find(index);
     const list_item* item = size_t(index) < st.items.size() ? &st.items[size_t(index)] : nullptr;
     long list_id = item && item->list >= 0 ? st.lists[size_t(item->list)].id : -1;

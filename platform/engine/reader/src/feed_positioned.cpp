@@ -483,7 +483,8 @@ std::vector<int> set_apart(const page_model& page) {
     if (holders.empty()) return out;
     std::vector<char> noted(page.paragraphs.size(), 0);
     for (const note& n : page.notes)
-        if (n.paragraph >= 0 && size_t(n.paragraph) < noted.size()) noted[size_t(n.paragraph)] = 1;
+        if (n.table < 0 && n.paragraph >= 0 && size_t(n.paragraph) < noted.size())
+            noted[size_t(n.paragraph)] = 1;
     // Per holder the paragraphs over it; a holder with any paragraph of
     // running text over it (longer, wider, or reaching out of it) is a
     // frame around the text, and all its text flows.

@@ -139,6 +139,18 @@ bool shorter_neighbour_ruled(const reader::table& t, const table_cell& c, const 
     });
 }
 
+// The notes marked in each paragraph of cell `ci` of the page's table
+// `index`.
+std::vector<std::vector<const note*>> cell_notes(const std::vector<note>& notes, int index, size_t ci,
+                                                 const table_cell& c) {
+    std::vector<std::vector<const note*>> out(c.paragraphs.size());
+    for (const note& n : notes)
+        if (n.table == index && index >= 0 && n.cell == int(ci) && n.paragraph >= 0 &&
+            size_t(n.paragraph) < out.size())
+            out[size_t(n.paragraph)].push_back(&n);
+    return out;
+}
+
 }  // namespace
 
 // An empty cell still holds a paragraph mark, which an office program sets
@@ -173,7 +185,7 @@ void feeder::flow_table(page_state& st, size_t k) {
     }
     if (!opt_.text || (opt_.positioned && !kept)) return;
     if (!opt_.tables) {
-        cells_as_paragraphs(st.area, t);
+        cells_as_paragraphs(st.area, t, st.page.notes, st.page.flow[k].index);
         return;
     }
     // The writers indent a table by its anchor paragraph's
@@ -232,15 +244,22 @@ void feeder::flow_table(page_state& st, size_t k) {
     Paragraph& para = area.add_paragraph(ps);
     open_section(para);
     // A panel beside the text floats at its place: the text runs on
-    // beside it, as on the page.
-    table(para, t, !kept && !in_zone_ && table_beside_text(st.page, t));
+    // beside it, as on the page. Not one whose cells mark a note: the
+    // writers set a floating table in a frame, where a note cannot stand
+    // and its text would be lost.
+    const int index = st.page.flow[k].index;
+    const bool noted = std::any_of(st.page.notes.begin(), st.page.notes.end(),
+                                   [&](const note& n) { return n.table >= 0 && n.table == index; });
+    table(para, t, !kept && !in_zone_ && !noted && table_beside_text(st.page, t), &st.page.notes, index);
 }
 
-void feeder::table(Paragraph& para, const reader::table& t, bool floating) {
+void feeder::table(Paragraph& para, const reader::table& t, bool floating, const std::vector<note>* notes,
+                   int index) {
     Table& tb = para.add_table(clamp_short(t.box.x0), clamp_short(t.box.y0));
     tb.set_floating(floating);
     const std::vector<const glyph*> marks = row_glyphs(t);
-    for (const table_cell& c : t.cells) {
+    for (size_t ci = 0; ci < t.cells.size(); ci++) {
+        const table_cell& c = t.cells[ci];
         Cell& cell = tb.add_cell(clamp_short(c.box.y0), clamp_short(c.box.x0), clamp_short(c.box.y1),
                                  clamp_short(c.box.x1));
         if (c.background != 0xFFFFFFFF) cell.background_rgb = c.background;
@@ -256,7 +275,8 @@ void feeder::table(Paragraph& para, const reader::table& t, bool floating) {
                     p.space_before = 0;
                     break;
                 }
-        listed_paragraphs(cell, c.paragraphs, at);
+        listed_paragraphs(cell, c.paragraphs, at,
+                          notes ? cell_notes(*notes, index, ci, c) : std::vector<std::vector<const note*>>{});
         if (c.paragraphs.empty())
             empty_cell(cell, c, t,
                        c.row >= 0 && size_t(c.row) < marks.size() ? marks[size_t(c.row)] : nullptr);
@@ -307,14 +327,19 @@ void feeder::table(Paragraph& para, const reader::table& t, bool floating) {
     }
 }
 
-void feeder::cells_as_paragraphs(Area& area, const reader::table& t) {
+void feeder::cells_as_paragraphs(Area& area, const reader::table& t, const std::vector<note>& notes,
+                                 int index) {
     std::vector<const table_cell*> cells;
     for (const table_cell& c : t.cells) cells.push_back(&c);
     std::stable_sort(cells.begin(), cells.end(), [](const table_cell* a, const table_cell* b) {
         return a->row != b->row ? a->row < b->row : a->col < b->col;
     });
-    for (const table_cell* c : cells)
-        for (const paragraph& p : c->paragraphs) text_paragraph(area, p, false, {}, {});
+    for (const table_cell* c : cells) {
+        const std::vector<std::vector<const note*>> marked =
+            cell_notes(notes, index, size_t(c - t.cells.data()), *c);
+        for (size_t k = 0; k < c->paragraphs.size(); k++)
+            text_paragraph(area, c->paragraphs[k], false, {}, marked[k]);
+    }
 }
 
 }  // namespace feed

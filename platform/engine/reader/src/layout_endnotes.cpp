@@ -136,7 +136,7 @@ std::vector<reference> raised_numbers(const document_model& doc, const place& li
                 // More raised than a number, unless another mark follows.
                 if (j < text.size() && text[j].shift == 1 && !marks_meet_at(text, j)) continue;
                 bool taken = false;
-                for (const note& o : page.notes) taken = taken || (o.paragraph == index && o.mark_begin == i);
+                for (const note& o : page.notes) taken = taken || (o.marks(index) && o.mark_begin == i);
                 if (!taken) out.push_back({{pg, k}, index, i, j, at.value, at.roman});
             }
         }

@@ -6200,9 +6200,11 @@ bool mark_labels_word(const std::vector<glyph>& text, size_t i, size_t end) {
 }
 
 // The raised mark in the body text above, first occurrence not taken by a
-// note found before: fills n's paragraph and mark, or answers false. Marks
-// before the last place the body labels with the same mark refer to that
-// label, not to the note.
+// note found before: fills n's paragraph (or table cell's paragraph) and
+// mark, or answers false. Marks before the last place the body labels with
+// the same mark refer to that label, not to the note. A table's cells are
+// searched in their order where the table stands in the flow (a note
+// referred to from a box of key findings the text runs beside).
 bool find_reference(const page_model& page, const std::vector<char>& foot, const std::u32string& mark,
                     const std::vector<note>& found, note& n) {
     size_t after = 0;  // flow position from which references may stand
@@ -6214,19 +6216,35 @@ bool find_reference(const page_model& page, const std::vector<char>& foot, const
             if (raised_mark_at(texts[b], i, mark) && mark_labels_word(texts[b], i, i + mark.size()))
                 after = b + 1;
     }
-    for (size_t b = after; b < page.flow.size(); b++) {
-        const std::vector<glyph>& body_text = texts[b];
-        const int index = page.flow[b].index;
-        for (size_t i = 0; i < body_text.size(); i++) {
-            if (!raised_mark_at(body_text, i, mark)) continue;
+    // Whether the text holds the mark at a place no note took; fills n.
+    auto take = [&](const std::vector<glyph>& text, int table, int cell, int index) {
+        for (size_t i = 0; i < text.size(); i++) {
+            if (!raised_mark_at(text, i, mark)) continue;
             bool used = false;
-            for (const note& o : found) used |= o.paragraph == index && o.mark_begin == i;
+            for (const note& o : found)
+                used |= o.table == table && o.cell == cell && o.paragraph == index && o.mark_begin == i;
             if (used) continue;
+            n.table = table;
+            n.cell = cell;
             n.paragraph = index;
             n.mark_begin = i;
             n.mark_end = i + mark.size();
             return true;
         }
+        return false;
+    };
+    for (size_t b = after; b < page.flow.size(); b++) {
+        const flow_item& f = page.flow[b];
+        if (f.kind == flow_kind::paragraph) {
+            if (take(texts[b], -1, 0, f.index)) return true;
+            continue;
+        }
+        if (f.kind != flow_kind::table || foot[b] || f.index < 0 || size_t(f.index) >= page.tables.size())
+            continue;
+        const table& t = page.tables[size_t(f.index)];
+        for (size_t c = 0; c < t.cells.size(); c++)
+            for (size_t k = 0; k < t.cells[c].paragraphs.size(); k++)
+                if (take(joined_glyphs(t.cells[c].paragraphs[k]), f.index, int(c), int(k))) return true;
     }
     return false;
 }

@@ -139,7 +139,7 @@ void drop_joined(page_model& page, const std::vector<int>& gone_to) {
         flow.push_back(f);
     }
     for (note& n : page.notes)
-        if (n.paragraph >= 0 && size_t(n.paragraph) < new_index.size())
+        if (n.table < 0 && n.paragraph >= 0 && size_t(n.paragraph) < new_index.size())
             n.paragraph = new_index[size_t(n.paragraph)];
     page.paragraphs = std::move(kept);
     page.flow = std::move(flow);
@@ -190,7 +190,8 @@ void join_turned_lines(page_model& page) {
     // stays as it is.
     std::vector<char> noted(page.paragraphs.size(), 0);
     for (const note& n : page.notes)
-        if (n.paragraph >= 0 && size_t(n.paragraph) < noted.size()) noted[size_t(n.paragraph)] = 1;
+        if (n.table < 0 && n.paragraph >= 0 && size_t(n.paragraph) < noted.size())
+            noted[size_t(n.paragraph)] = 1;
     bool joined = false;
     for (int t : {90, 180, 270}) {
         std::vector<turned_piece> pieces;

@@ -755,8 +755,7 @@ void join_across_columns(page_model& page) {
                 const bool even = first.lines.size() == 1 && first.alignment == align::left &&
                                   next.alignment == align::justified;
                 bool noted = false;
-                for (const note& n : page.notes)
-                    noted = noted || n.paragraph == a.index || n.paragraph == b.index;
+                for (const note& n : page.notes) noted = noted || n.marks(a.index) || n.marks(b.index);
                 if (!noted) {
                     if (even) first.alignment = align::justified;
                     first.lines.insert(first.lines.end(), next.lines.begin(), next.lines.end());
@@ -777,7 +776,7 @@ void join_across_columns(page_model& page) {
                     text_at(whole, whole.size() - tail.size(), tail)) {
                     const size_t shift = whole.size() - tail.size();
                     for (note& n : page.notes)
-                        if (n.paragraph == b.index) {
+                        if (n.marks(b.index)) {
                             n.paragraph = a.index;
                             n.mark_begin += shift;
                             n.mark_end += shift;

@@ -468,3 +468,49 @@ TEST(Footnotes, AParagraphRunningOnIntoTheNextColumnKeepsItsMark) {
 }
 
 }  // namespace
+
+namespace {
+// A ruled table of two rows and two columns between y 560 and 600, its
+// second row's first cell holding a raised mark 1, the body's paragraph
+// under it mark 2, their notes at the page's foot.
+std::string cell_note_page() {
+    std::string page;
+    for (int k = 0; k < 4; k++) page += line(740 - 14 * k, "(The lake froze over in the long winter.) Tj");
+    page +=
+        "0.5 w 72 600 m 372 600 l 72 580 m 372 580 l 72 560 m 372 560 l "
+        "72 560 m 72 600 l 222 560 m 222 600 l 372 560 m 372 600 l S\n";
+    page += "BT /F1 11 Tf 76 586 Td (District) Tj ET\nBT /F1 11 Tf 226 586 Td (Coverage) Tj ET\n";
+    page += "BT /F1 11 Tf 76 566 Td (North) Tj " + mark("1") + " ET\nBT /F1 11 Tf 226 566 Td (63.1) Tj ET\n";
+    page += line(520, "(Farmers moved their herds uphill) Tj " + mark("2") + "( early.) Tj");
+    page += line(84, "(1 Households surveyed in the spring.) Tj", 8);
+    page += line(70, "(2 Records of the town council, 1921.) Tj", 8);
+    return page;
+}
+}  // namespace
+
+// A note whose mark stands in a table's cell is matched there, with the
+// notes marked in the body: one unmatched mark no longer leaves all of the
+// page's notes as text at its foot.
+TEST(Footnotes, AMarkInATablesCellIsItsNotesReference) {
+    const testkit::TempDir folder("cell_note");
+    const fs::path pdf = folder / "cell.pdf";
+    ASSERT_TRUE(testkit::write_file(pdf, testkit::pdf_of_pages({cell_note_page()})));
+    reader::document_model doc;
+    ASSERT_EQ(reader::read_document(pdf.string(), reader::read_request{}, doc), 0);
+    ASSERT_EQ(doc.pages.size(), 1u);
+    const reader::page_model& page = doc.pages[0];
+    ASSERT_EQ(page.notes.size(), 2u) << reader::page_text(page);
+    const reader::note& in_cell = page.notes[0];
+    EXPECT_EQ(text_of(in_cell.text), "Households surveyed in the spring.");
+    ASSERT_GE(in_cell.table, 0);
+    ASSERT_LT(size_t(in_cell.table), page.tables.size());
+    const reader::table& t = page.tables[size_t(in_cell.table)];
+    ASSERT_LT(size_t(in_cell.cell), t.cells.size());
+    ASSERT_LT(size_t(in_cell.paragraph), t.cells[size_t(in_cell.cell)].paragraphs.size());
+    const std::vector<reader::glyph> text =
+        reader::joined_glyphs(t.cells[size_t(in_cell.cell)].paragraphs[size_t(in_cell.paragraph)]);
+    ASSERT_LT(in_cell.mark_begin, text.size());
+    EXPECT_EQ(text[in_cell.mark_begin].c, U'1');
+    EXPECT_EQ(page.notes[1].table, -1);
+    EXPECT_EQ(text_of(page.notes[1].text), "Records of the town council, 1921.");
+}

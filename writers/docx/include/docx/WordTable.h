@@ -20,6 +20,7 @@ class CParagraph;
 class CTable;
 
 struct CWordCommonData;
+class CWordSection;
 
 class CWordTable {
   public:
@@ -28,7 +29,8 @@ class CWordTable {
 
     void InitializeTable(CFileWriter* fileWriter, CXMLWriter* writer, CDocument* document,
                          int relationshipsFork, int contentTypesFork, int outputFork, long* sharedCounter,
-                         CTable* table, CXMLImages* images, CWordCommonData* common);
+                         CTable* table, CXMLImages* images, CWordCommonData* common,
+                         CWordSection* section = nullptr);
     // The whole w:tbl; anchor gives the indent of a table in the flow.
     long ProcessTable(CParagraph* anchor);
 
@@ -57,6 +59,9 @@ class CWordTable {
     int m_contentTypesFork = 0;
     int m_outputFork = 0;
     CWordCommonData* m_common = nullptr;
+    // The section the table stands in, which takes the notes marked in its
+    // cells; null where a note cannot stand (a table in a drawing).
+    CWordSection* m_section = nullptr;
     // A right-to-left table (most of its cells read so) is marked so, its
     // first column at the right: its columns and each row's cells are
     // written from the right, and a cell's left and right borders swap.

@@ -191,6 +191,10 @@ class CWordText {
     // The next note of the document when its placeholder is at position.
     CFootnote* NoteAt(long position) const;
     long WriteFootnote(CStyle* run);
+    // A note's placeholder at `position` of run `run`, `after` characters
+    // of the run following it; `rest` is set when they were written as the
+    // note's own mark.
+    long WriteNotePlaceholder(const CStyle& run, long position, long after, bool* rest);
     // The bytes of one style run of the paragraph being written, with its
     // placeholders, breaks and note references.
     long WriteRunContents(CStyle* run);

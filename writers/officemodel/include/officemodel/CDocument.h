@@ -107,12 +107,15 @@ class CDocument : public CDocumentLists {
     // there is no such page, else the first error.
     long PreparePage(unsigned pageIndex);
 
-    // Notes: cuts the notes' region of the main text into one note per reference.
+    // Notes: cuts the notes' region of the main text into one note per
+    // reference, listed in the references' order.
     long ProcessFootnoteEndnoteData(char** areaText, c_style* styles, c_para* paragraphs, c_ptobuf* pointers,
                                     c_object** objects, ObjectCodeIndex** references,
                                     cofif_unicode_data** unicode);
-    // The note record of the first reference whose note starts at `start`, or null.
-    const unsigned char* SearchFootnote(long start, c_object** objects, ObjectCodeIndex** references);
+    // The note record of the first reference whose note starts at `start`, or
+    // null; `found`, where given, takes that reference's index.
+    const unsigned char* SearchFootnote(long start, c_object** objects, ObjectCodeIndex** references,
+                                        long* found = nullptr);
 
     // Linked text boxes: gathers the text of every chain into its first box.
     long MergeLinkedTextboxesContent();

@@ -167,9 +167,10 @@ long butcher_c_area(host_sel::callback_t callback, c_area** areas, long count, c
 long butcher_cofif_data(host_sel::callback_t callback, c_cofifdata* document, char** labels,
                         unsigned char do_areas, unsigned char do_tables,
                         unsigned char indents = kParagraphGivesIndents);
-// The note step of butcher_c_area for area `index`: the start and length of
-// every note (object type 14 of the area's type) whose text lies in the area
-// after its labels are cut, computed from the labels' places before the cut.
+// The note step of butcher_c_area for area `index`, the main text: the start
+// and length of every note (object type 14, its mark in the main text or in
+// a cell) whose text lies there after its labels are cut, computed from the
+// labels' places before the cut. Other areas hold no note's text.
 long adjust_start_of_footnotetext(host_sel::callback_t callback, c_area** areas, long index, c_list** list,
                                   c_object** objects);
 

@@ -258,16 +258,21 @@ struct form_field {
 };
 
 // A footnote or endnote: its reference mark in a paragraph of the page (the glyphs
-// [mark_begin, mark_end) of that paragraph's joined text) and the note's
-// own text, without its mark.
+// [mark_begin, mark_end) of that paragraph's joined text), or of a table's
+// cell, and the note's own text, without its mark.
 struct note {
-    int paragraph = 0;
+    int paragraph = 0;  // into the page's paragraphs, or the cell's
+    int table = -1;     // the page's table whose cell holds the mark; -1: none
+    int cell = 0;       // that table's cell
     size_t mark_begin = 0, mark_end = 0;
     std::vector<struct paragraph> text;
     // The note's own mark at the head of its text, where the page shows it
     // (for a reading that sets the note at its place).
     std::vector<glyph> mark;
     bool endnote = false;  // its text stands at the document's end
+
+    // Whether the mark stands in the page's paragraph `index`.
+    bool marks(int index) const { return table < 0 && paragraph == index; }
 };
 
 enum class flow_kind : uint8_t { paragraph, table, picture, drawing };
