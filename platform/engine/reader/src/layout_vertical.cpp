@@ -1,6 +1,7 @@
 // Vertical placement of a page's flow in the output: spaces and pitches
 // that put each line at its height on the page.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -219,20 +220,22 @@ float wrap_rows_growth(const table& t) {
 }
 
 // The height the page's footnotes standing between page y `from` and `to`
-// take there (those side by side counted once).
+// take there (those side by side counted once), with the spaces the output
+// keeps between them.
 float notes_between(const page_model& page, float from, float to) {
-    std::vector<std::pair<float, float>> spans;
+    std::vector<std::array<float, 3>> spans;  // top, foot, space before
     for (const note& n : page.notes) {
         if (n.endnote) continue;
         for (const paragraph& p : n.text)
             if (!p.box.empty() && p.box.y0 >= from - kNoteSlack && p.box.y1 <= to + kNoteSlack)
-                spans.push_back({p.box.y0, p.box.y1});
+                spans.push_back({p.box.y0, p.box.y1, p.space_before});
     }
     std::sort(spans.begin(), spans.end());
     float height = 0, reach = -1e9f;
-    for (const auto& sp : spans) {
-        height += std::max(0.0f, sp.second - std::max(sp.first, reach));
-        reach = std::max(reach, sp.second);
+    for (const auto& [y0, y1, before] : spans) {
+        if (reach > -1e8f && y0 > reach) height += std::min(y0 - reach, std::max(0.0f, before));
+        height += std::max(0.0f, y1 - std::max(y0, reach));
+        reach = std::max(reach, y1);
     }
     return height;
 }
@@ -668,7 +671,8 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
                 // Notes over it go to the page's foot in the output, under
                 // it (a page number under a page's footnotes): their room
                 // is no space of its own, and the line is a foot line.
-                if (const float moved = notes_between(page, cursor, line_top); moved > 0) {
+                const float moved = notes_between(page, cursor, line_top);
+                if (moved > 0) {
                     cursor += moved;
                     moved_notes = true;
                     foot_line[k] = true;
@@ -694,8 +698,9 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
                     // of it only: a fraction shifts how the spaces under it
                     // round.)
                     const float ungrown = std::max(0.0f, line_top - (cursor - grown));
+                    // (The notes between are no white of the page's.)
                     if (last_line) {
-                        const float own = std::min(ungrown, line_top - last_foot);
+                        const float own = std::min(ungrown, line_top - last_foot - moved);
                         at.space_before += std::floor(std::max(0.0f, own - at.space_before));
                     }
                     grown = std::max(0.0f, grown - (ungrown - at.space_before));
@@ -883,11 +888,17 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
     // line) gives its own space first: the spaces over the columns would
     // move all of them up off their heights on the page, and what floats
     // among them with; the body's text keeps its spacing.
+    // (What floats in that space stays where it stands: the line rises
+    // under it.)
+    size_t foot_item = out.size();
+    float foot_given = 0;
     if (const size_t k = spaced.empty() ? out.size() : spaced.back();
         rest > 0 && k < out.size() && foot_line[k] && page.flow[k].kind == flow_kind::paragraph) {
         const float take = std::min(rest, out[k].space_before);
         out[k].space_before -= take;
         rest -= take;
+        foot_item = k;
+        foot_given = take;
     }
     for (const bool holding : {false, true}) {
         if (rest <= 0) break;
@@ -938,8 +949,10 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
     }
     for (size_t k = 0; k < page.flow.size(); k++)
         if (page.flow[k].kind == flow_kind::drawing && size_t(page.flow[k].index) < holder.size() &&
-            holder[size_t(page.flow[k].index)] < page.flow.size())
-            out[k].rise = given_through[holder[size_t(page.flow[k].index)]];
+            holder[size_t(page.flow[k].index)] < page.flow.size()) {
+            const size_t h = holder[size_t(page.flow[k].index)];
+            out[k].rise = given_through[h] - (h == foot_item ? foot_given : 0.0f);
+        }
     // A paragraph that a table or a picture follows holds the gap under it
     // as its space after, the way a word processor's paragraph does, and
     // what follows takes none: the gap is counted once.

@@ -74,19 +74,40 @@ TEST(PlaceFlow, LinesStandAtTheirHeight) {
 
 // A page number under a page's footnotes: the notes go to the page's foot
 // in the output, under everything in the body, so the number stands as far
-// under the body as on the page less the notes' room (with it, the number
-// fell onto a page of its own).
+// under the body as on the page less the notes' room, with the spaces the
+// output keeps between them (with it, the number fell onto a page of its
+// own).
 TEST(PlaceFlow, NotesOverALineGiveTheirRoomBack) {
-    page_model page = page_of({lines_at(200, 3, 14), lines_at(650, 1, 0)});
-    note n;
-    n.text.push_back(lines_at(550, 4, 10));  // four lines of notes between the two
-    page.notes.push_back(n);
-    const float notes = page.notes[0].text[0].box.height();
-    std::vector<placement> with = place_flow(page, page_columns{}, 72, 720);
-    page.notes.clear();
-    std::vector<placement> without = place_flow(page, page_columns{}, 72, 720);
-    ASSERT_EQ(with.size(), 2u);
-    EXPECT_NEAR(with[1].space_before, without[1].space_before - notes, 1.0f);
+    const struct {
+        const char* name;
+        float second;  // where a second note starts, 0: none
+        float before;  // its space before
+        float kept;    // of the white over it, what the output keeps
+    } cases[] = {
+        {"one note", 0, 0, 0},
+        {"two notes, a space between", 600, 6, 6},
+        {"two notes set close", 600, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        page_model page = page_of({lines_at(200, 3, 14), lines_at(650, 1, 0)});
+        note n;
+        n.text.push_back(lines_at(550, 4, 10));  // four lines of notes between the two
+        page.notes.push_back(n);
+        float notes = page.notes[0].text[0].box.height();
+        if (c.second > 0) {
+            note more;
+            more.text.push_back(lines_at(c.second, 1, 0));
+            more.text[0].space_before = c.before;
+            page.notes.push_back(more);
+            notes += more.text[0].box.height() + c.kept;
+        }
+        std::vector<placement> with = place_flow(page, page_columns{}, 72, 720);
+        page.notes.clear();
+        std::vector<placement> without = place_flow(page, page_columns{}, 72, 720);
+        ASSERT_EQ(with.size(), 2u);
+        EXPECT_NEAR(with[1].space_before, without[1].space_before - notes, 1.0f);
+    }
 }
 
 TEST(PlaceFlow, WholePointSpacesDoNotDriftDownThePage) {
@@ -867,6 +888,26 @@ TEST(PlaceFlow, TextUnderADrawingKeepsItsGapToIt) {
         EXPECT_NEAR(line_top - (c.drawn.y1 - at[2].rise), closing - 14 + 2.2f - c.drawn.y1, 0.5f);
         EXPECT_LE(line_top + 3 * 14, 720 - 0.01f * (720 - 72) + 0.5f);  // the page still fits
     }
+}
+
+// A rule drawn under the body, over a page number under the page's notes:
+// the number's own space gives way for the notes' separator, and the rule,
+// standing in that space over the number, stays where the page draws it
+// (it rose onto the body's last line).
+TEST(PlaceFlow, ARuleOverAPageNumberUnderTheNotesStaysPut) {
+    page_model page =
+        page_of({lines_at(100, 1, 0), ending_short(lines_at(300, 28, 14)), lines_at(766, 1, 0)});
+    note n;
+    n.text.push_back(lines_at(738, 3, 8));
+    page.notes.push_back(n);
+    page.drawings.emplace_back();
+    page.drawings[0].box = rect{72, 700, 90, 701};
+    page.flow.insert(page.flow.begin() + 2, flow_item{flow_kind::drawing, 0, 0});
+    const std::vector<placement> at = place_flow(page, page_columns{}, 72, 770);
+    ASSERT_EQ(at.size(), 4u);
+    EXPECT_NEAR(at[1].space_before, 300 - 14 - 100, 1.0f);  // the body keeps its spacing
+    EXPECT_LT(at[3].space_before, 766 - 700);               // the number's space gave
+    EXPECT_NEAR(at[2].rise, 0, 0.5f);
 }
 
 // Two tables stacked 40 points apart on a page that ends at its foot (or
