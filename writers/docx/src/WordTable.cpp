@@ -208,6 +208,7 @@ long CWordTable::WriteCell(unsigned int cellIndex) {
     CWordText text;
     text.Initilize(m_images, &cell->content.text, m_writer, m_document, m_fileWriter, m_section, m_outputFork,
                    m_contentTypesFork, m_relationshipsFork, m_sharedCounter, m_common, -1);
+    text.SetCell(Rect{cell->info.top, cell->info.left, cell->info.bottom, cell->info.right});
     // A cell always holds at least one paragraph.
     if (cell->content.text.m_paragraphs.GetParagraphCount() > 0)
         err = text.ProcessTables(&cell->content);

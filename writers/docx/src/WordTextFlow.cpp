@@ -307,19 +307,37 @@ long CWordText::ProcessForAnnotation(CStyle* run, bool* written) {
     return 0;
 }
 
-CFootnote* CWordText::NoteAt(long position) const {
+CFootnote* CWordText::NoteAt(long position, long* index) const {
     if (m_common == nullptr || m_section == nullptr || m_document == nullptr) return nullptr;
-    CFootnote* note = m_document->m_notes.GetIndexFootnote(static_cast<long>(m_common->footnoteIndex));
-    return note != nullptr && note->m_referenceOffset == position ? note : nullptr;
+    const std::vector<char>& written = m_common->notesWritten;
+    auto same = [](const Rect& a, const Rect& b) {
+        return a.top == b.top && a.left == b.left && a.bottom == b.bottom && a.right == b.right;
+    };
+    for (long i = static_cast<long>(m_common->footnoteIndex);; ++i) {
+        CFootnote* note = m_document->m_notes.GetIndexFootnote(i);
+        if (note == nullptr) return nullptr;
+        if (static_cast<size_t>(i) < written.size() && written[static_cast<size_t>(i)]) continue;
+        if (note->m_referenceOffset == position && (note->m_inCell != 0) == m_inCell &&
+            (!m_inCell || same(note->m_cell, m_cell))) {
+            if (index != nullptr) *index = i;
+            return note;
+        }
+    }
 }
 
 long CWordText::WriteFootnote(CStyle* run) {
-    CFootnote* note = NoteAt(static_cast<long>(run->m_start) - 1);
+    long i = 0;
+    CFootnote* note = NoteAt(static_cast<long>(run->m_start) - 1, &i);
     if (note == nullptr) return 0;
     long err = note->IsEndnote() ? m_section->AddEndnoteReference(note, m_noteMarkFollows)
                                  : m_section->AddFootnoteReference(note, m_noteMarkFollows);
-    if (err == 0) ++m_common->footnoteIndex;
-    return err;
+    if (err != 0) return err;
+    std::vector<char>& written = m_common->notesWritten;
+    if (written.size() <= static_cast<size_t>(i)) written.resize(static_cast<size_t>(i) + 1, 0);
+    written[static_cast<size_t>(i)] = 1;
+    while (m_common->footnoteIndex < written.size() && written[m_common->footnoteIndex])
+        ++m_common->footnoteIndex;
+    return 0;
 }
 
 long CWordText::ProcessReference(CStyle* /*run*/) {

@@ -162,6 +162,48 @@ TEST_F(WordFilterTest, ANoteMarkedInACellIsAFootnoteThere) {
     EXPECT_NE(later, std::string::npos) << notes;
 }
 
+// A right-to-left table is written from its right: each cell's mark takes
+// the note marked in that cell, though the cells' notes are listed from
+// the left (the first cell written took the left cell's note, or none, and
+// every note after it was lost).
+TEST_F(WordFilterTest, EachCellOfAMirroredTableTakesItsOwnNote) {
+    const cofif_build::RunStyle hebrew{.font = 0, .size = 12};
+    cofif_build::Page& page = builder_.add_page();
+    cofif_build::Table& t = page.add_paragraph().add_table();
+    t.add_cell(100, 72, 120, 172)
+        .add_paragraph()
+        .add_text("\xD7\xA9\xD7\x9C", hebrew)
+        .add_note(0)
+        .add_paragraph()
+        .add_run("Left note", 0, 9);
+    t.add_cell(100, 172, 120, 272)
+        .add_paragraph()
+        .add_text("\xD7\x9C\xD7\xA9", hebrew)
+        .add_note(0)
+        .add_paragraph()
+        .add_run("Right note", 0, 9);
+    page.add_paragraph().add_run("After", 0, 12).add_note(0).add_paragraph().add_run("Later note", 0, 9);
+    ASSERT_EQ(Write(), 0);
+
+    const std::string xml = testkit::zip_part(output_, "word/document.xml");
+    const std::string notes = testkit::zip_part(output_, "word/footnotes.xml");
+    // The note text a reference at `from` in the document names.
+    auto note_after = [&](size_t from) {
+        const std::string tag = "<w:footnoteReference w:id=\"";
+        const size_t at = xml.find(tag, from);
+        if (at == std::string::npos) return std::string();
+        const std::string id = xml.substr(at + tag.size(), xml.find('"', at + tag.size()) - at - tag.size());
+        const size_t note = notes.find("<w:footnote w:id=\"" + id + "\"");
+        return note == std::string::npos ? std::string()
+                                         : notes.substr(note, notes.find("</w:footnote>", note) - note);
+    };
+    const size_t first = xml.find("<w:tc>"), second = xml.find("<w:tc>", first + 1);
+    ASSERT_NE(second, std::string::npos) << xml;
+    EXPECT_NE(note_after(first).find("Right note"), std::string::npos) << xml << notes;
+    EXPECT_NE(note_after(second).find("Left note"), std::string::npos) << xml << notes;
+    EXPECT_NE(note_after(xml.find("</w:tbl>")).find("Later note"), std::string::npos) << xml << notes;
+}
+
 TEST_F(WordFilterTest, FailuresOfTheHostAreReturnedAndTheOutputKept) {
     const struct {
         long selector;

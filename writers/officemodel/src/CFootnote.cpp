@@ -5,6 +5,8 @@ void CFootnote::InitializeFootnote(CWrapper wrapper) {
     m_page = 0;
     m_referenceOffset = 0;
     m_kind = 0;
+    m_cell = Rect{};
+    m_inCell = 0;
 }
 
 void CFootnote::SetFootnoteRecord(const CText& text, long page, long referenceOffset, short kind) {

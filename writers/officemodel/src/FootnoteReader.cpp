@@ -13,14 +13,18 @@
 namespace {
 constexpr long kNoteRecordMin = 21;
 
-// The note record of an object: start (64), length (64), kind at byte 20.
-const unsigned char* NoteRecord(const CWrapper& w, c_object** objects, uint64_t index) {
+c_object* ObjectAt(const CWrapper& w, c_object** objects, uint64_t index) {
     long count =
         w.GetHandleSize(reinterpret_cast<char**>(objects)) / static_cast<long>(c_object::kRecordSize);
     if (index >= static_cast<uint64_t>(count)) return nullptr;
-    auto* object =
-        reinterpret_cast<c_object*>(reinterpret_cast<char*>(*objects) +
-                                    static_cast<long>(index) * static_cast<long>(c_object::kRecordSize));
+    return reinterpret_cast<c_object*>(reinterpret_cast<char*>(*objects) +
+                                       static_cast<long>(index) * static_cast<long>(c_object::kRecordSize));
+}
+
+// The note record of an object: start (64), length (64), kind at byte 20.
+const unsigned char* NoteRecord(const CWrapper& w, c_object** objects, uint64_t index) {
+    c_object* object = ObjectAt(w, objects, index);
+    if (object == nullptr) return nullptr;
     char** data = object->get_object_hndl();
     if (data == nullptr || *data == nullptr || w.GetHandleSize(data) < kNoteRecordMin) return nullptr;
     return reinterpret_cast<const unsigned char*>(*data);
@@ -152,6 +156,11 @@ long CDocument::ProcessFootnoteEndnoteData(char** areaText, c_style* styles, c_p
         ObjectCodeIndex ref = ReferenceAt(references, j);
         footnote.SetFootnoteRecord(text, static_cast<long>(ref.m_page), static_cast<long>(ref.m_textOffset),
                                    kind);
+        if (c_object* mark = ObjectAt(w, objects, ref.m_objectIndex);
+            mark != nullptr && mark->get_area_type() == c_area::kTableCell) {
+            mark->get_cell_no(&footnote.m_cell);
+            footnote.m_inCell = 1;
+        }
         // The copy goes either way; a failed note takes what it holds with it.
         w.DisposeHandle(&copy);
         if (walked != 0) {

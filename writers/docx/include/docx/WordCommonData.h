@@ -41,9 +41,12 @@ struct WordRunPropertiesCache {
 };
 
 struct CWordCommonData {
-    // Index, in the document's note list, of the next note to reference; the
-    // body text adds 1 after each reference it writes.
+    // Index, in the document's note list, of the first note not referenced
+    // yet, and which notes are: a table's cells may be written in another
+    // order than their notes are listed in (a right-to-left table's, from
+    // the right).
     uint64_t footnoteIndex = 0;
+    std::vector<char> notesWritten;
     // Running number of drawing objects: VML shape ids "_x0000_s<n>" and the
     // stacking order of floating shapes.
     int64_t shapeCounter = 0;

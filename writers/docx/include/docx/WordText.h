@@ -23,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+#include "mac/types.h"
 #include "officemodel/CWrapper.h"
 #include "ooxml/FileWriter.h"
 #include "ooxml/XMLImages.h"
@@ -90,6 +91,12 @@ class CWordText {
     // A header's or footer's text: its page-number placeholders are the
     // page-number field (elsewhere the byte is no more than a control byte).
     void SetPageNumbers(bool on) { m_pageNumbers = on; }
+    // A table's cell's text: the notes marked in it are those marked in
+    // the cell of these bounds.
+    void SetCell(const Rect& bounds) {
+        m_cell = bounds;
+        m_inCell = true;
+    }
 
     // Page mode: counts the page's annotations still to be written.
     void PreProcessPage();
@@ -188,8 +195,10 @@ class CWordText {
     bool IsFlowTable(const CTable* table) const;
     bool IsTableWritten(unsigned index) const;
     void MarkTableWritten(unsigned index, unsigned count);
-    // The next note of the document when its placeholder is at position.
-    CFootnote* NoteAt(long position) const;
+    // The note marked at `position` of this text (the first of the
+    // document's notes not referenced yet marked there), or null;
+    // `index`, where given, takes its index in the list.
+    CFootnote* NoteAt(long position, long* index = nullptr) const;
     long WriteFootnote(CStyle* run);
     // A note's placeholder at `position` of run `run`, `after` characters
     // of the run following it; `rest` is set when they were written as the
@@ -212,6 +221,8 @@ class CWordText {
     CText* m_text = nullptr;
     CDocument* m_document = nullptr;
     CWordSection* m_section = nullptr;
+    Rect m_cell{};
+    bool m_inCell = false;
     CWrapper m_wrapper;
     long m_pageIndex = -1;
     int m_outputFork = 0;
