@@ -5780,6 +5780,27 @@ void first_page_footer(document_model& doc) {
     first.flow.pop_back();
 }
 
+// A single page's folio under its footnotes (a page of a longer report):
+// the output sets the notes at the foot of the body, under everything in
+// it, so in the body the number would stand over them; no page-number
+// field shows it (the output's page is its first), so it is the footer as
+// the page shows it.
+void single_page_folio(document_model& doc) {
+    if (doc.pages.size() != 1 || !doc.footer.empty()) return;
+    page_model& page = doc.pages[0];
+    const std::vector<int> under = under_notes(page);
+    const float zone = kHeadZone * std::max(page.width, page.height);
+    if (under.size() != 1 || page.flow.empty() || page.flow.back().kind != flow_kind::paragraph ||
+        page.flow.back().index != under[0])
+        return;
+    const paragraph& p = page.paragraphs[size_t(under[0])];
+    if (p.lines.size() != 1 || p.box.cy() <= page.height - zone || page_numbers(p).empty()) return;
+    doc.footer.push_back(p);
+    doc.footer_pages.push_back(head_pages::all);
+    page.footer = true;
+    page.flow.pop_back();
+}
+
 }  // namespace
 
 std::vector<text_line> take_page_heads(std::vector<text_line>& lines, const std::vector<shape>& shapes,
@@ -5963,6 +5984,7 @@ void extract_running_heads(document_model& doc) {
     }
     running(doc, false, doc.footer, doc.footer_pages);
     first_page_footer(doc);
+    single_page_folio(doc);
     if (doc.header.empty() && doc.footer.empty()) return;
     // The body's bounds no longer hold the heads: the margins come from it.
     for (page_model& page : doc.pages) {

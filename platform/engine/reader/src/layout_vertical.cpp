@@ -1038,4 +1038,27 @@ std::vector<int> tall_marks(const page_model& page) {
     return out;
 }
 
+std::vector<int> under_notes(const page_model& page) {
+    std::vector<int> out;
+    float notes_top = 1e9f, notes_foot = -1e9f;
+    for (const note& n : page.notes)
+        if (!n.endnote)
+            for (const paragraph& p : n.text)
+                if (!p.box.empty()) {
+                    notes_top = std::min(notes_top, p.box.y0);
+                    notes_foot = std::max(notes_foot, p.box.y1);
+                }
+    if (notes_foot < notes_top) return out;
+    for (const flow_item& f : page.flow) {
+        if (f.kind == flow_kind::drawing) continue;
+        const rect b = flow_item_box(page, f);
+        if (b.empty()) continue;
+        if (f.kind == flow_kind::paragraph && b.y0 >= notes_foot - kNoteSlack)
+            out.push_back(f.index);
+        else if (b.y1 > notes_top + kNoteSlack)
+            return {};  // the body runs on beside the notes: they are no foot of the page's
+    }
+    return out;
+}
+
 }  // namespace reader

@@ -514,3 +514,20 @@ TEST(Footnotes, AMarkInATablesCellIsItsNotesReference) {
     EXPECT_EQ(page.notes[1].table, -1);
     EXPECT_EQ(text_of(page.notes[1].text), "Records of the town council, 1921.");
 }
+
+// A single page's number under its notes (a page of a longer report, the
+// number no page-number field shows) is the page's footer: in the body the
+// output set it over the notes, which it sets at the body's foot.
+TEST(Footnotes, ASinglePagesNumberUnderItsNotesIsItsFooter) {
+    const testkit::TempDir folder("folio_under_notes");
+    const fs::path pdf = folder / "folio.pdf";
+    ASSERT_TRUE(testkit::write_file(pdf, testkit::pdf_of_pages({cell_note_page() + line(40, "(4) Tj", 9)})));
+    reader::document_model doc;
+    ASSERT_EQ(reader::read_document(pdf.string(), reader::read_request{}, doc), 0);
+    ASSERT_EQ(doc.pages.size(), 1u);
+    ASSERT_EQ(doc.pages[0].notes.size(), 2u) << reader::page_text(doc.pages[0]);
+    ASSERT_EQ(doc.footer.size(), 1u) << reader::page_text(doc.pages[0]);
+    EXPECT_EQ(text_of({doc.footer[0]}), "4");
+    EXPECT_EQ(reader::page_text(doc.pages[0]).find("\n4"), std::string::npos)
+        << reader::page_text(doc.pages[0]);
+}

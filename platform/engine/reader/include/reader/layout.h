@@ -586,6 +586,12 @@ std::vector<placement> place_cell(const std::vector<paragraph>& paragraphs, floa
 // take its whole height as a line of its own; it stands at its place.
 std::vector<int> tall_marks(const page_model& page);
 
+// The paragraphs of a page's flow standing under its footnotes (a page
+// number that is no running footer), the body all over the notes; none
+// where the body runs on beside them. The output sets the notes at the
+// foot of the body, under everything in it.
+std::vector<int> under_notes(const page_model& page);
+
 // The page's line numbers down its margin (a pleading's 1 to 28 beside
 // its lines, a draft numbered every fifth line): numbers alone on their
 // rows, aligned at their right edge, counting up by one step down the
