@@ -1846,6 +1846,19 @@ std::vector<table> tables_from_hrules(const std::vector<segment>& rules, const s
                     break;
                 }
             }
+            // A rule over text that is no part of the table under it (a
+            // letterhead's rule over the address, then the table): its
+            // lines cross the columns the rows under the next rule keep.
+            // The table starts at that rule. (Asked before a nearer rule
+            // may close it: the head rule under the address would, its
+            // lines and the table's head row one table of more columns.)
+            auto starts_under = [&](size_t foot) {
+                table under;
+                return same.front() < foot &&
+                       table_between(h, same.front(), foot, lines, boxed, under, marks) &&
+                       under.col_x.size() > t.col_x.size();
+            };
+            if (starts_under(j)) break;
             // A rule of the table's extent far under its ruled rows (a
             // footer's rule under the totals and the terms) closes no
             // table: the text over it keeps fewer columns than the rows do.
@@ -1900,16 +1913,7 @@ std::vector<table> tables_from_hrules(const std::vector<segment>& rules, const s
                     break;
                 }
             }
-            // A rule over text that is no part of the table under it (a
-            // letterhead's rule over the address, then the table): its
-            // lines cross the columns the rows under the next rule keep.
-            // The table starts at that rule.
-            if (same.front() < j) {
-                table under;
-                if (table_between(h, same.front(), j, lines, boxed, under, marks) &&
-                    under.col_x.size() > t.col_x.size())
-                    break;
-            }
+            if (starts_under(j)) break;
             size_t foot = j;
             if (body_under_head(h, i, j, lines, taken, t, foot)) j = foot;
             // The rules across it are its own; rules beside it, at the

@@ -696,6 +696,46 @@ TEST(TablesFromHrules, AStatementsRowsUnderALetterheadRule) {
     EXPECT_EQ(tables[0].cols(), 5);
 }
 
+// A letterhead's rule over the address and a summary of two columns a
+// side, then a statement's rows ruled at their feet, the head rule under
+// the column heads the first: the summary's lines and the heads read as a
+// table of more columns than all the rows down to the last rule do, yet
+// the head rule closes no table of them. The rows start at it, the heads
+// their first row (taken into the table over them, both drew the rule).
+TEST(TablesFromHrules, HeadsOverAStatementsHeadRuleUnderALetterheadRule) {
+    std::vector<segment> rules = {{50, 60, 450, 60, 2, 0}};
+    std::vector<text_line> lines;
+    for (int r = 0; r < 3; r++) lines.push_back(make_line(U"Ms Jane Example", 55, 75 + 10.0f * float(r)));
+    for (int r = 0; r < 4; r++) {
+        const float base = 120 + 11.0f * float(r);
+        lines.push_back(make_line(U"Previous balance", 55, base));
+        lines.push_back(make_line(U"1,284.19", 185, base));
+        lines.push_back(make_line(U"Payment due by", 245, base));
+        lines.push_back(make_line(U"7 May 2026", 395, base));
+    }
+    const float head = 180;
+    lines.push_back(make_line(U"Date", 55, head));
+    lines.push_back(make_line(U"Posted", 110, head));
+    lines.push_back(make_line(U"Details", 190, head));
+    lines.push_back(make_line(U"Amount", 410, head));
+    constexpr int kRows = 8;
+    for (int r = 0; r <= kRows; r++)
+        rules.push_back({50, 184 + 13.0f * float(r), 450, 184 + 13.0f * float(r), 0.5f, 0});
+    for (int r = 0; r < kRows; r++) {
+        const float base = 194 + 13.0f * float(r);
+        lines.push_back(make_line(U"14 Mar", 55, base));
+        lines.push_back(make_line(U"15 Mar", 110, base));
+        lines.push_back(make_line(U"CARD PAYMENT", 190, base));
+        lines.push_back(make_line(U"12.50", 415, base));
+    }
+    const std::vector<table> tables = tables_from_hrules(rules, lines, {}, 800);
+    ASSERT_EQ(tables.size(), 1u);
+    EXPECT_LT(tables[0].box.y0, head - 6);
+    EXPECT_GT(tables[0].box.y0, 150);
+    EXPECT_EQ(tables[0].rows(), kRows + 1);
+    EXPECT_EQ(tables[0].cols(), 4);
+}
+
 // A stock list ruled under every row, taller than a table between rules
 // may be: it goes on to its last rule while the rows further down keep its
 // columns, also where they add one (a note beside a row there, in white
