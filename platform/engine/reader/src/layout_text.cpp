@@ -696,6 +696,7 @@ void append_piece(text_line& line, const text_line& next, glyph gap) {
     line.glyphs.insert(line.glyphs.end(), next.glyphs.begin(), next.glyphs.end());
     line.box.add(next.box);
     line.ends_at_field = next.ends_at_field;
+    line.rule_right = next.rule_right;
     line.word_space_after = next.word_space_after;
     line.spaces_after = next.spaces_after;
     line.fixed_pitch = line.fixed_pitch && next.fixed_pitch;
@@ -2516,7 +2517,9 @@ std::vector<text_line> join_rows(const std::vector<text_line>& lines) {
                 // White the producer typed out in spaces, wider than an em,
                 // sets the next piece at a tab stop too.
                 const bool typed = last.spaces_after && gap >= kTypedGapEm * em;
-                sp.c = (gap >= kTabGapEm * em || mixed || typed ||
+                // So does a rule drawn between them (a tear line, a column rule).
+                const bool ruled = l.box.x0 >= last.rule_right;
+                sp.c = (gap >= kTabGapEm * em || mixed || typed || ruled ||
                         ((label || choice) && gap >= kLabelGapEm * em) ||
                         (short_pieces && gap >= kShortTabGapEm * em) || bar[place]) &&
                                !sign_of_figure(last, l)
@@ -4328,6 +4331,19 @@ void mark_field_ends(std::vector<text_line>& lines, const std::vector<rect>& fie
                 break;
             }
         }
+    }
+}
+
+void mark_rules_right(std::vector<text_line>& lines, const std::vector<segment>& rules) {
+    constexpr float kRuleRows = 3.0f;  // heights of its row a parting rule runs, at least
+    for (text_line& l : lines) {
+        if (!l.horizontal) continue;
+        const float h = std::max(kLeastHeight, l.box.height());
+        for (const segment& r : rules)
+            if (!r.horizontal() && r.x0 >= l.box.x1 - kPieceOverrun && r.x0 < l.rule_right &&
+                r.y0 <= l.box.y0 + kPieceOverrun && r.y1 >= l.box.y1 - kPieceOverrun &&
+                r.y1 - r.y0 >= kRuleRows * h)
+                l.rule_right = r.x0;
     }
 }
 

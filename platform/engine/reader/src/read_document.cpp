@@ -2198,6 +2198,8 @@ void build_page(const rd_page& p, int number, font_table& fonts, page_model& pag
         take_rules_along_cells(page.tables, rules_from_shapes(shapes, true), boxes);
     }
     trim_fills_under_strokes(shapes);
+    std::vector<segment> upright = rules_from_shapes(shapes);
+    std::erase_if(upright, [](const segment& r) { return r.horizontal(); });
     page.drawings = drawings_of(std::move(shapes), page.tables, p.width, p.height);
     for (drawing& d : page.drawings)
         d.highlight = !d.shapes.empty() && std::all_of(d.shapes.begin(), d.shapes.end(),
@@ -2287,6 +2289,7 @@ void build_page(const rd_page& p, int number, font_table& fonts, page_model& pag
         join_field_rows(free_lines, controls);
     }
     join_labels_over_fields(free_lines, fields);
+    mark_rules_right(free_lines, upright);
     order_page(free_lines, page, head_boxes);
     join_across_columns(page);
     extract_footnotes(page, fields);

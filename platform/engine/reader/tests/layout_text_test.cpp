@@ -818,6 +818,35 @@ TEST(ApplyDecorations, AFractionsBarUnderlinesItsNumeratorOnly) {
     }
 }
 
+// Two pieces of a row under two ems apart ("Economy" ends at 113.7, "Stub"
+// starts at 132): a rule drawn between them past the row's height (a
+// ticket's tear line, a column rule) sets the second apart at a tab; a bar
+// no taller than the row, or none, leaves a word space.
+TEST(JoinRows, ARuleDrawnBetweenPiecesOfARowSetsThemApart) {
+    const std::string row = "BT /F1 10 Tf 72 700 Td (Economy) Tj ET BT /F1 10 Tf 132 700 Td (Stub) Tj ET\n";
+    const struct {
+        const char* name;
+        std::string rule;
+        char32_t between;
+    } cases[] = {
+        {"a dashed tear line", "0.75 w [3 2] 0 d 122 760 m 122 640 l S", U'\t'},
+        {"a solid column rule", "0.5 w 122 720 m 122 660 l S", U'\t'},
+        {"a bar a line tall", "0.5 w 122 708 m 122 697 l S", U' '},
+        {"no rule", "", U' '},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        document_model doc;
+        ASSERT_NO_FATAL_FAILURE(read_one_page(row + c.rule, "595 842", doc));
+        ASSERT_EQ(doc.pages.size(), 1u);
+        const page_model& page = doc.pages[0];
+        ASSERT_EQ(page.paragraphs.size(), 1u) << page_text(page);
+        ASSERT_EQ(page.paragraphs[0].lines.size(), 1u) << page_text(page);
+        const std::u32string text = page.paragraphs[0].lines[0].text();
+        EXPECT_EQ(text, U"Economy" + std::u32string(1, c.between) + U"Stub") << page_text(page);
+    }
+}
+
 // A dish and its price on baseline 100 ("Soup" at 0-20, "9.50" at 80-100)
 // with a row of small squares drawn between them: enough dots join them
 // into one line parted by a leader tab and leave the shapes; too few, or a

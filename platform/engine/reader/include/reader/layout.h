@@ -250,6 +250,11 @@ rect text_height_box(const text_line& l);
 // past its end, on the line's row.
 void mark_field_ends(std::vector<text_line>& lines, const std::vector<rect>& fields);
 
+// Marks each line's text_line::rule_right among `rules`: the nearest
+// upright one right of it that runs over and under its row, several of its
+// heights long.
+void mark_rules_right(std::vector<text_line>& lines, const std::vector<segment>& rules);
+
 // Labels along one row, each ending at a form control with the next label
 // right after that control ("First name [ ] Last name [ ]"), read as one
 // line with a tab before each label after the first, so that the row

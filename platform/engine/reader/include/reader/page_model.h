@@ -64,6 +64,10 @@ struct text_line {
     // A form control's box stands to its right on its row: a label, which
     // ends its line there and runs into no text under it.
     bool ends_at_field = false;
+    // Where a rule drawn upright past its row's height (a ticket's tear
+    // line, a column rule) stands next to its right: what stands past it on
+    // the row is set apart from it.
+    float rule_right = 1e30f;
     // One word space the producer drew ended it and was taken off: a
     // browser's justified line cut at a stretched space.
     bool word_space_after = false;
