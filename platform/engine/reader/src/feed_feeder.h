@@ -562,6 +562,7 @@ class feeder {
     uint32_t page_no_ = 0;
     bool started_ = false, sections_ = false, break_due_ = false;
     bool column_break_due_ = false;  // the next flow paragraph opens a column
+    size_t column_break_line_ = 0;   // and breaks there at this line, run on into the next; 0: not
     float width_ = 612, height_ = 792, margin_left_ = 72, margin_right_ = 72;
     // Whether the flow's item stands in a zone of columns (flow_step);
     // true elsewhere.

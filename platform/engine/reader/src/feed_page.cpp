@@ -547,6 +547,7 @@ void feeder::flow_step(page_state& st, const std::vector<page_columns>& zones, s
 }
 
 bool feeder::column_ends(page_state& st, const page_columns* zone, size_t k) {
+    column_break_line_ = 0;
     const page_model& page = st.page;
     const flow_item& f = page.flow[k];
     if (zone && st.zone == zone && f.kind == flow_kind::drawing) {
@@ -566,15 +567,119 @@ bool feeder::column_ends(page_state& st, const page_columns* zone, size_t k) {
     // (joined across them) leaves the flow in that column: the output's
     // column changes inside it, and a break at the paragraph after it
     // would end that column too, pushing the rest onto the next page.
-    auto run_on = [&](page_state& s) {
-        if (f.kind != flow_kind::paragraph) return;
-        const paragraph& p = page.paragraphs[size_t(f.index)];
-        if (p.lines.empty()) return;
-        const int tail = column_at(*zone, p.lines.back().box.cx());
-        if (tail > s.column) {
-            s.column = tail;
-            s.column_foot = p.lines.back().box.y1;
+    // Where the column would end at a break had a paragraph opened the
+    // next one, it breaks inside the paragraph, at the line that opens
+    // the next column: the output, balancing, would move lines across.
+    const paragraph* para = f.kind == flow_kind::paragraph ? &page.paragraphs[size_t(f.index)] : nullptr;
+    size_t tail_at = 0;  // the first line in a later column than the first
+    if (para)
+        for (size_t i = 1; i < para->lines.size() && tail_at == 0; i++)
+            if (column_at(*zone, para->lines[i].box.cx()) > column_at(*zone, para->lines[0].box.cx()))
+                tail_at = i;
+    float own_foot = box.y1;  // in the column it opens in
+    if (tail_at > 0) {
+        own_foot = para->lines[0].box.y1;
+        for (size_t i = 1; i < tail_at; i++) own_foot = std::max(own_foot, para->lines[i].box.y1);
+    }
+    // Whether the column ends at a break where `opens` opens column `next`
+    // (`within` a paragraph that runs on there: not a sidebar's, whatever
+    // the columns' widths).
+    auto ends_at = [&](int next, const rect& opens, bool within) -> bool {
+        // A sidebar stands at its own head however full the column before it
+        // is: else the output, balancing the zone's columns, runs the body on
+        // into it.
+        // Columns of other widths (a figure's column beside a column of text)
+        // do the same: the text column starts at its head, not under the
+        // figure's foot.
+        const bool sidebar = !within && (next == zone->apart || st.column == zone->apart || zone->unequal);
+        // (A column's footnotes take its room in the output as on the page.)
+        const float foot = column_notes_foot(page, *zone, st.column, st.column_foot);
+        // Text under a figure at the column's head starts at a break too: the
+        // output, balancing, would set it at the column's top, the space that
+        // clears the figure dropped there.
+        st.under_figure = !fresh && next > st.column && f.kind == flow_kind::paragraph &&
+                          figure_heads_column(page, *zone, next, opens, st.zone_top, pitch);
+        // A figure that ends the column under its text leaves the output's
+        // column that much shorter: the next column's text would run up under
+        // the figure.
+        const bool figure_ends = st.figure_foot - foot > kColumnRoomLines * st.column_pitch;
+        // On a page whose text ends well up (a menu in two columns, an
+        // article's last page) a column breaks even where it is the zone's
+        // longest: the output, balancing the columns, would move text across,
+        // and the room under the text (more than the page's top margin) keeps
+        // a column set a little taller from pushing the next off the page.
+        // Unless the page's footnotes, which the output sets across the body's
+        // foot, leave the column too little room there: it runs over into the
+        // next, and a break after it would push the rest of the zone onto a
+        // page of its own.
+        const bool notes_fill = st.column_foot + notes_room(page, width_ - margin_left_ - margin_right_) >
+                                body_bottom_ + foot_room_;
+        const bool ends_short = page_ends_short(page, st.zone_foot, st.column_foot, st.column_pitch);
+        // A zone of a few lines (a letter's foot of small print in three
+        // blocks) breaks at each column: the output, balancing it, would move
+        // a line across into a column that ends a line short, and near the
+        // page's foot drops the space over the zone to fit what it balances.
+        // A zone this short grows rather than running over.
+        const bool short_zone = st.zone_foot - st.zone_top <= kShortZoneLines * st.column_pitch;
+        // A column down to the body's foot breaks too where the bottom margin
+        // lends the output a line or more of room under it: else the next
+        // column's first line climbs into that room, the column's head set at
+        // the foot of the one before. (The room holds the column should the
+        // output set it that much taller.)
+        const bool climbs =
+            !notes_fill && body_bottom_ - foot < pitch && body_bottom_ + foot_room_ - foot >= pitch;
+        // Columns a section's balancing set, the first a line or two the
+        // longer (the next runs down most of its height): the output, balancing
+        // them with lines of other heights, may move much more than those
+        // lines across. The column breaks where the page broke it, with room
+        // under it should the output set it a little taller, and none taken by
+        // the page's notes.
+        // The output sets each table between its anchor's lines of a point,
+        // which the page has not: a column of tables runs that much longer
+        // there, and its balancing moves lines across the sooner.
+        float next_foot = !fresh && next > st.column ? opens.y1 : -1e9f, grows = 0;
+        for (size_t j = zone->first; j < zone->last && j < page.flow.size() && !fresh && next > st.column;
+             j++) {
+            const flow_item& g = page.flow[j];
+            if (!in_zone_column(page, g)) continue;
+            const int at = column_at(*zone, column_x(page, g));
+            if (at == next) next_foot = std::max(next_foot, flow_item_box(page, g).y1);
+            if (at == st.column && g.kind == flow_kind::table) grows += kTableAnchorRoom;
         }
+        // So with the first a line or more the shorter (a heading kept with
+        // its text opens the next): the output would pull the heading back.
+        const bool balanced_apart =
+            next_foot > -1e8f && !notes_fill &&
+            body_bottom_ - std::max(foot + grows, next_foot) >= kColumnRoomLines * st.column_pitch &&
+            ((foot + grows - next_foot > kLongerColumnLines * st.column_pitch &&
+              next_foot - st.zone_top >= kBalancedShare * (foot - st.zone_top)) ||
+             (next_foot - foot > kShorterColumnLines * st.column_pitch &&
+              foot - st.zone_top >= kBalancedShare * (next_foot - st.zone_top)));
+        // So does a band of level blocks: each block is a column's all.
+        return !fresh && next > st.column &&
+               (sidebar || short_zone || zone->blocks ||
+                st.zone_foot - foot > kColumnRoomLines * st.column_pitch || ends_short || st.under_figure ||
+                figure_ends || climbs || balanced_apart);
+    };
+    auto run_on = [&](page_state& s) {
+        if (!para || para->lines.empty()) return;
+        const int tail = column_at(*zone, para->lines.back().box.cx());
+        if (tail <= s.column) return;
+        if (tail_at > 0) {
+            rect part = para->lines[tail_at].box;
+            for (size_t i = tail_at; i < para->lines.size(); i++) part.add(para->lines[i].box);
+            // (Only with room under the column should the output set it a
+            // little taller: a column down to the body's foot runs on into
+            // the next as the page's does, and a break would push the rest
+            // of the zone a line or two on.)
+            // Nor where the output merges the zone's columns.
+            const float foot = column_notes_foot(page, *zone, s.column, s.column_foot);
+            if (zone->n == int(layout_.size()) && body_bottom_ - foot >= kColumnRoomLines * s.column_pitch &&
+                ends_at(column_at(*zone, part.cx()), part, true))
+                column_break_line_ = tail_at;
+        }
+        s.column = tail;
+        s.column_foot = para->lines.back().box.y1;
     };
     if (fresh) {
         st.zone = zone;
@@ -626,88 +731,14 @@ bool feeder::column_ends(page_state& st, const page_columns* zone, size_t k) {
                             : std::max(0.0f, st.places[k].space_before - (box.y0 - st.zone_top));
         st.figure_foot = 0;
     } else if (column == st.column) {
-        st.column_foot = std::max(st.column_foot, box.y1);
+        st.column_foot = std::max(st.column_foot, own_foot);
         if (st.places[k].line_pitch > 0) st.column_pitch = pitch;
         run_on(st);
         return false;
     }
-    // A sidebar stands at its own head however full the column before it
-    // is: else the output, balancing the zone's columns, runs the body on
-    // into it.
-    // Columns of other widths (a figure's column beside a column of text)
-    // do the same: the text column starts at its head, not under the
-    // figure's foot.
-    const bool sidebar = column == zone->apart || st.column == zone->apart || zone->unequal;
-    // (A column's footnotes take its room in the output as on the page.)
-    const float foot = column_notes_foot(page, *zone, st.column, st.column_foot);
-    // Text under a figure at the column's head starts at a break too: the
-    // output, balancing, would set it at the column's top, the space that
-    // clears the figure dropped there.
-    st.under_figure = !fresh && column > st.column && f.kind == flow_kind::paragraph &&
-                      figure_heads_column(page, *zone, column, box, st.zone_top, pitch);
-    // A figure that ends the column under its text leaves the output's
-    // column that much shorter: the next column's text would run up under
-    // the figure.
-    const bool figure_ends = st.figure_foot - foot > kColumnRoomLines * st.column_pitch;
-    // On a page whose text ends well up (a menu in two columns, an
-    // article's last page) a column breaks even where it is the zone's
-    // longest: the output, balancing the columns, would move text across,
-    // and the room under the text (more than the page's top margin) keeps
-    // a column set a little taller from pushing the next off the page.
-    // Unless the page's footnotes, which the output sets across the body's
-    // foot, leave the column too little room there: it runs over into the
-    // next, and a break after it would push the rest of the zone onto a
-    // page of its own.
-    const bool notes_fill =
-        st.column_foot + notes_room(page, width_ - margin_left_ - margin_right_) > body_bottom_ + foot_room_;
-    const bool ends_short = page_ends_short(page, st.zone_foot, st.column_foot, st.column_pitch);
-    // A zone of a few lines (a letter's foot of small print in three
-    // blocks) breaks at each column: the output, balancing it, would move
-    // a line across into a column that ends a line short, and near the
-    // page's foot drops the space over the zone to fit what it balances.
-    // A zone this short grows rather than running over.
-    const bool short_zone = st.zone_foot - st.zone_top <= kShortZoneLines * st.column_pitch;
-    // A column down to the body's foot breaks too where the bottom margin
-    // lends the output a line or more of room under it: else the next
-    // column's first line climbs into that room, the column's head set at
-    // the foot of the one before. (The room holds the column should the
-    // output set it that much taller.)
-    const bool climbs =
-        !notes_fill && body_bottom_ - foot < pitch && body_bottom_ + foot_room_ - foot >= pitch;
-    // Columns a section's balancing set, the first a line or two the
-    // longer (the next runs down most of its height): the output, balancing
-    // them with lines of other heights, may move much more than those
-    // lines across. The column breaks where the page broke it, with room
-    // under it should the output set it a little taller, and none taken by
-    // the page's notes.
-    // The output sets each table between its anchor's lines of a point,
-    // which the page has not: a column of tables runs that much longer
-    // there, and its balancing moves lines across the sooner.
-    float next_foot = -1e9f, grows = 0;
-    for (size_t j = zone->first; j < zone->last && j < page.flow.size() && !fresh && column > st.column;
-         j++) {
-        const flow_item& g = page.flow[j];
-        if (!in_zone_column(page, g)) continue;
-        const int at = column_at(*zone, column_x(page, g));
-        if (at == column) next_foot = std::max(next_foot, flow_item_box(page, g).y1);
-        if (at == st.column && g.kind == flow_kind::table) grows += kTableAnchorRoom;
-    }
-    // So with the first a line or more the shorter (a heading kept with
-    // its text opens the next): the output would pull the heading back.
-    const bool balanced_apart =
-        next_foot > -1e8f && !notes_fill &&
-        body_bottom_ - std::max(foot + grows, next_foot) >= kColumnRoomLines * st.column_pitch &&
-        ((foot + grows - next_foot > kLongerColumnLines * st.column_pitch &&
-          next_foot - st.zone_top >= kBalancedShare * (foot - st.zone_top)) ||
-         (next_foot - foot > kShorterColumnLines * st.column_pitch &&
-          foot - st.zone_top >= kBalancedShare * (next_foot - st.zone_top)));
-    // So does a band of level blocks: each block is a column's all.
-    const bool ends =
-        !fresh && column > st.column &&
-        (sidebar || short_zone || zone->blocks || st.zone_foot - foot > kColumnRoomLines * st.column_pitch ||
-         ends_short || st.under_figure || figure_ends || climbs || balanced_apart);
+    const bool ends = ends_at(column, box, false);
     st.column = column;
-    st.column_foot = box.y1;
+    st.column_foot = own_foot;
     st.column_pitch = pitch;
     st.figure_foot = 0;
     run_on(st);

@@ -796,7 +796,55 @@ void feeder::text_paragraph(Area& area, const paragraph& p, bool in_cell,
             para.set_style(wider);
         }
     }
-    runs(para, glyphs, events);
+    // A paragraph that runs on into the next column, where that column
+    // ends at a break (see column_ends), goes on in a paragraph of its own
+    // that opens at the break: a break inside the paragraph the output
+    // would set as two paragraphs, the second in none of the first's
+    // settings. The second has no first-line indent nor space over it.
+    size_t split = glyphs.size();
+    const size_t tail = at && !in_cell && !labelled ? column_break_line_ : 0;
+    if (at && !in_cell) column_break_line_ = 0;
+    if (tail > 0 && tail < p.lines.size() && !p.lines[tail].glyphs.empty()) {
+        const rect& opens = p.lines[tail].glyphs.front().box;
+        for (size_t k = 1; k < glyphs.size() && split == glyphs.size(); k++)
+            if (glyphs[k].box.x0 == opens.x0 && glyphs[k].box.y0 == opens.y0) split = k;
+    }
+    if (split == glyphs.size()) {
+        runs(para, glyphs, events);
+        fit_ = 1;
+        return;
+    }
+    std::vector<glyph> head(glyphs.begin(), glyphs.begin() + long(split));
+    const std::vector<glyph> rest(glyphs.begin() + long(split), glyphs.end());
+    // (The word the column's last line broke at its hyphen keeps it.)
+    const char32_t broke = p.lines[tail - 1].glyphs.empty() ? 0 : p.lines[tail - 1].glyphs.back().c;
+    if ((broke == U'-' || broke == 0x2010 || broke == 0xAD) && head.back().c != broke &&
+        head.back().c != U' ') {
+        glyph hyphen = head.back();
+        hyphen.c = broke == 0xAD ? U'-' : broke;
+        head.push_back(hyphen);
+    }
+    std::vector<event> before, after;
+    for (event e : events) {
+        if (e.at < split) {
+            before.push_back(e);
+            continue;
+        }
+        e.at -= split;
+        e.mark_end = e.mark_end > split ? e.mark_end - split : 0;
+        after.push_back(e);
+    }
+    ParagraphStyle first = para.style(), second = para.style();
+    first.space_after = 0;
+    para.set_style(first);
+    runs(para, head, before);
+    second.indent = second.left;  // (from the same edge as the left indent)
+    second.space_before = 0;
+    second.drop_cap_chars = second.drop_cap_lines = 0;
+    Paragraph& next = area.add_paragraph(second);
+    column_break_due_ = true;
+    open_section(next);
+    runs(next, rest, after);
     fit_ = 1;
 }
 

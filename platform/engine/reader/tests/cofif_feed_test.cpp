@@ -2251,12 +2251,23 @@ TEST(BuildCofif, ShortColumnsEndInAColumnBreak) {
         // The column changes inside a paragraph joined across the two: a
         // break at the one after it would end the next column too, pushing
         // the rest onto a new page wherever the output sets the first
-        // column a line longer.
+        // column a line longer. The paragraph breaks where the column
+        // does, going on in one of its own (justified as it is, with no
+        // first-line indent nor space over it).
         {"a full first column on a page whose text ends well up, its paragraph running on",
          {{72, 300, 100, "one"}, {72, 300, 300, "two"}, {312, 540, 125, "three"}, {312, 540, 250, "four"}},
-         nullptr,
+         "just 4 left 0 right 0 indent 0 before 0 after 0: \"\\x08on",
          {},
          310,
+         0,
+         100},
+        // Down to the body's foot the column runs on into the next as the
+        // page's does: a break would push the rest on.
+        {"a first column down to the body's foot, its paragraph running on",
+         {{72, 300, 100, "one"}, {72, 300, 712, "two"}, {312, 540, 125, "three"}, {312, 540, 400, "four"}},
+         nullptr,
+         {},
+         720,
          0,
          100},
     };
@@ -2277,6 +2288,8 @@ TEST(BuildCofif, ShortColumnsEndInAColumnBreak) {
             if (i == 1 && c.runs_on > 0) {
                 p.lines.push_back(reader::testing::make_line(U"on", 312, c.runs_on));
                 p.box.add(p.lines.back().box);
+                p.alignment = align::justified;
+                p.first_indent = 12;
             }
             paras.push_back(std::move(p));
         }
