@@ -1863,8 +1863,9 @@ bool table_of_run(const std::vector<row>& rows, size_t a, size_t b,
     t.col_x.push_back(box.x1);
     t.row_y.push_back(box.y0);
     for (size_t r = a + 1; r < b; r++) {
-        float y = rows[r - 1].box.y1 < rows[r].box.y0 ? (rows[r - 1].box.y1 + rows[r].box.y0) / 2
-                                                      : (rows[r - 1].base + rows[r].base) / 2;
+        float y = rows[r - 1].box.y1 < rows[r].box.y0
+                      ? (rows[r - 1].box.y1 + rows[r].box.y0) / 2
+                      : row_cut(rows[r - 1].base, rows[r - 1].size, rows[r].base, rows[r].size);
         t.row_y.push_back(std::max(y, t.row_y.back()));
     }
     t.row_y.push_back(box.y1);

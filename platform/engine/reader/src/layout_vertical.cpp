@@ -979,6 +979,15 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
     return out;
 }
 
+float row_cut(float upper, float upper_size, float lower, float lower_size) {
+    const float half = (upper + lower) / 2;
+    const float top = lower - (1 - kDescent) * std::max(1.0f, lower_size);
+    // (Within the output's pitch step of the upper line's foot: rows set at
+    // their size.)
+    const bool clear = top + kPitchStep >= upper + kDescent * std::max(1.0f, upper_size);
+    return clear ? std::min(half, top) : half;
+}
+
 std::vector<placement> place_cell(const std::vector<paragraph>& paragraphs, float top) {
     std::vector<placement> out(paragraphs.size());
     float cursor = top;          // the foot of what the cell set so far, page y

@@ -1538,6 +1538,47 @@ TEST(TablesFromAlignment, ALargeHeadingBetweenTwoTablesPartsThem) {
     }
 }
 
+// A caption set at the pitch of numbered paper: parties on the left, a
+// column of ")" and the case's title on the right, each line's box (the
+// face's ascent and descent) reaching into the next. Each row's text, set
+// from its row's top as the output sets it, stands on its own baseline;
+// cut halfway between the baselines, every row but the first sat low.
+TEST(TablesFromAlignment, RowsSetTightKeepTheirTextOnItsBaselines) {
+    const struct {
+        float size, pitch, ascent;  // ascent: share of the size over the baseline
+    } cases[] = {{12, 12, 0.8f}, {12, 13, 0.89f}, {10, 11, 0.89f}};
+    const std::vector<std::u32string> left = {
+        U"HALVERSON TOOLING", U"California corporation", U"Plaintiff", U"versus",
+        U"BRIXTON FREIGHT",   U"Delaware company",       U"Defendants"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pitch);
+        std::vector<text_line> lines;
+        for (size_t r = 0; r < left.size(); r++) {
+            const float y = 200 + c.pitch * float(r);
+            const std::u32string right = r % 2 ? U"COMPLAINT" : U"Case No. 24";
+            for (auto [text, x] : {std::pair{left[r], 40.0f}, {U")", 200.0f}, {right, 220.0f}}) {
+                text_line l = make_line(text, x, y, c.size);
+                l.box.y0 = y - c.ascent * c.size;
+                l.box.y1 = y + 0.22f * c.size;
+                lines.push_back(l);
+            }
+        }
+        std::vector<table> tables = tables_from_alignment(lines, {}, 612);
+        ASSERT_EQ(tables.size(), 1u);
+        ASSERT_EQ(tables[0].rows(), int(left.size()));
+        for (const text_line& l : lines) {
+            const table_cell* cell = cell_of_line(tables[0], l);
+            ASSERT_NE(cell, nullptr);
+            paragraph p;
+            p.lines = {l};
+            const std::vector<placement> at = place_cell({p}, cell->box.y0);
+            const float baseline =
+                cell->box.y0 + at[0].space_before + set_pitch(at[0].line_pitch) - 0.22f * c.size;
+            EXPECT_NEAR(baseline, l.baseline, 0.5f) << cell->row;
+        }
+    }
+}
+
 // A letter's reference lines, labels beside their values, set at their
 // own pitch beside the recipient's address at another: the address is no
 // column of the table, each label stays in a row of its own beside its

@@ -564,6 +564,13 @@ constexpr float kSingleLinePitch = 1.17f;
 // spacing in steps of a quarter point.
 constexpr float kPitchStep = 0.25f;
 inline float set_pitch(float pitch) { return std::round(pitch / kPitchStep) * kPitchStep; }
+// The bound between two rows of a table whose text overlaps (at baselines
+// `upper` and `lower`, of those sizes): the top of the lower row's line box
+// as the output sets it, so that each row is as tall as the step from its
+// baseline to the next and its text keeps its line (cut halfway, the lower
+// row's text would start under its place and sit low). Rows whose line
+// boxes would overlap (set closer than their sizes) are cut halfway.
+float row_cut(float upper, float upper_size, float lower, float lower_size);
 // The line of a point a table's anchor paragraph takes in the output, over
 // the table and again under it.
 constexpr float kTableAnchorLine = 1.0f;
