@@ -28,6 +28,7 @@
 #include "reader/layout.h"
 #include "reader/layout_blocks.h"
 #include "reader/layout_lists.h"
+#include "reader/positioned.h"
 #include "reader/reader.h"
 #include "reader/text_census.h"
 
@@ -1250,12 +1251,23 @@ std::vector<text_line> fill_cells(std::vector<text_line>& lines, std::vector<tab
     std::vector<text_line> free_lines;
     for (text_line& l : lines) {
         bool taken = false;
-        for (size_t t = 0; t < tables.size() && !taken; t++)
-            if (overlaps(l.box, tables[t].box) &&
-                inside({l.box.cx(), l.box.cy(), l.box.cx(), l.box.cy()}, tables[t].box)) {
-                distribute_line(l, tables[t], cell_lines[t]);
-                taken = true;
-            }
+        for (size_t t = 0; t < tables.size() && !taken; t++) {
+            if (!overlaps(l.box, tables[t].box) ||
+                !inside({l.box.cx(), l.box.cy(), l.box.cx(), l.box.cy()}, tables[t].box))
+                continue;
+            std::vector<std::vector<text_line>> shares;
+            distribute_line(l, tables[t], shares);
+            // A turned line across several cells (a spine's title down the
+            // side of a box whose text makes a table) belongs to none of
+            // them: it stands whole at its place.
+            if (!l.horizontal &&
+                std::count_if(shares.begin(), shares.end(), [](const auto& c) { return !c.empty(); }) > 1)
+                break;
+            cell_lines[t].resize(shares.size());
+            for (size_t c = 0; c < shares.size(); c++)
+                for (text_line& bit : shares[c]) cell_lines[t][c].push_back(std::move(bit));
+            taken = true;
+        }
         if (!taken && !blank(l)) free_lines.push_back(std::move(l));
     }
     for (size_t t = 0; t < tables.size(); t++) {
@@ -2852,13 +2864,26 @@ bool raised_digit(const paragraph& p) {
     return false;
 }
 
+// A summary's paragraph lets its text go. Turned text keeps one line, bare
+// of glyphs, that tells its turn: the bookmarks' plan passes turned text
+// over, on a summary as on the whole page.
+void drop_text(paragraph& p) {
+    if (turn_of(p) == 0) {
+        std::vector<text_line>().swap(p.lines);
+        return;
+    }
+    p.lines.resize(1);
+    std::vector<glyph>().swap(p.lines[0].glyphs);
+    p.lines.shrink_to_fit();
+}
+
 // A page cut down to what the steps over the whole document look at: the
 // flow and every item's box, the text of paragraphs that may be running
 // heads or hold endnote marks, the notes, links and sizes.
 void summarize(page_model& page) {
     for (paragraph& p : page.paragraphs) {
         bool head = p.box.y1 < kHeadRoom * page.height || p.box.y0 > (1 - kHeadRoom) * page.height;
-        if (!head && !raised_digit(p)) std::vector<text_line>().swap(p.lines);
+        if (!head && !raised_digit(p)) drop_text(p);
     }
     for (table& t : page.tables) {
         std::vector<table_cell>().swap(t.cells);
@@ -2942,7 +2967,7 @@ long read_pages_in_pipeline(doc_ptr& opened, const std::function<long(rd_doc**)>
         }
         // The heads and notes are found: no step looks at a summary's text
         // again, and the second reading would hold it beside every page.
-        for (paragraph& p : page.paragraphs) std::vector<text_line>().swap(p.lines);
+        for (paragraph& p : page.paragraphs) drop_text(p);
     }
 
     // Second reading, page by page as the feed asks.

@@ -4694,3 +4694,29 @@ TEST(TablesFromFills, ABoxBorderedByARingKeepsItsBorder) {
         }
     }
 }
+
+// A box (a case's tray card) whose track list lines up as a table, a title
+// turned to read down the box's side within it (the spine's). Each glyph of
+// the turned line went to the cell at its height, the title cut up
+// across the rows' first cells; it stays one line, whole, at its
+// place, and the rows keep their text.
+TEST(FindTables, ATurnedLineDownABoxsSideStaysWholeOutOfItsCells) {
+    std::string ink = "0.5 w [3 2] 0 d 40 400 360 240 re S [] 0 d\n";
+    const char* tracks[][3] = {{"1", "Ebb (Prelude)", "3:42"},
+                               {"2", "Mudflat Chorale", "6:15"},
+                               {"3", "Curlew, Over the Estuary", "4:58"},
+                               {"4", "Saltwork", "4:10"},
+                               {"5", "Night Harbour", "5:26"},
+                               {"6", "Flood (Postlude)", "3:55"}};
+    for (size_t k = 0; k < 6; k++) {
+        const std::string y = std::to_string(600 - 20 * int(k));
+        ink += "BT /F1 9 Tf 1 0 0 1 80 " + y + " Tm (" + tracks[k][0] + ") Tj 1 0 0 1 100 " + y + " Tm (" +
+               tracks[k][1] + ") Tj 1 0 0 1 340 " + y + " Tm (" + tracks[k][2] + ") Tj ET\n";
+    }
+    ink += "BT /F1 8 Tf 0 -1 1 0 50 630 Tm (THE SALTMARSH QUARTET LOW TIDE) Tj ET\n";
+    document_model doc;
+    ASSERT_NO_FATAL_FAILURE(read_one_page(ink, "612 792", doc));
+    const std::string dump = dump_of(doc);
+    EXPECT_NE(dump.find("\"THE SALTMARSH QUARTET LOW TIDE\\r\""), std::string::npos) << dump;
+    EXPECT_NE(dump.find("Curlew, Over the Estuary"), std::string::npos) << dump;
+}

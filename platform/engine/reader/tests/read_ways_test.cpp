@@ -93,6 +93,37 @@ std::string long_pdf(bool notes = true) {
     return testkit::pdf_from_objects(objects);
 }
 
+// Two pages of text, the second with a label turned to read down its
+// margin under the text, nothing beside it, and a bookmark to the
+// label's height: the bookmark passes the label over, which stands
+// apart, turned.
+std::string turned_label_pdf() {
+    std::vector<std::string> objects = {"",
+                                        "<</Type/Catalog/Pages 2 0 R/Outlines 4 0 R>>",
+                                        "",
+                                        "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>",
+                                        "<</Type/Outlines/First 5 0 R/Last 5 0 R/Count 1>>",
+                                        ""};
+    std::string kids;
+    for (int n = 1; n <= 2; n++) {
+        std::string body;
+        if (n == 2) body = "BT /F1 9 Tf 0 -1 1 0 60 390 Tm (FIELD NOTES ON THE DELTA) Tj ET\n";
+        for (int row = 0; row < 12; row++)
+            body +=
+                text_line(740 - 20 * row, "(Row " + std::to_string(row) + " of page " + std::to_string(n) +
+                                              " tells of reeds, silt and the channels.) Tj");
+        objects.push_back(testkit::pdf_stream("", body));
+        objects.push_back(
+            "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Resources<</Font<</F1 3 0 R>>>>/Contents " +
+            std::to_string(objects.size() - 1) + " 0 R>>");
+        kids += std::to_string(objects.size() - 1) + " 0 R ";
+    }
+    objects[2] = "<</Type/Pages/Kids[" + kids + "]/Count 2>>";
+    objects[5] =
+        "<</Title(Delta)/Parent 4 0 R/Dest[" + std::to_string(objects.size() - 1) + " 0 R/XYZ 0 442 0]>>";
+    return testkit::pdf_from_objects(objects);
+}
+
 // Reading each page twice, first for a summary and then again as the feed
 // asks for it, makes the document a whole read makes, on one thread and
 // on several; so does reading and feeding at once a document short enough
@@ -102,7 +133,7 @@ TEST(ReadWays, ReadingAndFeedingInOnePipelineMatchesTheWholeRead) {
     const std::string before = saved ? saved : "";
     const testkit::TempDir folder("read-ways");
     const std::string made = folder.write("long.pdf", long_pdf()).string();
-    std::vector<std::string> paths = {made};
+    std::vector<std::string> paths = {made, folder.write("turned.pdf", turned_label_pdf()).string()};
     for (const char* name : kFiles) paths.push_back(testkit::corpus(name).string());
     for (const char* threads : {"1", "8"}) {
         setenv("TV_READER_THREADS", threads, 1);
