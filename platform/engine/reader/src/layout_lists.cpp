@@ -475,6 +475,13 @@ std::vector<list_item> find_lists(const std::vector<paragraph>& paragraphs) {
             }
             run = list_run{};
         }
+        // A number that does not count on from the last one at the list's
+        // first level opens a list of its own: the writers number a list's
+        // items on from its first label, so a transcript's "Q." and "A."
+        // taking turns came out as Q, R, S.
+        if (level == 0 && !run.open.empty() && item.kind != list_kind::bullet && run.open[0].value > 0 &&
+            label_value(item) != run.open[0].value + 1)
+            run = list_run{};
         if (run.open.empty()) {
             run.id = lists++;
             run.open.push_back({x, 0});

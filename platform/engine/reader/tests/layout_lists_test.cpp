@@ -519,6 +519,17 @@ TEST(FindLists, ANumberCountingOnGoesOnWithTheListBrokenOff) {
     expect_lists("another kind", {{U"1. one", 72, 0, 0}, {U"Text.", 72, -1, 0}, {U"b) two", 72, 1, 0}});
 }
 
+// The writers number a list's items on from its first label: labels that
+// do not count on from each other are lists of their own.
+TEST(FindLists, LabelsThatDoNotCountOnAreListsOfTheirOwn) {
+    expect_lists("a transcript's questions and answers",
+                 {{U"Q. Where?", 72, 0, 0}, {U"A. Here.", 72, 1, 0}, {U"Q. When?", 72, 2, 0}});
+    expect_lists("a number left out", {{U"1. one", 72, 0, 0}, {U"2. two", 72, 0, 0}, {U"4. four", 72, 1, 0}});
+    expect_lists(
+        "a nested level counts apart",
+        {{U"1. one", 72, 0, 0}, {U"a) this", 90, 0, 1}, {U"b) that", 90, 0, 1}, {U"2. two", 72, 0, 0}});
+}
+
 TEST(FindLists, NoLabelsNoLists) {
     std::vector<paragraph> ps = {para(U"Just prose.", 72, 100), paragraph{}};
     for (const list_item& item : find_lists(ps)) EXPECT_EQ(item.list, -1);
