@@ -96,6 +96,16 @@ long AddCellNotes(c_object** objects, long objectCount, long placeholder, const 
                                            i * static_cast<long>(c_object::kRecordSize));
     };
     const unsigned tableNo = object(placeholder)->get_table_no();
+    // The table's note marks first, in one pass: most tables have none, and
+    // the cells are then matched against those alone.
+    std::vector<long> inTable;
+    for (long i = 0; i < objectCount; ++i) {
+        c_object* o = object(i);
+        if (o->get_object_type() == c_object::kNoteReference && o->get_area_type() == c_area::kTableCell &&
+            o->get_table_no() == tableNo)
+            inTable.push_back(i);
+    }
+    if (inTable.empty()) return 0;
     for (unsigned c = 0; c < table.cells.GetNumOfCells(); ++c) {
         const CCell* cell = table.cells.GetIndexCell(c);
         if (cell == nullptr || cell->info.verticalMerge == vertical_merge::kContinue ||
@@ -103,14 +113,11 @@ long AddCellNotes(c_object** objects, long objectCount, long placeholder, const 
             continue;
         const Rect rect{cell->info.top, cell->info.left, cell->info.bottom, cell->info.right};
         std::vector<std::pair<unsigned, long>> marks;  // place in the cell, object
-        for (long i = 0; i < objectCount; ++i) {
+        for (const long i : inTable) {
             c_object* o = object(i);
             Rect in{};
             o->get_cell_no(&in);
-            if (o->get_object_type() == c_object::kNoteReference &&
-                o->get_area_type() == c_area::kTableCell && o->get_table_no() == tableNo &&
-                cofif_equalrects(&in, &rect))
-                marks.emplace_back(o->get_text_buffer_location(), i);
+            if (cofif_equalrects(&in, &rect)) marks.emplace_back(o->get_text_buffer_location(), i);
         }
         std::sort(marks.begin(), marks.end());
         for (const auto& [place, i] : marks) {
