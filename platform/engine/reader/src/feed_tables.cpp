@@ -23,36 +23,12 @@ constexpr float kAutoLine = 1.2f;
 // The least exact line height, in sizes, that still shows a line whole
 // (capitals and descenders take less than the size).
 constexpr float kLeastLine = 1.0f;
-// What an office program adds to a ruled row beside its text, at least:
-// the rules' width, half of the one over the row and half of the one
-// under it (a row filled to its height grows by it).
-constexpr float kRuleRoom = 0.5f;
-// Points from which a rule over a row is heavy (a panel's bar between its
-// parts): the office program sets the row's text under its whole width.
-// Under a thinner one kRuleRoom holds.
-constexpr float kHeavyRule = 2.0f;
 // What an empty cell's line takes beyond its row, in points: a twip.
 constexpr float kRowSlack = 0.05f;
 
-// The tallest glyph of a line.
-float line_size(const text_line& l) {
-    float size = 0;
-    for (const glyph& g : l.glyphs)
-        if (g.c != U' ') size = std::max(size, g.size);
-    return size > 0 ? size : l.size();
-}
-
-// The height of c's row its text has: a ruled row keeps room for its
-// rules, a heavy rule over it as wide as it is.
+// The height of c's row its text has, in the output's whole points.
 float cell_room(const table_cell& c, const reader::table& t) {
-    float rules = 0;
-    if (!t.borders.empty()) {
-        const segment* over = rule_along(t, true, c.box.y0, c.box.x0, c.box.x1);
-        const segment* under = rule_along(t, true, c.box.y1, c.box.x0, c.box.x1);
-        const float halves = ((over ? over->width : 0.0f) + (under ? under->width : 0.0f)) / 2;
-        rules = std::max(kRuleRoom, over && over->width >= kHeavyRule ? over->width : halves);
-    }
-    return float(clamp_short(c.box.y1) - clamp_short(c.box.y0)) - rules;
+    return float(clamp_short(c.box.y1) - clamp_short(c.box.y0)) - rules_room(c, t);
 }
 
 // A row keeps the height the page gives it: where the cell's lines at
@@ -70,7 +46,7 @@ void fit_cell_lines(Cell& cell, const table_cell& c, const reader::table& t) {
         const ParagraphStyle& ps = built[i].style();
         before += std::floor(float(ps.space_before));
         for (const text_line& l : c.paragraphs[i].lines) {
-            const float size = line_size(l);
+            const float size = tallest_size(l);
             natural += ps.exact_line_spacing ? float(ps.line_spacing) : kAutoLine * size;
             least += kLeastLine * size;
         }
@@ -88,7 +64,7 @@ void fit_cell_lines(Cell& cell, const table_cell& c, const reader::table& t) {
         left -= float(ps.space_before);
         if (!p.lines.empty()) {
             float size = 0;
-            for (const text_line& l : p.lines) size = std::max(size, line_size(l));
+            for (const text_line& l : p.lines) size = std::max(size, tallest_size(l));
             const float line = ps.exact_line_spacing ? float(ps.line_spacing) : kAutoLine * size;
             ps.line_spacing = std::floor(std::max(kLeastLine * size, line * share) * 4) / 4;
             ps.exact_line_spacing = true;

@@ -2922,6 +2922,29 @@ void bounds_onto_rules(table& t, const std::vector<const text_line*>& lines) {
     }
 }
 
+float tallest_size(const text_line& l) {
+    float size = 0;
+    for (const glyph& g : l.glyphs)
+        if (g.c != U' ') size = std::max(size, g.size);
+    return size > 0 ? size : l.size();
+}
+
+float rules_room(const table_cell& c, const table& t) {
+    // What an office program adds to a ruled row beside its text, at least:
+    // the rules' width, half of the one over the row and half of the one
+    // under it (a row filled to its height grows by it).
+    constexpr float kRuleRoom = 0.5f;
+    // Points from which a rule over a row is heavy (a panel's bar between
+    // its parts): the office program sets the row's text under its whole
+    // width. Under a thinner one kRuleRoom holds.
+    constexpr float kHeavyRule = 2.0f;
+    if (t.borders.empty()) return 0;
+    const segment* over = rule_along(t, true, c.box.y0, c.box.x0, c.box.x1);
+    const segment* under = rule_along(t, true, c.box.y1, c.box.x0, c.box.x1);
+    const float halves = ((over ? over->width : 0.0f) + (under ? under->width : 0.0f)) / 2;
+    return std::max(kRuleRoom, over && over->width >= kHeavyRule ? over->width : halves);
+}
+
 const segment* rule_along(const table& t, bool horizontal, float pos, float a, float b) {
     if (b <= a) return nullptr;
     const segment* best = nullptr;

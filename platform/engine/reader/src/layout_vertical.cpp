@@ -159,38 +159,56 @@ float table_room(const table& t) {
     return 2 * kTableAnchorLine + rule;
 }
 
-// What a table's rows surely grow by in the output: a row with an empty
-// cell (a line of a label that wraps in the cell beside it, a sliver
-// between rules) grows to that cell's line. In a table with text and no
-// drawn rules (a sheet of cards) the cell's mark takes a text's face and a
-// line of its row's height, and nothing round it adds to the row: the row
-// keeps its height. Counted, that growth took the gap over such a table
-// filling the page, which then rose off the frames drawn round its cells.
-float empty_rows_growth(const table& t) {
+// What a table's rows surely grow by in the output: the writers fit a
+// cell's lines to the room its row leaves beside the rules, down to each
+// line at its tallest glyph's size, and text that needs more grows the
+// row (a wrapped label's line, cut into a row thinner than it). An empty
+// cell's mark takes a line of its row's height, except in a table with no
+// text to take a size from: there it takes the writers' default line, and
+// a row shorter than that grows to it.
+float rows_growth(const table& t) {
     const int rows = t.rows();
     if (rows <= 0) return 0;
-    const bool ruled =
-        std::any_of(t.borders.begin(), t.borders.end(), [](const segment& g) { return g.width > 0; });
-    auto has_text = [&] {
-        for (const table_cell& c : t.cells)
-            for (const paragraph& p : c.paragraphs)
-                for (const text_line& l : p.lines)
-                    for (const glyph& g : l.glyphs)
-                        if (g.c != U' ' && g.size > 0) return true;
-        return false;
-    };
-    if (!ruled && has_text()) return 0;
-    std::vector<bool> empty(size_t(rows), false);
+    const bool text = std::any_of(t.cells.begin(), t.cells.end(), [](const table_cell& c) {
+        return std::any_of(c.paragraphs.begin(), c.paragraphs.end(), [](const paragraph& p) {
+            return std::any_of(p.lines.begin(), p.lines.end(), [](const text_line& l) {
+                return std::any_of(l.glyphs.begin(), l.glyphs.end(),
+                                   [](const glyph& g) { return g.c != U' ' && g.size > 0; });
+            });
+        });
+    });
+    std::vector<float> grows(size_t(rows), 0.0f);
     for (const table_cell& c : t.cells) {
         if (c.row < 0 || c.row >= rows || c.row_span != 1) continue;
-        if (std::none_of(c.paragraphs.begin(), c.paragraphs.end(),
-                         [](const paragraph& p) { return !p.lines.empty(); }))
-            empty[size_t(c.row)] = true;
+        float need = 0, room = 0;
+        if (!text) {
+            need = kEmptyCellLine;
+            room = t.row_y[size_t(c.row) + 1] - t.row_y[size_t(c.row)];
+        } else {
+            // (As the writers set the text: its spaces and pitches as
+            // placed, then fitted; text that fits them keeps them.)
+            const std::vector<placement> at = place_cell(c.paragraphs, c.box.y0);
+            float natural = 0;
+            for (size_t i = 0; i < c.paragraphs.size(); i++) {
+                const paragraph& p = c.paragraphs[i];
+                float size = 0;
+                for (const text_line& l : p.lines) size = std::max(size, tallest_size(l));
+                need += float(p.lines.size()) * std::floor(kLeastCellLine * size * 4) / 4;
+                natural += (c.placement != 0 && i == 0 ? 0.0f : std::floor(at[i].space_before)) +
+                           set_pitch(at[i].line_pitch) * float(p.lines.size());
+            }
+            // (A row with no rule along it takes no room for rules: what
+            // the writers keep for them there is slack.)
+            const bool ruled = rule_along(t, true, c.box.y0, c.box.x0, c.box.x1) ||
+                               rule_along(t, true, c.box.y1, c.box.x0, c.box.x1);
+            room = std::round(c.box.y1) - std::round(c.box.y0) - (ruled ? rules_room(c, t) : 0.0f);
+            if (natural <= room) continue;
+        }
+        grows[size_t(c.row)] = std::max(grows[size_t(c.row)], need - room);
     }
-    float grows = 0;
-    for (size_t r = 0; r < size_t(rows); r++)
-        if (empty[r]) grows += std::max(0.0f, kEmptyCellLine - (t.row_y[r + 1] - t.row_y[r]));
-    return grows;
+    float grown = 0;
+    for (float g : grows) grown += g;
+    return grown;
 }
 
 // What a table's rows may grow by in the output: a line for each row with
@@ -775,7 +793,7 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
                 grown = std::max(0.0f, grown - (std::max(0.0f, y0 - (cursor - grown)) - at.space_before));
                 float grows = 0;
                 if (f.kind == flow_kind::table) {
-                    const float sure = empty_rows_growth(page.tables[size_t(f.index)]);
+                    const float sure = rows_growth(page.tables[size_t(f.index)]);
                     const float may = std::min(box.height() * (kTableGrowth - 1),
                                                wrap_rows_growth(page.tables[size_t(f.index)]));
                     sure_growth += sure;

@@ -1066,57 +1066,76 @@ TEST(PlaceFlow, ATableGrowsOnlyWhereItsCellsMayWrap) {
     }
 }
 
-// A row with an empty cell, shorter than the line the output gives that
-// cell's mark, grows to it: what follows the table stands that much lower.
-// That growth is sure, and the room the bottom margin lends takes it whole,
-// though it keeps a line for the page's last line against what the table
-// may grow by besides. In a table with text and no drawn rules the mark
-// takes a line of its row's height, and the row keeps its height.
-TEST(PlaceFlow, RowsWithAnEmptyCellGrowToItsLine) {
-    // Three rows 7 points high from `top`, of two cells each; the middle
-    // row's second cell empty or not (in a table ruled or not), or every
-    // cell empty. A line of text under the table.
-    enum class cells { full, one_empty, one_empty_ruled, bare };
-    auto page_with = [](cells kind, float top, float baseline) {
+// A table's rows grow in the output by what their cells need beyond them:
+// the writers fit a cell's lines to the room the row leaves beside its
+// rules, but no line below its glyphs' size, and an empty cell's mark
+// takes a line of its row's height (one left out of a ruled table's
+// slivers had counted the default line, and set a tax form's boxes 13
+// points high); a table with no text gives the marks the default line.
+// What follows the table stands that much lower. That growth is sure, and
+// the room the bottom margin lends takes it whole, though it keeps a line
+// for the page's last line against what the table may grow by besides.
+TEST(PlaceFlow, TableRowsGrowByWhatTheirCellsNeed) {
+    // Three rows 9 points high from `top`, of two cells each holding a
+    // line of `size` (none: no text), the middle row's second cell empty
+    // or not, a half-point rule along each row's bounds or none. A line of text
+    // under the table.
+    struct rows {
+        float size;
+        bool empty, ruled;
+        float grows;  // what the rows grow by, together
+    };
+    auto page_with = [](const rows& kind, float top, float baseline) {
         table t;
-        t.box = {72, top, 300, top + 21};
+        t.box = {72, top, 300, top + 27};
         t.col_x = {72, 186, 300};
-        t.row_y = {top, top + 7, top + 14, top + 21};
+        t.row_y = {top, top + 9, top + 18, top + 27};
         for (size_t r = 0; r < 3; r++)
             for (size_t c = 0; c < 2; c++) {
                 table_cell cell;
                 cell.row = int(r);
                 cell.col = int(c);
                 cell.box = {t.col_x[c], t.row_y[r], t.col_x[c + 1], t.row_y[r + 1]};
-                if (kind == cells::full || (kind != cells::bare && (r != 1 || c != 1)))
-                    cell.paragraphs.push_back(lines_at(t.row_y[r] + 6, 1, 0));
+                if (kind.size > 0 && !(kind.empty && r == 1 && c == 1)) {
+                    paragraph p;
+                    p.lines.push_back(make_line(U"text", cell.box.x0 + 2, t.row_y[r] + 7, kind.size));
+                    p.box = p.lines[0].box;
+                    cell.paragraphs.push_back(p);
+                }
                 t.cells.push_back(cell);
             }
-        if (kind == cells::one_empty_ruled) t.borders.push_back({72, top, 300, top, 1, 0});
+        if (kind.ruled)
+            for (float y : t.row_y) t.borders.push_back({72, y, 300, y, 0.5f, 0});
         page_model page = page_of({lines_at(baseline, 1, 0)});
         page.tables.push_back(t);
         page.flow.insert(page.flow.begin(), flow_item{flow_kind::table, 0, 0});
         return page;
     };
-    auto under = [&](cells kind) {
-        return place_flow(page_with(kind, 100, 160), page_columns{}, 72, 720)[1].space_before;
+    auto under = [&](const rows& kind) {
+        return place_flow(page_with(kind, 100, 170), page_columns{}, 72, 720)[1].space_before;
     };
-    // Under the table: lower by each such row's growth, 11.5 - 7; as low
-    // as under a full table where text and no rule stand round the cell.
-    const float kept = under(cells::full);
-    EXPECT_NEAR(kept - under(cells::bare), 3 * 4.5f, 1.0f);
-    EXPECT_NEAR(kept - under(cells::one_empty_ruled), 4.5f, 1.0f);
-    EXPECT_NEAR(kept - under(cells::one_empty), 0, 0.5f);
+    const float kept = under({6, false, false, 0});
+    const rows cases[] = {
+        {6, true, true, 0},            // an empty cell in a ruled row keeps it
+        {6, true, false, 0},           // and in a row with no rules
+        {12, false, false, 3 * 3.0f},  // each line needs 12, of 9
+        {12, true, true, 3 * 3.5f},    // and the rules' half point
+        {0, false, false, 3 * 2.5f},   // the default line, 11.5
+    };
+    for (const rows& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.size << " " << c.empty << " " << c.ruled);
+        EXPECT_NEAR(kept - under(c), c.grows, 0.5f);
+    }
     // At the page's foot, the line right under the bare table, its box
     // ending at the foot's slack: with no room the table's space gives way
-    // by all the growth, 13.8, and by its anchor's two lines less what it
+    // by all the growth, 7.5, and by its anchor's two lines less what it
     // may grow by, 1.6; with a room of 18, less than the growth and the
     // line's pitch, only by what the table may grow by besides.
     const float foot = 720 - 0.01f * (720 - 72);
-    const page_model full = page_with(cells::bare, foot - kSingleLinePitch * 10 - 21, foot - 2.2f);
+    const page_model full = page_with({0, false, false, 0}, foot - kSingleLinePitch * 10 - 27, foot - 2.2f);
     const float none = place_flow(full, page_columns{}, 72, 720, 0)[0].space_before;
     const float room = place_flow(full, page_columns{}, 72, 720, 18)[0].space_before;
-    EXPECT_NEAR(room - none, 3 * 4.5f + 2 * kTableAnchorLine - 0.42f, 1.0f);
+    EXPECT_NEAR(room - none, 3 * 2.5f + 2 * kTableAnchorLine - 0.54f, 1.0f);
 }
 
 // Tables down a page, text over, between and under them: the writers set

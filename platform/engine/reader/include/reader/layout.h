@@ -906,6 +906,14 @@ bool bar_chart(const table& t, const std::vector<shape>& shapes);
 // line over its cells; a diagonal in a head cell is one step.
 bool line_chart(const table& t, const std::vector<shape>& shapes);
 
+// The size of a line's tallest glyph.
+float tallest_size(const text_line& l);
+
+// The room the rules over and under cell `c` take out of its row in the
+// output: a ruled row keeps room for its rules, a heavy rule over it as
+// wide as it is.
+float rules_room(const table_cell& c, const table& t);
+
 // The drawn rule of `t` along one side of a cell: horizontal at y = pos
 // from x = a to b, or vertical at x = pos from y = a to b. Answers the rule
 // that covers most of the side when the rules there cover at least half
