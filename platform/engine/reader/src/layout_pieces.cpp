@@ -55,6 +55,10 @@ constexpr float kSmallCapShare = 0.85f;  // of the text's size, a small capital'
 // Share of the letter's size the lines beside may start inside its advance
 // (its side bearing: text set close to its ink).
 constexpr float kCapBearing = 0.1f;
+// The largest of the lines beside it over the smallest, at most: they are
+// one paragraph's (its first line may be in small capitals), not a
+// chapter's label and title beside its large number.
+constexpr float kCapLineSizes = 1.5f;
 // A fraction set in a row's text: its numerator and its denominator in a
 // smaller size than the row's, one over the other.
 constexpr float kScriptSize = 0.9f;     // of the row's size, at most, the fraction's
@@ -475,6 +479,12 @@ void join_drop_caps(std::vector<text_line>& lines) {
             if (first == lines.size() || l.baseline < lines[first].baseline) first = k;
         }
         if (beside.size() < 2) continue;
+        float least = lines[beside[0]].size(), most = least;
+        for (size_t k : beside) {
+            least = std::min(least, lines[k].size());
+            most = std::max(most, lines[k].size());
+        }
+        if (most > kCapLineSizes * least) continue;
         // The letter's frame can reach a line further than its ink (a
         // browser's float with its padding): the line under the last one
         // beside it, at their pitch, that starts where they do, is beside

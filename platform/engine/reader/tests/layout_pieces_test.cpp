@@ -260,6 +260,7 @@ TEST(MergeInterleavedPieces, KernedPairJoinsItsWord) {
 // letter's advance (set close to its ink, within its side bearing), not
 // deep inside it. A chapter's number sunk so (a scripture's, at its first
 // verse) is one too, its figures together, the verse's words after it.
+// Lines of sizes far apart beside a large number are no paragraph's.
 TEST(MergeInterleavedPieces, DropCapJoinsItsWord) {
     struct {
         const char* name;
@@ -310,6 +311,16 @@ TEST(MergeInterleavedPieces, DropCapJoinsItsWord) {
          2},
         // A large letter beside one line only is no drop cap.
         {"one line beside", 130, {U"hen the first"}, {"W", "hen the first", "weir, nobody"}, 0},
+        // Nor is a chapter's number beside its title and a line in the
+        // text's size: they are no one paragraph's lines.
+        {"a title beside",
+         130,
+         {U"Equilibrium", U"at a glance"},
+         {"5", "Equilibrium", "at a glance", "weir, nobody"},
+         0,
+         20,
+         U"5",
+         17},
         {"lines inside its side bearing",
          130,
          {U"hen the first", U"appeared in the", U"mud below the"},
