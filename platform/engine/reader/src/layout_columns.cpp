@@ -895,6 +895,10 @@ bool line_across(const page_model& page, const flow_item& f) {
            p.column.x1 >= page.text_box.x1 - kAcrossSlack;
 }
 
+bool side_by_side(const rect& a, const rect& b) {
+    return (a.x1 <= b.x0 || a.x0 >= b.x1) && std::min(a.y1, b.y1) > std::max(a.y0, b.y0);
+}
+
 run_notes find_note_runs(const page_model& page) {
     run_notes rn;
     std::vector<rect>& runs = rn.runs;
@@ -978,12 +982,24 @@ run_notes find_note_runs(const page_model& page) {
             if (b == r || body.empty() || body.width() < kBodyWidth * body_text || lines[b] < kBodyLines)
                 continue;
             const bool beside = a.x1 <= body.x0 || a.x0 >= body.x1;
-            const bool within = a.y0 >= body.y0 - std::max(kNoteSlack, kNoteAbove * a.height()) &&
-                                a.y1 <= body.y1 + kNoteSlack;
+            // The body reaches down (or up) through the columns its
+            // measure is split into there (review questions in two under
+            // a full page of text), and a note may stand beside them.
+            std::vector<size_t> under;
+            for (size_t c = 0; c < runs.size(); c++)
+                if (c != r && c != b && !runs[c].empty() && runs[c].x0 >= body.x0 - kNoteSlack &&
+                    runs[c].x1 <= body.x1 + kNoteSlack)
+                    under.push_back(c);
+            rect reach = body;
+            for (size_t c : under)
+                for (size_t d : under)
+                    if (side_by_side(runs[c], runs[d])) reach.add(runs[c]);
+            const bool within = a.y0 >= reach.y0 - std::max(kNoteSlack, kNoteAbove * a.height()) &&
+                                a.y1 <= reach.y1 + kNoteSlack;
             // A block level with the body's top beside text that does not
             // run is a side block, the page's column.
             note[r] = beside && within && !side_blocks(a, top_line[r], body, top_line[b], running[b]);
-            strip[r] = {a.x0, std::min(a.y0, body.y0), a.x1, std::max(a.y1, body.y1)};
+            strip[r] = {a.x0, std::min(a.y0, reach.y0), a.x1, std::max(a.y1, reach.y1)};
         }
     }
     // Anything else reaching into a note's strip beside the body (a
@@ -997,10 +1013,6 @@ run_notes find_note_runs(const page_model& page) {
                 note[r] = 0;
     }
     return rn;
-}
-
-bool side_by_side(const rect& a, const rect& b) {
-    return (a.x1 <= b.x0 || a.x0 >= b.x1) && std::min(a.y1, b.y1) > std::max(a.y0, b.y0);
 }
 
 }  // namespace

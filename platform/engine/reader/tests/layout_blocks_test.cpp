@@ -1520,7 +1520,8 @@ TEST(SmallMark, OnlyMarksUpToHalfAnInchEachWay) {
 // Notes in the margin beside a body of running text leave its flow (they
 // stand at their places); the body, with nothing else beside it, is no
 // column any more. Columns of one width, and a note's strip that a
-// heading reaches into, stay as they are.
+// heading reaches into, stay as they are. A note may stand beside the
+// columns the body's measure splits into under it.
 TEST(MarginNotes, NarrowRunsBesideTheBodyStandApart) {
     struct case_t {
         const char* name;
@@ -1551,6 +1552,17 @@ TEST(MarginNotes, NarrowRunsBesideTheBodyStandApart) {
          true},
         {"a note far below the body",
          {{para_at(30, 100, 500, 1), 0}, {para_at(130, 480, 250, 10), 1}},
+         {},
+         true},
+        {"a note beside the columns the body's measure splits into under it",
+         {{para_at(30, 100, 420, 2), 0},
+          {para_at(130, 480, 100, 20), 1},
+          {para_at(130, 290, 360, 8), 2},
+          {para_at(320, 480, 360, 8), 3}},
+         {0},
+         true},
+        {"a note beside one narrow run under the body",
+         {{para_at(30, 100, 420, 2), 0}, {para_at(130, 480, 100, 20), 1}, {para_at(130, 300, 360, 8), 2}},
          {},
          true},
         {"a picture behind a sidebar's run reaching under the body",
