@@ -126,6 +126,7 @@ constexpr float kGapFactor = 1.35f;         // times the usual step: a paragraph
 constexpr float kGapSlack = 1.0f;           // points added to that
 constexpr float kOutdentLead = 1.2f;        // times the step from a term to its description: more lead
 constexpr float kSizeChange = 0.2f;         // share of the larger size: a heading and its text
+constexpr float kSizeStep = 0.08f;          // share of the larger size: lines set in two sizes
 constexpr float kSmallCapLeast = 0.6f;      // a small capital's size over its full one's, at least
 constexpr float kSmallCapMost = 0.85f;      // and at most
 constexpr float kSameSizePt = 0.125f;       // points glyphs of one size may differ by
@@ -5055,6 +5056,11 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const 
                 start = true;  // a wider gap, or a jump back up
             else if (size_change)
                 start = true;  // a heading and its text
+            else if (!in_cell && d > 0 && std::fabs(size - psize) > kSizeStep * std::max(size, psize) &&
+                     end_with_next_word(prev, l, kCentredBreakGap + 1, kMinLineSize) < measure - kFitSlack)
+                start = true;  // a line a size smaller or larger under one that had room for its first
+                               // word: no line wrapped to it, but a paragraph set in a size of its own
+                               // (a definition's note under it)
             else if (!in_cell && step_measured &&
                      d > step_here + std::max(kParagraphLeadPt, kParagraphLeadEm * size) &&
                      l.box.y0 - prev.box.y1 >

@@ -210,6 +210,30 @@ TEST(BuildParagraphs, AJustifiedParagraphEndsAtALineShortOfTheMeasure) {
     }
 }
 
+// A line set a size smaller (a definition's note to entry) under a line
+// that had room for its first word: no line wrapped to it, a paragraph of
+// its own. With no room it goes on; in the same size the lines stand as set.
+TEST(BuildParagraphs, ALineInAnotherSizeUnderRoomForItsFirstWordStandsApart) {
+    const struct {
+        const char* name;
+        size_t second_end;  // characters of the second line, five points each from 40
+        float size;         // the third line's size
+        std::vector<size_t> counts;
+    } cases[] = {
+        {"note a size smaller", 70, 9, {2, 1}},
+        {"no room for its first word", 78, 9, {3}},
+        {"same size", 70, 10, {1, 1, 1}},
+    };
+    const rect col{40, 80, 440, 300};
+    for (const auto& c : cases) {
+        const std::vector<text_line> lines = {
+            make_line(words_of(80, U"word text "), 40, 100),
+            make_line(words_of(c.second_end, U"text word "), 40, 112),
+            make_line(U"Note 1 to entry: words of the note", 40, 124, c.size)};
+        EXPECT_EQ(line_counts(build_paragraphs(lines, col)), c.counts) << c.name;
+    }
+}
+
 // A line set in under a lone line and running on past where that line had
 // room for its first word is no hanging indent's: an epigraph's source set
 // flush right under its last line stands apart from that line.
