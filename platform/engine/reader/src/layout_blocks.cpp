@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cwctype>
 
 #include "layout_intervals.h"
 #include "reader/layout.h"
@@ -47,9 +48,11 @@ constexpr float kBarReach = 2.0f;        // line heights the quote's lines start
 constexpr size_t kTagGlyphs = 6;         // glyphs a hanging list's tag (an option, an exit code) has, at most
 constexpr size_t kOptionTagGlyphs = 40;  // glyphs such a tag that names an option has, at most
 constexpr float kTagTextWords = 2.5f;  // words a line of the text beside the tags holds on average, at least
-constexpr float kColumnReach = 2.0f;   // line heights a picture's column's lines stand from it, at most
-constexpr float kHeadWidth = 0.9f;     // share of a column-head picture's width the line under it spans
-constexpr size_t kHeadLines = 6;       // lines under such a picture that may span it together, at most
+constexpr size_t kNumberedTagGlyphs = 12;  // glyphs a tag of a word and its number ("NOTE 2") has, at most
+constexpr size_t kTagNumberDigits = 3;     // digits of that number, at most
+constexpr float kColumnReach = 2.0f;       // line heights a picture's column's lines stand from it, at most
+constexpr float kHeadWidth = 0.9f;         // share of a column-head picture's width the line under it spans
+constexpr size_t kHeadLines = 6;           // lines under such a picture that may span it together, at most
 constexpr float kPanelHeading =
     1.2f;                           // times its text's size a panel's heading under its picture is, at least
 constexpr size_t kCodeGlyphs = 12;  // glyphs that tell a fixed-pitch face, at least
@@ -152,10 +155,24 @@ size_t words_in(const std::vector<glyph>& gl) {
     return words;
 }
 
-// A list with hanging text (a manual's options, its exit codes): the
-// left block holds short tags, one word a line (or options' names, or
-// names in a fixed-pitch face, of any few words), each level with a line
-// of the right block or right over one; the right block is text of
+// A tag of a word and a number after a space: a note's or a step's
+// label, "NOTE 2", "Step 10".
+bool numbered_tag(const std::vector<glyph>& g) {
+    if (g.size() > kNumberedTagGlyphs) return false;
+    size_t space = 0;
+    while (space < g.size() && std::iswalpha(wint_t(g[space].c))) space++;
+    if (space == 0 || space + 1 >= g.size() || g[space].c != U' ') return false;
+    size_t digits = 0;
+    for (size_t k = space + 1; k < g.size(); k++, digits++)
+        if (g[k].c < U'0' || g[k].c > U'9') return false;
+    return digits <= kTagNumberDigits;
+}
+
+// A list with hanging text (a manual's options, its exit codes, notes
+// numbered in turn): the left block holds short tags, one word a line (or
+// a word and its number, or options' names, or names in a fixed-pitch
+// face, of any few words), each level with a line of the right block or
+// right over one; the right block is text of
 // several words a line that hangs under its tags: it wraps (holds more
 // lines than they do) or starts under a tag. A column of names each
 // beside one line is a table's. Its lines flow as hanging paragraphs, not
@@ -179,7 +196,7 @@ bool hanging_tags(const block_group& g, const std::vector<text_line>& lines, con
         const char32_t sign = tag.glyphs[0].c;
         const bool option = (sign == U'-' || sign == U'+' || sign == U'/' || tag.fixed_pitch) &&
                             tag.glyphs.size() <= kOptionTagGlyphs;
-        if (!option &&
+        if (!option && !numbered_tag(tag.glyphs) &&
             (tag.glyphs.size() > kTagGlyphs ||
              std::any_of(tag.glyphs.begin(), tag.glyphs.end(), [](const glyph& c) { return c.c == U' '; })))
             return false;
@@ -1175,7 +1192,15 @@ std::vector<table> tables_from_blocks(std::vector<text_line>& lines, const std::
             join_rows(g, true);
             continue;
         }
-        if (n == 2 && !holds_table && hanging_tags(g, lines, boxes, line_height)) continue;
+        // (Tags of a word and a number, "NOTE 2", go on their text's row
+        // at a tab: no list's label joins them to it later, and read as a
+        // block of their own they would stand over the text.)
+        if (n == 2 && !holds_table && hanging_tags(g, lines, boxes, line_height)) {
+            if (std::all_of(g.blocks[0].begin(), g.blocks[0].end(),
+                            [&](int i) { return numbered_tag(lines[size_t(i)].glyphs); }))
+                join_rows(g, true);
+            continue;
+        }
         table t;
         t.box = g.box;
         // The last column's text ends at the group's edge: it gets the

@@ -386,6 +386,44 @@ TEST(TablesFromBlocks, FixedPitchRowsAreLinesWithTheirSpaces) {
     EXPECT_EQ(ascii(lines[0].glyphs), "00000020    00 05 64 69 66 66 09 0a       |..diff..|");
 }
 
+// Notes labelled with a word and their number ("NOTE 1"), each beside its
+// one line of text, then a caption under the text alone: a list whose tags
+// hang before their text, no table; each tag goes on its text's row at a
+// tab. A label of two words is a table's name ("New York" in the table
+// above).
+TEST(TablesFromBlocks, NumberedTagsBesideTheirTextGoOnTheirRows) {
+    const struct {
+        const char* name;
+        std::u32string first, second;  // the two tags
+        size_t tables;
+        std::vector<std::string> rows;  // the lines left, for no table
+    } cases[] = {
+        {"notes",
+         U"NOTE 1",
+         U"NOTE 2",
+         0,
+         {"NOTE 1\tpreferred for all metal parts", "NOTE 2\ta label is fine"}},
+        {"steps",
+         U"Step 9",
+         U"Step 10",
+         0,
+         {"Step 9\tpreferred for all metal parts", "Step 10\ta label is fine"}},
+        {"names of two words", U"Red Sea", U"Dead Sea", 1, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<text_line> lines = {make_line(c.first, 40, 100),
+                                        make_line(U"preferred for all metal parts", 100, 100),
+                                        make_line(c.second, 40, 114), make_line(U"a label is fine", 100, 114),
+                                        make_line(U"Table 1 Marks", 200, 130)};
+        const std::vector<table> tables = tables_from_blocks(lines, {});
+        ASSERT_EQ(tables.size(), c.tables);
+        if (c.tables) continue;
+        ASSERT_EQ(lines.size(), c.rows.size() + 1);
+        for (size_t r = 0; r < c.rows.size(); r++) EXPECT_EQ(ascii(lines[r].glyphs), c.rows[r]);
+    }
+}
+
 // Rows in a fixed-pitch face set tighter than their boxes are high (each
 // overlaps the one over it): cells of a word or two (a table set with
 // spaces) make one line a row, their white kept as spaces; running text in
