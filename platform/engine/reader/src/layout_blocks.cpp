@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cwctype>
 
 #include "layout_intervals.h"
 #include "reader/layout.h"
@@ -48,11 +47,9 @@ constexpr float kBarReach = 2.0f;        // line heights the quote's lines start
 constexpr size_t kTagGlyphs = 6;         // glyphs a hanging list's tag (an option, an exit code) has, at most
 constexpr size_t kOptionTagGlyphs = 40;  // glyphs such a tag that names an option has, at most
 constexpr float kTagTextWords = 2.5f;  // words a line of the text beside the tags holds on average, at least
-constexpr size_t kNumberedTagGlyphs = 12;  // glyphs a tag of a word and its number ("NOTE 2") has, at most
-constexpr size_t kTagNumberDigits = 3;     // digits of that number, at most
-constexpr float kColumnReach = 2.0f;       // line heights a picture's column's lines stand from it, at most
-constexpr float kHeadWidth = 0.9f;         // share of a column-head picture's width the line under it spans
-constexpr size_t kHeadLines = 6;           // lines under such a picture that may span it together, at most
+constexpr float kColumnReach = 2.0f;   // line heights a picture's column's lines stand from it, at most
+constexpr float kHeadWidth = 0.9f;     // share of a column-head picture's width the line under it spans
+constexpr size_t kHeadLines = 6;       // lines under such a picture that may span it together, at most
 constexpr float kPanelHeading =
     1.2f;                           // times its text's size a panel's heading under its picture is, at least
 constexpr size_t kCodeGlyphs = 12;  // glyphs that tell a fixed-pitch face, at least
@@ -153,19 +150,6 @@ size_t words_in(const std::vector<glyph>& gl) {
     for (size_t k = 0; k < gl.size(); k++)
         words += gl[k].c != U' ' && (k == 0 || gl[k - 1].c == U' ') ? 1 : 0;
     return words;
-}
-
-// A tag of a word and a number after a space: a note's or a step's
-// label, "NOTE 2", "Step 10".
-bool numbered_tag(const std::vector<glyph>& g) {
-    if (g.size() > kNumberedTagGlyphs) return false;
-    size_t space = 0;
-    while (space < g.size() && std::iswalpha(wint_t(g[space].c))) space++;
-    if (space == 0 || space + 1 >= g.size() || g[space].c != U' ') return false;
-    size_t digits = 0;
-    for (size_t k = space + 1; k < g.size(); k++, digits++)
-        if (g[k].c < U'0' || g[k].c > U'9') return false;
-    return digits <= kTagNumberDigits;
 }
 
 // A list with hanging text (a manual's options, its exit codes, notes

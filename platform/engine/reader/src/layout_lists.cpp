@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cwctype>
 #include <numeric>
 #include <string>
 
@@ -16,6 +17,9 @@ namespace {
 constexpr float kLevelStep = 2.0f;  // points of indent that tell two levels apart
 constexpr size_t kMaxDigits = 3;    // "1000." starts a sentence more often than a list
 constexpr size_t kMaxRoman = 6;     // letters of a roman label, at most
+// A label of a word and its number ("NOTE 2").
+constexpr size_t kNumberedTagGlyphs = 12;  // glyphs it has, at most
+constexpr size_t kTagNumberDigits = 3;     // digits of its number, at most
 // A label hanging out left of its item's text.
 constexpr float kHangReach = 2.5f;  // line heights over and under it the lines that tell stand within
 constexpr float kHangFlush = 1.0f;  // points the starts that line up with its own differ by, at most
@@ -147,6 +151,17 @@ float spaced_dash_text_x(const text_line& l) {
     // A figure after a hyphen is a negative number's.
     if (text >= g.size() || digit(g[text].c) || g[text].box.x0 <= g[0].box.x1) return -1;
     return g[text].box.x0;
+}
+
+bool numbered_tag(const std::vector<glyph>& g) {
+    if (g.size() > kNumberedTagGlyphs) return false;
+    size_t space = 0;
+    while (space < g.size() && std::iswalpha(wint_t(g[space].c))) space++;
+    if (space == 0 || space + 1 >= g.size() || g[space].c != U' ') return false;
+    size_t digits = 0;
+    for (size_t k = space + 1; k < g.size(); k++, digits++)
+        if (g[k].c < U'0' || g[k].c > U'9') return false;
+    return digits <= kTagNumberDigits;
 }
 
 bool list_label(const text_line& l, list_item& out) {

@@ -284,6 +284,7 @@ constexpr float kFootZone = 0.5f;           // share of the page above the foot'
 constexpr float kNoteHang = 0.5f;           // ems of white, at least, between a mark and its hanging text
 constexpr float kNoteTextInset = 6.0f;      // ems a note's further paragraph starts in from its mark, at most
 constexpr float kTermHangEm = 0.45f;        // em of white, at least, after a term hanging before its text
+constexpr float kNoteLabelGapEm = 1.0f;     // em of white, at least, after a note's label set apart
 
 }  // namespace
 
@@ -4035,7 +4036,15 @@ void tab_to_term_hang(std::vector<paragraph>& ps) {
                 continue;
             }
             const auto at = std::lower_bound(starts.begin(), starts.end(), x - kItemTextTolerance);
-            if (at != starts.end() && *at <= x + kItemTextTolerance) {
+            // (A note's label, "NOTE" or "NOTE 3", an em or more before its
+            // text, is set apart so whether or not other text starts there.)
+            const std::vector<glyph> term(g.begin(), g.begin() + long(end));
+            const bool label =
+                gap >= kNoteLabelGapEm * em &&
+                (numbered_tag(term) || std::all_of(term.begin(), term.end(), [](const glyph& c) {
+                     return c.c >= U'A' && c.c <= U'Z';
+                 }));
+            if ((at != starts.end() && *at <= x + kItemTextTolerance) || label) {
                 blanks_to_tab(l, end, text);
                 hang_from(p, l, x);
             }

@@ -2797,6 +2797,33 @@ TEST(BuildParagraphs, ANameBesideItsWrappedDescriptionTabsToItsIndent) {
     EXPECT_NEAR(paras[0].first_indent, -70, 0.01);
 }
 
+// A lone note under a table, its label ("NOTE", "NOTE 3") an em or more
+// before its text, with no other line's text starting where its own does:
+// the white is a tab to its text, the note hangs from there. A word in
+// lower case set apart as far keeps its space, as does a label a little
+// farther from its text than a space.
+TEST(BuildParagraphs, ALoneNotesLabelSetApartTabsToItsText) {
+    const struct {
+        const char* name;
+        const char32_t* text;
+        size_t at;  // the space widened
+        float gap;  // by so much
+        const char* line;
+    } cases[] = {
+        {"numbered", U"NOTE 3 Values are minimum values.", 6, 12, "NOTE 3\tValues are minimum values."},
+        {"unnumbered", U"NOTE Values are minimum values.", 4, 12, "NOTE\tValues are minimum values."},
+        {"a word in lower case", U"values are minimum values.", 6, 12, "values are minimum values."},
+        {"a little apart", U"NOTE 3 Values are minimum values.", 6, 3, "NOTE 3 Values are minimum values."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<paragraph> paras =
+            build_paragraphs({make_line(c.text, 100, 100, 9, c.at, c.gap)}, rect{60, 0, 540, 800});
+        ASSERT_EQ(paras.size(), 1u);
+        EXPECT_EQ(ascii(paras[0].lines[0].glyphs), c.line);
+    }
+}
+
 // An invoice's details, a label of a word or two beside each value, the
 // values starting at one place on every row: the white after the label,
 // wider than its word space, is a tab to the values' place. A value off

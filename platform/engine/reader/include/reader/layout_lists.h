@@ -56,6 +56,10 @@ float spaced_dash_text_x(const text_line& l);
 // its letters are none or misspelt ("iiii", "il"); up to 100.
 long roman_value(const std::u32string& s);
 
+// Whether `g` is a label of a word and a number after a space, a note's
+// or a step's ("NOTE 2", "Step 10"), short as such labels are.
+bool numbered_tag(const std::vector<glyph>& g);
+
 // The label a line starts with, when it is one: a bullet sign set apart
 // from the text, or a number, a single letter or a roman number ("iv"; a
 // lone "i" too, other lone letters are letters) ending in "." or ")", or
