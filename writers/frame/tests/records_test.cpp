@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/byte_order.h"
 #include "frame/cofif.h"
 #include "mac/mac.h"
 #include "testkit/testkit.h"
@@ -455,6 +456,32 @@ TEST(FontScript, ScriptsAndNames) {
         Emulated_GetFontName(c.id, name);
         EXPECT_EQ(std::string(reinterpret_cast<char*>(name + 1), name[0]), c.name) << c.id;
     }
+}
+
+// A field read or written at any byte offset keeps the records' order,
+// lowest byte first, and a signed field its sign, at every width.
+TEST(ByteOrder, FieldsAreLittleEndianAtAnyOffset) {
+    const unsigned char bytes[] = {0xAA, 0x01, 0x82, 0x03, 0x84, 0x05, 0x86, 0x07, 0xF8, 0xBB};
+    const unsigned char* at = bytes + 1;  // the fields of a packed record are not aligned
+    EXPECT_EQ(tv::read_u16_le(at), 0x8201u);
+    EXPECT_EQ(tv::read_i16_le(at + 1), 0x0382);
+    EXPECT_EQ(tv::read_i16_le(at + 6), -2041);  // 0xF807
+    EXPECT_EQ(tv::read_u32_le(at), 0x84038201u);
+    EXPECT_EQ(tv::read_i32_le(at + 4), -133724667);  // 0xF8078605
+    EXPECT_EQ(tv::read_u64_le(at), 0xF807860584038201ull);
+    EXPECT_EQ(tv::read_i64_le(at), -574343069218668031ll);
+    const uint32_t bits = 0x84038201u;
+    float f = 0;
+    std::memcpy(&f, &bits, sizeof f);
+    EXPECT_EQ(tv::load_le<float>(at), f);
+
+    unsigned char out[16] = {};
+    tv::store_le<int16_t>(out + 1, -2);
+    tv::store_le<uint32_t>(out + 3, 0x0A0B0C0Du);
+    tv::store_le<int64_t>(out + 7, -3);
+    const unsigned char want[16] = {0x00, 0xFE, 0xFF, 0x0D, 0x0C, 0x0B, 0x0A, 0xFD,
+                                    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
+    EXPECT_EQ(std::memcmp(out, want, sizeof want), 0);
 }
 
 }  // namespace

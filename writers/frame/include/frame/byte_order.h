@@ -3,6 +3,7 @@
 // through these, so no record is ever accessed through a misaligned pointer.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -15,7 +16,13 @@ namespace tv {
 template <class T>
 inline T load_le(const void* p) {
     static_assert(std::is_trivially_copyable_v<T>);
-    if constexpr (std::is_integral_v<T>) {
+    if constexpr (std::is_integral_v<T> && std::endian::native == std::endian::little) {
+        // One load: the compiler leaves the byte loop below a loop, and
+        // every field of every record is read through here.
+        T v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    } else if constexpr (std::is_integral_v<T>) {
         using U = std::make_unsigned_t<T>;
         const auto* b = static_cast<const unsigned char*>(p);
         U v = 0;
@@ -41,7 +48,9 @@ inline T load_le(const void* p) {
 template <class T>
 inline void store_le(void* p, T v) {
     static_assert(std::is_trivially_copyable_v<T>);
-    if constexpr (std::is_integral_v<T>) {
+    if constexpr (std::is_integral_v<T> && std::endian::native == std::endian::little) {
+        std::memcpy(p, &v, sizeof v);
+    } else if constexpr (std::is_integral_v<T>) {
         using U = std::make_unsigned_t<T>;
         auto* b = static_cast<unsigned char*>(p);
         U u = static_cast<U>(v);
