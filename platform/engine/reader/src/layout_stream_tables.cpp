@@ -806,8 +806,12 @@ bool running_text(const run_view& v) {
             std::u32string s = v.text(r, c);
             if (!s.empty()) {
                 filled++;
-                bool words = s.find(U' ') != std::u32string::npos;
-                if (!above.empty() && words && s[0] >= U'a' && s[0] <= U'z') continued++;
+                const size_t space = s.find(U' ');
+                // A lettered item ("b) in your team") starts in lower case
+                // but goes on no sentence.
+                if (!above.empty() && space != std::u32string::npos && s[0] >= U'a' && s[0] <= U'z' &&
+                    !list_label(s.substr(0, space)))
+                    continued++;
             }
             above = s;
         }

@@ -438,6 +438,32 @@ TEST(TablesFromAlignment, AlignedTextThatIsNoTable) {
     }
 }
 
+// A questionnaire's numbered questions, each over lettered sub-items with
+// their answers to tick at the right: the letters start in lower case but
+// go on no sentence, so the rows stay a table (read as running text, every
+// item's answers went below its question's items).
+TEST(TablesFromAlignment, LetteredItemsBesideTheirAnswersAreATable) {
+    std::vector<std::vector<cell_at>> rows;
+    const char32_t* items[] = {U"in your day-to-day tasks", U"in your long-term aims",
+                               U"in how you are measured"};
+    for (int q = 0; q < 4; q++) {
+        rows.push_back(
+            {{std::u32string(1, char32_t(U'1' + q)) + U".  How clear are you about what to do?", 40}});
+        for (int i = 0; i < 3; i++)
+            rows.push_back(
+                {{std::u32string(1, char32_t(U'a' + i)) + U")  " + items[i], 60}, {U"Yes / No", 330}});
+    }
+    std::vector<text_line> lines = rows_of_cells(rows);
+    std::vector<table> found = tables_from_alignment(lines, {}, 612);
+    ASSERT_EQ(found.size(), 1u);
+    const table_cell* item = cell_of(found[0], lines, U"b)  in your long-term aims");
+    const table_cell* answers = cell_of_line(found[0], lines[4]);  // b)'s
+    ASSERT_NE(item, nullptr);
+    ASSERT_NE(answers, nullptr);
+    EXPECT_EQ(item->row, answers->row);
+    EXPECT_LT(item->col, answers->col);
+}
+
 // A thesis's contents page: its front matter numbered in small roman
 // numerals (dots set close to them), over chapters and their sections,
 // the sections' leader dots set apart, each dot placed on its own at a
