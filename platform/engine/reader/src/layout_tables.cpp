@@ -2863,6 +2863,14 @@ void add_tables_from_fills(const std::vector<shape>& shapes, const std::vector<t
         // its cells.
         if (n_drawn[gi] && text_between(g, t.box, lines)) continue;
         if (std::any_of(g.begin(), g.end(), [&](const rect& r) { return arrow_meets(r, shapes); })) continue;
+        // Bands filled across the head of a ruled table's columns (a
+        // ballot's race titles, white on black) shade that table's cells:
+        // a grid of their own would take the table's text from them and
+        // be set, empty, under it.
+        if (std::any_of(tables.begin(), tables.end(), [&](const table& o) {
+                return o.cols() >= 2 && o.rows() > t.rows() && holds(o.box, t.box);
+            }))
+            continue;
         // The grid's own thin fills and rules made tables of parts of it.
         tables.erase(std::remove_if(tables.begin(), tables.end(),
                                     [&](const table& o) {

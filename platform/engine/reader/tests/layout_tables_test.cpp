@@ -3421,7 +3421,9 @@ TEST(FindTables, AChartsGridLinesStayUnderItsBars) {
 // rows of labels and figures): a grid, the shading of a cell's paragraph
 // inside its cell's fill belonging to that cell. Swatches that touch all
 // round, and fills that hold no text, are no table; a table found in a
-// part of the grid gives way to it.
+// part of the grid gives way to it. Fills across the head of a taller
+// ruled table that holds them (a ballot's race titles) shade its cells:
+// no grid of their own.
 TEST(TablesFromFills, ColouredCellsApartByWhiteGapsAreAGrid) {
     auto cells_of = [](float gap) {
         std::vector<shape> shapes;
@@ -3439,19 +3441,27 @@ TEST(TablesFromFills, ColouredCellsApartByWhiteGapsAreAGrid) {
             lines.push_back(make_line(U"42", 60 + 103 * float(c), 115 + 23 * float(r)));
     table part;  // a piece of the grid found from its thin fills
     part.box = {155, 125, 350, 170};
+    table ruled;  // a ruled table of three columns, the fills over its head
+    ruled.box = {49, 99, 360, 250};
+    ruled.col_x = {49, 152, 255, 360};
+    ruled.row_y = {99, 123, 146, 169, 250};
     struct {
         const char* name;
         float gap;
-        bool text;
+        bool text, held;
         size_t tables;
-    } cases[] = {{"grid", 3, true, 1}, {"swatches", 0, true, 1}, {"no text", 3, false, 1}};
+    } cases[] = {{"grid", 3, true, false, 1},
+                 {"swatches", 0, true, false, 1},
+                 {"no text", 3, false, false, 1},
+                 {"head of a ruled table", 3, true, true, 1}};
     for (const auto& c : cases) {
-        std::vector<table> tables = {part};
+        std::vector<table> tables = {c.held ? ruled : part};
         add_tables_from_fills(cells_of(c.gap), c.text ? lines : std::vector<text_line>{}, tables);
         ASSERT_EQ(tables.size(), c.tables) << c.name;
         const table& t = tables[0];
-        if (c.gap == 0 || !c.text) {
-            EXPECT_FLOAT_EQ(t.box.x0, part.box.x0) << c.name;  // nothing added
+        if (c.gap == 0 || !c.text || c.held) {
+            EXPECT_FLOAT_EQ(t.box.x0, (c.held ? ruled : part).box.x0) << c.name;  // nothing added
+            EXPECT_EQ(t.rows(), c.held ? 4 : 0) << c.name;
             continue;
         }
         EXPECT_EQ(t.rows(), 3) << c.name;
