@@ -806,6 +806,7 @@ constexpr float k_writing_least = 10.0f;  // points between writing lines, at le
 constexpr float k_writing_most = 48.0f;   // and at most
 constexpr size_t k_writing_share = 4;     // one gap in this many, at least, blank between writing lines
 constexpr float k_field_most = 30.0f;     // points: a closed box no taller than this is a field's box
+constexpr float k_cut_reach = 20.0f;   // points past a table's rules' ends a rule parting it runs, at least
 constexpr float k_title_white = 1.5f;  // white over a title between tables, this many times that between rows
 constexpr float k_title_centring =
     0.1f;  // of the rows' width: a title between tables stands this far off centre
@@ -1816,10 +1817,21 @@ std::vector<table> tables_from_hrules(const std::vector<segment>& rules, const s
                        (b.first > y0 + k_tol || b.second < y1 - k_tol);
             });
         };
+        // A rule between them running well past both their ends (a cut
+        // line across the page between two cards printed on it) parts
+        // what stands over it from what stands under it.
+        auto cut_across = [&](float y0, float y1) {
+            return std::any_of(h.begin(), h.end(), [&](const segment& r) {
+                return r.y0 > y0 + k_tol && r.y0 < y1 - k_tol && r.x0 < h[i].x0 - k_cut_reach &&
+                       r.x1 > h[i].x1 + k_cut_reach;
+            });
+        };
         for (size_t k = same.size(); k-- > 0;) {
             size_t j = same[k];
             float height = h[j].y0 - h[i].y0;
-            if (height < 10 || height > k_most_height * page_height || leaves_box(h[i].y0, h[j].y0)) continue;
+            if (height < 10 || height > k_most_height * page_height || leaves_box(h[i].y0, h[j].y0) ||
+                cut_across(h[i].y0, h[j].y0))
+                continue;
             // Rules under some columns only leave the whole table to the
             // text's alignment, as do all the rules of their extent. (Only
             // rules that would close a table: a sidebar's lines beside a
@@ -1838,7 +1850,7 @@ std::vector<table> tables_from_hrules(const std::vector<segment>& rules, const s
             for (size_t f = same.size();
                  f-- > k + 1 && h[same[f]].y0 - h[i].y0 > k_most_height * page_height;) {
                 table longer;
-                if (!leaves_box(h[i].y0, h[same[f]].y0) &&
+                if (!leaves_box(h[i].y0, h[same[f]].y0) && !cut_across(h[i].y0, h[same[f]].y0) &&
                     table_between(h, i, same[f], lines, boxed, longer, marks) && longer.rows() > t.rows() &&
                     keeps_columns(t, longer, lines)) {
                     t = std::move(longer);

@@ -627,6 +627,33 @@ TEST(TablesFromHrules, AHeadNamesAColumnFewRowsFill) {
     }
 }
 
+// Two comment cards printed on one page, each between a top and a foot
+// rule of one extent, a dashed cut line across the page between them: no
+// table runs over the cut line from one card into the other (read as one,
+// the cut line's label went under both cards). Without the cut line the
+// rules still make a table.
+TEST(TablesFromHrules, NoTableRunsOverACutLineAcrossThePage) {
+    for (bool cut : {false, true}) {
+        SCOPED_TRACE(cut ? "cut line" : "no cut line");
+        std::vector<segment> rules;
+        std::vector<text_line> lines;
+        for (float top : {36.0f, 426.0f}) {
+            rules.push_back({64, top, 548, top, 0.5f, 0});
+            rules.push_back({64, top + 330, 548, top + 330, 0.5f, 0});
+            for (int r = 0; r < 12; r++) {
+                const float base = top + 30 + 24 * float(r);
+                lines.push_back(make_line(U"Food quality", 74, base));
+                for (float x : {280.0f, 345.0f, 410.0f, 475.0f}) lines.push_back(make_line(U"Good", x, base));
+            }
+        }
+        if (cut) rules.push_back({20, 396, 592, 396, 0.5f, 0});
+        const std::vector<table> tables = tables_from_hrules(rules, lines, {}, 792);
+        ASSERT_FALSE(tables.empty());
+        if (cut)
+            for (const table& t : tables) EXPECT_TRUE(t.box.y1 <= 396 || t.box.y0 >= 396);
+    }
+}
+
 // A head of two words ("Unit price") that a bound between the columns
 // cuts near its first word's end: the bound moves to the head's side as a
 // whole, not into the space between its words, which would split the head
