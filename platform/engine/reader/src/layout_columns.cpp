@@ -261,7 +261,14 @@ span_blocks blocks_in(const page_model& page, const std::vector<flow_item>& flow
 // whose blocks read in their columns, not one under the other.
 bool level_blocks(const page_model& page, const std::vector<flow_item>& flow, size_t first, size_t last,
                   const std::vector<rect>& spans) {
-    const span_blocks b = blocks_in(page, flow, first, last, spans);
+    span_blocks b = blocks_in(page, flow, first, last, spans);
+    // A table set in a span is a block of lines of its own (a leaflet's
+    // panel of prices under its heading).
+    for (size_t k = first; k < last; k++) {
+        if (flow[k].kind != flow_kind::table || size_t(flow[k].index) >= page.tables.size()) continue;
+        const int i = holding_column(spans, page.tables[size_t(flow[k].index)].box, true);
+        if (i >= 0) b.lines[size_t(i)] += kRunningLines;
+    }
     const float line = *std::max_element(b.line.begin(), b.line.end());
     const auto [low, high] = std::minmax_element(b.top.begin(), b.top.end());
     return *std::min_element(b.lines.begin(), b.lines.end()) >= kRunningLines &&

@@ -2323,8 +2323,9 @@ TEST(BuildCofif, ShortColumnsEndInAColumnBreak) {
 // blocks are columns, each ending at a break, and a foot line under them
 // wider than a block reads across the page in a section of its own. Under
 // icons at the page's head the next block opens as far down as the first
-// (it started at the page's top, over its icon). Blocks that open apart
-// stay in one column.
+// (it started at the page's top, over its icon). A table under a block's
+// heading is lines of that block (a leaflet's panel of prices). Blocks that
+// open apart stay in one column.
 TEST(BuildCofif, ABandOfLevelBlocksSetsEachBlockInItsColumn) {
     using reader::testing::para_at;
     struct {
@@ -2333,10 +2334,12 @@ TEST(BuildCofif, ABandOfLevelBlocksSetsEachBlockInItsColumn) {
         float right_top;     // where the second block opens
         bool icons;          // a drawn icon over each block's heading
         const char* broken;  // the second block's heading as the dump quotes it; null: no columns
+        bool table = false;  // the first block: a heading over a table and a line under it
     } cases[] = {
         {"under text across", true, 300, false, "before 0 after 0: \"\\x08text"},
         {"at the page's head under icons", false, 300, true, "before 119 after 0: \"\\x08text"},
         {"opening apart", true, 330, false, nullptr},
+        {"a table under a heading", true, 300, false, "before 0 after 0: \"\\x08text", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -2356,14 +2359,23 @@ TEST(BuildCofif, ABandOfLevelBlocksSetsEachBlockInItsColumn) {
         // Each block: two features, a heading over two lines each.
         for (const auto& [x0, x1, y] :
              {std::tuple{72.0f, 290.0f, top}, {322.0f, 540.0f, top + c.right_top - 300}})
-            for (const float at : {y, y + 45}) {
-                paras.push_back(para_at(x0, x1, at, 1));
-                paras.push_back(para_at(x0, x1, at + 15, 2));
+            if (c.table && x0 == 72) {
+                paras.push_back(para_at(x0, x1, y, 1));
+                paras.push_back(para_at(x0, x1, y + 75, 1));
+            } else {
+                for (const float at : {y, y + 45}) {
+                    paras.push_back(para_at(x0, x1, at, 1));
+                    paras.push_back(para_at(x0, x1, at + 15, 2));
+                }
             }
         across(100, 500, 700, 1);
         document_model doc = one_page({f}, std::move(paras));
         page_model& page = doc.pages[0];
         page.text_box = {72, 72, 540, 720};
+        if (c.table) {
+            page.tables.push_back(two_cell_table(72, top + 15, 290, top + 65).at(0));
+            page.flow.insert(page.flow.begin() + 3, {flow_kind::table, 0, 0});
+        }
         if (c.icons) {
             const size_t first = c.head ? 2 : 0;
             add_figure(page, {322, top - 40, 350, top - 12}, first + 4);
