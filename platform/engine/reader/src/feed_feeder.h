@@ -571,6 +571,8 @@ class feeder {
     // when it is in a zone; each side drawn in to the paragraph's own
     // column where no picture or drawing stands between them.
     float zone_x0_ = 0, zone_x1_ = 0;
+    // The right edge of that zone column as the page has it, not drawn in.
+    float zone_right_ = 0;
     int zone_column_ = -1;  // that column's number in the zone, or -1
     // The white the output's column leaves before its zone column's own
     // left edge, where the whole column stands in by more than a stray

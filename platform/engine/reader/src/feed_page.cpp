@@ -457,7 +457,7 @@ void feeder::flow_step(page_state& st, const std::vector<page_columns>& zones, s
         }
     }
     in_zone_ = zone != nullptr;
-    zone_x0_ = zone_x1_ = 0;
+    zone_x0_ = zone_x1_ = zone_right_ = 0;
     zone_column_ = -1;
     if (zone && f.kind == flow_kind::paragraph) {
         const paragraph& p = st.page.paragraphs[size_t(f.index)];
@@ -465,7 +465,7 @@ void feeder::flow_step(page_state& st, const std::vector<page_columns>& zones, s
         for (size_t c = 0; c < zone->lefts.size() && c < zone->rights.size(); c++)
             if (c == 0 || zone->lefts[c] <= own.cx()) {
                 zone_x0_ = zone->lefts[c];
-                zone_x1_ = zone->rights[c];
+                zone_x1_ = zone_right_ = zone->rights[c];
                 zone_column_ = zone->n == int(layout_.size()) ? int(c) : -1;
             }
         // Only a picture or a drawing beside the paragraph, between its

@@ -394,6 +394,14 @@ ParagraphStyle feeder::para_style(const paragraph& p, bool in_cell, const placem
             const float step = kNarrowColumn * std::max(1.0f, p.lines.empty() ? 10.0f : p.lines[0].size());
             if (p.column.x0 - zone_x0_ > step) ps.left += p.column.x0 - zone_x0_;
             if (zone_x1_ - p.column.x1 > step) ps.right += zone_x1_ - p.column.x1;
+            // An output column that runs on well past its zone column's
+            // right edge (the last one, out to the margin beside a
+            // brochure's cover panel set apart in boxes) would carry a
+            // centred or right-set line's axis out with it: the line keeps
+            // its place.
+            if (laid && (p.alignment == align::centre || p.alignment == align::right) &&
+                end - zone_right_ > step)
+                ps.right += end - zone_right_;
         }
         // Between rules set as its borders it keeps their measure.
         if (at && (at->rule_over.width > 0 || at->rule_under.width > 0)) {

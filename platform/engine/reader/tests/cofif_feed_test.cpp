@@ -2394,6 +2394,53 @@ TEST(BuildCofif, ABandOfLevelBlocksSetsEachBlockInItsColumn) {
     }
 }
 
+// Blocks side by side that leave a column's width free past the last (a
+// brochure's panels beside its cover, whose words stand in boxes): the
+// last column runs on to the margin, but its centred and right-set lines
+// keep their axis and edge where the page has them, not that much further
+// right. Lines set flush left, and columns that fill the page, are as they
+// were.
+TEST(BuildCofif, CentredLinesInALastColumnShortOfTheMarginKeepTheirPlace) {
+    using reader::testing::para_at;
+    struct {
+        const char* name;
+        align alignment;
+        float right;  // the second block's right edge
+        bool moved;   // its paragraphs take a right indent out to the margin
+    } cases[] = {
+        {"centred", align::centre, 358, true},
+        {"set right", align::right, 358, true},
+        {"flush left", align::left, 358, false},
+        {"centred, filling the page", align::centre, 540, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        font_info f;
+        f.name = "Helvetica";
+        std::vector<paragraph> paras;
+        paras.push_back(para_at(72, 200, 100, 1));
+        paras.push_back(para_at(72, 200, 115, 3));
+        const float x0 = c.right == 540 ? 412 : 230;
+        for (const float y : {100.0f, 115.0f, 130.0f}) {
+            paragraph p = para_at(x0, c.right, y, 1);
+            p.alignment = c.alignment;
+            paras.push_back(std::move(p));
+        }
+        document_model doc = one_page({f}, std::move(paras));
+        doc.pages[0].text_box = {72, 72, 540, 720};
+        const std::string dump = dump_of(doc);
+        ASSERT_NE(dump.find("section 1: first page 1, columns [1"), std::string::npos) << dump;
+        const size_t at = dump.find("paragraph 2 ");
+        ASSERT_NE(at, std::string::npos) << dump;
+        float right = -1;
+        ASSERT_EQ(std::sscanf(dump.c_str() + dump.find(" right ", at), " right %f", &right), 1) << dump;
+        if (c.moved)
+            EXPECT_NEAR(right, 540 - c.right, 3.0f) << dump;
+        else
+            EXPECT_LT(right, 3.0f) << dump;
+    }
+}
+
 // A last page that evens its two columns, its text ending well up, the
 // first column ending inside a paragraph that runs on at the second's
 // head (a printed web page's article): a section of one column after the
