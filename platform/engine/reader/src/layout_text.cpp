@@ -171,6 +171,10 @@ constexpr float kNumberGapEm = 0.8f;     // em after a contents line's number: s
 constexpr float kTypedGapEm = 1.0f;      // em of white typed out in spaces between pieces: a tab
 constexpr float kLabelGapEm = 1.0f;  // em after a label's colon (a form's "Invoice no:"): a tab, not a space
 constexpr float kSignGapEm = 1.0f;   // em after a cell's currency sign before its figure: a tab, not a space
+// Pieces of sizes less far apart (a band's title beside a small label at
+// its right end) stand apart at this many of the larger em.
+constexpr float kApartSizeRatio = 1.5f;
+constexpr float kApartTabGapEm = 1.75f;
 // Short pieces (a rating scale's heads "1 2 3 4 5", single marks) this
 // many em apart, at least, stand at tab stops; each holds at most this
 // many glyphs.
@@ -2514,8 +2518,9 @@ std::vector<text_line> join_rows(const std::vector<text_line>& lines) {
                 // address) stand apart at less than the larger em: no
                 // word space is wider than a third of it.
                 const float least = std::max(kMinLineSize, std::min(before, after));
-                const bool mixed =
-                    em >= kMixedSizeRatio * least && gap >= kTabGapEm * least && gap >= kMixedTabGapEm * em;
+                const bool mixed = (em >= kMixedSizeRatio * least && gap >= kTabGapEm * least &&
+                                    gap >= kMixedTabGapEm * em) ||
+                                   (em >= kApartSizeRatio * least && gap >= kApartTabGapEm * em);
                 // White the producer typed out in spaces, wider than an em,
                 // sets the next piece at a tab stop too.
                 const bool typed = last.spaces_after && gap >= kTypedGapEm * em;

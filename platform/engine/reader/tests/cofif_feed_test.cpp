@@ -3572,6 +3572,35 @@ TEST(BuildCofif, ALetterheadsNameJoinsTheAddressLineItSitsOn) {
     }
 }
 
+// A band's title large at its left and a small label on its baseline at
+// the band's right end: the label stands at a tab, two ems of the title's
+// size and less apart as it is. At a word space, or with sizes close, the
+// pieces are words of one line.
+TEST(BuildCofif, ASmallLabelFarRightOfALargeTitleStandsAtATab) {
+    const struct {
+        const char* name;
+        float title_size, gap;
+        const char* joined;  // as the dump quotes the line
+    } cases[] = {
+        {"a label at the band's end", 22, 42, "MMMM\\x09NEWS"},
+        {"at a word space", 22, 6, "MMMM NEWS"},
+        {"sizes close", 14, 30, "MMMM NEWS"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Helvetica's M is 0.833 em wide.
+        const float end = 72 + 4 * 0.833f * c.title_size;
+        const std::string ink = "BT /F1 " + std::to_string(c.title_size) +
+                                " Tf 1 0 0 1 72 740 Tm (MMMM) Tj " + "/F1 12 Tf 1 0 0 1 " +
+                                std::to_string(end + c.gap) +
+                                " 740 Tm (NEWS) Tj /F1 11 Tf 1 0 0 1 72 600 Tm (April 2, 2025) Tj ET";
+        document_model doc;
+        ASSERT_NO_FATAL_FAILURE(reader::testing::read_one_page(ink, "612 792", doc));
+        const std::string dump = dump_of(doc);
+        EXPECT_NE(dump.find(c.joined), std::string::npos) << dump;
+    }
+}
+
 // A newsletter's page: a masthead across the page with a rule under it,
 // then two columns of paragraphs set a little more than a point and a half
 // of their pitch apart, the left one with a picture and its caption set
