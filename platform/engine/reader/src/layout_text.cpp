@@ -3180,6 +3180,15 @@ void finish(paragraph& p, const rect& col, float measure_x1 = -1) {
     };
     const bool pair = n == 2 && lefts && near(p.lines[0].box.x0, others_x0, tol) && centres &&
                       few_words(p.lines[0]) && few_words(p.lines[1]);
+    // Lines of words that all start together well in from the column's
+    // edge and all end on its right edge (text beside a picture at the
+    // column's left, running on under it): a justified block set in, not
+    // lines set flush right, which start where their widths leave them.
+    const bool inset_block =
+        n > 2 && lefts && near(p.lines[0].box.x0, others_x0, tol) &&
+        std::all_of(p.lines.begin(), p.lines.end(), [](const text_line& l) {
+            return std::any_of(l.glyphs.begin(), l.glyphs.end(), [](const glyph& g) { return g.c == U' '; });
+        });
     // Lines of other widths centred on one axis a little off the column's
     // (an address block under a title beside a seal): centred about their
     // own axis. Two such lines may also be a paragraph's indented first
@@ -3258,7 +3267,7 @@ void finish(paragraph& p, const rect& col, float measure_x1 = -1) {
         p.first_indent = 0;
     } else if (centres && indented && !left_bound)
         p.alignment = align::centre;
-    else if (all_right && indented && !left_bound)
+    else if (all_right && indented && !left_bound && !inset_block)
         p.alignment = align::right;
     else if (n > 1 && lefts && rights && !ragged_by_spaces(p) && !last_runs_past(p))
         p.alignment = align::justified;

@@ -4729,6 +4729,25 @@ TEST(BuildParagraphs, AlignmentFromLineEdges) {
         col);
     ASSERT_EQ(block.size(), 1u);
     EXPECT_EQ(block[0].alignment, align::justified);
+    // Lines of words that start together well in from the column's edge and
+    // end on its right edge (text beside a picture, running on under it): a
+    // justified block set in. Lines of one word so set stay flush right.
+    struct {
+        const char* name;
+        std::u32string text;
+        align expected;
+    } inset[] = {
+        {"words", U"xxxxxxx xxxxxxx xxxxxxxx", align::justified},
+        {"one word each", std::u32string(24, U'x'), align::right},
+    };
+    for (const auto& c : inset) {
+        SCOPED_TRACE(c.name);
+        std::vector<paragraph> paras = build_paragraphs(
+            {make_line(c.text, 80, 100), make_line(c.text, 80, 112), make_line(c.text, 80, 124)}, col);
+        ASSERT_EQ(paras.size(), 1u);
+        EXPECT_EQ(paras[0].alignment, c.expected);
+        if (c.expected == align::justified) EXPECT_NEAR(paras[0].left_indent, 80, 0.5f);
+    }
     // Lines from the column's edge that end together short of its other
     // (the column reaches past the text: a table's room beside it) are
     // justified when more of them end together than may by chance.
