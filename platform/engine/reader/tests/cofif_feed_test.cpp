@@ -3582,16 +3582,17 @@ TEST(BuildCofif, ASmallLabelFarRightOfALargeTitleStandsAtATab) {
         float title_size, gap;
         const char* joined;  // as the dump quotes the line
     } cases[] = {
-        {"a label at the band's end", 22, 42, "MMMM\\x09NEWS"},
-        {"at a word space", 22, 6, "MMMM NEWS"},
-        {"sizes close", 14, 30, "MMMM NEWS"},
+        {"a label at the band's end", 22, 42, "Mmmm\\x09NEWS"},
+        {"at a word space", 22, 6, "Mmmm NEWS"},
+        {"sizes close", 14, 30, "Mmmm NEWS"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        // Helvetica's M is 0.833 em wide.
+        // Helvetica's M and m are 0.833 em wide; a title of capitals alone would be a
+        // label that tabs to its text at any wide gap.
         const float end = 72 + 4 * 0.833f * c.title_size;
         const std::string ink = "BT /F1 " + std::to_string(c.title_size) +
-                                " Tf 1 0 0 1 72 740 Tm (MMMM) Tj " + "/F1 12 Tf 1 0 0 1 " +
+                                " Tf 1 0 0 1 72 740 Tm (Mmmm) Tj " + "/F1 12 Tf 1 0 0 1 " +
                                 std::to_string(end + c.gap) +
                                 " 740 Tm (NEWS) Tj /F1 11 Tf 1 0 0 1 72 600 Tm (April 2, 2025) Tj ET";
         document_model doc;
