@@ -122,8 +122,9 @@ long feeder::page(const page_model& whole) {
     // Text set apart from the flow (labels in a figure) stands in text
     // boxes at its places; the page flows without it.
     const std::vector<int> apart = apart_of(whole);
-    // Line numbers that no box holds number none of the flowing text's
-    // lines: they leave the page with the text set apart.
+    // Line numbers that no box holds (a web page's, or a page whose boxes
+    // cannot open yet) number none of the flowing text's lines: they leave
+    // the page with the text set apart.
     std::vector<int> out = apart;
     if (!opt_.positioned)
         for (size_t i = 0; i < whole.paragraphs.size(); i++)
@@ -235,16 +236,20 @@ std::vector<int> feeder::apart_of(const page_model& whole) {
     std::vector<int> apart;
     // (Their text is set before the page's flow opens a section: a
     // section break or a first section still due would fall into a box.)
-    if (opt_.text && opt_.apart_boxes && !opt_.positioned && !opt_.page_images && !break_due_ &&
-        (started_ || first_layout_.empty())) {
-        apart = set_apart(whole);
-        // Notes in the margin stand beside the body at their places, and
-        // so do braces drawn as one tall glyph beside lines.
-        std::vector<int> beside = margin_notes(whole);
-        for (int i : tall_marks(whole)) beside.push_back(i);
-        // Turned lines stand at their places, turned.
-        for (int i : turned_apart(whole)) beside.push_back(i);
-        // So do the page's line numbers down its margin.
+    if (opt_.text && (opt_.apart_boxes || opt_.number_boxes) && !opt_.positioned && !opt_.page_images &&
+        !break_due_ && (started_ || first_layout_.empty())) {
+        std::vector<int> beside;
+        if (opt_.apart_boxes) {
+            apart = set_apart(whole);
+            // Notes in the margin stand beside the body at their places,
+            // and so do braces drawn as one tall glyph beside lines.
+            beside = margin_notes(whole);
+            for (int i : tall_marks(whole)) beside.push_back(i);
+            // Turned lines stand at their places, turned.
+            for (int i : turned_apart(whole)) beside.push_back(i);
+        }
+        // So do the page's line numbers down its margin, also where the
+        // rest set apart flows.
         for (size_t i = 0; i < whole.paragraphs.size(); i++)
             if (whole.paragraphs[i].line_numbers) beside.push_back(int(i));
         for (int i : beside)

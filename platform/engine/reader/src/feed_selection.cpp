@@ -21,6 +21,8 @@ void apply_reading_choices(uint32_t kind, uint32_t resolution, read_request& req
     // a writer that takes floating text (the static form's writers keep
     // all of the text in the flow).
     feed.apart_boxes = (kind & kStaticForm) == 0;
+    // A web page sets a box's text where the box is anchored, not at its place.
+    feed.number_boxes = (kind & kWebPage) == 0;
     // A caller that asks for the pictures alone (a web page of only its
     // pictures) gets them although the rework of its options for the read
     // took the graphics choice away with the text.

@@ -3512,12 +3512,17 @@ TEST(BuildCofif, WhatFloatsLastHangsFromThePagesFirstParagraph) {
 
 namespace {
 
-// A page's line numbers stand in a box at their place, one to a line, where
-// the output takes boxes; where it takes none they go, rather than read as
-// a line of figures before the page's text.
+// A page's line numbers stand in a box at their place, one to a line, also
+// where the rest set apart flows; where no box is to hold them (a web page's
+// boxes stand where they are anchored) they go, rather than read as a line
+// of figures before the page's text.
 TEST(BuildCofif, LineNumbersStandInABoxOrGo) {
-    for (bool boxes : {true, false}) {
-        SCOPED_TRACE(boxes ? "boxes" : "no boxes");
+    const struct {
+        bool apart_boxes, number_boxes, boxed;
+    } cases[] = {{true, true, true}, {false, true, true}, {true, false, true}, {false, false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.apart_boxes ? "apart boxes" : "apart flows") +
+                     (c.number_boxes ? ", number boxes" : ""));
         font_info f;
         f.name = "Times-Roman";
         paragraph numbers = para(U"1", 0, 80, 100);
@@ -3529,9 +3534,10 @@ TEST(BuildCofif, LineNumbersStandInABoxOrGo) {
         numbers.line_numbers = true;
         document_model doc = one_page({f}, {numbers, para(U"Body text of the page", 0, 108, 100)});
         feed_options opt;
-        opt.apart_boxes = boxes;
+        opt.apart_boxes = c.apart_boxes;
+        opt.number_boxes = c.number_boxes;
         const std::string dump = dump_of(doc, opt);
-        EXPECT_EQ(dump.find("\"1\\x0A2\\r\"") != std::string::npos, boxes) << dump;
+        EXPECT_EQ(dump.find("\"1\\x0A2\\r\"") != std::string::npos, c.boxed) << dump;
         EXPECT_EQ(dump.find("\"1 2") != std::string::npos || dump.find("\"1\\r") != std::string::npos, false)
             << dump;
         EXPECT_NE(dump.find("Body text of the page"), std::string::npos);

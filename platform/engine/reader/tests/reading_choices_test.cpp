@@ -250,6 +250,44 @@ TEST(ReadingChoices, SetApartTextInBoxesUnlessTheStaticFormIsAsked) {
     }
 }
 
+// A page whose six lines are numbered down the margin.
+std::string numbered_pdf() {
+    std::string content;
+    for (int i = 1; i <= 6; i++) {
+        const std::string y = std::to_string(280 - 20 * i);
+        content += "BT /F1 10 Tf 20 " + y + " Td (" + std::to_string(i) + ") Tj ET\n";
+        content += "BT /F1 10 Tf 60 " + y + " Td (Numbered line of text) Tj ET\n";
+    }
+    return hostile::pdf({
+        "<</Type/Catalog/Pages 2 0 R>>",
+        "<</Type/Pages/Kids[3 0 R]/Count 1>>",
+        "<</Type/Page/Parent 2 0 R/MediaBox[0 0 300 300]/Resources<</Font<</F1 5 0 R>>>>/Contents 4 0 R>>",
+        hostile::stream("", content),
+        "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>",
+    });
+}
+
+// The line numbers stand in a box at their place for the writers that keep
+// the rest set apart in the flow too (the Word binary one), but not for a
+// web page, whose boxes stand where they are anchored.
+TEST(ReadingChoices, LineNumbersInABoxUnlessOnAWebPage) {
+    using namespace conversion_kind;
+    const testkit::TempDir dir("numbers");
+    const auto file = dir.write("numbered.pdf", numbered_pdf());
+    const struct {
+        uint32_t kind;
+        bool boxed;
+    } cases[] = {{kWordProcessing | kFlowing | kDefaultReading, true},
+                 {kWordProcessing | kFlowing | kDefaultReading | kStaticForm, true},
+                 {kWebPage | kFlowing | kDefaultReading | kStaticForm, false}};
+    for (const auto& [kind, boxed] : cases) {
+        const delivered d = read(file, kind);
+        ASSERT_EQ(d.code, 0) << std::hex << kind;
+        EXPECT_EQ(count(d.dump, "kind 17 text box") > 0, boxed) << std::hex << kind << "\n" << d.dump;
+        EXPECT_EQ(count(d.dump, "Numbered line of text"), 6u) << std::hex << kind << "\n" << d.dump;
+    }
+}
+
 // Controls go to the writers that make them: the package word-processing and
 // spreadsheet writers always, the web-page writer in its positioned pages
 // only (flowing, a control would stand nowhere near its label).

@@ -38,6 +38,12 @@ struct feed_options {
     // Flowing: text set apart from the flow (a label in a figure) in text
     // boxes at its place (positioned.h `set_apart`); else it flows.
     bool apart_boxes = true;
+    // Flowing, the rest set apart or not: the line numbers down a page's
+    // margin in a box at their place. They number the source's lines, not
+    // the flow's, and in the flow would read as a column of figures before
+    // the page's text; else (an output whose boxes stand where they are
+    // anchored) they go.
+    bool number_boxes = true;
     bool tables = true;       // else a table's cells come as paragraphs, row by row
     bool comments = true;     // text notes and markup annotations (links go with `links`)
     bool page_breaks = true;  // else the pages' text runs on as one flow
