@@ -174,10 +174,19 @@ void write_drawing(art::RecordWriter& out, const std::vector<FloatingShape>& sha
             text_box(s.box, s.story, nullptr, kHaveShapeType);
         } else if (s.parts.size() == 1) {
             DrawnShape part = s.parts.front();
-            // A turned shape's anchor turns with it.
-            if (const art::CShapeProperty* turn = part.properties.Find(art::pid::kRotation))
+            if (part.story == 0 && part.type != kPictureFrame) {
+                // A drawn shape is anchored by its own box (turned with it),
+                // not by the drawing's, whole points rounded up: a rule
+                // drawn from corner to corner of that box ran a point
+                // downhill. (A picture keeps the drawing's: its own box is
+                // the image's, which can stand a fraction past what the page
+                // shows of it.)
+                boxes[i] = {part.left, part.top, part.right, part.bottom};
+            } else if (const art::CShapeProperty* turn = part.properties.Find(art::pid::kRotation)) {
+                // A turned shape's anchor turns with it.
                 turn_anchor(static_cast<int32_t>(turn->value) >> 16, &boxes[i][1], &boxes[i][0], &boxes[i][3],
                             &boxes[i][2]);
+            }
             if (part.story != 0) {
                 text_box(part.box, part.story, nullptr, kHaveShapeType);
                 continue;

@@ -1686,6 +1686,34 @@ TEST_F(Writer, DrawingsAreVectorShapes) {
     EXPECT_NE(flat.find("#3366cc"), std::string::npos);      // the rectangle's fill
 }
 
+// A drawing of one shape is anchored by the shape's own box, not by the
+// drawing's in whole points: a rule half a point off the grid, its drawing
+// a point tall, ran from corner to corner of that, a point downhill.
+TEST_F(Writer, ALoneShapeIsAnchoredByItsOwnBox) {
+    const std::vector<uint8_t> rule =
+        testkit::Container()
+            .group(100.5, 72, 100.5, 298.5, 1)
+            .add(nuvik::pci_kind::kLine, 100.5, 72, 100.5, 298.5, {testkit::pen(1, 0x000000)})
+            .bytes();
+    CofifBuilder b(testkit::host::callback);
+    int f = b.add_font("Times New Roman", 20);
+    b.add_page()
+        .add_paragraph()
+        .add_run("ruled", f, 12)
+        .add_graphic(std::string(rule.begin(), rule.end()), 227, 1, 100, 72);
+    ASSERT_NE(written(b), "");
+    const std::string flat = testkit::read_file(convert("fodt"));
+    const size_t line = flat.find("<draw:line");
+    ASSERT_NE(line, std::string::npos) << flat.substr(0, 2000);
+    const std::string element = flat.substr(line, flat.find('>', line) - line);
+    auto inches = [&](const char* name) {
+        const size_t at = element.find(std::string(name) + "=\"");
+        return at == std::string::npos ? -1.0 : std::stod(element.substr(at + std::strlen(name) + 2));
+    };
+    EXPECT_NEAR(inches("svg:y1"), inches("svg:y2"), 0.001) << element;
+    EXPECT_NEAR((inches("svg:x2") - inches("svg:x1")) * 72, 226.5, 0.2) << element;
+}
+
 // Shapes of a header belong to the header drawing: a group of a filled
 // rectangle and a text box, and a text box of its own, anchored in the
 // header document, the boxes' texts stories of the header text-box
