@@ -1125,6 +1125,15 @@ std::vector<table> find_tables(const std::vector<shape>& shapes, std::vector<tex
     tables.erase(std::remove_if(tables.begin(), tables.end(),
                                 [&](const table& t) { return across_panel(t, shapes, lines); }),
                  tables.end());
+    // A grid standing whole inside another's frame (a plan's rooms inside
+    // the sheet's border) has no place in the outer table: after it, it
+    // would stand empty, its text kept by the outer's cells. It is drawn.
+    std::vector<table> whole;
+    for (const table& t : tables)
+        if (std::none_of(tables.begin(), tables.end(),
+                         [&](const table& o) { return &o != &t && inside(t.box, o.box, kTableSlack); }))
+            whole.push_back(t);
+    tables = std::move(whole);
     for (table& t : tables) take_row_labels(t, tables, lines);
     return tables;
 }

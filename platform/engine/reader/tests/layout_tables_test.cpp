@@ -4757,3 +4757,34 @@ TEST(FindTables, ATurnedLineDownABoxsSideStaysWholeOutOfItsCells) {
     EXPECT_NE(dump.find("\"THE SALTMARSH QUARTET LOW TIDE\\r\""), std::string::npos) << dump;
     EXPECT_NE(dump.find("Curlew, Over the Estuary"), std::string::npos) << dump;
 }
+
+// A plan's rooms drawn as a grid of walls inside the sheet's border, with
+// its title block ruled in the corner: no table can stand inside another,
+// so the walls stay drawn where they are and the room names by them, and
+// no empty grid of walls follows the sheet.
+TEST(FindTables, AGridInsideAnothersFrameStaysDrawn) {
+    std::string ink = "1 w 20 20 802 555 re S\n";
+    ink += "592 20 m 592 130 l S 592 130 m 822 130 l S 592 75 m 822 75 l S 707 20 m 707 75 l S\n";
+    ink += "4 w 80 110 504 360 re S 2 w 80 326 m 584 326 l S 296 110 m 296 326 l S 440 110 m 440 326 l S\n";
+    for (auto [x, y, s] : {std::tuple{150, 400, "BEDROOM"},
+                           {130, 220, "LIVING ROOM"},
+                           {330, 220, "KITCHEN"},
+                           {480, 220, "STUDY"},
+                           {600, 100, "GROUND FLOOR PLAN"},
+                           {600, 40, "Scale 1:100"},
+                           {715, 40, "Sheet A-101"}})
+        ink += "BT /F1 10 Tf " + std::to_string(x) + " " + std::to_string(y) + " Td (" + s + ") Tj ET\n";
+    document_model doc;
+    ASSERT_NO_FATAL_FAILURE(read_one_page(ink, "842 595", doc));
+    ASSERT_EQ(doc.pages.size(), 1u);
+    ASSERT_EQ(doc.pages[0].tables.size(), 1u);
+    EXPECT_LT(doc.pages[0].tables[0].box.x0, 30);
+    size_t walls = 0;
+    for (const drawing& d : doc.pages[0].drawings)
+        for (const shape& s : d.shapes)
+            if (s.line_width > 1.5f) walls++;
+    EXPECT_GE(walls, 4u);
+    const std::string dump = dump_of(doc);
+    for (const char* room : {"BEDROOM", "LIVING ROOM", "KITCHEN", "STUDY"})
+        EXPECT_NE(dump.find(room), std::string::npos) << room;
+}
