@@ -164,6 +164,22 @@ bool box_path(const shape& s) {
     return true;
 }
 
+bool frame_outline(const shape& s) {
+    constexpr size_t kSteps = 8;   // a frame's path takes this many steps at most
+    constexpr float kEdge = 1.0f;  // points this close to an edge are on it
+    if (s.cmds.size() > kSteps) return false;
+    // (A frame's path may start halfway along a side, as one office suite
+    // draws it: every point on the box's outline makes it a rectangle.)
+    for (const path_cmd& c : s.cmds) {
+        if (c.op == path_op::curve) return false;
+        if (c.op == path_op::close) continue;
+        if (std::fabs(c.p[0] - s.box.x0) > kEdge && std::fabs(c.p[0] - s.box.x1) > kEdge &&
+            std::fabs(c.p[1] - s.box.y0) > kEdge && std::fabs(c.p[1] - s.box.y1) > kEdge)
+            return false;
+    }
+    return true;
+}
+
 bool frame_path(const shape& s) { return box_path(s) || rounded_path(s, kPanelRoundMax); }
 
 bool plain_rectangle(const shape& s) {

@@ -776,6 +776,64 @@ bool boxes_with_connectors(const table& t, const std::vector<shape>& shapes,
     return false;
 }
 
+bool boxes_joined_by_lines(const table& t, const std::vector<shape>& shapes,
+                           const std::vector<text_line>& lines) {
+    auto near = [](const rect& r, float x, float y) {
+        return x >= r.x0 - k_tol && x <= r.x1 + k_tol && y >= r.y0 - k_tol && y <= r.y1 + k_tol;
+    };
+    auto meet = [](const rect& a, const rect& b) {
+        return a.x0 <= b.x1 + k_tol && b.x0 <= a.x1 + k_tol && a.y0 <= b.y1 + k_tol && b.y0 <= a.y1 + k_tol;
+    };
+    std::vector<const text_line*> inner;
+    for (const text_line& l : lines)
+        if (near(t.box, l.box.cx(), l.box.cy()) &&
+            std::any_of(l.glyphs.begin(), l.glyphs.end(), [](const glyph& g) { return g.c != U' '; }))
+            inner.push_back(&l);
+    // The boxes holding text, each once (its ground and its outline are
+    // painted apart).
+    std::vector<rect> boxes;
+    for (const shape& s : shapes) {
+        const rect& b = s.box;
+        if (!meet(b, t.box) || std::min(b.width(), b.height()) <= 2 * k_tol ||
+            (!s.cmds.empty() && s.cmds.size() < 4) || !frame_outline(s))
+            continue;
+        if (std::none_of(inner.begin(), inner.end(),
+                         [&](const text_line* l) { return near(b, l->box.cx(), l->box.cy()); }))
+            continue;
+        auto same = [&](const rect& o) {
+            return std::fabs(o.x0 - b.x0) <= k_tol && std::fabs(o.y0 - b.y0) <= k_tol &&
+                   std::fabs(o.x1 - b.x1) <= k_tol && std::fabs(o.y1 - b.y1) <= k_tol;
+        };
+        if (std::any_of(boxes.begin(), boxes.end(), same)) continue;
+        // Cells of a table share their sides; boxes of a drawing stand apart.
+        if (std::any_of(boxes.begin(), boxes.end(), [&](const rect& o) { return meet(o, b); })) return false;
+        boxes.push_back(b);
+    }
+    if (boxes.size() < 2) return false;
+    for (const text_line* l : inner)
+        if (std::none_of(boxes.begin(), boxes.end(),
+                         [&](const rect& b) { return near(b, l->box.cx(), l->box.cy()); }))
+            return false;
+    // The open paths from one box into another.
+    std::vector<char> joined(boxes.size(), 0);
+    for (const shape& s : shapes) {
+        if (!s.stroke || s.fill || s.cmds.size() < 2 || s.cmds.back().op == path_op::close ||
+            (s.cmds.size() >= 4 && frame_outline(s)) || !meet(s.box, t.box))
+            continue;
+        const path_cmd& e = s.cmds.back();
+        const float ex = e.op == path_op::curve ? e.p[4] : e.p[0],
+                    ey = e.op == path_op::curve ? e.p[5] : e.p[1];
+        size_t a = boxes.size(), b = boxes.size();
+        for (size_t k = 0; k < boxes.size(); k++) {
+            if (near(boxes[k], s.cmds[0].p[0], s.cmds[0].p[1])) a = k;
+            if (near(boxes[k], ex, ey)) b = k;
+        }
+        if (a == b || a == boxes.size() || b == boxes.size()) continue;
+        joined[a] = joined[b] = 1;
+    }
+    return std::all_of(joined.begin(), joined.end(), [](char j) { return j != 0; });
+}
+
 namespace {
 
 constexpr float k_row_merge = 4.0f;       // baselines this close (points) are one row

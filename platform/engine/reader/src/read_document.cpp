@@ -46,9 +46,8 @@ constexpr size_t kChartParts = 8;
 // A chart's frame is this many times its grid's area at most, and this
 // share of the page's.
 constexpr float kChartFrameGrowth = 4.0f, kChartFramePage = 0.5f;
-constexpr size_t kFramePathSteps = 8;  // a frame's path takes this many steps at most
-constexpr float kLegendKey = 12.0f;    // a legend's colour key is a square this wide at most
-constexpr size_t kChartColours = 3;    // a chart's marks come in this many colours at least
+constexpr float kLegendKey = 12.0f;  // a legend's colour key is a square this wide at most
+constexpr size_t kChartColours = 3;  // a chart's marks come in this many colours at least
 // A frame's edge this near a line's middle, in shares of its height, runs
 // through the line.
 constexpr float kLegendCentring = 0.25f;
@@ -976,7 +975,8 @@ std::vector<table> find_tables(const std::vector<shape>& shapes, std::vector<tex
     tables.erase(std::remove_if(tables.begin(), tables.end(),
                                 [&](const table& t) {
                                     return lines_run_out(t, lines) ||
-                                           boxes_with_connectors(t, shapes, lines) || linked_box(t, shapes);
+                                           boxes_with_connectors(t, shapes, lines) || linked_box(t, shapes) ||
+                                           boxes_joined_by_lines(t, shapes, lines);
                                 }),
                  tables.end());
     for (table& t : tables) take_head_row_over_grid(lines, shapes, t, tables);
@@ -1000,28 +1000,13 @@ std::vector<table> find_tables(const std::vector<shape>& shapes, std::vector<tex
     // the frame drawn round the chart: rows of them beside a sheet's
     // table would read as more of its columns, and the whole as the chart.
     std::vector<rect> chart_frames;
-    // (A frame's path may start halfway along a side, as one office suite
-    // draws it: every point on the box's outline makes it a rectangle.)
-    auto outline = [](const shape& s) {
-        if (s.cmds.size() > kFramePathSteps) return false;
-        for (const path_cmd& c : s.cmds) {
-            if (c.op == path_op::curve) return false;
-            if (c.op == path_op::close) continue;
-            if (std::fabs(c.p[0] - s.box.x0) > kEdgeTolerance &&
-                std::fabs(c.p[0] - s.box.x1) > kEdgeTolerance &&
-                std::fabs(c.p[1] - s.box.y0) > kEdgeTolerance &&
-                std::fabs(c.p[1] - s.box.y1) > kEdgeTolerance)
-                return false;
-        }
-        return true;
-    };
     for (const rect& c : charts) {
         const shape* frame = nullptr;
         float most =
             std::min(kChartFrameGrowth * c.width() * c.height(), kChartFramePage * page_width * page_height);
         for (const shape& s : shapes) {
             const float area = s.box.width() * s.box.height();
-            if (area <= most && inside(c, s.box, kTableSlack) && outline(s)) {
+            if (area <= most && inside(c, s.box, kTableSlack) && frame_outline(s)) {
                 frame = &s;
                 most = area;
             }
@@ -1044,7 +1029,7 @@ std::vector<table> find_tables(const std::vector<shape>& shapes, std::vector<tex
     if (!chart_marks.empty() && shapes.size() <= kMaxStackLook)
         for (const shape& f : shapes) {
             const float area = f.box.width() * f.box.height();
-            if (area > kChartFramePage * page_width * page_height || !outline(f)) continue;
+            if (area > kChartFramePage * page_width * page_height || !frame_outline(f)) continue;
             auto held_by = [&](const shape& s) {
                 return s.fill && s.box.width() * s.box.height() < area &&
                        inside(s.box, f.box, kEdgeTolerance);

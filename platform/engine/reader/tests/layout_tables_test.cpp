@@ -4788,3 +4788,36 @@ TEST(FindTables, AGridInsideAnothersFrameStaysDrawn) {
     for (const char* room : {"BEDROOM", "LIVING ROOM", "KITCHEN", "STUDY"})
         EXPECT_NE(dump.find(room), std::string::npos) << room;
 }
+
+// A network diagram's boxes, each a rectangle of its own with its label,
+// joined by lines drawn under them from middle to middle: the boxes and
+// lines make a grid, but the page is a drawing, its labels each in its
+// box. Boxes that share their sides are a table drawn cell by cell.
+TEST(FindTables, BoxesJoinedByLinesAreNoTable) {
+    struct {
+        const char* name;
+        const char* ink;
+        bool table;
+    } cases[] = {
+        {"lines under the boxes",
+         "130 615 m 130 515 l S 130 515 m 270 515 l S 130 515 m 130 415 l S\n"
+         "1 g 100 600 60 30 re B 100 500 60 30 re B 240 500 60 30 re B 100 400 60 30 re B\n",
+         false},
+        {"boxes sharing their sides",
+         "100 600 60 30 re S 160 600 60 30 re S 100 570 60 30 re S 160 570 60 30 re S\n", true},
+    };
+    const std::tuple<int, int, const char*> labels[] = {
+        {110, 612, "Firewall"}, {110, 512, "Switch"}, {250, 512, "NAS"}, {110, 412, "Printer"}};
+    const std::tuple<int, int, const char*> cells[] = {
+        {110, 612, "Firewall"}, {170, 612, "Switch"}, {110, 582, "NAS"}, {170, 582, "Printer"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string ink = std::string("0 G 1 w\n") + c.ink + "0 g\n";
+        for (auto [x, y, s] : c.table ? cells : labels)
+            ink += "BT /F1 9 Tf " + std::to_string(x) + " " + std::to_string(y) + " Td (" + s + ") Tj ET\n";
+        document_model doc;
+        ASSERT_NO_FATAL_FAILURE(read_one_page(ink, "612 792", doc));
+        ASSERT_EQ(doc.pages.size(), 1u);
+        EXPECT_EQ(doc.pages[0].tables.size(), c.table ? 1u : 0u);
+    }
+}

@@ -665,6 +665,18 @@ bool linked_box(const table& t, const std::vector<shape>& shapes);
 bool boxes_with_connectors(const table& t, const std::vector<shape>& shapes,
                            const std::vector<text_line>& lines);
 
+// Whether `s` is a rectangle's outline: every point of its path on its
+// bounding box's edges, in few steps and no curves.
+bool frame_outline(const shape& s);
+
+// Whether a ruled grid is a diagram's boxes joined by lines: every line of
+// its text stands in one of two or more boxes, each drawn as a rectangle
+// of its own apart from the others, and each box is joined to another by
+// a line or an open path running from the one into the other (a network's
+// links, an organisation chart's elbows), drawn over or under the boxes.
+bool boxes_joined_by_lines(const table& t, const std::vector<shape>& shapes,
+                           const std::vector<text_line>& lines);
+
 // A row of column heads set right over a ruled grid on a band of colour
 // of its own (one of `shapes`, which bounds the row) or each on a shaded
 // paragraph within its cell's padding, unruled, one head inside each
