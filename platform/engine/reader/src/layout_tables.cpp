@@ -462,6 +462,51 @@ std::vector<segment> without_field_boxes(const std::vector<segment>& rules) {
     return out;
 }
 
+std::vector<segment> without_staves(const std::vector<segment>& rules, const std::vector<text_line>& lines) {
+    constexpr float most_gap = 8.0f;  // points: rules this close hold no row of text between them
+    constexpr float even = 0.5f;      // points two steps of an even run differ by, at most
+    constexpr size_t least_run = 4;   // rules in a run, at least
+    if (rules.size() > 3000) return rules;
+    std::vector<size_t> h;
+    for (size_t i = 0; i < rules.size(); i++)
+        if (rules[i].horizontal()) h.push_back(i);
+    std::sort(h.begin(), h.end(), [&](size_t a, size_t b) { return rules[a].y0 < rules[b].y0; });
+    auto near = [](float a, float b) { return std::fabs(a - b) <= k_tol; };
+    std::vector<char> drop(rules.size(), 0);
+    for (size_t k = 0; k < h.size(); k++) {
+        if (drop[h[k]]) continue;
+        const segment& top = rules[h[k]];
+        std::vector<size_t> run{h[k]};
+        float step = 0;
+        for (size_t j = k + 1; j < h.size(); j++) {
+            const segment& s = rules[h[j]];
+            const float gap = s.y0 - rules[run.back()].y0;
+            if (gap > (step > 0 ? step + even : most_gap)) break;
+            if (!near(s.x0, top.x0) || !near(s.x1, top.x1) || gap <= k_tol || (step > 0 && gap < step - even))
+                continue;
+            if (step == 0) step = gap;
+            run.push_back(h[j]);
+        }
+        if (run.size() < least_run) continue;
+        // Text set in one of its rows makes them a table's rows, however tight.
+        const float bottom = rules[run.back()].y0;
+        const bool held = std::any_of(lines.begin(), lines.end(), [&](const text_line& l) {
+            if (l.box.x1 <= top.x0 || l.box.x0 >= top.x1 || l.box.y1 <= top.y0 || l.box.y0 >= bottom)
+                return false;
+            for (size_t r = 0; r + 1 < run.size(); r++)
+                if (l.box.y0 >= rules[run[r]].y0 - k_tol && l.box.y1 <= rules[run[r + 1]].y0 + k_tol)
+                    return true;
+            return false;
+        });
+        if (held) continue;
+        for (size_t r : run) drop[r] = 1;
+    }
+    std::vector<segment> out;
+    for (size_t i = 0; i < rules.size(); i++)
+        if (!drop[i]) out.push_back(rules[i]);
+    return out;
+}
+
 std::vector<table> tables_from_rules(const std::vector<segment>& drawn) {
     // So many rules are a drawing (hatching, a chart), not a table.
     if (drawn.size() > 3000) return {};

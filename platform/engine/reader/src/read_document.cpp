@@ -969,7 +969,7 @@ std::vector<rect> labelled_bodies(const std::vector<shape>& shapes) {
 // by white space alone.
 std::vector<table> find_tables(const std::vector<shape>& shapes, std::vector<text_line>& lines,
                                float page_width, float page_height, const std::vector<rect>& marks) {
-    std::vector<segment> rules = rules_from_shapes(shapes);
+    std::vector<segment> rules = without_staves(rules_from_shapes(shapes), lines);
     std::vector<rect> charts;
     std::vector<table> tables = tables_from_rules(without_field_boxes(without_stubs(rules, lines, &charts)));
     tables.erase(std::remove_if(tables.begin(), tables.end(),

@@ -4821,3 +4821,57 @@ TEST(FindTables, BoxesJoinedByLinesAreNoTable) {
         EXPECT_EQ(doc.pages[0].tables.size(), c.table ? 1u : 0u);
     }
 }
+
+// Three staves of a lead sheet, each five lines 6 points apart crossed by
+// bar lines and the stems of its notes, chord names over them and a
+// syllable under each note: no table, the lines stay drawn. Rows as tight
+// that each hold a line of small text are a table's rows still.
+TEST(FindTables, AStavesLinesMakeNoRows) {
+    for (bool text_in_rows : {false, true}) {
+        SCOPED_TRACE(text_in_rows ? "text in the rows" : "a stave");
+        std::string ink = "0.6 w\n";
+        std::string words;
+        auto num = [](float v) { return std::to_string(v); };
+        for (int y : {650, 570, 490}) {
+            for (int i = 0; i < 5; i++) ink += "60 " + num(y + 6 * i) + " m 540 " + num(y + 6 * i) + " l S\n";
+            for (int x : {90, 202, 314, 426, 540})
+                ink += num(x) + " " + num(y) + " m " + num(x) + " " + num(y + 24) + " l S\n";
+            for (int k = 0; k < 16; k++) {
+                const float x = 98 + 27.5f * k, head = y + 3 * ((k * 5) % 9 - 1);
+                // A round notehead, stroked and filled, the size of an option's circle.
+                auto at = [&](float dx, float dy) { return num(x + dx) + " " + num(head + dy) + " "; };
+                ink += at(3, 0) + "m " + at(3, 1.2f) + at(1.7f, 2.2f) + at(0, 2.2f) + "c " + at(-1.7f, 2.2f) +
+                       at(-3, 1.2f) + at(-3, 0) + "c " + at(-3, -1.2f) + at(-1.7f, -2.2f) + at(0, -2.2f) +
+                       "c " + at(1.7f, -2.2f) + at(3, -1.2f) + at(3, 0) + "c B\n";
+                ink += num(x + 3) + " " + num(head) + " m " + num(x + 3) + " " + num(head + 18) + " l S\n";
+                words += "BT /F1 10 Tf " + num(x - 3) + " " + num(y - 14) + " Td (" +
+                         (k % 2 ? "har-" : "bour") + ") Tj ET\n";
+            }
+            for (auto [x, c] : {std::pair{94, "C"}, {206, "Am"}, {318, "F"}, {430, "G"}})
+                words += "BT /F1 11 Tf " + num(x) + " " + num(y + 34) + " Td (" + c + ") Tj ET\n";
+            if (text_in_rows)
+                for (int i = 0; i < 4; i++)
+                    for (int x : {64, 184, 304, 424})
+                        words += "BT /F1 4 Tf " + num(x) + " " + num(y + 6 * i + 1) + " Td (" +
+                                 std::to_string(i + 1) + ") Tj ET\n";
+        }
+        document_model doc;
+        ASSERT_NO_FATAL_FAILURE(read_one_page(ink + words, "612 792", doc));
+        ASSERT_EQ(doc.pages.size(), 1u);
+        EXPECT_EQ(doc.pages[0].tables.empty(), !text_in_rows);
+        if (text_in_rows) {
+            // Its rows are the ones the lines draw.
+            size_t across = 0;
+            for (const table& tb : doc.pages[0].tables)
+                across += size_t(std::count_if(tb.borders.begin(), tb.borders.end(),
+                                               [](const segment& b) { return b.horizontal(); }));
+            EXPECT_GE(across, 15u);
+            continue;
+        }
+        size_t staff = 0;
+        for (const drawing& d : doc.pages[0].drawings)
+            for (const shape& s : d.shapes)
+                if (s.box.width() > 400 && s.box.height() < 2) staff++;
+        EXPECT_EQ(staff, 15u);
+    }
+}

@@ -442,6 +442,12 @@ std::vector<segment> without_stubs(const std::vector<segment>& rules, const std:
 // would cut the frame into a grid of cells; it stays a drawing.
 std::vector<segment> without_field_boxes(const std::vector<segment>& rules);
 
+// `rules` without the runs of four or more rules across, of one extent and
+// evenly spaced closer than a row of text, none of whose rows holds text: a
+// stave's lines, a drawing's hatching. Crossed by bar lines or stems they
+// would make a grid of empty rows, and the text over and under them its cells.
+std::vector<segment> without_staves(const std::vector<segment>& rules, const std::vector<text_line>& lines);
+
 // The columns a page's body is set in: from flow item `first` up to (not
 // including) `last`, the paragraphs stand side by side in n columns of
 // about equal width (2 or 3), with the tables and pictures set in a column
