@@ -1925,7 +1925,9 @@ TEST(OrderReading, ShortLinesUnderLevelColumnsReadAfterThem) {
         const std::vector<column_run> runs = order_reading(boxes);
         EXPECT_EQ(flat_order(runs), expected) << c.name;
         // Lines read after the columns are set across them.
-        if (c.after && !runs.empty()) EXPECT_GE(runs.back().box.x1, 550) << c.name;
+        if (c.after && !runs.empty()) {
+            EXPECT_GE(runs.back().box.x1, 550) << c.name;
+        }
     }
 }
 
