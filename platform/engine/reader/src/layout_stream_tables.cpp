@@ -2436,6 +2436,43 @@ size_t title_break(const std::vector<row>& rows, size_t a, size_t b,
     return 0;
 }
 
+// Whether row r is a line of prose flush at both sides of [left, right]
+// or reaching past them: a paragraph's line justified or filling its
+// measure across a table's columns, none of its rows.
+bool fills_measure(const row& r, float left, float right) {
+    return r.cells == 1 && float(r.words.size()) >= k_wordy && r.box.x0 <= left + k_edge_tol &&
+           r.box.x1 >= right - k_edge_tol;
+}
+
+// Whether row r, flush left a wrapped line's gap under `over`, ends the
+// paragraph that line is of.
+bool ends_paragraph(const row& over, const row& r) {
+    return r.cells == 1 && std::fabs(r.box.x0 - over.box.x0) <= k_edge_tol &&
+           r.box.y0 - over.box.y1 <= k_wrap_gap * r.size;
+}
+
+// Where a run of rows holds a paragraph set across its columns (a form's
+// intro between its header fields and its questions, a note between two
+// tables): the first and one past the last row of the paragraph, its
+// lines filling the run's measure and its last line, or {0, 0}. No
+// table's columns run through it: a table of the whole run stands over
+// and under it instead.
+std::pair<size_t, size_t> paragraph_break(const std::vector<row>& rows, size_t a, size_t b) {
+    float left = rows[a].box.x0, right = rows[a].box.x1;
+    for (size_t r = a; r < b; r++) {
+        left = std::min(left, rows[r].box.x0);
+        right = std::max(right, rows[r].box.x1);
+    }
+    for (size_t p = a; p < b; p++) {
+        size_t end = p;
+        while (end < b && fills_measure(rows[end], left, right)) end++;
+        if (end == p) continue;
+        if (end < b && ends_paragraph(rows[end - 1], rows[end])) end++;
+        return {p, end};
+    }
+    return {0, 0};
+}
+
 // The candidate runs, each parted where blocks stand over a table that
 // keep none of its columns; a part of too few rows of several cells for a
 // table is left as text.
@@ -2445,6 +2482,15 @@ std::vector<std::pair<size_t, size_t>> table_runs(const std::vector<row>& rows,
     while (!runs.empty()) {
         auto [a, b] = runs.back();
         runs.pop_back();
+        table whole;
+        if (const auto [p, q] = paragraph_break(rows, a, b);
+            q > p && table_of_run(rows, a, b, lines, whole)) {
+            if (multi_cell_rows(rows, q, b) >= k_min_rows) runs.push_back({q, b});
+            size_t end = p;
+            while (end > a && rows[end - 1].cells < 2) end--;
+            if (multi_cell_rows(rows, a, end) >= k_min_rows) runs.push_back({a, end});
+            continue;
+        }
         if (const size_t h = title_break(rows, a, b, lines)) {
             if (multi_cell_rows(rows, h + 1, b) >= k_min_rows) runs.push_back({h + 1, b});
             runs.push_back({a, h});
@@ -2619,8 +2665,10 @@ std::vector<table> tables_from_alignment(std::vector<text_line>& lines, std::vec
         // Single lines right over the table that keep to one of its columns
         // (a column's heading, a group's label), span columns but the first
         // (a heading over figures) or read across its columns belong to it;
-        // a title or running text over the whole table does not, nor a line
-        // set much larger than the table's rows (the title of what follows).
+        // a title or running text over the whole table does not (nor the
+        // short last line of a paragraph whose lines fill the table's
+        // width), nor a line set much larger than the table's rows (the
+        // title of what follows).
         float pitch = (rows[b - 1].box.y1 - rows[a].box.y0) / float(b - a);
         for (int taken = 0; a > 0 && taken < k_max_plain_run && rows[a - 1].cells == 1; taken++) {
             const row& h = rows[a - 1];
@@ -2630,7 +2678,8 @@ std::vector<table> tables_from_alignment(std::vector<text_line>& lines, std::vec
             while (c1 + 2 < t.col_x.size() && h.box.x1 - 1 > t.col_x[c1 + 1]) c1++;
             bool heading = c0 == c1 || (c0 >= 1 && t.cols() >= 3);
             if (gap > std::max(pitch, h.size) || h.box.x0 < t.box.x0 - h.size ||
-                h.box.x1 > t.box.x1 + h.size || h.size >= k_tall * rows[a].size)
+                h.box.x1 > t.box.x1 + h.size || h.size >= k_tall * rows[a].size ||
+                (a >= 2 && fills_measure(rows[a - 2], t.box.x0, t.box.x1) && ends_paragraph(rows[a - 2], h)))
                 break;
             table with;
             if (!table_of_run(rows, a - 1, b, free, with, nullptr, &rules) || with.cols() != t.cols() ||

@@ -464,6 +464,65 @@ TEST(TablesFromAlignment, LetteredItemsBesideTheirAnswersAreATable) {
     EXPECT_LT(item->col, answers->col);
 }
 
+// A questionnaire's intro set across the columns of its questions, its
+// first line filling the measure, is no rows of their table: the table
+// stands under it (under header fields of two cells over it, or right
+// under it) and over it where it comes between two groups of questions.
+// Taken in, its lines were torn into the cells of the table's first rows.
+TEST(TablesFromAlignment, AParagraphAcrossATablesColumnsIsNoRowsOfIt) {
+    const std::u32string intro[] = {
+        U"This questionnaire is confidential. Circle the number that best reflects your view, where 1",
+        U"means not at all and 5 means completely."};
+    struct case_t {
+        const char* what;
+        bool fields;  // header fields over the rest
+        int over;     // questions over the intro
+        int under;    // and under it
+    };
+    const case_t cases[] = {
+        {"under header fields", true, 0, 3},
+        {"right under the intro", false, 0, 3},
+        {"between two groups", false, 2, 2},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::vector<cell_at>> rows;
+        if (c.fields) rows.push_back({{U"Department: ________", 40}, {U"Length of service: 1-5 years", 250}});
+        auto questions = [&](int first, int n) {
+            for (int q = first; q < first + n; q++) {
+                rows.push_back(
+                    {{std::u32string(1, char32_t(U'1' + q)) + U".  How clear are you about it?", 40}});
+                for (int i = 0; i < 3; i++) {
+                    rows.push_back({{std::u32string(1, char32_t(U'a' + i)) + U")  in your tasks", 60}});
+                    for (int k = 0; k < 5; k++)
+                        rows.back().push_back(
+                            {std::u32string(1, char32_t(U'1' + k)), 330.0f + 20 * float(k)});
+                }
+            }
+        };
+        questions(0, c.over);
+        rows.push_back({{intro[0], 40}});
+        rows.push_back({{intro[1], 40}});
+        questions(c.over, c.under);
+        std::vector<text_line> lines = rows_of_cells(rows);
+        const std::vector<table> found = tables_from_alignment(lines, {}, 612);
+        auto in_table = [&](const text_line& l) {
+            return std::any_of(found.begin(), found.end(),
+                               [&](const table& t) { return cell_of_line(t, l); });
+        };
+        for (const text_line& l : lines) {
+            const std::u32string text = l.text();
+            const bool item = text.size() > 1 && text[1] == U')';
+            if (text == intro[0] || text == intro[1] || (c.fields && l.box.y0 < 100)) {
+                EXPECT_FALSE(in_table(l)) << ascii(text);
+            } else if (item) {
+                EXPECT_TRUE(in_table(l)) << ascii(text);
+            }
+        }
+        EXPECT_EQ(found.size(), c.over > 0 ? 2u : 1u);
+    }
+}
+
 // A thesis's contents page: its front matter numbered in small roman
 // numerals (dots set close to them), over chapters and their sections,
 // the sections' leader dots set apart, each dot placed on its own at a
