@@ -844,11 +844,19 @@ long StoryBuilder::write_object(const AreaText& a, const uint8_t* object, uint8_
             // add this paragraph's spacing to the section before. The
             // paragraph goes on in the new section, to its own mark even
             // when it holds nothing else (an empty line that opens the
-            // section, as the other writers keep it).
+            // section, as the other writers keep it). Right behind a
+            // table the mark stands in a paragraph of its own, of the
+            // look of the one after the table, as the other writers set
+            // it: LibreOffice started a new page at a section mark that
+            // closes the paragraph under a table, also a continuous one.
             if (long rc = flush()) return rc;
             if (!story_->text.empty() && story_->text.back() == kParagraphMark && !last_in_cell_ &&
                 !story_->paras.empty() && story_->paras.back().end == story_->text.size()) {
-                story_->text.back() = mark_of(byte);
+                const size_t size = story_->text.size();
+                if (size >= 2 && story_->text[size - 2] == kCellMark)
+                    end_paragraph(mark_of(byte), Bytes(story_->paras.back().grpprl), false);
+                else
+                    story_->text.back() = mark_of(byte);
             } else {
                 close_paragraph(a, start, in_cell, mark_of(byte));
                 *skip = at_end;

@@ -52,11 +52,12 @@ if nfib >= 0xC1:
         atrd = [struct.unpack_from("<i", table, fc_ref + 4 * (m + 1) + 30 * i + 26)[0] for i in range(m)]
         print("comment bookmarks", [(firsts[i], lasts[ibkl[i]]) for i in range(n)], "tags", tags, "comments",
               atrd, "names", hex(extend), extra)
-    # Each section's column count and spacing (twips), from its SEPX.
+    # Each section's column count and spacing (twips), and how it starts
+    # (0 continuous, 2 a new page), from its SEPX.
     fc_sed, lcb_sed = struct.unpack_from("<II", main, 154 + 8 * 6)
     if lcb_sed:
         n = (lcb_sed - 4) // 16
-        sections, measures = [], []
+        sections, measures, starts = [], [], []
         for i in range(n):
             fc_sepx = struct.unpack_from("<I", table, fc_sed + 4 * (n + 1) + 12 * i + 2)[0]
             size = struct.unpack_from("<H", main, fc_sepx)[0]
@@ -67,7 +68,9 @@ if nfib >= 0xC1:
                 op = struct.unpack_from("<H", main, at)[0]
                 width = {0: 1, 1: 1, 2: 2, 3: 4, 4: 2, 5: 2, 7: 3}.get(op >> 13)
                 width = 1 + main[at + 2] if width is None else width
-                if op == 0x500B:
+                if op == 0x3009:
+                    starts.append(main[at + 2])
+                elif op == 0x500B:
                     columns = struct.unpack_from("<H", main, at + 2)[0] + 1
                 elif op == 0x900C:
                     space = struct.unpack_from("<H", main, at + 2)[0]
@@ -81,6 +84,7 @@ if nfib >= 0xC1:
             measures.append(measure)
         print("sections", sections)
         print("column measures", measures)
+        print("section starts", starts)
     # The list pages: through their bin table, each page's runs (first fc)
     # and each run's entry ("-" for none), and the page count the FIB keeps.
     fc_lvc, lcb_lvc = struct.unpack_from("<II", main, 154 + 8 * 86)

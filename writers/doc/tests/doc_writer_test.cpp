@@ -413,6 +413,36 @@ TEST_F(Writer, ASectionStartingAParagraphEndsTheOneBefore) {
     }
 }
 
+// A continuous section that follows a table stays on the page: its mark
+// stands in a paragraph of its own under the paragraph that closes the
+// table, and the section still starts continuously (LibreOffice began a
+// new page at the mark when it closed the paragraph under the table, here
+// a one-column band between sections of two columns).
+TEST_F(Writer, AContinuousSectionAfterATableStaysOnThePage) {
+    CofifBuilder b(testkit::host::callback);
+    int f = b.add_font("Times New Roman", 20);
+    Page& page = b.add_page();
+    const ObjectSpec section_break = SectionBreak(1);  // continuous
+    page.add_paragraph().add_run("Title", f, 12);
+    page.add_paragraph().add_object(section_break).add_run("Left", f, 12);
+    ParagraphStyle thin;
+    thin.line_spacing = 1;
+    thin.exact_line_spacing = true;
+    Table& t = page.add_paragraph(thin).add_object(section_break).add_table();
+    t.add_cell(100, 72, 120, 540).add_paragraph().add_run("Band", f, 10);
+    page.add_paragraph().add_object(section_break).add_run("Right", f, 12);
+    const std::vector<Column> one = {{468, 0, 0}}, two = {{222, 0, 24}, {222, 24, 0}};
+    for (const auto& columns : {one, two, one, two}) b.add_section(1, columns);
+    const std::string seen = written(b);
+    EXPECT_NE(seen.find("text 'Title\\x0cLeft\\x0c\\rBand\\x07\\x07\\r\\x0cRight\\r'"), std::string::npos)
+        << seen;
+    EXPECT_NE(seen.find("section starts [2, 0, 0, 0]"), std::string::npos) << seen;
+    // All of it on one page, as LibreOffice sets it.
+    const std::string boxes = word_boxes();
+    EXPECT_GT(WordPlace(boxes, "Right").second, 0.0) << boxes;
+    EXPECT_EQ(boxes.find("<page", boxes.find("<page") + 1), std::string::npos) << boxes;
+}
+
 // The text a paragraph holds before its table, and the empty paragraph a
 // section break at its start leaves before the table, take the
 // paragraph's look: the text its alignment, the empty one its exact line
