@@ -164,6 +164,18 @@ bool numbered_tag(const std::vector<glyph>& g) {
     return digits <= kTagNumberDigits;
 }
 
+// Whether the glyphs from `at` begin with a telephone number's digits: a
+// group of figures, then a hyphen, dot or space and more ("555-0142"). A
+// bracketed number before them is its area code ("(775) 555-0142"), no
+// list's label; an item's text that opens with a figure ("(2) 14 days")
+// goes on in words.
+static bool phone_digits(const std::vector<glyph>& g, size_t at) {
+    size_t k = at;
+    while (k < g.size() && digit(g[k].c)) k++;
+    return k > at && k + 1 < g.size() && (g[k].c == U'-' || g[k].c == U'.' || g[k].c == U' ') &&
+           digit(g[k + 1].c);
+}
+
 bool list_label(const text_line& l, list_item& out) {
     const std::vector<glyph>& g = l.glyphs;
     if (g.size() < 2 || !l.horizontal) return false;
@@ -209,6 +221,7 @@ bool list_label(const text_line& l, list_item& out) {
     while (text < g.size() && g[text].c == U' ') text++;
     if (text >= g.size()) return false;
     if (text == end && g[text].box.x0 <= g[end - 1].box.x1 + kBulletGap) return false;
+    if (kind == list_kind::decimal && g[0].c == U'(' && phone_digits(g, text)) return false;
     out.kind = kind;
     out.label_glyphs = text;
     out.label.clear();
