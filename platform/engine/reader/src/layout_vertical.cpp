@@ -489,6 +489,9 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
     // How much lower the output sets that line's foot than the page: the
     // output holds spaces in whole points and pitches in quarters.
     float column_lag = 0;
+    // What the tables over a zone grew by and each of its columns has yet
+    // to take out of its spaces (column run, growth).
+    std::vector<std::pair<int, float>> column_growth;
     bool set_any = false;      // whether anything that takes room was set
     bool set_in_zone = false;  // and in the zone of the item before
     // What the tables set so far surely grow by in the output, and what
@@ -520,7 +523,10 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
         // A table beside the text it stands among takes no room.
         const bool aside =
             !columned && f.kind == flow_kind::table && table_beside_text(page, page.tables[size_t(f.index)]);
-        if (here != zone) set_in_zone = false;
+        if (here != zone) {
+            set_in_zone = false;
+            column_growth.clear();
+        }
         const bool opens_zone = columned && !set_in_zone;
         // What follows a zone of columns stands under their foot: its space
         // counts from there, and holds none of the drawings among them (a
@@ -675,6 +681,24 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
                         at.space_before -= cut;
                         lag += room - cut;
                     }
+                    // What the tables over the zone grow by sets its columns
+                    // that much lower: each takes it out of its spaces from
+                    // its head down, as text across the page does (a fact
+                    // sheet's columns stood a grown tile row's growth low).
+                    // Not a column whose head stands under a rule or a
+                    // figure: its space counts from that, which floats at
+                    // its place under the grown table.
+                    auto left = std::find_if(column_growth.begin(), column_growth.end(),
+                                             [&](const auto& c) { return c.first == f.column; });
+                    if (left == column_growth.end()) {
+                        const bool under_float = rule_over(page, p.box, at.line_pitch) >= 0 ||
+                                                 figure_over(page, p.box, at.line_pitch) != nullptr;
+                        left =
+                            column_growth.insert(column_growth.end(), {f.column, under_float ? 0.0f : grown});
+                    }
+                    const float take = std::min(left->second, at.space_before);
+                    at.space_before -= take;
+                    left->second -= take;
                     column_lag = lag + float(p.lines.size()) * set_pitch(at.line_pitch) - at.line_pitch -
                                  (p.lines.back().baseline - p.lines[0].baseline);
                     column_line = &p.lines.back();
@@ -794,8 +818,12 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
                 float grows = 0;
                 if (f.kind == flow_kind::table) {
                     const float sure = rows_growth(page.tables[size_t(f.index)]);
-                    const float may = std::min(box.height() * (kTableGrowth - 1),
-                                               wrap_rows_growth(page.tables[size_t(f.index)]));
+                    // (What its rows surely grow by counts within what the
+                    // table may grow by in all: kept twice, it set the text
+                    // under a grown table that much high.)
+                    const float may =
+                        std::max(0.0f, std::min(box.height() * (kTableGrowth - 1) - sure,
+                                                wrap_rows_growth(page.tables[size_t(f.index)])));
                     sure_growth += sure;
                     growth += may;
                     const float room = table_room(page.tables[size_t(f.index)]);

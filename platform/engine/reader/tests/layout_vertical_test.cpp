@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <regex>
 #include <string>
@@ -1235,6 +1236,78 @@ TEST(PlaceFlow, WhiteBetweenParagraphsUnderAGrownTableStays) {
         EXPECT_NEAR(before("ends here"), 2.25f, 1.0f) << dump;
         EXPECT_NEAR(before("A direction"), 9.25f, 1.0f) << dump;
     }
+}
+
+// A table across the page of `rows` rows `height` high from `top`, a cell
+// in each holding a line of `size` (wrapped to two lines 10 apart, or not).
+table rows_of(float top, int rows, float height, float size, bool wrapped) {
+    table t;
+    t.box = {72, top, 520, top + float(rows) * height};
+    t.col_x = {72, 520};
+    for (int r = 0; r <= rows; r++) t.row_y.push_back(top + float(r) * height);
+    for (int r = 0; r < rows; r++) {
+        table_cell cell;
+        cell.row = r;
+        cell.box = {72, t.row_y[size_t(r)], 520, t.row_y[size_t(r) + 1]};
+        paragraph p = lines_at(t.row_y[size_t(r)] + 7, wrapped ? 2 : 1, 10);
+        if (!wrapped) p.lines[0] = make_line(U"text", 74, t.row_y[size_t(r)] + 7, size);
+        p.box = p.lines[0].box;
+        for (const text_line& l : p.lines) p.box.add(l.box);
+        cell.paragraphs.push_back(p);
+        t.cells.push_back(cell);
+    }
+    return t;
+}
+
+// Two columns opening under a table whose three rows of 9 points each
+// need 12 (a tile row's figures): the output sets the table 9 points
+// taller, and each column takes that out of its spaces from its head
+// down, as text across the page does. Under a rule floating over their
+// heads, their spaces count from the rule, which stands at its place.
+TEST(PlaceFlow, ColumnsUnderAGrownTableTakeItsGrowthOutOfTheirSpaces) {
+    auto spaces = [](float size, bool rule) {
+        paragraph head = in_column(72, 140, 1, 130, 400), under = in_column(72, 170, 3, 130, 400);
+        paragraph beside = in_column(320, 140, 1, 130, 400), below = in_column(320, 170, 3, 130, 400);
+        head.space_before = beside.space_before = 4;
+        page_model page = page_of({head, under, beside, below});
+        page.flow[2].column = page.flow[3].column = 1;
+        page.tables.push_back(rows_of(100, 3, 9, size, false));
+        page.flow.insert(page.flow.begin(), flow_item{flow_kind::table, 0, 0});
+        if (rule) {
+            page.drawings.emplace_back();
+            page.drawings[0].box = {72, 129, 520, 129.5f};
+        }
+        page.text_box = {72, 90, 520, 400};
+        const page_columns zone = two_columns(1, page.flow.size(), 72, 272, 320, 520);
+        const std::vector<placement> at = place_flow(page, std::vector<page_columns>{zone}, 72, 720);
+        return std::array<float, 2>{at[1].space_before + at[2].space_before,
+                                    at[3].space_before + at[4].space_before};
+    };
+    for (const bool rule : {false, true}) {
+        SCOPED_TRACE(rule);
+        const std::array<float, 2> kept = spaces(6, rule), grown = spaces(12, rule);
+        for (size_t c = 0; c < 2; c++) EXPECT_NEAR(kept[c] - grown[c], rule ? 0 : 9, 0.5f) << c;
+    }
+}
+
+// A tall table whose cells all wrap may grow by 2% of its height in all:
+// what a row of it surely grows by counts within that, so the line under it
+// stands as high whether a row surely grows or not (it had stood that much
+// higher than the grown table's foot).
+TEST(PlaceFlow, WhatATableSurelyGrowsByCountsWithinWhatItMayGrowBy) {
+    auto space_under = [](float size) {
+        table t = rows_of(100, 20, 20, 10, true);
+        const table extra = rows_of(500, 1, 9, size, false);
+        t.box.y1 = extra.box.y1;
+        t.row_y.push_back(extra.box.y1);
+        t.cells.push_back(extra.cells[0]);
+        t.cells.back().row = 20;
+        page_model page = page_of({lines_at(t.box.y1 + 30, 1, 0)});
+        page.tables.push_back(t);
+        page.flow.insert(page.flow.begin(), flow_item{flow_kind::table, 0, 0});
+        return place_flow(page, page_columns{}, 72, 720)[1].space_before;
+    };
+    EXPECT_NEAR(space_under(6), space_under(12), 0.5f);
 }
 
 }  // namespace
