@@ -39,6 +39,10 @@ constexpr float kFilledLine = 0.85f;
 // A side block's first line and its neighbour's stand level: their tops
 // differ by no more than the taller first line's height.
 constexpr float kLevelLines = 1.0f;
+// Two blocks of a band whose gutter is this share of the narrower one's
+// width, at least, make columns with this many lines each.
+constexpr float kFarApart = 0.33f;
+constexpr size_t kFarApartLeast = 2;
 // Points of gutter a column of ragged lines leaves before the next, at
 // least, when it is taken as wide as the widest column.
 constexpr float kRaggedGutter = 12.0f;
@@ -271,7 +275,13 @@ bool level_blocks(const page_model& page, const std::vector<flow_item>& flow, si
     }
     const float line = *std::max_element(b.line.begin(), b.line.end());
     const auto [low, high] = std::minmax_element(b.top.begin(), b.top.end());
-    return *std::min_element(b.lines.begin(), b.lines.end()) >= kRunningLines &&
+    // A band's left and right parts set far apart (a letterhead's name and
+    // its contact lines, a strip's title and its label) stand side by side
+    // with two lines each.
+    const bool far_apart = spans.size() == 2 && spans[1].x0 - spans[0].x1 >=
+                                                    kFarApart * std::min(spans[0].width(), spans[1].width());
+    return *std::min_element(b.lines.begin(), b.lines.end()) >=
+               (far_apart ? kFarApartLeast : kRunningLines) &&
            *high - *low <= kLevelLines * line;
 }
 

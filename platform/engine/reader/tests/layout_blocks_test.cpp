@@ -1997,6 +1997,41 @@ TEST(ColumnZones, ColumnsThePagesEndCutsShort) {
     }
 }
 
+// A strip over a letter's text: the name block at its left, a label of two
+// lines set far off at its right (a press release's "PRESS RELEASE" and
+// its release line). Two lines far apart stand side by side; so close that
+// they could be a page's columns, a lone line, or opening lower, they do not.
+TEST(ColumnZones, TwoLinesFarApartOnABandStandBesideItsNameBlock) {
+    struct case_t {
+        const char* name;
+        float right_x0;  // the label's left edge, 140 wide
+        float right_y;
+        size_t right_lines;
+        bool columns;
+    };
+    const case_t cases[] = {
+        {"two lines far apart", 300, 60, 2, true},
+        {"two lines close by", 220, 60, 2, false},
+        {"a lone line far apart", 300, 60, 1, false},
+        {"two lines far apart opening lower", 300, 84, 2, false},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::pair<paragraph, int>> paras = {
+            {para_at(50, 200, 60, 3), 0},
+            {para_at(c.right_x0, c.right_x0 + 140, c.right_y, c.right_lines), 1}};
+        paragraph letter = para_at(50, 560, 200, 20);
+        letter.in_column = false;
+        paras.push_back({letter, 2});
+        const page_columns z = columns_of(page_of_runs(paras));
+        EXPECT_EQ(z.n, c.columns ? 2 : 1);
+        if (!c.columns) continue;
+        EXPECT_EQ(z.last, 2u);  // the letter reads across the page under the strip
+        ASSERT_EQ(z.lefts.size(), 2u);
+        EXPECT_FLOAT_EQ(z.lefts[1], c.right_x0);
+    }
+}
+
 // A magazine page: three columns, then a photo or a rule across the page,
 // then two columns. What floats across the page between the two runs
 // parts them, each a zone of its own; read as one run their spans would
