@@ -398,9 +398,13 @@ ParagraphStyle feeder::para_style(const paragraph& p, bool in_cell, const placem
             // right edge (the last one, out to the margin beside a
             // brochure's cover panel set apart in boxes) would carry a
             // centred or right-set line's axis out with it: the line keeps
-            // its place.
+            // its place. A right-set line keeps it however little the
+            // column runs on (a label set right in a shaded strip's cell,
+            // short of the margin by the cell's padding): its end would
+            // run off the strip.
+            const float past = p.alignment == align::right ? kFlushTolerance : step;
             if (laid && (p.alignment == align::centre || p.alignment == align::right) &&
-                end - zone_right_ > step)
+                end - zone_right_ > past)
                 ps.right += end - zone_right_;
         }
         // Between rules set as its borders it keeps their measure.

@@ -2398,8 +2398,10 @@ TEST(BuildCofif, ABandOfLevelBlocksSetsEachBlockInItsColumn) {
 // brochure's panels beside its cover, whose words stand in boxes): the
 // last column runs on to the margin, but its centred and right-set lines
 // keep their axis and edge where the page has them, not that much further
-// right. Lines set flush left, and columns that fill the page, are as they
-// were.
+// right. A right-set line ending a cell's padding short of the margin (a
+// label in a shaded strip) keeps its end there too; centred ones move by
+// half as much, and stay. Lines set flush left, and columns that fill the
+// page, are as they were.
 TEST(BuildCofif, CentredLinesInALastColumnShortOfTheMarginKeepTheirPlace) {
     using reader::testing::para_at;
     struct {
@@ -2407,11 +2409,15 @@ TEST(BuildCofif, CentredLinesInALastColumnShortOfTheMarginKeepTheirPlace) {
         align alignment;
         float right;  // the second block's right edge
         bool moved;   // its paragraphs take a right indent out to the margin
+        float least;  // points of it at least, when moved (columns spread
+                      // evenly start the last a little right of its text)
     } cases[] = {
-        {"centred", align::centre, 358, true},
-        {"set right", align::right, 358, true},
-        {"flush left", align::left, 358, false},
-        {"centred, filling the page", align::centre, 540, false},
+        {"centred", align::centre, 358, true, 179},
+        {"set right", align::right, 358, true, 179},
+        {"flush left", align::left, 358, false, 0},
+        {"centred, filling the page", align::centre, 540, false, 0},
+        {"set right, a padding short of the margin", align::right, 528, true, 4},
+        {"centred, a padding short of the margin", align::centre, 528, false, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -2420,7 +2426,7 @@ TEST(BuildCofif, CentredLinesInALastColumnShortOfTheMarginKeepTheirPlace) {
         std::vector<paragraph> paras;
         paras.push_back(para_at(72, 200, 100, 1));
         paras.push_back(para_at(72, 200, 115, 3));
-        const float x0 = c.right == 540 ? 412 : 230;
+        const float x0 = c.right > 500 ? c.right - 128 : 230;
         for (const float y : {100.0f, 115.0f, 130.0f}) {
             paragraph p = para_at(x0, c.right, y, 1);
             p.alignment = c.alignment;
@@ -2434,9 +2440,10 @@ TEST(BuildCofif, CentredLinesInALastColumnShortOfTheMarginKeepTheirPlace) {
         ASSERT_NE(at, std::string::npos) << dump;
         float right = -1;
         ASSERT_EQ(std::sscanf(dump.c_str() + dump.find(" right ", at), " right %f", &right), 1) << dump;
-        if (c.moved)
-            EXPECT_NEAR(right, 540 - c.right, 3.0f) << dump;
-        else
+        if (c.moved) {
+            EXPECT_GE(right, c.least) << dump;
+            EXPECT_LE(right, 540 - c.right + 3.0f) << dump;
+        } else
             EXPECT_LT(right, 3.0f) << dump;
     }
 }
