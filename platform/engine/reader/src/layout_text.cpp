@@ -166,6 +166,8 @@ constexpr float kNestedLabelOverSpace = 1.5f;
 constexpr float kTabGapEm =
     2.5f;  // em between pieces of a row: a tab, not a space (missing glyphs leave less)
 constexpr float kMixedSizeRatio = 2.0f;  // times the smaller size: pieces of sizes far apart
+constexpr float kHugeSizeRatio = 3.0f;   // times the smaller size: text that shares rows only level
+constexpr float kHugeOffEm = 1.0f;       // smaller em off such text's baseline: on no row with it
 constexpr float kMixedTabGapEm = 0.75f;  // larger em between those: a tab, not a space
 constexpr float kNumberGapEm = 0.8f;     // em after a contents line's number: set apart, not a space
 constexpr float kTypedGapEm = 1.0f;      // em of white typed out in spaces between pieces: a tab
@@ -2282,9 +2284,17 @@ bool row_pieces(const text_line& a, const text_line& b) {
     const float overlap = std::min(a.box.y1, b.box.y1) - std::max(a.box.y0, b.box.y0);
     if (overlap <= kRowOverlap * std::max(kLeastHeight, std::min(a.box.height(), b.box.height())))
         return false;
+    // Text many times larger than the other (a chapter's number beside
+    // its label and title) shares no row with a line more than that line's
+    // em off its baseline: moved onto the number's, the title would drop
+    // under the rule set below it. (A letterhead's name sits level with one
+    // of the lines beside it; an icon beside its label is not that large.)
+    const float small = std::max(kMinLineSize, std::min(a.size(), b.size()));
+    if (std::max(a.size(), b.size()) >= kHugeSizeRatio * small &&
+        std::fabs(a.baseline - b.baseline) > kHugeOffEm * small)
+        return false;
     return !(a.over_diagram || b.over_diagram) ||
-           std::fabs(a.baseline - b.baseline) <=
-               kTabBaselineEm * std::max(kMinLineSize, std::min(a.size(), b.size()));
+           std::fabs(a.baseline - b.baseline) <= kTabBaselineEm * small;
 }
 
 // The order in which join_rows takes `lines`, and for each place whether

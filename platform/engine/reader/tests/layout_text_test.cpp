@@ -602,6 +602,43 @@ TEST(JoinRows, LargePieceJoinsTheLineOnItsBaseline) {
     }
 }
 
+// A chapter's number many times the size of the label and title beside it
+// shares a row only with a line less than that line's em off its baseline:
+// set well below them both, it stands alone and each line keeps its own
+// height (moved onto the number's baseline, the title would drop under the
+// rule drawn below it).
+TEST(JoinRows, AHugeNumberJoinsOnlyALineOnItsBaseline) {
+    const struct {
+        const char* name;
+        float number_baseline;
+        bool label;
+        std::vector<std::u32string> want;
+    } cases[] = {
+        {"below a label and a title", 164, true, {U"CHAPTER", U"Quadratic Equations", U"7"}},
+        {"below a title", 164, false, {U"Quadratic Equations", U"7"}},
+        {"on the title's baseline", 119, true, {U"CHAPTER", U"7\tQuadratic Equations"}},
+        {"a little off the title's baseline", 133, true, {U"CHAPTER", U"7\tQuadratic Equations"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<text_line> lines = {make_line(U"7", 42, c.number_baseline, 110),
+                                        make_line(U"Quadratic Equations", 156, 119, 24)};
+        if (c.label) lines.push_back(make_line(U"CHAPTER", 156, 85, 10));
+        for (text_line& l : lines) l.horizontal = true;
+        std::vector<std::u32string> got;
+        for (const paragraph& p : build_paragraphs(lines, {20, 0, 560, 800}))
+            for (const text_line& l : p.lines) {
+                got.push_back(l.text());
+                if (l.text() == U"Quadratic Equations") {
+                    EXPECT_EQ(l.baseline, 119) << c.name;
+                }
+            }
+        std::sort(got.begin(), got.end());
+        std::vector<std::u32string> want = c.want;
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(got, want) << c.name;
+    }
+}
+
 // A monogram set large beside its firm's small tagline (a logo's letters)
 // stands apart at less than its em: white far wider than a word space of
 // either size is a tab; a word space stays one.
