@@ -198,6 +198,17 @@ TEST(ReadingChoices, RetainLayoutKeepsTablesOnlyWhenAskedFor) {
 
 namespace {
 
+// A 300-point page set in Helvetica with the given content.
+std::string helvetica_page(const std::string& content) {
+    return hostile::pdf({
+        "<</Type/Catalog/Pages 2 0 R>>",
+        "<</Type/Pages/Kids[3 0 R]/Count 1>>",
+        "<</Type/Page/Parent 2 0 R/MediaBox[0 0 300 300]/Resources<</Font<</F1 5 0 R>>>>/Contents 4 0 R>>",
+        hostile::stream("", content),
+        "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>",
+    });
+}
+
 // A page of body text above and below a figure (a frame and a curve)
 // whose axis label stands inside it.
 std::string figure_pdf() {
@@ -208,13 +219,7 @@ std::string figure_pdf() {
         text(20, 280, "Body text over the figure") +
         "1 w 20 100 m 280 100 l 280 260 l 20 260 l h S 40 120 m 100 200 l 260 240 l S\n" +
         text(30, 230, "Axis") + text(20, 60, "Body text under the figure");
-    return hostile::pdf({
-        "<</Type/Catalog/Pages 2 0 R>>",
-        "<</Type/Pages/Kids[3 0 R]/Count 1>>",
-        "<</Type/Page/Parent 2 0 R/MediaBox[0 0 300 300]/Resources<</Font<</F1 5 0 R>>>>/Contents 4 0 R>>",
-        hostile::stream("", content),
-        "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>",
-    });
+    return helvetica_page(content);
 }
 
 }  // namespace
@@ -258,13 +263,7 @@ std::string numbered_pdf() {
         content += "BT /F1 10 Tf 20 " + y + " Td (" + std::to_string(i) + ") Tj ET\n";
         content += "BT /F1 10 Tf 60 " + y + " Td (Numbered line of text) Tj ET\n";
     }
-    return hostile::pdf({
-        "<</Type/Catalog/Pages 2 0 R>>",
-        "<</Type/Pages/Kids[3 0 R]/Count 1>>",
-        "<</Type/Page/Parent 2 0 R/MediaBox[0 0 300 300]/Resources<</Font<</F1 5 0 R>>>>/Contents 4 0 R>>",
-        hostile::stream("", content),
-        "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>",
-    });
+    return helvetica_page(content);
 }
 
 // The line numbers stand in a box at their place for the writers that keep
