@@ -37,8 +37,8 @@ TEST(ListLabel, KnowsLabelsFromText) {
         {U"C. third", true, list_kind::upper_letter, "C.", 3},
         {U"(a) first", true, list_kind::lower_letter, "(a)", 4},
         {U"(12) twelfth", true, list_kind::decimal, "(12)", 5},
-        {U"(2) 14 days", true, list_kind::decimal, "(2)", 4},   // text that opens with a figure
-        {U"3) 555-0142", true, list_kind::decimal, "3)", 3},    // no bracket before the number
+        {U"(2) 14 days", true, list_kind::decimal, "(2)", 4},  // text that opens with a figure
+        {U"3) 555-0142", true, list_kind::decimal, "3)", 3},   // no bracket before the number
         {U"(775) 555-0142", false, list_kind::bullet, "", 0},  // a telephone number's area code
         {U"(410) 555 0199", false, list_kind::bullet, "", 0},
         {U"(20) 7946.0958", false, list_kind::bullet, "", 0},
