@@ -705,15 +705,22 @@ bool arrowhead(const shape& s) {
            any_piece(s, [](float, float, float, float, bool slanted, const rect&) { return slanted; });
 }
 
+// Whether boxes a and b touch or overlap, within the edge tolerance.
+bool meet(const rect& a, const rect& b) {
+    return a.x0 <= b.x1 + k_tol && b.x0 <= a.x1 + k_tol && a.y0 <= b.y1 + k_tol && b.y0 <= a.y1 + k_tol;
+}
+
+// Whether the point (x, y) stands on or in r, within the edge tolerance.
+bool at(const rect& r, float x, float y) {
+    return x >= r.x0 - k_tol && x <= r.x1 + k_tol && y >= r.y0 - k_tol && y <= r.y1 + k_tol;
+}
+
 }  // namespace
 
 bool arrow_line(const shape& s, const std::vector<shape>& shapes) {
     float x0, y0, x1, y1;
     if (!straight_line(s, x0, y0, x1, y1)) return false;
     const float length = std::hypot(x1 - x0, y1 - y0);
-    auto at = [&](const rect& r, float x, float y) {
-        return x >= r.x0 - k_tol && x <= r.x1 + k_tol && y >= r.y0 - k_tol && y <= r.y1 + k_tol;
-    };
     return std::any_of(shapes.begin(), shapes.end(), [&](const shape& h) {
         return arrowhead(h) && length > std::max(h.box.width(), h.box.height()) &&
                (at(h.box, x0, y0) || at(h.box, x1, y1));
@@ -788,9 +795,7 @@ bool boxes_with_connectors(const table& t, const std::vector<shape>& shapes,
             if (!(top && foot && left && right)) return false;
             // Cells of a table share their sides; boxes of a drawing stand apart.
             for (const rect* o : boxes)
-                if (o->x0 <= b.x1 + k_tol && b.x0 <= o->x1 + k_tol && o->y0 <= b.y1 + k_tol &&
-                    b.y0 <= o->y1 + k_tol)
-                    return false;
+                if (meet(*o, b)) return false;
             boxes.push_back(&b);
             continue;
         }
@@ -802,10 +807,6 @@ bool boxes_with_connectors(const table& t, const std::vector<shape>& shapes,
     // A rule of the grid ends on slanted or curved ink: an arrowhead, a
     // diagonal line going on, a rounded box's end.
     const rect reach{bx0 - k_tol, by0 - k_tol, bx1 + k_tol, by1 + k_tol};
-    auto at = [&](const rect& piece, float x, float y) {
-        return x >= piece.x0 - k_tol && x <= piece.x1 + k_tol && y >= piece.y0 - k_tol &&
-               y <= piece.y1 + k_tol;
-    };
     auto ends_on = [&](const rect& piece) {
         return std::any_of(t.borders.begin(), t.borders.end(),
                            [&](const segment& s) { return at(piece, s.x0, s.y0) || at(piece, s.x1, s.y1); });
@@ -823,15 +824,9 @@ bool boxes_with_connectors(const table& t, const std::vector<shape>& shapes,
 
 bool boxes_joined_by_lines(const table& t, const std::vector<shape>& shapes,
                            const std::vector<text_line>& lines) {
-    auto near = [](const rect& r, float x, float y) {
-        return x >= r.x0 - k_tol && x <= r.x1 + k_tol && y >= r.y0 - k_tol && y <= r.y1 + k_tol;
-    };
-    auto meet = [](const rect& a, const rect& b) {
-        return a.x0 <= b.x1 + k_tol && b.x0 <= a.x1 + k_tol && a.y0 <= b.y1 + k_tol && b.y0 <= a.y1 + k_tol;
-    };
     std::vector<const text_line*> inner;
     for (const text_line& l : lines)
-        if (near(t.box, l.box.cx(), l.box.cy()) &&
+        if (at(t.box, l.box.cx(), l.box.cy()) &&
             std::any_of(l.glyphs.begin(), l.glyphs.end(), [](const glyph& g) { return g.c != U' '; }))
             inner.push_back(&l);
     // The boxes holding text, each once (its ground and its outline are
@@ -843,7 +838,7 @@ bool boxes_joined_by_lines(const table& t, const std::vector<shape>& shapes,
             (!s.cmds.empty() && s.cmds.size() < 4) || !frame_outline(s))
             continue;
         if (std::none_of(inner.begin(), inner.end(),
-                         [&](const text_line* l) { return near(b, l->box.cx(), l->box.cy()); }))
+                         [&](const text_line* l) { return at(b, l->box.cx(), l->box.cy()); }))
             continue;
         auto same = [&](const rect& o) {
             return std::fabs(o.x0 - b.x0) <= k_tol && std::fabs(o.y0 - b.y0) <= k_tol &&
@@ -857,7 +852,7 @@ bool boxes_joined_by_lines(const table& t, const std::vector<shape>& shapes,
     if (boxes.size() < 2) return false;
     for (const text_line* l : inner)
         if (std::none_of(boxes.begin(), boxes.end(),
-                         [&](const rect& b) { return near(b, l->box.cx(), l->box.cy()); }))
+                         [&](const rect& b) { return at(b, l->box.cx(), l->box.cy()); }))
             return false;
     // The open paths from one box into another.
     std::vector<char> joined(boxes.size(), 0);
@@ -870,8 +865,8 @@ bool boxes_joined_by_lines(const table& t, const std::vector<shape>& shapes,
                     ey = e.op == path_op::curve ? e.p[5] : e.p[1];
         size_t a = boxes.size(), b = boxes.size();
         for (size_t k = 0; k < boxes.size(); k++) {
-            if (near(boxes[k], s.cmds[0].p[0], s.cmds[0].p[1])) a = k;
-            if (near(boxes[k], ex, ey)) b = k;
+            if (at(boxes[k], s.cmds[0].p[0], s.cmds[0].p[1])) a = k;
+            if (at(boxes[k], ex, ey)) b = k;
         }
         if (a == b || a == boxes.size() || b == boxes.size()) continue;
         joined[a] = joined[b] = 1;
