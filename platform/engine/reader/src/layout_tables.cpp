@@ -2710,14 +2710,26 @@ size_t nearest(const std::vector<float>& bounds, float v) {
 
 // The grid of one group of fills, or false where they make none: every
 // fill on the grid's bounds, no two over one place, most of the grid
-// covered and most fills holding text.
-bool grid_of_fills(const std::vector<rect>& fills, const std::vector<text_line>& lines, table& t) {
+// covered and most fills holding text. Boxes drawn round (`drawn`) may
+// stand empty where their row's label stands left of them: a form's
+// boxes for amounts yet to be filled in.
+bool grid_of_fills(const std::vector<rect>& fills, const std::vector<text_line>& lines, bool drawn,
+                   table& t) {
+    constexpr float kLabelGap = 120.0f;  // points between a row's label and its boxes, at most
     std::vector<float> xs, ys;
     for (const rect& f : fills) {
         xs.insert(xs.end(), {f.x0, f.x1});
         ys.insert(ys.end(), {f.y0, f.y1});
     }
     std::vector<float> col_x = fill_bounds(xs), row_y = fill_bounds(ys);
+    auto labelled = [&](const rect& f) {
+        return drawn && std::any_of(lines.begin(), lines.end(), [&](const text_line& l) {
+                   return l.horizontal && l.box.cy() > f.y0 && l.box.cy() < f.y1 &&
+                          l.box.x1 <= col_x.front() + 1 && l.box.x1 >= col_x.front() - kLabelGap &&
+                          std::any_of(l.glyphs.begin(), l.glyphs.end(),
+                                      [](const glyph& g) { return g.c != U' '; });
+               });
+    };
     if (col_x.size() < 3 || row_y.size() < 3) return false;
     const size_t cols = col_x.size() - 1, rows = row_y.size() - 1;
     std::vector<char> used(rows * cols, 0);
@@ -2744,7 +2756,7 @@ bool grid_of_fills(const std::vector<rect>& fills, const std::vector<text_line>&
                        g.box.cy() < f.y1;
             });
         });
-        with_text += text ? 1 : 0;
+        with_text += text || labelled(f) ? 1 : 0;
         t.cells.push_back(std::move(cell));
     }
     size_t covered = size_t(std::count(used.begin(), used.end(), 1));
@@ -2966,7 +2978,8 @@ void add_tables_from_fills(const std::vector<shape>& shapes, const std::vector<t
     for (size_t gi = 0; gi < groups.size(); gi++) {
         const std::vector<rect>& g = groups[gi];
         table t;
-        if (g.size() < k_min_fill_cells || n_gapped[gi] * 2 < n_pairs[gi] || !grid_of_fills(g, lines, t))
+        if (g.size() < k_min_fill_cells || n_gapped[gi] * 2 < n_pairs[gi] ||
+            !grid_of_fills(g, lines, n_drawn[gi] == g.size(), t))
             continue;
         // Words between outlined boxes (code words boxed in running text,
         // the commas between them) make no table: a table's text stands in

@@ -856,39 +856,65 @@ bool row_of_letter_boxes(const table& t, const std::vector<text_line>& lines) {
 
 void take_row_labels(table& t, const std::vector<table>& tables, const std::vector<text_line>& lines) {
     constexpr float kMaxGap = 120;  // points between a label and its box
+    constexpr float kSameBase = 2;  // points between the baselines of one label's lines, at most
     // A grid of rows, each with its label; or one row of letter boxes with
     // the label of the field they make.
     const bool one_field = row_of_letter_boxes(t, lines);
     if (t.borders.empty() || (t.rows() < 2 && !one_field)) return;
-    std::vector<const text_line*> label(size_t(t.rows()), nullptr);
-    float x0 = t.box.x0;
+    auto row_of = [&](const text_line& l) {
+        for (int r = 0; r < t.rows(); r++)
+            if (l.box.cy() > t.row_y[size_t(r)] && l.box.cy() < t.row_y[size_t(r) + 1] &&
+                l.box.y0 >= t.row_y[size_t(r)] - 2 && l.box.y1 <= t.row_y[size_t(r) + 1] + 2)
+                return r;
+        return -1;
+    };
+    auto in_other = [&](const text_line& l) {
+        return std::any_of(tables.begin(), tables.end(), [&](const table& o) {
+            return &o != &t && l.box.cx() > o.box.x0 && l.box.cx() < o.box.x1 && l.box.cy() > o.box.y0 &&
+                   l.box.cy() < o.box.y1;
+        });
+    };
+    // A row's label may come in pieces along its baseline (a line's
+    // number, its words, the leader dots running to its box).
+    std::vector<std::vector<const text_line*>> label(size_t(t.rows()));
+    std::vector<const text_line*> far;
     size_t found = 0;
     for (const text_line& l : lines) {
         if (!l.horizontal || l.box.y1 <= t.box.y0 || l.box.y0 >= t.box.y1 || l.box.x0 >= t.box.x0) continue;
-        if (l.box.x1 < t.box.x0 - kMaxGap || blank(l)) continue;
-        if (std::any_of(tables.begin(), tables.end(), [&](const table& o) {
-                return &o != &t && l.box.cx() > o.box.x0 && l.box.cx() < o.box.x1 && l.box.cy() > o.box.y0 &&
-                       l.box.cy() < o.box.y1;
-            }))
-            return;
+        if (blank(l)) continue;
+        if (l.box.x1 < t.box.x0 - kMaxGap) {
+            far.push_back(&l);
+            continue;
+        }
+        if (in_other(l)) return;
         // Text reaching into the grid, or a line over two rows: no form's labels.
         if (l.box.x1 > t.box.x0 + 1) return;
-        int row = -1;
-        for (int r = 0; r < t.rows(); r++)
-            if (l.box.cy() > t.row_y[size_t(r)] && l.box.cy() < t.row_y[size_t(r) + 1]) row = r;
-        if (row < 0 || label[size_t(row)] || l.box.y0 < t.row_y[size_t(row)] - 2 ||
-            l.box.y1 > t.row_y[size_t(row) + 1] + 2)
-            return;
-        label[size_t(row)] = &l;
-        x0 = std::min(x0, l.box.x0);
-        found++;
+        const int row = row_of(l);
+        if (row < 0) return;
+        std::vector<const text_line*>& k = label[size_t(row)];
+        if (!k.empty() && std::fabs(k[0]->baseline - l.baseline) > kSameBase) return;
+        if (k.empty()) found++;
+        k.push_back(&l);
     }
     if (found < (one_field ? 1u : 2u)) return;
+    // Pieces further out on a label's baseline are more of it (its words
+    // before the leader dots that run to its number by the box).
+    for (const text_line* l : far) {
+        const int row = row_of(*l);
+        if (row < 0 || in_other(*l)) continue;
+        std::vector<const text_line*>& k = label[size_t(row)];
+        if (!k.empty() && std::fabs(k[0]->baseline - l->baseline) <= kSameBase) k.push_back(l);
+    }
+    float x0 = t.box.x0;
+    for (const std::vector<const text_line*>& k : label)
+        for (const text_line* l : k) x0 = std::min(x0, l->box.x0);
     x0 -= 2;
     // Nothing else may stand in the strip the column takes.
     for (const text_line& l : lines)
         if (l.box.x1 > x0 && l.box.x0 < t.box.x0 && l.box.y1 > t.box.y0 && l.box.y0 < t.box.y1 && !blank(l) &&
-            std::none_of(label.begin(), label.end(), [&](const text_line* k) { return k == &l; }))
+            std::none_of(label.begin(), label.end(), [&](const std::vector<const text_line*>& k) {
+                return std::find(k.begin(), k.end(), &l) != k.end();
+            }))
             return;
     std::vector<table_cell> cells;
     for (int r = 0; r < t.rows(); r++) {

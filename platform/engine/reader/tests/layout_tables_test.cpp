@@ -1803,6 +1803,52 @@ TEST(FindTables, AFormsLabelsBesideItsBoxesJoinTheGrid) {
     }
 }
 
+// A return's numbered lines, each running to its number beside a pair of
+// boxes for dollars and cents: a label in pieces along its baseline (its
+// number, its words, its number by the box), all of which join the grid's
+// first column; and boxes left empty for amounts yet to be filled in,
+// which stay rows of the grid beside their labels rather than drawings
+// with the labels set as a column of their own.
+TEST(FindTables, AReturnsNumberedLinesJoinTheirAmountBoxes) {
+    struct {
+        const char* name;
+        bool pieces;  // the line's number and words stand far left, apart from its number by the box
+        int filled;   // rows whose boxes hold an amount
+    } cases[] = {{"labels in pieces", true, 4}, {"boxes mostly empty", false, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string ink = "0.5 w 0 0 0 RG\n";
+        auto text = [&](float x, float base, const std::string& s) {
+            ink +=
+                "BT /F1 8.5 Tf " + std::to_string(x) + " " + std::to_string(base) + " Td (" + s + ") Tj ET\n";
+        };
+        const char* words[] = {"Wages and salaries", "Taxable interest", "Ordinary dividends", "Pensions"};
+        for (int r = 0; r < 4; r++) {
+            const float base = 700 - 18 * float(r);
+            const std::string n = std::to_string(r + 1), y = std::to_string(base - 4);
+            ink += "446 " + y + " 102 14 re S 548 " + y + " 28 14 re S\n";
+            text(436, base, n);
+            if (c.pieces) {
+                text(40, base, n);
+                text(60, base, words[r]);
+            } else {
+                text(340, base, words[r]);
+            }
+            if (r < c.filled) {
+                text(500, base, "1,000");
+                text(555, base, "00");
+            }
+        }
+        document_model doc;
+        ASSERT_NO_FATAL_FAILURE(read_page_of_one_table(ink, doc));
+        const table& t = doc.pages[0].tables[0];
+        EXPECT_EQ(t.rows(), 4);
+        EXPECT_LT(t.box.x0, c.pieces ? 40.0f : 340.0f);
+        const std::string first = first_column(t);
+        for (const char* w : words) EXPECT_NE(first.find(w), std::string::npos) << first;
+    }
+}
+
 // A date to write in letter boxes, the day's two set apart from the
 // month's and the year's, the day written in: the day's pair is a row of
 // letter boxes too and takes the field's label, which else stood in a
