@@ -579,7 +579,8 @@ bool feeder::column_ends(page_state& st, const page_columns* zone, size_t k) {
     size_t tail_at = 0;  // the first line in a later column than the first
     if (para)
         for (size_t i = 1; i < para->lines.size() && tail_at == 0; i++)
-            if (column_at(*zone, para->lines[i].box.cx()) > column_at(*zone, para->lines[0].box.cx()))
+            if (zone->later(column_at(*zone, para->lines[i].box.cx()),
+                            column_at(*zone, para->lines[0].box.cx())))
                 tail_at = i;
     float own_foot = box.y1;  // in the column it opens in
     if (tail_at > 0) {
@@ -602,7 +603,7 @@ bool feeder::column_ends(page_state& st, const page_columns* zone, size_t k) {
         // Text under a figure at the column's head starts at a break too: the
         // output, balancing, would set it at the column's top, the space that
         // clears the figure dropped there.
-        st.under_figure = !fresh && next > st.column && f.kind == flow_kind::paragraph &&
+        st.under_figure = !fresh && zone->later(next, st.column) && f.kind == flow_kind::paragraph &&
                           figure_heads_column(page, *zone, next, opens, st.zone_top, pitch);
         // A figure that ends the column under its text leaves the output's
         // column that much shorter: the next column's text would run up under
@@ -642,9 +643,9 @@ bool feeder::column_ends(page_state& st, const page_columns* zone, size_t k) {
         // The output sets each table between its anchor's lines of a point,
         // which the page has not: a column of tables runs that much longer
         // there, and its balancing moves lines across the sooner.
-        float next_foot = !fresh && next > st.column ? opens.y1 : -1e9f, grows = 0;
-        for (size_t j = zone->first; j < zone->last && j < page.flow.size() && !fresh && next > st.column;
-             j++) {
+        float next_foot = !fresh && zone->later(next, st.column) ? opens.y1 : -1e9f, grows = 0;
+        for (size_t j = zone->first;
+             j < zone->last && j < page.flow.size() && !fresh && zone->later(next, st.column); j++) {
             const flow_item& g = page.flow[j];
             if (!in_zone_column(page, g)) continue;
             const int at = column_at(*zone, column_x(page, g));
@@ -661,7 +662,7 @@ bool feeder::column_ends(page_state& st, const page_columns* zone, size_t k) {
              (next_foot - foot > kShorterColumnLines * st.column_pitch &&
               foot - st.zone_top >= kBalancedShare * (next_foot - st.zone_top)));
         // So does a band of level blocks: each block is a column's all.
-        return !fresh && next > st.column &&
+        return !fresh && zone->later(next, st.column) &&
                (sidebar || short_zone || zone->blocks ||
                 st.zone_foot - foot > kColumnRoomLines * st.column_pitch || ends_short || st.under_figure ||
                 figure_ends || climbs || balanced_apart);
@@ -669,7 +670,7 @@ bool feeder::column_ends(page_state& st, const page_columns* zone, size_t k) {
     auto run_on = [&](page_state& s) {
         if (!para || para->lines.empty()) return;
         const int tail = column_at(*zone, para->lines.back().box.cx());
-        if (tail <= s.column) return;
+        if (!zone->later(tail, s.column)) return;
         if (tail_at > 0) {
             rect part = para->lines[tail_at].box;
             for (size_t i = tail_at; i < para->lines.size(); i++) part.add(para->lines[i].box);
@@ -779,7 +780,7 @@ void feeder::even_last_columns(page_state& st) {
         for (size_t i = 1; i < lines.size() && !short_run_on; i++) {
             const text_line& foot = lines[i - 1];
             const float pitch = kSingleLinePitch * std::max(1.0f, foot.size());
-            short_run_on = column_at(zone, lines[i].box.cx()) > column_at(zone, foot.box.cx()) &&
+            short_run_on = zone.later(column_at(zone, lines[i].box.cx()), column_at(zone, foot.box.cx())) &&
                            body_bottom_ - foot.box.y1 > kColumnRoomLines * pitch;
         }
     }

@@ -842,6 +842,16 @@ page_columns zone_from(const page_model& page, size_t from) {
         out.lefts.push_back(s.x0);
         out.rights.push_back(s.x1);
     }
+    // Text mostly right to left whose reading opens in the rightmost
+    // column reads the columns from the right.
+    std::vector<text_line> lines;
+    for (size_t k = first; k < end; k++)
+        if (in_column(flow[k])) {
+            const paragraph& p = page.paragraphs[size_t(flow[k].index)];
+            if (lines.empty() && (p.column.empty() ? p.box : p.column).cx() < out.lefts.back()) break;
+            lines.insert(lines.end(), p.lines.begin(), p.lines.end());
+        }
+    out.right_to_left = right_to_left_page(lines);
     // A side block is as wide as its widest line, and so is a sidebar on
     // its own fill left of the page's text (a CV's contact lines on their
     // panel); its column takes half the gutter beside it too, so that a

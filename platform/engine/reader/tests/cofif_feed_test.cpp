@@ -2142,6 +2142,7 @@ TEST(BuildCofif, ShortColumnsEndInAColumnBreak) {
         size_t note_lines = 0;  // footnotes of the page, of one short line each
         float runs_on = 0;      // where the item at index 1 runs on at the head of the next column; 0: not
         size_t tables = 0;      // ruled tables of a line's height between the items at index 0 and 1
+        bool hebrew = false;    // the letters Hebrew ones, the flow opening in the right column
     } cases[] = {
         // The output carries the space over the first column's text over
         // to the next one's top at the page's head too.
@@ -2270,6 +2271,25 @@ TEST(BuildCofif, ShortColumnsEndInAColumnBreak) {
          720,
          0,
          100},
+        // Read from the right, the right column is the first.
+        {"a short right column read first",
+         {{312, 540, 100, "one"}, {72, 300, 100, "two"}, {72, 300, 250, "three"}, {72, 300, 400, "four"}},
+         "before 0 after 0: \"\\x08______\\r",
+         {},
+         720,
+         0,
+         0,
+         0,
+         true},
+        {"a full right column read first",
+         {{312, 540, 100, "one"}, {312, 540, 400, "two"}, {72, 300, 100, "three"}, {72, 300, 400, "four"}},
+         nullptr,
+         {},
+         720,
+         0,
+         0,
+         0,
+         true},
     };
     for (const auto& c : cases) {
         font_info f;
@@ -2278,6 +2298,8 @@ TEST(BuildCofif, ShortColumnsEndInAColumnBreak) {
         for (size_t i = 0; i < c.flow.size(); i++) {
             const item& it = c.flow[i];
             std::u32string text(it.text, it.text + std::strlen(it.text));
+            if (c.hebrew)
+                for (char32_t& ch : text) ch += 0x05D0 - U'a';
             paragraph p = para(text, 0, it.x1 > 0 ? it.x0 : 72, it.y);
             if (it.x1 > 0) {
                 p.column = {it.x0, 72, it.x1, 720};

@@ -469,7 +469,11 @@ struct page_columns {
     int apart = -1;             // the sidebar's column, -1 for none
     bool unequal = false;       // columns of other widths, each set at its own
     bool blocks = false;        // a short band of level blocks: each column ends at a break
+    // Read from the rightmost column on (a Hebrew newsletter's columns).
+    bool right_to_left = false;
     bool holds(size_t k) const { return n > 1 && k >= first && k < last; }
+    // Whether column a (counted left to right) is read after column b.
+    bool later(int a, int b) const { return right_to_left ? a < b : a > b; }
 };
 page_columns columns_of(const page_model& page);
 
