@@ -37,6 +37,10 @@ constexpr float kColumnLineReach = 3.0f;
 // its long ones, is a chart.
 constexpr size_t kChartLabels = 6;
 constexpr size_t kChartShare = 4;
+// A row of bars: this many at least, the white between two no wider than
+// this many times a bar.
+constexpr size_t kLeastBars = 4;
+constexpr float kBarWhite = 1.5f;
 // A common face's letters reach this many of its size over and under the
 // baseline.
 constexpr float kTextAscent = 0.95f;
@@ -69,6 +73,13 @@ rect gap_between(const rect& a, const rect& b, bool& across) {
         return {left.x1, std::max(a.y0, b.y0), right.x0, std::min(a.y1, b.y1)};
     }
     return {};
+}
+
+// Two bars of one chart's row: standing on one foot (`upright`; else
+// reaching right from one edge), of one thickness.
+bool same_bars(const rect& a, const rect& b, bool upright) {
+    if (upright) return std::fabs(a.y1 - b.y1) <= kSameEdge && std::fabs(a.width() - b.width()) <= kSameEdge;
+    return std::fabs(a.x0 - b.x0) <= kSameEdge && std::fabs(a.height() - b.height()) <= kSameEdge;
 }
 
 }  // namespace
@@ -108,20 +119,77 @@ void join_figure_pieces(std::vector<drawing>& drawings, const std::vector<text_l
             if (k != i && k != j && crosses(drawings[k].box, gap)) return false;
         return true;
     };
+    auto usable = [&](size_t i) { return !drawings[i].highlight && !drawings[i].shapes.empty(); };
+    // Moves `from`'s shapes into `into` (which stays where it is); `from` is emptied.
+    auto take = [&](size_t into, size_t from) {
+        drawing& d = drawings[into];
+        d.box.add(drawings[from].box);
+        for (shape& s : drawings[from].shapes) d.shapes.push_back(std::move(s));
+        drawings[from].shapes.clear();
+        d.container.clear();
+        d.container_size = 0;
+    };
+    // The bars of a chart drawn without an axis, in a row at one pitch:
+    // apart, each takes its own place and the values over them read as
+    // paragraphs between.
+    std::vector<char> gone(drawings.size(), 0);
+    for (size_t i = 0; i < drawings.size(); i++) {
+        for (const bool upright : {true, false}) {
+            if (gone[i] || !usable(i)) break;
+            std::vector<size_t> row;
+            for (size_t j = 0; j < drawings.size(); j++)
+                if (!gone[j] && usable(j) && same_bars(drawings[i].box, drawings[j].box, upright))
+                    row.push_back(j);
+            auto lead = [&](size_t k) { return upright ? drawings[row[k]].box.x0 : drawings[row[k]].box.y0; };
+            std::sort(row.begin(), row.end(), [&](size_t a, size_t b) {
+                return upright ? drawings[a].box.x0 < drawings[b].box.x0
+                               : drawings[a].box.y0 < drawings[b].box.y0;
+            });
+            // Bars k and k + 1: a little white between, clear, at the pitch of the bars before.
+            auto next_bar = [&](size_t k) {
+                const rect& a = drawings[row[k]].box;
+                const rect& b = drawings[row[k + 1]].box;
+                const float white = upright ? b.x0 - a.x1 : b.y0 - a.y1;
+                if (white <= 0 || white > kBarWhite * (upright ? a.width() : a.height())) return false;
+                if (k > 0 && std::fabs(lead(k + 1) - 2 * lead(k) + lead(k - 1)) > kSameEdge) return false;
+                const rect gap = upright ? rect{a.x1, std::max(a.y0, b.y0), b.x0, std::min(a.y1, b.y1)}
+                                         : rect{std::max(a.x0, b.x0), a.y1, std::min(a.x1, b.x1), b.y0};
+                return !gap.empty() && clear(gap, upright, row[k], row[k + 1]);
+            };
+            const auto at = size_t(std::find(row.begin(), row.end(), i) - row.begin());
+            size_t first = at, last = at;
+            while (first > 0 && next_bar(first - 1)) first--;
+            while (last + 1 < row.size() && next_bar(last)) last++;
+            if (last - first + 1 < kLeastBars) continue;
+            // Bars all of one length are a row of boxes (swatches, panels).
+            auto length = [&](size_t k) {
+                return upright ? drawings[row[k]].box.height() : drawings[row[k]].box.width();
+            };
+            float shortest = length(first), longest = length(first);
+            for (size_t k = first; k <= last; k++) {
+                shortest = std::min(shortest, length(k));
+                longest = std::max(longest, length(k));
+            }
+            if (longest - shortest <= kSameEdge) continue;
+            for (size_t k = first; k <= last; k++)
+                if (row[k] != i) {
+                    take(i, row[k]);
+                    gone[row[k]] = 1;
+                }
+        }
+    }
+    for (size_t k = drawings.size(); k-- > 0;)
+        if (gone[k]) drawings.erase(drawings.begin() + long(k));
     for (bool joined = true; joined;) {
         joined = false;
         for (size_t i = 0; i < drawings.size() && !joined; i++) {
-            if (drawings[i].highlight || drawings[i].shapes.empty()) continue;
+            if (!usable(i)) continue;
             for (size_t j = i + 1; j < drawings.size(); j++) {
-                if (drawings[j].highlight || drawings[j].shapes.empty()) continue;
+                if (!usable(j)) continue;
                 bool across = false;
                 const rect gap = gap_between(drawings[i].box, drawings[j].box, across);
                 if (gap.empty() || !clear(gap, across, i, j)) continue;
-                drawing& d = drawings[i];
-                d.box.add(drawings[j].box);
-                for (shape& s : drawings[j].shapes) d.shapes.push_back(std::move(s));
-                d.container.clear();
-                d.container_size = 0;
+                take(i, j);
                 drawings.erase(drawings.begin() + long(j));
                 joined = true;
                 break;

@@ -3157,7 +3157,9 @@ TEST(MarkHighlights, TagsStandAloneInTheirDrawing) {
 // as it and one over another, with nothing but short labels between, they
 // join it. Running text, a picture or another drawing between them, sides
 // apart, panels side by side or a frame round running text keep them
-// apart; grid lines down a chart of bars across join it the same way.
+// apart; grid lines down a chart of bars across join it the same way. The
+// bars of a chart drawn without an axis, four at least in a row of one
+// pitch, join one another; boxes of one height in a row stay apart.
 TEST(JoinFigurePieces, GridLinesClearOfTheCurvesJoinThePlot) {
     auto drawing_of = [](std::vector<shape> shapes) {
         drawing d;
@@ -3165,6 +3167,17 @@ TEST(JoinFigurePieces, GridLinesClearOfTheCurvesJoinThePlot) {
         for (const shape& s : shapes) d.box.add(s.box);
         d.shapes = std::move(shapes);
         return d;
+    };
+    // Bars 20 wide at a pitch of 30, standing on y 200 (or reaching right
+    // from x 100): `ends` their tops (or, from 300, their ends).
+    auto bars = [&](bool upright, std::vector<float> ends) {
+        std::vector<drawing> row;
+        for (size_t k = 0; k < ends.size(); k++) {
+            const float lead = 100 + 30 * float(k);
+            row.push_back(drawing_of({upright ? filled_rect(lead, ends[k], lead + 20, 200)
+                                              : filled_rect(100, lead, 400 - ends[k], lead + 20)}));
+        }
+        return row;
     };
     const drawing top = drawing_of({stroke_line(100, 100, 300, 100)});
     const drawing curves = drawing_of({stroke_line(100, 150, 300, 150), stroke_line(100, 130, 300, 190)});
@@ -3196,6 +3209,10 @@ TEST(JoinFigurePieces, GridLinesClearOfTheCurvesJoinThePlot) {
          {make_line(U"The margins held despite rising costs.", 105, 150)},
          {},
          2},
+        {"bars of a chart on one foot, no axis", bars(true, {100, 140, 120, 160}), {}, {}, 1},
+        {"bars across from one edge, no axis", bars(false, {100, 140, 120, 160}), {}, {}, 1},
+        {"a row of boxes of one height", bars(true, {100, 100, 100, 100}), {}, {}, 4},
+        {"three bars", bars(true, {100, 140, 120}), {}, {}, 3},
         {"grid lines down beside bars",
          {drawing_of({stroke_line(100, 100, 100, 300)}),
           drawing_of({filled_rect(140, 100, 200, 140), filled_rect(140, 260, 260, 300)})},
