@@ -13,6 +13,7 @@
 #include "frame/picture_records.h"
 #include "officemodel/CCommonUtilities.h"
 #include "word_internal.h"
+#include "wordprep/wordprep.h"
 
 namespace wordbin {
 namespace {
@@ -21,7 +22,7 @@ namespace art = compound::art;
 namespace P = pci_layout;
 
 constexpr uint16_t kGroupKind = 0, kLineKind = 1, kPictureKind = 9, kTurnedPictureKind = 18,
-                   kTextBoxType = 202;
+                   kTextBoxType = 202, kRectangle = 1, kPictureFrame = 75;
 constexpr uint32_t kNoLine = 0x00080000, kBehindText = 0x00200020;
 
 // Reads one shape of the container into *out; `drawable` is cleared when
@@ -160,6 +161,34 @@ long read_vector_shapes(callback_t cb, char** container, art::PictureStore& pict
     CCommonUtilities::TerminatePCI(cb, &ref);
     if (count < 0) *drawable = false;
     return rc;
+}
+
+void add_cell_grounds(callback_t cb, c_cofifdata* document, uint32_t location,
+                      std::vector<DrawnShape>* shapes) {
+    std::vector<DrawnShape> out;
+    for (DrawnShape& shape : *shapes) {
+        out.push_back(std::move(shape));
+        const DrawnShape& s = out.back();
+        const art::CShapeProperty* fill = s.properties.Find(art::pid::kFillBooleans);
+        if (!s.behind || s.story != 0 || s.properties.Find(art::pid::kRotation) != nullptr ||
+            !(s.type == kPictureFrame || (fill != nullptr && (fill->value & 0x10) != 0)))
+            continue;
+        for (const cell_ground& g :
+             cell_grounds_over(cb, document, location, s.top, s.left, s.bottom, s.right)) {
+            DrawnShape ground;
+            ground.type = kRectangle;
+            ground.top = g.top, ground.left = g.left, ground.bottom = g.bottom, ground.right = g.right;
+            ground.properties.Add(art::pid::kFFilled, 1);
+            ground.properties.Add(art::pid::kFillColor,
+                                  (g.rgb >> 16 & 0xFF) | (g.rgb & 0xFF00) | (g.rgb & 0xFF) << 16);
+            ground.properties.Add(art::pid::kFillBooleans, 0x00100010);
+            ground.properties.Add(art::pid::kLineBooleans, kNoLine);
+            ground.properties.Add(art::pid::kGroupShapeBooleans, kBehindText);
+            ground.properties.Sorted();
+            out.push_back(std::move(ground));
+        }
+    }
+    *shapes = std::move(out);
 }
 
 }  // namespace wordbin

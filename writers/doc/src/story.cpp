@@ -714,6 +714,8 @@ long StoryBuilder::write_graphic(const uint8_t* object, uint8_t byte) {
             return rc;
         if (drawable) {
             if (parts.empty()) return 0;  // nothing to draw
+            if (story_ == &all_->main && cell_ == nullptr)
+                add_cell_grounds(cb_, doc_, tv::read_u32_le(object + c_object::kLocationOff), &parts);
             // Its text boxes' texts are stories of their own.
             for (DrawnShape& part : parts)
                 if (part.box.area > 0) part.story = box_story(part.box, header);

@@ -389,6 +389,15 @@ long build_drawing_layer(const std::vector<FloatingShape>& shapes,
                          const Bytes& frame, compound::art::PictureStore& pictures, Bytes& main,
                          DrawingLayer* layer);
 
+// Readers that paint a filled shape laid behind the text over the grounds
+// of the table cells above it (LibreOffice, for Word binary files) would
+// hide those grounds: the grounds of the main text's cells over each such
+// shape of the drawing of the main-text place `location` follow it among
+// the shapes as filled rectangles, under what the drawing lays on it;
+// readers that lay the cells' own grounds over the drawing cover them.
+void add_cell_grounds(callback_t callback, c_cofifdata* document, uint32_t location,
+                      std::vector<DrawnShape>* shapes);
+
 // Reads the shapes of a picture container as OfficeArt shapes, their
 // pictures entered in `pictures`. *drawable is false when one of its
 // shapes has no OfficeArt form here (a text box among other shapes, a form

@@ -1716,6 +1716,42 @@ TEST_F(Writer, DrawingsAreVectorShapes) {
     EXPECT_NE(flat.find("#3366cc"), std::string::npos);      // the rectangle's fill
 }
 
+// A shaded cell over a drawing: LibreOffice paints the drawing over the
+// cell's own ground, so the ground joins the drawing as a filled rectangle
+// over its shapes, one for the row's two cells, cut to the drawing. A white
+// cell, or a drawing of another page, gets none.
+TEST_F(Writer, ShadedCellsAreDrawnOverTheDrawingBehindThem) {
+    const struct {
+        uint32_t background;
+        bool next_page;
+        const char* shapes;
+    } cases[] = {{0x1F3A5F, false, "shapes [0, 1, 1]"},
+                 {0xFFFFFF, false, "shapes [1]"},
+                 {0x1F3A5F, true, "shapes [1]"}};
+    for (const auto& c : cases) {
+        CofifBuilder b(testkit::host::callback);
+        int f = b.add_font("Times New Roman", 20);
+        Page& page = b.add_page();
+        Paragraph& p = c.next_page ? b.add_page().add_paragraph() : page.add_paragraph();
+        p.add_run("drawn", f, 12)
+            .add_graphic(testkit::Container()
+                             .add(nuvik::pci_kind::kRect, 100, 72, 300, 300, {testkit::fill(0xF4F1E6)})
+                             .str(),
+                         228, 200, 100, 72);
+        Table& t = page.add_paragraph().add_table();
+        for (short left : {72, 200}) {
+            Cell& cell = t.add_cell(120, left, 140, left + 128);
+            cell.background_rgb = c.background;
+            cell.add_paragraph().add_run("cell", f, 10);
+        }
+        const std::string seen = written(b);
+        EXPECT_NE(seen.find(c.shapes), std::string::npos) << c.shapes << " " << seen;
+        if (c.next_page) continue;
+        const std::string flat = testkit::read_file(convert("fodt"));
+        EXPECT_EQ(flat.find("draw:fill-color=\"#1f3a5f\"") != std::string::npos, c.background != 0xFFFFFF);
+    }
+}
+
 // A drawing of one shape is anchored by the shape's own box, not by the
 // drawing's in whole points: a rule half a point off the grid, its drawing
 // a point tall, ran from corner to corner of that, a point downhill.

@@ -14,6 +14,7 @@
 #include "frame/engine_records.h"
 #include "mac/files.h"
 #include "officemodel/CCommonUtilities.h"
+#include "wordprep/wordprep.h"
 
 namespace rtf {
 
@@ -485,6 +486,45 @@ std::string ground_metafile(const ShapeProps& s) {
     return m.finish(width, height);
 }
 
+// Readers that paint a filled shape laid behind the text over the grounds
+// of the table cells above it (LibreOffice, for RTF) would hide those
+// grounds: each ground is drawn again as a filled shape right over the
+// shape, under what the drawing lays on it; readers that lay the cell's own
+// ground over the drawing cover it with that.
+void add_cell_grounds(const rtf_write_iorec& io, uint32_t location, std::vector<ShapeProps>& shapes) {
+    std::vector<ShapeProps> out;
+    std::vector<std::pair<size_t, int64_t>> open;  // a group's place in `out`, its members still to come
+    for (ShapeProps& shape : shapes) {
+        const bool group = shape.type == -1 && shape.members > 0;
+        out.push_back(std::move(shape));
+        if (group) {
+            open.emplace_back(out.size() - 1, out.back().members);
+            continue;
+        }
+        const ShapeProps s = out.back();
+        // Only a shape placed on the page stands where the cells do.
+        if (s.behind && s.type != -1 && (s.filled || (s.type == 75 && !s.picture.empty())) &&
+            s.rotation == 0 && s.posh == 0 && s.posv == 0 && s.posrelh == 1 && s.posrelv == 1) {
+            ShapeProps ground;
+            ground.kind = 2;
+            ground.type = 1;
+            ground.posrelh = ground.posrelv = 1;
+            ground.filled = ground.behind = true;
+            for (const cell_ground& g : cell_grounds_over(io.callback, io.cofif, location, s.top / 20.0,
+                                                          s.left / 20.0, s.bottom / 20.0, s.right / 20.0)) {
+                ground.top = std::lround(g.top * 20), ground.left = std::lround(g.left * 20);
+                ground.bottom = std::lround(g.bottom * 20), ground.right = std::lround(g.right * 20);
+                ground.fill_colour =
+                    static_cast<long>((g.rgb >> 16 & 0xFF) | (g.rgb & 0xFF00) | (g.rgb & 0xFF) << 16);
+                out.push_back(ground);
+                if (!open.empty()) ++out[open.back().first].members;
+            }
+        }
+        while (!open.empty() && --open.back().second <= 0) open.pop_back();
+    }
+    shapes = std::move(out);
+}
+
 }  // namespace
 
 void c_rtfwritefilter::shape_property(long name, long value) {
@@ -540,6 +580,9 @@ long c_rtfwritefilter::rtf_write_graphic(c_object* object) {
         shapes.push_back(std::move(s));
     }
     CCommonUtilities::TerminatePCI(io.callback, &ref);
+    if (io.area_type == c_area::kMainText && io.in_table == 0 && io.in_textbox == 0 &&
+        object->get_floating() != 0)
+        add_cell_grounds(io, object->get_text_buffer_location(), shapes);
 
     // Where each group's members end (a group counts as one member of the
     // group around it), prefix counts of the shapes drawn and of those

@@ -10,6 +10,7 @@
 #include "frame/engine_records.h"
 #include "image/encode.h"
 #include "rtf_fixture.h"
+#include "testkit/container.h"
 #include "testkit/writer.h"
 
 namespace rtf_test {
@@ -944,6 +945,81 @@ INSTANTIATE_TEST_SUITE_P(
             {},
             "{\\sp{\\sn shapeType}{\\sv 1}}{\\sp{\\sn fillColor}{\\sv 10053171}}{\\sp{\\sn fFilled}{\\sv "
             "1}}"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A shaded cell over a drawing behind the text: LibreOffice paints the
+// drawing over the cell's own ground, so the ground is drawn again over the
+// drawing (cut to it), as a picture of its fill: one for the neighbours of
+// a row, none for a cell the drawing covers less than half of. White cells,
+// drawings before the text and drawings of another page get none.
+struct CellGroundCase {
+    const char* name;
+    bool behind;
+    uint32_t background;
+    bool next_page;      // the drawing stands on the page after the table's
+    short second_width;  // of the second cell, which reaches past the drawing's right
+    const char* ground;  // the ground's place; null: none is drawn
+};
+
+void PrintTo(const CellGroundCase& c, std::ostream* os) { *os << c.name; }
+
+class RtfCellGroundTest : public RtfBench, public ::testing::WithParamInterface<CellGroundCase> {};
+
+TEST_P(RtfCellGroundTest, ShadedCellIsDrawnOverTheDrawingBehindIt) {
+    const CellGroundCase& c = GetParam();
+    // A group of a filled ground and a rule across it, on the page.
+    std::vector<uint8_t> drawing;
+    nuvik::pci_begin(drawing);
+    const auto add = [&](uint16_t kind, double bottom, int64_t members, const nuvik::pci_property& look) {
+        afs_pci_shape_header h = nuvik::pci_shape(kind, 100, 50, bottom, 250, members);
+        h.horizontal = nuvik::pci_place::kHorizontalOnPage;
+        h.vertical = nuvik::pci_place::kVerticalOnPage;
+        std::vector<nuvik::pci_property> properties;
+        if (members == 0) properties.push_back(look);
+        if (members == 0 && c.behind)
+            properties.push_back({nuvik::pci_tag::kWrap, 1, {0, 0, nuvik::pci_wrap::kBehindText, 0}});
+        nuvik::pci_append_shape(drawing, h, properties);
+    };
+    add(nuvik::pci_kind::kGroup, 150, 2, {});
+    add(nuvik::pci_kind::kRect, 150, 0, testkit::fill(0xF4F1E6));
+    add(nuvik::pci_kind::kLine, 100, 0, testkit::pen(1, 0x000000));
+    int font = builder.add_font("Times", 20);
+    cofif_build::Page& page = builder.add_page();
+    cofif_build::Paragraph& p = c.next_page ? builder.add_page().add_paragraph() : page.add_paragraph();
+    p.add_run("a", font, 12).add_graphic(std::string(drawing.begin(), drawing.end()), 200, 50, 100, 50);
+    cofif_build::Table& t = page.add_paragraph().add_table();
+    for (auto [left, width] : {std::pair<short, short>{60, 140}, {200, c.second_width}}) {
+        cofif_build::Cell& cell = t.add_cell(110, left, 130, left + width);
+        cell.background_rgb = c.background;
+        cell.add_paragraph().add_run("b", font, 12);
+    }
+    ASSERT_EQ(Write(), 0);
+    const std::string body = Body();
+    if (c.ground == nullptr) {
+        EXPECT_EQ(body.find("\\emfblip", body.find("\\emfblip") + 1), std::string::npos) << body;
+        return;
+    }
+    // After the drawing's ground, one ground for the row, under the rule.
+    const size_t at = body.find(c.ground);
+    ASSERT_NE(at, std::string::npos) << body;
+    EXPECT_EQ(body.find(c.ground, at + 1), std::string::npos) << body;
+    EXPECT_NE(body.find("\\shpz2"), std::string::npos) << body;
+    uint32_t brush = 0;
+    EXPECT_FALSE(MetafileRecords(body.substr(at), &brush).empty());
+    EXPECT_EQ(brush, 0x5F3A1Fu);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cells, RtfCellGroundTest,
+    ::testing::Values(CellGroundCase{"Shaded", true, 0x1F3A5F, false, 80,
+                                     "\\shpleft1200\\shptop2200\\shpright5000\\shpbottom2600\\shpfhdr0"
+                                     "\\shpbxpage\\shpbypage\\shpwr3\\shpfblwtxt1\\shpz1"},
+                      CellGroundCase{"SecondCellMostlyBeside", true, 0x1F3A5F, false, 120,
+                                     "\\shpleft1200\\shptop2200\\shpright4000\\shpbottom2600\\shpfhdr0"
+                                     "\\shpbxpage\\shpbypage\\shpwr3\\shpfblwtxt1\\shpz1"},
+                      CellGroundCase{"White", true, 0xFFFFFF, false, 80, nullptr},
+                      CellGroundCase{"DrawingBeforeTheText", false, 0x1F3A5F, false, 80, nullptr},
+                      CellGroundCase{"DrawingOnTheNextPage", true, 0x1F3A5F, true, 80, nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A picture waits for its paragraph's end, whole however large it is

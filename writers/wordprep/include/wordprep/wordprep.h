@@ -26,6 +26,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "frame/cofif.h"
 
@@ -205,3 +206,21 @@ bool cofif_tables_have_lists(host_sel::callback_t callback, c_table** tables);
 // "a)") stands for every item of the level: its number becomes the level's
 // placeholder byte. A bullet's text, or one that has a placeholder, stays.
 std::string with_placeholder(const std::string& text, uint8_t format, int level);
+
+// A table cell's ground colour (0xRRGGBB) where it stands over a box, in
+// points on the page.
+struct cell_ground {
+    double top, left, bottom, right;
+    uint32_t rgb;
+};
+
+// The grounds of the cells of the main text's tables on the page of the
+// main-text place `location` that the box top, left, bottom, right (points
+// on that page) covers at least half of, each cut to the box. Some readers
+// of RTF and Word binary files paint a filled shape laid behind the text
+// over the grounds of the cells above it, hiding them; a writer draws these
+// grounds over such a shape as well (before what the drawing lays over
+// it), where they match the cells' own in other readers.
+std::vector<cell_ground> cell_grounds_over(host_sel::callback_t callback, c_cofifdata* document,
+                                           uint32_t location, double top, double left, double bottom,
+                                           double right);
