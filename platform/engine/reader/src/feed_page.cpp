@@ -130,9 +130,23 @@ long feeder::page(const page_model& whole) {
         for (size_t i = 0; i < whole.paragraphs.size(); i++)
             if (whole.paragraphs[i].line_numbers && !std::count(apart.begin(), apart.end(), int(i)))
                 out.push_back(int(i));
+    // Margin notes that keep to the flow (no box holds them) read where
+    // their height falls beside the body. (Where boxes hold any of the
+    // page's text, they hold all of its notes.)
     page_model lean;
-    if (!out.empty()) lean = without_apart(whole, out);
-    const page_model& page = out.empty() ? whole : lean;
+    bool moved = false;
+    if (opt_.text && !opt_.positioned && (!opt_.apart_boxes || apart.empty())) {
+        std::vector<int> kept = margin_notes(whole);
+        kept.erase(std::remove_if(kept.begin(), kept.end(),
+                                  [&](int i) { return std::count(out.begin(), out.end(), i) > 0; }),
+                   kept.end());
+        if (!kept.empty()) {
+            lean = whole;
+            moved = notes_at_height(lean, kept);
+        }
+    }
+    if (!out.empty()) lean = without_apart(moved ? lean : whole, out);
+    const page_model& page = moved || !out.empty() ? lean : whole;
     Page& area = open_page();
     body_top_ = shows_header(whole) ? headed_top_ : plain_top_;
     if (opt_.page_images) return page_image(area, page);

@@ -1054,6 +1054,68 @@ std::vector<int> margin_notes(const page_model& page) {
     return out;
 }
 
+namespace {
+
+// A note goes on from a paragraph over it in its strip when it opens this
+// many of its lines under it, at most.
+constexpr float kNoteGoesOnLines = 2;
+
+}  // namespace
+
+bool notes_at_height(page_model& page, const std::vector<int>& notes) {
+    std::vector<flow_item>& flow = page.flow;
+    auto is_note = [&](size_t k) {
+        return flow[k].kind == flow_kind::paragraph &&
+               std::count(notes.begin(), notes.end(), flow[k].index) > 0;
+    };
+    // Whether the paragraph at flow item k goes on from the one at `over`
+    // (the next note of a caption, the last entries of a sidebar's list).
+    auto goes_on = [&](size_t over, size_t k) {
+        if (flow[over].kind != flow_kind::paragraph) return false;
+        const paragraph& p = page.paragraphs[size_t(flow[k].index)];
+        const rect a = flow_item_box(page, flow[over]), b = p.box;
+        const float line = p.lines.empty() ? 0 : p.lines[0].box.height();
+        return b.y0 >= a.y0 && b.y0 - a.y1 <= kNoteGoesOnLines * line && b.x0 < a.x1 && b.x1 > a.x0;
+    };
+    // The notes in groups: one after the other in the flow and on the page.
+    std::vector<std::pair<size_t, size_t>> groups;
+    for (size_t k = 0; k < flow.size();) {
+        if (!is_note(k)) {
+            k++;
+            continue;
+        }
+        size_t e = k + 1;
+        while (e < flow.size() && is_note(e) && flow[e].column == flow[k].column && goes_on(e - 1, e)) e++;
+        groups.push_back({k, e});
+        k = e;
+    }
+    bool moved = false;
+    // From the last, so that a group moves past no group after it.
+    for (size_t g = groups.size(); g-- > 0;) {
+        const auto [k, e] = groups[g];
+        size_t over = k;
+        while (over > 0 && flow[over - 1].kind == flow_kind::drawing) over--;
+        if (over > 0 && goes_on(over - 1, k)) continue;
+        const float top = flow_item_box(page, flow[k]).y0;
+        // The body's text over the notes' top, in the body's own column
+        // run (not into columns its measure splits into under it).
+        size_t to = e;
+        int body = -1;
+        for (; to < flow.size() && !is_note(to); to++) {
+            const flow_item& f = flow[to];
+            if (f.kind != flow_kind::drawing && body < 0) body = f.column;
+            if ((f.kind != flow_kind::drawing && f.column != body) || flow_item_box(page, f).y1 > top) break;
+        }
+        if (to == e) continue;
+        // Among the body's lines the notes read as lines of their own, no
+        // column beside it.
+        for (size_t n = k; n < e; n++) page.paragraphs[size_t(flow[n].index)].in_column = false;
+        std::rotate(flow.begin() + long(k), flow.begin() + long(e), flow.begin() + long(to));
+        moved = true;
+    }
+    return moved;
+}
+
 void settle_margin_notes(page_model& page) {
     const run_notes rn = find_note_runs(page);
     // A body with only notes beside it is no column: it keeps its own

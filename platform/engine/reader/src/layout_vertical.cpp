@@ -460,6 +460,7 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
     float last_foot = top;                 // the foot of that line's box on the page
     float grown = 0;                       // how much lower the tables' growth set the cursor
     float columns_foot = -1;               // the foot of the columns set so far, page y
+    float zone_lag = 0;                    // how much lower the output sets those columns
     bool moved_notes = false;              // notes in the flow (at columns' feet) go to the page's foot
     const page_columns* zone = nullptr;    // the zone of the item before
     // Whether the entries of a zone turn over, asked once per zone and size
@@ -532,7 +533,7 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
         // counts from there, and holds none of the drawings among them (a
         // pull quote's rules would rise with what that space gives).
         const bool after_columns = here != zone && columns_foot >= 0;
-        if (after_columns) cursor = std::max(cursor, columns_foot);
+        if (after_columns) cursor = std::max(cursor, columns_foot + zone_lag);
         if (after_columns) grown = 0;
         foot_line[k] = after_columns;
         const float foot_before = cursor;
@@ -544,6 +545,7 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
             cursor += moved;
             moved_notes = moved_notes || moved > 0;
             columns_foot = -1;
+            zone_lag = 0;
         }
         zone = here;
         if (columned && f.kind == flow_kind::paragraph)
@@ -607,6 +609,15 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
                             at.space_before = kept_space(std::max(0.0f, line_top - cursor));
                             lag = cursor + at.space_before - line_top;
                         }
+                        // Opened under that line where the page sets it
+                        // beside the zone (a margin note the flow keeps,
+                        // by the zone's head), the columns run that much
+                        // lower, and so does what follows them: counted
+                        // from their foot on the page, the page's foot
+                        // line ran onto a page of its own.
+                        else if (last_line->box.x1 <= here->lefts.front() ||
+                                 last_line->box.x0 >= here->rights.back())
+                            zone_lag = cursor - line_top;
                     }
                     // Under a table or a picture set just before in its
                     // column, the space counts from that item's foot to

@@ -1638,6 +1638,68 @@ TEST(MarginNotes, NarrowRunsBesideTheBodyStandApart) {
     }
 }
 
+// Margin notes kept in the flow move down it past the body's text that
+// stands wholly over them, in the body's own column run: a caption in the
+// left margin, read before the body, reads where its height falls, not
+// into the columns the body's measure splits into under it. Notes further
+// apart (a statute's side notes) move each to its own height. A note read
+// after the text over it stays, and so does one that goes on from a list
+// over it in its strip.
+TEST(MarginNotes, KeptInTheFlowTheyReadWhereTheirHeightFalls) {
+    struct case_t {
+        const char* name;
+        std::vector<std::pair<paragraph, int>> paras;
+        std::vector<int> notes;
+        std::vector<int> order;  // the paragraphs in the flow's order after
+    };
+    const std::vector<case_t> cases = {
+        {"a note left, read before the body",
+         {{para_at(30, 100, 300, 2), 0},
+          {para_at(130, 480, 100, 8), 1},
+          {para_at(130, 480, 210, 6), 1},
+          {para_at(130, 480, 300, 8), 1}},
+         {0},
+         {1, 2, 0, 3}},
+        {"notes far apart, read before the body",
+         {{para_at(30, 100, 210, 2), 0},
+          {para_at(30, 100, 300, 2), 0},
+          {para_at(130, 480, 100, 8), 1},
+          {para_at(130, 480, 210, 6), 1},
+          {para_at(130, 480, 300, 8), 1}},
+         {0, 1},
+         {2, 0, 3, 1, 4}},
+        {"a note going on from a list over it",
+         {{para_at(30, 100, 100, 16), 0},
+          {para_at(30, 100, 300, 2), 0},
+          {para_at(130, 480, 100, 8), 1},
+          {para_at(130, 480, 210, 6), 1},
+          {para_at(130, 480, 300, 8), 1}},
+         {1},
+         {0, 1, 2, 3, 4}},
+        {"a note beside the columns under the body",
+         {{para_at(30, 100, 300, 2), 0},
+          {para_at(130, 480, 100, 8), 1},
+          {para_at(130, 290, 210, 8), 2},
+          {para_at(320, 480, 210, 8), 3}},
+         {0},
+         {1, 0, 2, 3}},
+        {"a note right, read after the body",
+         {{para_at(130, 480, 100, 8), 0}, {para_at(130, 480, 210, 6), 0}, {para_at(495, 565, 120, 2), 1}},
+         {2},
+         {0, 1, 2}},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        page_model page = page_of_runs(c.paras);
+        const bool moved = notes_at_height(page, c.notes);
+        std::vector<int> order;
+        for (const flow_item& f : page.flow) order.push_back(f.index);
+        EXPECT_EQ(order, c.order);
+        EXPECT_EQ(moved, !std::is_sorted(order.begin(), order.end()));
+        for (int n : c.notes) EXPECT_EQ(page.paragraphs[size_t(n)].in_column, !moved);
+    }
+}
+
 // A CV's name and the title under it across the top, short lines over its
 // main column of entries, and a sidebar of short lines beside that column
 // opening level with it: both lines stand over the columns, which start

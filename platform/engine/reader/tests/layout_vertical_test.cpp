@@ -689,6 +689,40 @@ TEST(PlaceFlow, TheFirstColumnOfAZoneStartsAtItsHeight) {
     }
 }
 
+// A zone of columns that opens under a line the flow set over it, though
+// the page sets the line beside the zone's head (a margin note kept in the
+// flow), stands that much lower in the output, and so does what follows
+// it: the page's foot line counts its space from the columns' foot there,
+// 20 points less for a note 20 points lower. A line within the zone's
+// width keeps the foot line's space.
+TEST(PlaceFlow, ColumnsOpenedUnderANoteBesideTheirHeadRunLower) {
+    const struct {
+        const char* name;
+        float x;       // the note's left
+        float lowers;  // what 20 points lower takes from the foot line's space
+    } cases[] = {{"beside the zone", 20, 20}, {"within its width", 72, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        float foot_space[2] = {0, 0};
+        for (int k = 0; k < 2; k++) {
+            paragraph note;
+            for (int i = 0; i < 3; i++) {
+                note.lines.push_back(make_line(U"note", c.x, 300.0f + 20.0f * float(k) + 12.0f * float(i)));
+                note.box.add(note.lines.back().box);
+            }
+            note.line_spacing = 12;
+            page_model page = page_of({note, in_column(72, 250, 10, 240, 400),
+                                       in_column(320, 250, 10, 240, 400), lines_at(700, 1, 12)});
+            for (size_t i = 0; i < page.flow.size(); i++) page.flow[i].column = int(i);
+            page.text_box = {20, 240, 520, 702};
+            const std::vector<placement> at =
+                place_flow(page, std::vector<page_columns>{two_columns(1, 3, 72, 272, 320, 520)}, 72, 760);
+            foot_space[k] = at[3].space_before;
+        }
+        EXPECT_NEAR(foot_space[0] - foot_space[1], c.lowers, 1);
+    }
+}
+
 // The text that opens a zone of columns under a figure drawn at the
 // zone's head (a figure over its caption) stands as far under what is set
 // over the zone as on the page: the figure floats and takes no room. Under

@@ -500,6 +500,17 @@ std::vector<page_columns> column_zones(const page_model& page);
 // rather than in its flow.
 std::vector<int> margin_notes(const page_model& page);
 
+// Moves the page's margin `notes` (margin_notes) down its flow past the
+// body's text that stands wholly over them, in the body's column run:
+// where the notes keep to the flow (an output without text boxes), a note
+// the reading order takes before the body beside it (a caption in the
+// left margin) reads where its height falls. Set first, it stood at its
+// height with all of the body under it, and the page ran over. Notes one
+// just under the other move together, each group to its own height; a
+// note that goes on from the text over it in its strip (a sidebar's list
+// reaching down beside the body) stays with it. False when no note moves.
+bool notes_at_height(page_model& page, const std::vector<int>& notes);
+
 // The body beside margin notes, with no other column beside it, is set
 // across the page again (between its own edges): the notes leave its flow.
 void settle_margin_notes(page_model& page);
