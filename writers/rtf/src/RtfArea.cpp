@@ -341,7 +341,29 @@ long c_rtfwritefilter::write_area_body(AreaRecords& rec, long from, long to) {
                 put(' ');
             }
         }
+        // In a section of columns a floating drawing is anchored at its
+        // paragraph's start: anchored many lines under the place it stands
+        // at (a picture's caption beside the text), it made LibreOffice
+        // balance the columns taller, and the page ran over.
+        const bool floats_first =
+            type == c_area::kMainText && !io.in_table && !io.in_textbox && io.section_columns >= 2;
+        // (Not past a break: what follows it stands in another column.)
+        if (floats_first) {
+            long i = body_from;
+            for (; i < text_end && err == 0; ++i) {
+                c_object* o = is_placeholder_code(rec.text()[i]) ? rec.object_at(i) : nullptr;
+                if (o == nullptr) continue;
+                const short kind = o->get_object_type();
+                if (kind == c_object::kSectionBreak || kind == c_object::kPageBreak ||
+                    kind == c_object::kColumnBreak)
+                    break;
+                if (kind == c_object::kGraphic && o->get_floating())
+                    err = write_object(o, rec, stylerecord{}, para);
+            }
+            floats_written_to_ = i;
+        }
         if (err == 0 && !area_ended) err = write_paragraph_runs(rec, para, body_from, text_end, &area_ended);
+        if (floats_first) floats_written_to_ = -1;
         wrote = true;
         if (type == c_area::kMainText && !io.in_table && !io.in_textbox) put_behind_pictures();
         if (err == 0 && !area_ended && !last_in_cell && !last_in_note) word(cw::kPar);
@@ -461,6 +483,11 @@ long c_rtfwritefilter::write_run_text(AreaRecords& rec, const stylerecord& style
                     io.section_text_start = i + 1;
                     *area_ended = true;
                     return 0;
+                }
+                if (i < floats_written_to_ && io.area_type == c_area::kMainText && !io.in_table &&
+                    !io.in_textbox && o->get_object_type() == c_object::kGraphic && o->get_floating()) {
+                    ++i;
+                    continue;
                 }
                 err = write_object(o, rec, style, para);
                 ++i;

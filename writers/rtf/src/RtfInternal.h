@@ -364,6 +364,9 @@ class c_rtfwritefilter {
     ControlWords words_;
     std::string script_;
     std::string behind_pictures_;
+    // The main text's floating drawings up to this position are written
+    // already, at the start of their paragraph (write_area_body).
+    long floats_written_to_ = -1;
     bool holding_ = false;  // writing into text set aside
     ScriptConverters converters_;
 };

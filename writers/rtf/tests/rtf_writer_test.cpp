@@ -1111,6 +1111,32 @@ void AddTextBoxPage(cofif_build::CofifBuilder& builder, int font, int64_t direct
                      100, 50);
 }
 
+// In a section of columns a text box the paragraph's end anchors (a
+// picture's caption beside its text) is written at the paragraph's start:
+// anchored many lines under its place, LibreOffice balanced the columns
+// taller and the page ran over. Elsewhere it stays where it is anchored.
+class RtfTextBoxAnchorTest : public RtfBench, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(RtfTextBoxAnchorTest, TextBoxesOpenTheirParagraphInColumns) {
+    const bool columns = GetParam();
+    int font = builder.add_font("Times", 20);
+    if (columns) builder.add_section(1, {{200, 0, 18}, {210, 0, 0}});
+    builder.add_text_box().add_paragraph().add_run("Boxed", font, 10);
+    AddTextBoxPage(builder, font, 0);
+    ASSERT_EQ(Write(), 0);
+    const std::string body = Body();
+    const size_t shape = body.find("{\\shp{"), text = body.find("{\\f0\\fs24 a}");
+    ASSERT_NE(shape, std::string::npos) << body;
+    ASSERT_NE(text, std::string::npos) << body;
+    EXPECT_EQ(shape < text, columns) << body;
+    EXPECT_EQ(shape, body.rfind("{\\shp{")) << body;  // written once
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RtfTextBoxAnchorTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& i) {
+                             return std::string(i.param ? "TwoColumns" : "OneColumn");
+                         });
+
 // A line the source ended inside the box's paragraph (a line feed) ends
 // with the line word, never a dropped byte that runs two words together.
 TEST_F(RtfWriterTest, TextBoxShapeHoldsItsArea) {
