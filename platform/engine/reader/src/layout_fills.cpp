@@ -443,6 +443,100 @@ void trim_fills_under_strokes(std::vector<shape>& shapes) {
     }
 }
 
+std::vector<shape> strokes_shown(const std::vector<shape>& shapes) {
+    if (shapes.size() > kMaxTrimmedShapes) return {};
+    std::vector<size_t> grounds;  // the opaque plain boxes, in the page's drawing order
+    for (size_t i = 0; i < shapes.size(); i++) {
+        const shape& f = shapes[i];
+        if (f.fill && f.gradient == 0 && f.alpha >= 0.99f && !f.cut && !f.cmds.empty() && box_path(f))
+            grounds.push_back(i);
+    }
+    if (grounds.empty()) return {};
+    struct piece {
+        float x0, y0, x1, y1;
+    };
+    std::vector<std::pair<size_t, std::vector<path_cmd>>> cut;  // the strokes' paths that show
+    for (size_t i = 0; i < shapes.size(); i++) {
+        const shape& s = shapes[i];
+        // A dashed line (a plot's grid line, a leader) stays whole under
+        // the labels set on it, as a clip's cut leaves it.
+        if (!s.stroke || s.fill || s.cmds.empty() || s.line_width <= 0 || s.dash != 0) continue;
+        if (std::none_of(grounds.begin(), grounds.end(), [&](size_t g) {
+                const rect& b = shapes[g].box;
+                return g > i && b.x0 < s.box.x1 && b.x1 > s.box.x0 && b.y0 < s.box.y1 && b.y1 > s.box.y0;
+            }))
+            continue;
+        // The path's straight steps; a curved one is left as drawn.
+        std::vector<piece> steps;
+        float sx = 0, sy = 0, cx = 0, cy = 0;
+        bool curved = false;
+        for (const path_cmd& c : s.cmds) {
+            if (c.op == path_op::curve) curved = true;
+            if (c.op == path_op::move) {
+                sx = cx = c.p[0];
+                sy = cy = c.p[1];
+            } else if (c.op == path_op::line || c.op == path_op::close) {
+                const float x = c.op == path_op::line ? c.p[0] : sx, y = c.op == path_op::line ? c.p[1] : sy;
+                if (x != cx || y != cy) steps.push_back({cx, cy, x, y});
+                cx = x;
+                cy = y;
+            }
+        }
+        if (curved || steps.empty()) continue;
+        const float half = s.line_width / 2;
+        std::vector<piece> shown;
+        bool hidden = false;
+        for (const piece& st : steps) {
+            const bool across = std::fabs(st.y0 - st.y1) <= kStrokeStraight;
+            const bool down = std::fabs(st.x0 - st.x1) <= kStrokeStraight;
+            if (!across && !down) {
+                shown.push_back(st);
+                continue;
+            }
+            // Along the step: [lo, hi] at `at`; the parts a box painted
+            // later covers from side to side of the pen.
+            const float at = across ? st.y0 : st.x0;
+            const float lo = across ? std::min(st.x0, st.x1) : std::min(st.y0, st.y1);
+            const float hi = across ? std::max(st.x0, st.x1) : std::max(st.y0, st.y1);
+            std::vector<std::pair<float, float>> covered;
+            for (size_t g : grounds) {
+                if (g <= i) continue;
+                const rect& b = shapes[g].box;
+                const float side0 = across ? b.y0 : b.x0, side1 = across ? b.y1 : b.x1;
+                if (side0 > at - half + kStrokeOver || side1 < at + half - kStrokeOver) continue;
+                const float a = std::max(lo, across ? b.x0 : b.y0), z = std::min(hi, across ? b.x1 : b.y1);
+                if (z > a) covered.push_back({a, z});
+            }
+            std::sort(covered.begin(), covered.end());
+            float from = lo;
+            auto show = [&](float a, float z) {
+                if (z - a <= kStrokeOver) return;
+                shown.push_back(across ? piece{a, at, z, at} : piece{at, a, at, z});
+            };
+            for (const auto& [a, z] : covered) {
+                if (a > from) show(from, a);
+                from = std::max(from, z);
+            }
+            show(from, hi);
+            if (!covered.empty()) hidden = true;
+        }
+        if (!hidden) continue;
+        std::vector<path_cmd> cmds;
+        for (const piece& st : shown) {
+            cmds.push_back({path_op::move, {st.x0, st.y0}});
+            cmds.push_back({path_op::line, {st.x1, st.y1}});
+        }
+        cut.emplace_back(i, std::move(cmds));
+    }
+    if (cut.empty()) return {};
+    std::vector<shape> out = shapes;
+    for (auto& [i, cmds] : cut) {
+        out[i].cmds = std::move(cmds);
+        out[i].cut = true;
+    }
+    return out;
+}
+
 bool abutting(const rect& a, const rect& b) {
     const auto near = [](float u, float v) { return std::fabs(u - v) <= kFillSlack; };
     const auto meet = [](float lo0, float hi0, float lo1, float hi1) {

@@ -2190,7 +2190,12 @@ void build_page(const rd_page& p, int number, font_table& fonts, page_model& pag
     const std::vector<rect> drawn = drawn_marks(shapes, lines);
     tab_across_marks(lines, drawn);
     join_across_marks(lines, drawn);
-    page.tables = find_tables(shapes, lines, p.width, p.height, drawn);
+    {
+        // The tables' rules are those that show; the drawings keep their
+        // paths as drawn.
+        const std::vector<shape> shown = strokes_shown(shapes);
+        page.tables = find_tables(shown.empty() ? shapes : shown, lines, p.width, p.height, drawn);
+    }
     // Numbers each in a cell the grid draws round it (a sheet printed with
     // its row headings) are the table's text, not the page's line numbers.
     for (size_t k = line_numbers.size(); k-- > 0;)

@@ -2599,6 +2599,45 @@ TEST(TrimFillsUnderStrokes, AWhiteBorderOverATilesEdgeHidesItsStrip) {
     }
 }
 
+// An outline's sides under an opaque box painted after it (a caption's
+// ground over a drawing's corner) are hidden there: the rules the page
+// shows end at the box. A box painted first, one covering half the pen,
+// a translucent one or a dashed outline leave the rules whole; a box across
+// a side's middle leaves it one rule, as a clip's cut does.
+TEST(StrokesShown, AnOutlineUnderALaterBoxEndsAtIt) {
+    shape outline = cornered_box({100, 100, 200, 200}, 0);
+    outline.fill = false;
+    outline.stroke = true;
+    outline.line_width = 1;
+    shape dashed = outline;
+    dashed.dash = 26;
+    shape faint = cornered_box({80, 80, 150, 130}, 0xFFFF00);
+    faint.alpha = 0.5f;
+    struct {
+        const char* name;
+        std::vector<shape> shapes;
+        float top;  // of the rule down the outline's left side
+    } cases[] = {
+        {"a box over its corner", {outline, cornered_box({80, 80, 150, 130}, 0xFFFF00)}, 130},
+        {"the box painted first", {cornered_box({80, 80, 150, 130}, 0xFFFF00), outline}, 100},
+        {"a box over half the pen", {outline, cornered_box({80, 80, 100, 130}, 0xFFFF00)}, 100},
+        {"a translucent box", {outline, faint}, 100},
+        {"a dashed outline", {dashed, cornered_box({80, 80, 150, 130}, 0xFFFF00)}, 100},
+        {"a box across the side's middle", {outline, cornered_box({80, 140, 150, 160}, 0xFFFF00)}, 100},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<shape> shown = strokes_shown(c.shapes);
+        const std::vector<segment> rules = rules_from_shapes(shown.empty() ? c.shapes : shown);
+        const auto left = std::find_if(rules.begin(), rules.end(), [](const segment& r) {
+            return !r.horizontal() && std::fabs(r.x0 - 100) < 0.5f;
+        });
+        ASSERT_NE(left, rules.end());
+        EXPECT_NEAR(left->y0, c.top, 0.5f);
+        EXPECT_NEAR(left->y1, 200, 0.5f);
+    }
+}
+
 // A shaded heading row and one shaded cell become cell backgrounds and
 // leave the drawings; a box larger than the table, a white fill and a
 // round shape stay drawings and colour no cell.

@@ -862,6 +862,13 @@ void take_cell_fills(std::vector<shape>& shapes, std::vector<table>& tables);
 // the stroke as a thin rule where a program blends the two edges.
 void trim_fills_under_strokes(std::vector<shape>& shapes);
 
+// The parts of a stroke's straight lines that an opaque box painted later
+// covers from side to side (a caption's ground over a drawing's outline)
+// do not show: `shapes` with each such stroke keeping only the parts that
+// do, as a clip would have cut it (`cut`); empty when none is hidden. A
+// hidden outline would else rule the box over it into cells.
+std::vector<shape> strokes_shown(const std::vector<shape>& shapes);
+
 // Plain coloured rectangles behind a run of one line's text give the run
 // their colour as its background (a highlight), and are marked `highlight`.
 // Those hardly wider than their words are marked `tag` too.
