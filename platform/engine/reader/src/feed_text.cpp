@@ -302,7 +302,15 @@ std::vector<int32_t> feeder::tab_stops(const paragraph& p, float origin) {
             const bool hang = &l == &p.lines.front() && (p.lines.size() > 1 || p.first_indent < 0) &&
                               std::fabs(l.glyphs[i + 1].box.x0 - hang_x) <= kFlushTolerance;
             bool flush = last && !hang && l.box.x1 >= p.column.x1 - kFlushTolerance;
-            long pos = std::lround((leader || flush ? l.box.x1 : l.glyphs[i + 1].box.x0) - origin);
+            // What follows the tab set right to left (a glyph after its
+            // first stands wholly left of it) begins at its leftmost glyph
+            // before the next tab: a stop at its first, its right end,
+            // pushed the run past the line.
+            float next_x = l.glyphs[i + 1].box.x0;
+            for (size_t k = i + 2; k < l.glyphs.size() && l.glyphs[k].c != U'\t'; k++)
+                if (l.glyphs[k].box.x1 <= l.glyphs[i + 1].box.x0)
+                    next_x = std::min(next_x, l.glyphs[k].box.x0);
+            long pos = std::lround((leader || flush ? l.box.x1 : next_x) - origin);
             if (pos <= 0 || pos > 32000) continue;
             int32_t kind = leader ? kRightDotTab : flush ? kRightTab : kLeftTab;
             stops.push_back(int32_t((uint32_t(pos) << 16) | uint32_t(kind)));

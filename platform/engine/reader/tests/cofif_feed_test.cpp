@@ -3607,6 +3607,34 @@ TEST(BuildCofif, ALetterheadsNameJoinsTheAddressLineItSitsOn) {
     }
 }
 
+// Text set right to left after a tab (Arabic beside English on a form's
+// bar) begins at its left end, where its last letter stands: a stop at its
+// first letter, its right end, pushed it past the line.
+TEST(BuildCofif, ATabToTextSetRightToLeftStopsAtItsLeftEnd) {
+    for (const bool right_to_left : {false, true}) {
+        SCOPED_TRACE(right_to_left ? "right to left" : "left to right");
+        paragraph p = para(U"Name\tabcd", 0, 72, 100);
+        std::vector<glyph>& g = p.lines[0].glyphs;
+        for (size_t k = 5; k < g.size(); k++) {
+            const float x = right_to_left ? 318 - 6 * float(k - 5) : 300 + 6 * float(k - 5);
+            g[k].box.x0 = x;
+            g[k].box.x1 = x + 6;
+        }
+        p.lines[0].box.x1 = p.box.x1 = 324;
+        document_model doc = one_page({font_info{}}, {p});
+        char** built = nullptr;
+        ASSERT_EQ(build_cofif(doc, {}, &built), 0);
+        c_area** areas = nullptr;
+        reinterpret_cast<c_cofifdata*>(*built)->get_area(&areas);
+        char** records =
+            tv::load_ptr<char**>(*tv::load_ptr<char**>(reinterpret_cast<char*>(*areas) + c_area::kParaOff));
+        const char* first = *records;
+        ASSERT_EQ(tv::read_u16_le(first + c_para::kTabCountOff), 1);
+        EXPECT_EQ(**tv::load_ptr<int32_t**>(first + c_para::kTabsOff) >> 16, 300 - 72);
+        cofif_dispose_document(built);
+    }
+}
+
 // A band's title large at its left and a small label on its baseline at
 // the band's right end: the label stands at a tab, two ems of the title's
 // size and less apart as it is. At a word space, or with sizes close, the
