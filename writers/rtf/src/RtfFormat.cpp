@@ -315,8 +315,11 @@ void c_rtfwritefilter::rtf_write_changed_para(const pararecord& p, long mask) {
             word(cw::kBorderSpace, b.spacing * 20L);
         }
     }
-    if ((mask & para_mask::kTabs) && !list_mode) {
+    if (mask & para_mask::kTabs) {
         for (int32_t tab : p.tabs) {
+            // In a list the label's tab goes to where the text starts (the
+            // list tab below); the stops past it are the text's own.
+            if (list_mode && (tab >> 16) <= p.lm) continue;
             int kind = tab & 0x0F;
             int leader = (tab >> 4) & 0x03;
             if (leader == 1) word(cw::kLeaderHyphen);

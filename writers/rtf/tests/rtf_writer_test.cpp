@@ -724,12 +724,15 @@ namespace rtf_test {
 namespace {
 
 // A hung label keeps its indents in its level; a label that stands at its
-// text's indent takes its place from the paragraph.
+// text's indent takes its place from the paragraph. Tab stops past the
+// text's start are the text's own: the paragraph keeps them (without them
+// a form's answer columns fell to the default stops).
 struct ListCase {
     const char* name;
     double left, indent;
     const char* level_indents;
-    const char* paragraph_indents;
+    const char* paragraph;  // its words before the text
+    std::vector<int32_t> tabs = {};
 };
 
 class RtfListTest : public RtfBench, public ::testing::WithParamInterface<ListCase> {};
@@ -744,6 +747,7 @@ TEST_P(RtfListTest, ListLabelsBecomeListLevels) {
     ParagraphStyle item;
     item.left = c.left;
     item.indent = c.indent;
+    item.tabs = c.tabs;
     RunStyle label;
     label.font = font;
     builder.add_page().add_paragraph(item).set_list(id, 0, "\xa5\t", label).add_run("First", font, 12);
@@ -756,7 +760,7 @@ TEST_P(RtfListTest, ListLabelsBecomeListLevels) {
         " }{\\listname ;}\\listid1}}"
         "{\\*\\listoverridetable{\\listoverride\\listid1\\listoverridecount0\\ls1}}");
     // The label's text is gone from the paragraph, which names its list.
-    ExpectInBody(std::string("\\pard") + c.paragraph_indents + "\\ls1\\ilvl0 {\\f0\\fs24 First}\\par");
+    ExpectInBody(std::string("\\pard") + c.paragraph + " {\\f0\\fs24 First}\\par");
 }
 
 // A numbered level whose text is its first label ("1.") numbers every item:
@@ -778,11 +782,18 @@ TEST_F(RtfBench, NumberedLabelTextBecomesTheLevelsNumber) {
         "{\\levelnumbers\\'01;}");
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, RtfListTest,
-                         ::testing::Values(ListCase{"Hung", 36, 18, "\\li720\\fi-360\\jclisttab\\tx720",
-                                                    "\\li720\\fi-360"},
-                                           ListCase{"AtTheText", 28, 28, "\\jclisttab\\tx560", "\\li560"}),
-                         [](const ::testing::TestParamInfo<ListCase>& i) { return i.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RtfListTest,
+    ::testing::Values(ListCase{"Hung", 36, 18, "\\li720\\fi-360\\jclisttab\\tx720",
+                               "\\li720\\fi-360\\ls1\\ilvl0"},
+                      ListCase{"AtTheText", 28, 28, "\\jclisttab\\tx560", "\\li560\\ls1\\ilvl0"},
+                      ListCase{"WithStopsOfItsText",
+                               36,
+                               18,
+                               "\\li720\\fi-360\\jclisttab\\tx720",
+                               "\\li720\\fi-360\\tx4000\\tqr\\tx6000\\ls1\\ilvl0\\jclisttab\\tx720",
+                               {36 << 16 | 6, 200 << 16 | 6, 300 << 16 | 8}}),
+    [](const ::testing::TestParamInfo<ListCase>& i) { return i.param.name; });
 
 }  // namespace
 }  // namespace rtf_test
