@@ -192,7 +192,7 @@ long LabelCutter::cut(long j) {
         if (long rc = new_handle(cb_, size, &new_unicode); rc != 0) return give_back(rc);
     }
     char** para_tabs = para ? slot(para, c_para::kTabsOff) : nullptr;
-    if (takes_indents && indents_ == kParagraphKeepsIndents && para_tabs != nullptr) {
+    if (takes_indents && para_tabs != nullptr) {
         if (long rc = copy_handle(cb_, para_tabs, &tab_copy); rc != 0) return give_back(rc);
     }
     if (new_level) {
@@ -239,16 +239,16 @@ long LabelCutter::cut(long j) {
         std::memcpy(to + c_para::kLeftOff, para + c_para::kLeftOff, 4);
         std::memcpy(to + c_para::kIndentOff, para + c_para::kIndentOff, 4);
         std::memcpy(to + c_para::kTabCountOff, para + c_para::kTabCountOff, 2);
+        // The paragraph keeps its tab stops in either case: readers that
+        // take no stops from a level lost those of its text (a form's
+        // answer columns, an agenda's dotted leaders) on the level's first
+        // paragraph.
         if (indents_ == kParagraphGivesIndents) {
             tv::store_le<int32_t>(para + c_para::kLeftOff, 0);
             tv::store_le<int32_t>(para + c_para::kIndentOff, 0);
-            tv::store_le<uint16_t>(para + c_para::kTabCountOff, 0);
-            set_slot(to, c_para::kTabsOff, para_tabs);
-            set_slot(para, c_para::kTabsOff, nullptr);
-        } else {
-            set_slot(to, c_para::kTabsOff, tab_copy);
-            tab_copy = nullptr;
         }
+        set_slot(to, c_para::kTabsOff, tab_copy);
+        tab_copy = nullptr;
     }
 
     shift_u32(cb_, starts, c_ptobuf::kRecordSize, c_ptobuf::kTextIndexOff, c);

@@ -177,7 +177,8 @@ TEST_F(Cut, LabelsLeaveTheTextAndEverythingBehindMovesBack) {
     EXPECT_EQ(tv::read_i64_le(*note + note_layout::kLengthOff), 5);
 
     // One record per (list, level), with the label's format and the indents
-    // of the level's first paragraph, which gives them up.
+    // of the level's first paragraph, which gives them up; its tab stops it
+    // keeps, the level holding a copy.
     ASSERT_EQ(labels.count(), 2);
     list_paragraph_record first = labels.at(0), second = labels.at(1);
     EXPECT_EQ(first.list_id, 1);
@@ -194,7 +195,9 @@ TEST_F(Cut, LabelsLeaveTheTextAndEverythingBehindMovesBack) {
     EXPECT_EQ(second.level_no, 1);
     EXPECT_EQ(second.level_para.left, 72 << 16);
     EXPECT_EQ(after.para_left, (std::vector<int32_t>{0, 0, 40 << 16, 0, 0}));
-    EXPECT_EQ(after.para_tabs, (std::vector<uint16_t>{0, 0, 0, 0, 0}));
+    EXPECT_EQ(after.para_tabs, (std::vector<uint16_t>{0, 1, 0, 0, 0}));
+    const char* para1 = *Records(Slot(reinterpret_cast<char*>(*doc.areas()), c_area::kParaOff)) + 100;
+    EXPECT_NE(first.level_para.tabs, tv::load_ptr<int32_t**>(para1 + c_para::kTabsOff));
 }
 
 TEST_F(Cut, TheRtfWritersParagraphsKeepTheirIndents) {

@@ -120,7 +120,8 @@ static_assert(offsetof(list_paragraph_record, para_taken) == 188);
 
 // Whether a list paragraph hands its indents over to its level (the Word
 // binary writer: its level definitions carry them) or keeps them as well
-// (the RTF writer).
+// (the RTF writer). Its tab stops it keeps either way, the level taking a
+// copy.
 enum : unsigned char { kParagraphKeepsIndents = 0, kParagraphGivesIndents = 1 };
 
 // Gives every list of the document's areas (when lists_in_areas) and table
