@@ -3299,6 +3299,16 @@ void finish(paragraph& p, const rect& col, float measure_x1 = -1) {
         p.right_indent = p.alignment == align::right && own_right ? col.x1 - p.box.x1 : 0;
     }
     if (rtl_item) p.right_indent = std::max(0.0f, col.x1 - p.lines[0].box.x1);
+    // A lone right-to-left line starts at its right end: set flush there
+    // at its place, as a left-to-right one is set from its left, its
+    // closing stop stays at its left end (set from the left, the output
+    // reads it left to right and moves the stop to the right end).
+    if (n == 1 && p.alignment == align::left && !tabbed && !lone_item && p.lines[0].horizontal &&
+        reading_side(p.lines[0]) > 0) {
+        p.alignment = align::right;
+        p.left_indent = p.first_indent = 0;
+        p.right_indent = std::max(0.0f, col.x1 - p.box.x1);
+    }
     // A centred pair keeps its two lines: indents hold them to their width,
     // with room for a face a little wider.
     if (p.alignment == align::centre && pair) {

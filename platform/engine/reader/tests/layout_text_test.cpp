@@ -367,6 +367,32 @@ TEST(RightToLeftParagraphs, ParagraphsApartByTheirLead) {
     EXPECT_LE(paras[2].left_indent, 5);
 }
 
+// A lone line set in from the column's right edge stands at its start: a
+// Hebrew one flush right at its place (set from the left, the output would
+// read it left to right and move its closing stop to the right end), a
+// Latin one at its left.
+TEST(RightToLeftParagraphs, ALoneLineSetInStandsAtItsStart) {
+    const rect col{20, 0, 200, 800};
+    const struct {
+        const char* name;
+        text_line line;
+        align alignment;
+        float left, right;
+    } cases[] = {
+        {"Hebrew", hebrew_line(120, 170, 100), align::right, 0, 30},
+        {"Latin", make_line(U"abc def", 120, 100), align::left, 100, 45},
+    };
+    for (const auto& c : cases) {
+        text_line l = c.line;
+        l.horizontal = true;
+        const std::vector<paragraph> paras = build_paragraphs({l}, col);
+        ASSERT_EQ(paras.size(), 1u) << c.name;
+        EXPECT_EQ(paras[0].alignment, c.alignment) << c.name;
+        EXPECT_NEAR(paras[0].left_indent, c.left, 1) << c.name;
+        EXPECT_NEAR(paras[0].right_indent, c.right, 1) << c.name;
+    }
+}
+
 // A row's pieces read the way its first letters say, the row judged whole:
 // an e-mail address left of a Hebrew address reads after it, however many
 // its Latin letters, where the text around is Hebrew; a Latin word between
