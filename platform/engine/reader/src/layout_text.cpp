@@ -130,6 +130,7 @@ constexpr float kSizeStep = 0.08f;          // share of the larger size: lines s
 constexpr float kSmallCapLeast = 0.6f;      // a small capital's size over its full one's, at least
 constexpr float kSmallCapMost = 0.85f;      // and at most
 constexpr float kSameSizePt = 0.125f;       // points glyphs of one size may differ by
+constexpr float kWiderFaceRoomEm = 0.5f;    // em a ragged edge leaves for a face a little wider
 constexpr float kShortLine = 0.15f;         // share of the column a line ends short of its edge
 constexpr float kFitSlack = 0.5f;           // points a word must fit by to have fit at a line's end
 constexpr size_t kMeasureLines = 3;         // lines that reach a run's widest, at least, to show its measure
@@ -3302,11 +3303,21 @@ void finish(paragraph& p, const rect& col, float measure_x1 = -1) {
     // A lone right-to-left line starts at its right end: set flush there
     // at its place, as a left-to-right one is set from its left, its
     // closing stop stays at its left end (set from the left, the output
-    // reads it left to right and moves the stop to the right end).
-    if (n == 1 && p.alignment == align::left && !tabbed && !lone_item && p.lines[0].horizontal &&
+    // reads it left to right and moves the stop to the right end). So do
+    // right-to-left lines that end together there and start apart, ragged
+    // at the left (a paragraph set in a cell short of its edge).
+    bool ragged_left = false, ends_together = true;
+    for (const text_line& l : p.lines) {
+        ragged_left = ragged_left || !near(l.box.x0, p.box.x0, tol);
+        ends_together = ends_together && l.horizontal && near(l.box.x1, p.box.x1, tol);
+    }
+    if ((n == 1 || ragged_left) && ends_together && p.alignment == align::left && !tabbed && !lone_item &&
         reading_side(p.lines[0]) > 0) {
         p.alignment = align::right;
-        p.left_indent = p.first_indent = 0;
+        // Lines the page broke short of the column's left edge break there
+        // again, with room for a face a little wider.
+        p.left_indent = n > 1 ? std::max(0.0f, p.box.x0 - col.x0 - kWiderFaceRoomEm * size) : 0.0f;
+        p.first_indent = 0;
         p.right_indent = std::max(0.0f, col.x1 - p.box.x1);
     }
     // A centred pair keeps its two lines: indents hold them to their width,

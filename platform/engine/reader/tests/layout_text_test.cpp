@@ -370,22 +370,28 @@ TEST(RightToLeftParagraphs, ParagraphsApartByTheirLead) {
 // A lone line set in from the column's right edge stands at its start: a
 // Hebrew one flush right at its place (set from the left, the output would
 // read it left to right and move its closing stop to the right end), a
-// Latin one at its left.
-TEST(RightToLeftParagraphs, ALoneLineSetInStandsAtItsStart) {
+// Latin one at its left. So do Hebrew lines that end together there,
+// breaking again where the page broke them at the left.
+TEST(RightToLeftParagraphs, LinesSetInFromTheRightStandAtTheirStart) {
     const rect col{20, 0, 200, 800};
     const struct {
         const char* name;
-        text_line line;
+        std::vector<text_line> lines;
         align alignment;
         float left, right;
     } cases[] = {
-        {"Hebrew", hebrew_line(120, 170, 100), align::right, 0, 30},
-        {"Latin", make_line(U"abc def", 120, 100), align::left, 100, 45},
+        {"Hebrew", {hebrew_line(120, 170, 100)}, align::right, 0, 30},
+        {"Latin", {make_line(U"abc def", 120, 100)}, align::left, 100, 45},
+        {"two Hebrew lines ending together, ragged at the left",
+         {hebrew_line(40, 190, 100), hebrew_line(110, 190, 112)},
+         align::right,
+         15,
+         10},
     };
     for (const auto& c : cases) {
-        text_line l = c.line;
-        l.horizontal = true;
-        const std::vector<paragraph> paras = build_paragraphs({l}, col);
+        std::vector<text_line> lines = c.lines;
+        for (text_line& l : lines) l.horizontal = true;
+        const std::vector<paragraph> paras = build_paragraphs(lines, col);
         ASSERT_EQ(paras.size(), 1u) << c.name;
         EXPECT_EQ(paras[0].alignment, c.alignment) << c.name;
         EXPECT_NEAR(paras[0].left_indent, c.left, 1) << c.name;
