@@ -32,6 +32,8 @@ constexpr float kHighlightText = 0.6f;
 // and its words stand no further apart than this (a row's cells do).
 constexpr float kTagMargin = 1.5f;
 constexpr float kTagGap = 1.0f;
+// A chip's ground is at most this many of its text's sizes tall.
+constexpr float kChipHeight = 1.4f;
 // Points of white a ground's padding keeps past its words on each side,
 // more than; and points the two sides' whites differ by, at most.
 constexpr float kPaddingLeast = 0.5f;
@@ -1017,7 +1019,13 @@ void mark_highlights(std::vector<text_line>& lines, std::vector<shape>& shapes) 
             if (!fits(l.size(), l.box) && !(smaller && fits(largest, words))) continue;
             const float size = smaller ? largest : l.size();
             // A band much wider than its text (a heading bar) is a drawing.
-            if (marked.width() < kHighlightText * s.box.width()) continue;
+            // A chip round a letter or two (a form guide's W, D, L) is as
+            // wide beside so little text, yet reaches hardly past it and is
+            // no taller than its line; a badge padded all round is a box.
+            if (marked.width() < kHighlightText * s.box.width() &&
+                (std::max(marked.x0 - s.box.x0, s.box.x1 - marked.x1) > kTagMargin * size ||
+                 s.box.height() > kChipHeight * size))
+                continue;
             // So is a dark band under light letters that reaches well past
             // them (a section's heading bar, white on a dark ground): it is
             // a shaded cell's, as other bars are.

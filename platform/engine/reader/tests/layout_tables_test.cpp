@@ -3107,6 +3107,35 @@ TEST(MarkHighlights, SmallerWordsOnAGroundOfTheirHeight) {
     }
 }
 
+// A form guide's chip, a fixed width round one narrow letter and no taller
+// than its line, shades the letter however little of the chip it fills; a
+// badge padded all round its number, or a ground reaching well past its
+// letter, stays a drawing.
+TEST(MarkHighlights, AChipRoundOneLetterShadesIt) {
+    struct {
+        const char* name;
+        std::u32string text;
+        float size;
+        rect ground;
+        bool marked;
+    } cases[] = {
+        // "L" is x = 100 to 103.5, 94.4 to 101.4 high.
+        {"a chip", U"L", 7, {100, 93.5f, 109, 101.7f}, true},
+        {"a ground reaching well past", U"L", 7, {100, 93.5f, 125, 101.7f}, false},
+        // "42" is x = 100 to 126, 79.2 to 105.2 high.
+        {"a padded badge", U"42", 26, {86, 71.2f, 140, 113.2f}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<text_line> lines = {make_line(c.text, 100, 100, c.size)};
+        std::vector<shape> shapes = {
+            painted_rect(c.ground.x0, c.ground.y0, c.ground.x1, c.ground.y1, 0xBB0000)};
+        mark_highlights(lines, shapes);
+        EXPECT_EQ(shapes[0].highlight, c.marked);
+        EXPECT_EQ(lines[0].glyphs[0].background, c.marked ? 0xBB0000u : 0xFFFFFFFFu);
+    }
+}
+
 // Inline code on a ground that reaches past its words by its padding on
 // both sides: the blank the page's white leaves in the padding, between
 // the code and a full stop set right after the ground, is none of the
