@@ -621,18 +621,40 @@ std::vector<table> tables_from_rules(const std::vector<segment>& drawn) {
                     if (!open) break;
                     r2++;
                 }
-                for (size_t rr = r; rr < r2; rr++)
-                    for (size_t cc = c; cc < c2; cc++) used[rr * cols + cc] = 1;
-                table_cell cell;
-                cell.row = int(r);
-                cell.col = int(c);
-                cell.row_span = int(r2 - r);
-                cell.col_span = int(c2 - c);
-                cell.box = {cx[c], cy[r], cx[c2], cy[r2]};
-                t.cells.push_back(std::move(cell));
+                // A side drawn above and below a stretch of white (a
+                // bracket's two connectors, the next round's line between
+                // them) is no border of one cell: the cell parts wherever
+                // a side of it changes.
+                auto holed = [&](size_t side) {
+                    size_t changes = 0;
+                    for (size_t rr = r + 1; rr < r2; rr++) changes += vwall(rr, side) != vwall(rr - 1, side);
+                    return changes >= 2 && vwall(r, side) && vwall(r2 - 1, side);
+                };
+                const bool part = holed(c) || holed(c2);
+                for (size_t top = r; top < r2;) {
+                    size_t end = top + 1;
+                    while (part && end < r2 && vwall(end, c) == vwall(top, c) &&
+                           vwall(end, c2) == vwall(top, c2))
+                        end++;
+                    if (!part) end = r2;
+                    for (size_t rr = top; rr < end; rr++)
+                        for (size_t cc = c; cc < c2; cc++) used[rr * cols + cc] = 1;
+                    table_cell cell;
+                    cell.row = int(top);
+                    cell.col = int(c);
+                    cell.row_span = int(end - top);
+                    cell.col_span = int(c2 - c);
+                    cell.box = {cx[c], cy[top], cx[c2], cy[end]};
+                    t.cells.push_back(std::move(cell));
+                    top = end;
+                }
             }
         // A plain frame around text is one cell, not a table.
         if (t.cells.size() < 2) continue;
+        // Parted cells came before their row's others: back in reading order.
+        std::stable_sort(t.cells.begin(), t.cells.end(), [](const table_cell& a, const table_cell& b) {
+            return a.row != b.row ? a.row < b.row : a.col < b.col;
+        });
         out.push_back(std::move(t));
     }
     std::sort(out.begin(), out.end(), [](const table& a, const table& b) { return a.box.y0 < b.box.y0; });

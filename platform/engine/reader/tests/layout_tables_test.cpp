@@ -259,6 +259,41 @@ TEST(TablesFromRules, GridWithSpans) {
     }
 }
 
+// A knockout draw of four framed on its left: names on the lines at 20,
+// 40, 60 and 80, pairs joined at x = 100, the semi-finals' lines at 30 and
+// 70 joined at x = 200. The semi-finals' cell beside the white between the
+// first round's two connectors parts at their ends, so its side is drawn
+// where they are and nowhere else; a side drawn all along keeps it whole.
+TEST(TablesFromRules, ACellPartsWhereItsSideHasAGap) {
+    const std::vector<segment> draw = {
+        {0, 20, 100, 20, 1, 0},   {0, 40, 100, 40, 1, 0},   {0, 60, 100, 60, 1, 0},
+        {0, 80, 100, 80, 1, 0},   {100, 30, 200, 30, 1, 0}, {100, 70, 200, 70, 1, 0},
+        {200, 50, 300, 50, 1, 0}, {200, 30, 200, 70, 1, 0}, {0, 20, 0, 80, 1, 0},
+    };
+    struct {
+        const char* name;
+        std::vector<segment> joins;  // at x = 100
+        float y0, y1;                // of the cell holding (150, 50)
+    } cases[] = {
+        {"connectors above and below a gap", {{100, 20, 100, 40, 1, 0}, {100, 60, 100, 80, 1, 0}}, 40, 60},
+        {"a side drawn all along", {{100, 20, 100, 80, 1, 0}}, 30, 70},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<segment> rules = draw;
+        rules.insert(rules.end(), c.joins.begin(), c.joins.end());
+        const std::vector<table> tables = tables_from_rules(rules);
+        ASSERT_EQ(tables.size(), 1u);
+        const auto cell =
+            std::find_if(tables[0].cells.begin(), tables[0].cells.end(), [](const table_cell& k) {
+                return k.box.x0 < 150 && k.box.x1 > 150 && k.box.y0 < 50 && k.box.y1 > 50;
+            });
+        ASSERT_NE(cell, tables[0].cells.end());
+        EXPECT_NEAR(cell->box.y0, c.y0, 1);
+        EXPECT_NEAR(cell->box.y1, c.y1, 1);
+    }
+}
+
 TEST(TablesFromRules, FramesAndLoneRulesAreNoTables) {
     EXPECT_TRUE(tables_from_rules(grid_rules({0, 100}, {0, 50})).empty());  // a frame: one cell
     EXPECT_TRUE(tables_from_rules({{0, 0, 100, 0, 1, 0}, {0, 20, 100, 20, 1, 0}}).empty());
