@@ -2635,16 +2635,33 @@ std::vector<table> tables_from_alignment(std::vector<text_line>& lines, std::vec
     // not a table: set in the flow, it would push the figure off its page.
     // So is one that holds only spaces (the blanks a printed web page sets
     // between the groups of a date's letter boxes): a table stands in the
-    // flow under the text beside it, a row lower than on the page.
+    // flow under the text beside it, a row lower than on the page. Rows of
+    // a box or two each, about as tall as the label beside and with not a
+    // letter in them, are a form's amounts left to fill in.
+    auto labelled_rows = [&](const table& t) {
+        constexpr float kLabelShare = 0.5f;  // of a row's height its label's line takes, at least
+        if (t.rows() < 2 || t.cols() > 2 || t.borders.empty()) return false;
+        for (const text_line& l : lines)
+            for (const glyph& g : l.glyphs)
+                if (g.c != U' ' && g.box.cx() > t.box.x0 && g.box.cx() < t.box.x1 && g.box.cy() > t.box.y0 &&
+                    g.box.cy() < t.box.y1)
+                    return false;
+        for (int r = 0; r < t.rows(); r++)
+            if (!label_beside({t.box.x0, t.row_y[size_t(r)], t.box.x1, t.row_y[size_t(r) + 1]}, lines,
+                              kLabelShare))
+                return false;
+        return true;
+    };
     found.erase(std::remove_if(found.begin(), found.end(),
                                [&](const table& t) {
-                                   return std::none_of(lines.begin(), lines.end(), [&](const text_line& l) {
-                                       const float cx = l.box.cx(), cy = l.box.cy();
-                                       return cx > t.box.x0 && cx < t.box.x1 && cy > t.box.y0 &&
-                                              cy < t.box.y1 &&
-                                              std::any_of(l.glyphs.begin(), l.glyphs.end(),
-                                                          [](const glyph& g) { return g.c != U' '; });
-                                   });
+                                   return !labelled_rows(t) &&
+                                          std::none_of(lines.begin(), lines.end(), [&](const text_line& l) {
+                                              const float cx = l.box.cx(), cy = l.box.cy();
+                                              return cx > t.box.x0 && cx < t.box.x1 && cy > t.box.y0 &&
+                                                     cy < t.box.y1 &&
+                                                     std::any_of(l.glyphs.begin(), l.glyphs.end(),
+                                                                 [](const glyph& g) { return g.c != U' '; });
+                                          });
                                }),
                 found.end());
     if (lines.size() > k_max_lines) return found;

@@ -2730,6 +2730,19 @@ size_t nearest(const std::vector<float>& bounds, float v) {
     return best;
 }
 
+}  // namespace
+
+bool label_beside(const rect& box, const std::vector<text_line>& lines, float least_share) {
+    constexpr float kLabelGap = 120.0f;  // points between a label and its box, at most
+    return std::any_of(lines.begin(), lines.end(), [&](const text_line& l) {
+        return l.horizontal && l.box.cy() > box.y0 && l.box.cy() < box.y1 && l.box.x1 <= box.x0 + 1 &&
+               l.box.height() >= least_share * box.height() && l.box.x1 >= box.x0 - kLabelGap &&
+               std::any_of(l.glyphs.begin(), l.glyphs.end(), [](const glyph& g) { return g.c != U' '; });
+    });
+}
+
+namespace {
+
 // The grid of one group of fills, or false where they make none: every
 // fill on the grid's bounds, no two over one place, most of the grid
 // covered and most fills holding text. Boxes drawn round (`drawn`) may
@@ -2737,7 +2750,6 @@ size_t nearest(const std::vector<float>& bounds, float v) {
 // boxes for amounts yet to be filled in.
 bool grid_of_fills(const std::vector<rect>& fills, const std::vector<text_line>& lines, bool drawn,
                    table& t) {
-    constexpr float kLabelGap = 120.0f;  // points between a row's label and its boxes, at most
     std::vector<float> xs, ys;
     for (const rect& f : fills) {
         xs.insert(xs.end(), {f.x0, f.x1});
@@ -2745,12 +2757,7 @@ bool grid_of_fills(const std::vector<rect>& fills, const std::vector<text_line>&
     }
     std::vector<float> col_x = fill_bounds(xs), row_y = fill_bounds(ys);
     auto labelled = [&](const rect& f) {
-        return drawn && std::any_of(lines.begin(), lines.end(), [&](const text_line& l) {
-                   return l.horizontal && l.box.cy() > f.y0 && l.box.cy() < f.y1 &&
-                          l.box.x1 <= col_x.front() + 1 && l.box.x1 >= col_x.front() - kLabelGap &&
-                          std::any_of(l.glyphs.begin(), l.glyphs.end(),
-                                      [](const glyph& g) { return g.c != U' '; });
-               });
+        return drawn && label_beside({col_x.front(), f.y0, f.x1, f.y1}, lines);
     };
     if (col_x.size() < 3 || row_y.size() < 3) return false;
     const size_t cols = col_x.size() - 1, rows = row_y.size() - 1;

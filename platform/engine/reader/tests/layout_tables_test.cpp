@@ -1843,13 +1843,15 @@ TEST(FindTables, AFormsLabelsBesideItsBoxesJoinTheGrid) {
 // number, its words, its number by the box), all of which join the grid's
 // first column; and boxes left empty for amounts yet to be filled in,
 // which stay rows of the grid beside their labels rather than drawings
-// with the labels set as a column of their own.
+// with the labels set as a column of their own, even where none is
+// filled in.
 TEST(FindTables, AReturnsNumberedLinesJoinTheirAmountBoxes) {
     struct {
         const char* name;
         bool pieces;  // the line's number and words stand far left, apart from its number by the box
         int filled;   // rows whose boxes hold an amount
-    } cases[] = {{"labels in pieces", true, 4}, {"boxes mostly empty", false, 1}};
+    } cases[] = {
+        {"labels in pieces", true, 4}, {"boxes mostly empty", false, 1}, {"boxes all empty", false, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::string ink = "0.5 w 0 0 0 RG\n";

@@ -435,6 +435,12 @@ std::vector<segment> rules_from_shapes(const std::vector<shape>& shapes, bool ri
 std::vector<segment> without_stubs(const std::vector<segment>& rules, const std::vector<text_line>& lines,
                                    std::vector<rect>* strips = nullptr);
 
+// Whether a label stands left of `box` on its band (a form's line beside
+// the box to fill in): a line of some text whose middle lies within the
+// box's height, ending just before the box or a little way off, at least
+// `least_share` of the box's height tall.
+bool label_beside(const rect& box, const std::vector<text_line>& lines, float least_share = 0);
+
 // `rules` without the sides of small boxes that stand on their own (a
 // form's field boxes, a legend set into a frame's top edge): four rules of
 // the box's own extent, no taller than a field, with no rule ending inside
