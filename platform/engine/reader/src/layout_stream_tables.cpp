@@ -2473,15 +2473,58 @@ std::pair<size_t, size_t> paragraph_break(const std::vector<row>& rows, size_t a
     return {0, 0};
 }
 
+// Where a run's foot stands under a row of boxes that hold its rows
+// above (a fact sheet's key figures, each in its box): the first of the
+// rows wholly under the boxes' feet, set nearer the text under them than
+// the boxes over them, or 0. They head what follows (the section heads of
+// the columns below), no row of the boxes'.
+size_t foot_under_boxes(const std::vector<row>& rows, size_t a, size_t b, const std::vector<rect>& boxes) {
+    if (b >= rows.size()) return 0;
+    auto in = [](const word& w, const rect& x) {
+        return w.box.x0 >= x.x0 && w.box.x1 <= x.x1 && w.box.y0 >= x.y0 && w.box.y1 <= x.y1;
+    };
+    rect band = rows[a].box;
+    for (size_t r = a; r < b; r++) band.add(rows[r].box);
+    std::vector<const rect*> holding;
+    for (const rect& x : boxes)
+        for (size_t r = a; r < b && meets(x, band); r++)
+            if (std::any_of(rows[r].words.begin(), rows[r].words.end(),
+                            [&](const word& w) { return in(w, x); })) {
+                holding.push_back(&x);
+                break;
+            }
+    if (holding.size() < 2) return 0;
+    float top = holding.front()->y0, foot = holding.front()->y1;
+    for (const rect* x : holding) {
+        top = std::min(top, x->y0);
+        foot = std::max(foot, x->y1);
+    }
+    // Every word level with the boxes stands in one of them.
+    size_t h = a;
+    for (; h < b && rows[h].box.y0 < foot; h++)
+        for (const word& w : rows[h].words)
+            if (w.box.y1 > top &&
+                std::none_of(holding.begin(), holding.end(), [&](const rect* x) { return in(w, *x); }))
+                return 0;
+    if (h == a || h == b) return 0;
+    return rows[h].box.y0 - foot > rows[b].box.y0 - rows[b - 1].box.y1 ? h : 0;
+}
+
 // The candidate runs, each parted where blocks stand over a table that
-// keep none of its columns; a part of too few rows of several cells for a
-// table is left as text.
+// keep none of its columns, or where its foot heads what follows under a
+// row of `boxes`; a part of too few rows of several cells for a table is
+// left as text.
 std::vector<std::pair<size_t, size_t>> table_runs(const std::vector<row>& rows,
-                                                  const std::vector<const text_line*>& lines) {
+                                                  const std::vector<const text_line*>& lines,
+                                                  const std::vector<rect>& boxes) {
     std::vector<std::pair<size_t, size_t>> runs = candidate_runs(rows), out;
     while (!runs.empty()) {
         auto [a, b] = runs.back();
         runs.pop_back();
+        if (const size_t h = foot_under_boxes(rows, a, b, boxes)) {
+            if (multi_cell_rows(rows, a, h) >= k_min_rows) runs.push_back({a, h});
+            continue;
+        }
         table whole;
         if (const auto [p, q] = paragraph_break(rows, a, b);
             q > p && table_of_run(rows, a, b, lines, whole)) {
@@ -2630,7 +2673,7 @@ std::vector<std::vector<const text_line*>> apart_at_rules(const std::vector<cons
 
 std::vector<table> tables_from_alignment(std::vector<text_line>& lines, std::vector<table> found,
                                          float page_width, const std::vector<segment>& rules,
-                                         const std::vector<rect>& charts) {
+                                         const std::vector<rect>& charts, const std::vector<rect>& boxes) {
     // A drawn grid that holds no text (the mesh of a figure) is a drawing,
     // not a table: set in the flow, it would push the figure off its page.
     // So is one that holds only spaces (the blanks a printed web page sets
@@ -2821,7 +2864,8 @@ std::vector<table> tables_from_alignment(std::vector<text_line>& lines, std::vec
     std::vector<std::array<size_t, 3>> runs;  // a side, its run's first row, one past its last
     for (size_t k = 0; k < sides.size(); k++) {
         side_rows.push_back(rows_of(sides[k]));
-        for (const auto& run : table_runs(side_rows[k], sides[k])) runs.push_back({k, run.first, run.second});
+        for (const auto& run : table_runs(side_rows[k], sides[k], boxes))
+            runs.push_back({k, run.first, run.second});
     }
     for (const auto& run : runs) {
         const std::vector<const text_line*>& free = sides[run[0]];

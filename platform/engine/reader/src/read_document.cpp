@@ -1101,7 +1101,11 @@ std::vector<table> find_tables(const std::vector<shape>& shapes, std::vector<tex
     // (No table runs on across a heading's band either.)
     std::vector<rect> apart = chart_frames;
     for (const rect& bar : heading_bars(shapes, lines)) apart.push_back(bar);
-    tables = tables_from_alignment(lines, std::move(tables), page_width, rules, apart);
+    std::vector<rect> panels;
+    for (const shape& s : shapes)
+        if (panel_fill(s) || (s.stroke && !near_white(s.stroke_rgb) && frame_path(s)))
+            panels.push_back(s.box);
+    tables = tables_from_alignment(lines, std::move(tables), page_width, rules, apart, panels);
     auto on_chart = [&](const table& t) {
         if (std::any_of(charts.begin(), charts.end(), [&](const rect& c) {
                 return c.cx() > t.box.x0 && c.cx() < t.box.x1 && c.cy() > t.box.y0 && c.cy() < t.box.y1;

@@ -2462,3 +2462,44 @@ TEST(TablesFromAlignment, NotesUnderAnAnnexTableAreNoRowsOfIt) {
         EXPECT_EQ(cell_of(*annex, lines, U"3.2"), nullptr);
     }
 }
+
+// A fact sheet's key figures, each in its box, two rows of four, over the
+// heads of the two columns below: set nearer the text they head than the
+// boxes, the heads are no row of the figures' table. A row of labels
+// right under the boxes, the text far below, stays one; without the boxes
+// nothing tells the heads from such a row.
+TEST(TablesFromAlignment, HeadsUnderARowOfBoxesAreNoRowOfTheirTable) {
+    struct {
+        bool boxed;
+        float white_under;  // points between the heads and the text under them
+        bool heads_in_table;
+    } cases[] = {{true, 6, false}, {true, 40, true}, {false, 6, true}};
+    const float tile_x[] = {40, 172, 304, 436};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.boxed << " " << c.white_under);
+        std::vector<text_line> lines;
+        std::vector<rect> boxes;
+        const char32_t* figures[2][4] = {{U"66", U"420", U"1.2", U"34"}, {U"400k", U"2009", U"+16%", U"2"}};
+        for (int r = 0; r < 2; r++)
+            for (int k = 0; k < 4; k++) {
+                const float y = 120 + 72 * float(r);
+                boxes.push_back({tile_x[k], y, tile_x[k] + 120, y + 60});
+                lines.push_back(make_line(figures[r][k], tile_x[k] + 40, y + 30, 20));
+                lines.push_back(make_line(U"label", tile_x[k] + 40, y + 48, 8.5f));
+            }
+        lines.push_back(make_line(U"Who we are", 40, 278, 12));
+        lines.push_back(make_line(U"Key data", 340, 278, 12));
+        float y = 280.4f + c.white_under + 7.6f;
+        for (int i = 0; i < 4; i++, y += 13)
+            lines.push_back(
+                make_line(U"We build and run solar and wind parks and sell the power", 40, y, 9.5f));
+        std::vector<table> tables =
+            tables_from_alignment(lines, {}, 595, {}, {}, c.boxed ? boxes : std::vector<rect>{});
+        const table* figures_table = nullptr;
+        for (const table& t : tables)
+            if (cell_of(t, lines, U"2009")) figures_table = &t;
+        ASSERT_NE(figures_table, nullptr);
+        EXPECT_EQ(cell_of(*figures_table, lines, U"Who we are") != nullptr, c.heads_in_table);
+        EXPECT_EQ(cell_of(*figures_table, lines, U"Key data") != nullptr, c.heads_in_table);
+    }
+}

@@ -784,10 +784,13 @@ bool index_order(const std::vector<std::vector<std::u32string>>& columns);
 // longer), and the table's rows and columns follow. Text in a fixed-pitch
 // face keeps its lines unless `rules` (the page's) are drawn inside it.
 // Lines standing in one of `charts` (a chart's frame, holding its axes'
-// labels and its legend) are sought no table in.
+// labels and its legend) are sought no table in. `boxes` are the page's
+// outlined and filled panels: rows under a row of them are no row of the
+// table their text makes.
 std::vector<table> tables_from_alignment(std::vector<text_line>& lines, std::vector<table> found,
                                          float page_width, const std::vector<segment>& rules = {},
-                                         const std::vector<rect>& charts = {});
+                                         const std::vector<rect>& charts = {},
+                                         const std::vector<rect>& boxes = {});
 
 // Rules drawn over the found tables that no border stands for: a rule
 // along a cell side that has none becomes that side's border (a table
