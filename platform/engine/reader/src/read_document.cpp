@@ -490,6 +490,13 @@ std::vector<shape> shapes_of(const rd_page& p) {
     return out;
 }
 
+// A box stroked round what it holds, its corners square or rounded (a
+// key figure's); no rule.
+bool stroked_box(const shape& s) {
+    return s.stroke && !near_white(s.stroke_rgb) && std::min(s.box.width(), s.box.height()) > kThinDrawing &&
+           frame_path(s);
+}
+
 bool inside(const rect& inner, const rect& outer, float tol = 1.0f) {
     return inner.x0 >= outer.x0 - tol && inner.x1 <= outer.x1 + tol && inner.y0 >= outer.y0 - tol &&
            inner.y1 <= outer.y1 + tol;
@@ -1103,8 +1110,7 @@ std::vector<table> find_tables(const std::vector<shape>& shapes, std::vector<tex
     for (const rect& bar : heading_bars(shapes, lines)) apart.push_back(bar);
     std::vector<rect> panels;
     for (const shape& s : shapes)
-        if (panel_fill(s) || (s.stroke && !near_white(s.stroke_rgb) && frame_path(s)))
-            panels.push_back(s.box);
+        if (panel_fill(s) || stroked_box(s)) panels.push_back(s.box);
     tables = tables_from_alignment(lines, std::move(tables), page_width, rules, apart, panels);
     auto on_chart = [&](const table& t) {
         if (std::any_of(charts.begin(), charts.end(), [&](const rect& c) {
@@ -2233,9 +2239,10 @@ void build_page(const rd_page& p, int number, font_table& fonts, page_model& pag
     join_typed_leaders(free_lines);
     page.pictures = pictures_of(p);
     if (!page.tables.empty()) {
+        // (A box with rounded corners, a key figure's, is one too.)
         std::vector<rect> boxes;
         for (const shape& s : shapes)
-            if (cell_outline(s)) boxes.push_back(s.box);
+            if (cell_outline(s) || (!s.fill && stroked_box(s))) boxes.push_back(s.box);
         take_rules_along_cells(page.tables, rules_from_shapes(shapes, true), boxes);
     }
     trim_fills_under_strokes(shapes);

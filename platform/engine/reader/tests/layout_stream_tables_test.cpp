@@ -2115,7 +2115,8 @@ TEST(TakeRulesAlongCells, TheTopOrFootOfABoxStaysTheBoxs) {
 // A form's fields drawn as boxes side by side with white between them, a
 // label and a value in each: the boxes stay drawings and the table over
 // their text draws no line of its own, neither along a box (twice) nor on
-// across the white between two boxes or under a box.
+// across the white between two boxes or under a box, their corners
+// square or rounded.
 TEST(TablesFromAlignment, FieldBoxesOfAFormAddNoBorders) {
     struct field {
         int x, y, w;
@@ -2126,15 +2127,27 @@ TEST(TablesFromAlignment, FieldBoxesOfAFormAddNoBorders) {
                             {50, 634, 160, "Customer number", "KX-0042-771"},
                             {220, 634, 160, "Date of birth", "03/11/1979"},
                             {390, 634, 155, "Telephone", "0193 555 0142"}};
+    // A box with its corners rounded (a key figure's) as a stroked path.
+    auto rounded = [](int x, int y, int w, int h) {
+        const int r = 6, x1 = x + w, y1 = y + h;
+        auto p = [](int a, int b) { return std::to_string(a) + " " + std::to_string(b) + " "; };
+        return p(x + r, y) + "m " + p(x1 - r, y) + "l " + p(x1, y) + p(x1, y) + p(x1, y + r) + "c " +
+               p(x1, y1 - r) + "l " + p(x1, y1) + p(x1, y1) + p(x1 - r, y1) + "c " + p(x + r, y1) + "l " +
+               p(x, y1) + p(x, y1) + p(x, y1 - r) + "c " + p(x, y + r) + "l " + p(x, y) + p(x, y) +
+               p(x + r, y) + "c h S\n";
+    };
     // The fields alone (their tops at the table's top), and under a
-    // section's heading on a tinted band (the table starts on the band).
-    for (bool band : {false, true}) {
-        SCOPED_TRACE(band ? "under a band" : "alone");
+    // section's heading on a tinted band (the table starts on the band);
+    // their boxes square or rounded.
+    for (const auto& [band, round] : {std::pair{false, false}, {true, false}, {false, true}}) {
+        SCOPED_TRACE(std::string(band ? "under a band" : "alone") + (round ? ", rounded" : ""));
         std::string ink = "0.6 w 0 0 0 RG\n";
         if (band)
             ink += "0.91 g 50 720 495 16 re f 0 g\nBT /F1 10 Tf 1 0 0 1 54 724 Tm (A  Your details) Tj ET\n";
         for (const field& f : fields) {
-            ink += std::to_string(f.x) + " " + std::to_string(f.y) + " " + std::to_string(f.w) + " 34 re S\n";
+            ink += round ? rounded(f.x, f.y, f.w, 34)
+                         : std::to_string(f.x) + " " + std::to_string(f.y) + " " + std::to_string(f.w) +
+                               " 34 re S\n";
             ink += "BT /F1 7.5 Tf 1 0 0 1 " + std::to_string(f.x + 3) + " " + std::to_string(f.y + 25) +
                    " Tm (" + f.label + ") Tj ET\n";
             ink += "BT /F1 11 Tf 1 0 0 1 " + std::to_string(f.x + 6) + " " + std::to_string(f.y + 6) +
