@@ -1418,6 +1418,16 @@ void span_tall_cells(table& t, const std::vector<row>& rows, size_t a) {
         float others = 0;
         for (const word& w : rows[a + size_t(c.row)].words)
             if (w.box.cx() < c.box.x0 || w.box.cx() > c.box.x1) others = std::max(others, w.box.height());
+        // Alone in its row (a figure's second line in a box, its unit),
+        // it is told against the lower of the rows beside it.
+        if (others <= 0)
+            for (int d : {-1, 1}) {
+                float beside = 0;
+                if (c.row + d >= 0 && c.row + d < nrows)
+                    for (const word& w : rows[a + size_t(c.row + d)].words)
+                        beside = std::max(beside, w.box.height());
+                if (beside > 0) others = others > 0 ? std::min(others, beside) : beside;
+            }
         if (others <= 0 || bottom - top < k_tall * others) continue;
         int r0 = c.row, r1 = c.row;
         while (r0 > 0 && top < (t.row_y[size_t(r0) - 1] + t.row_y[size_t(r0)]) / 2 &&

@@ -2516,3 +2516,30 @@ TEST(TablesFromAlignment, HeadsUnderARowOfBoxesAreNoRowOfTheirTable) {
         EXPECT_EQ(cell_of(*figures_table, lines, U"Key data") != nullptr, c.heads_in_table);
     }
 }
+
+// A key figure's unit on a line of its own under it ("1.2" over "GW"),
+// as large, alone on its row and reaching up over the other figures'
+// small labels: its cell spans the labels' row, where its column is empty,
+// so that the row need not grow to hold it.
+TEST(TablesFromAlignment, AFiguresTallSecondLineAloneOnItsRowSpansTheRowOverIt) {
+    const float mid[] = {100, 232, 364, 495};  // each figure's box's middle
+    std::vector<text_line> lines;
+    auto centred = [&](const std::u32string& text, int k, float y, float size) {
+        lines.push_back(make_line(text, mid[k] - float(text.size()) * size / 4, y, size));
+    };
+    const char32_t* figures[] = {U"66", U"420", U"1.2", U"34"};
+    const char32_t* labels[] = {U"revenue", U"employees", U"", U"parks"};
+    for (int k = 0; k < 4; k++) {
+        centred(figures[k], k, 150, 26);
+        if (*labels[k]) centred(labels[k], k, 167, 8.5f);
+        centred(U"400k", k, 250, 26);
+        centred(U"customers", k, 267, 8.5f);
+    }
+    centred(U"GW", 2, 181, 26);
+    std::vector<table> tables = tables_from_alignment(lines, {}, 595);
+    ASSERT_EQ(tables.size(), 1u);
+    const table_cell* unit = cell_of(tables[0], lines, U"GW");
+    ASSERT_NE(unit, nullptr);
+    EXPECT_GE(unit->box.height(), 26);
+    EXPECT_EQ(cell_of(tables[0], lines, U"revenue")->row, unit->row);
+}
