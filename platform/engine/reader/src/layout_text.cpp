@@ -5055,11 +5055,13 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const 
                          [&](const text_line& t) { return near(t.box.x0, prev.box.x0, kSameIndent); }) &&
                      near(prev.box.x0, cur.lines[1].box.x0, kSameIndent) &&
                      l.box.x0 < prev.box.x0 - kIndentEm * size &&
-                     (near(l.box.x0, cur.lines[0].box.x0, kSameIndent) || l.box.x0 <= col.x0 + kSameIndent))
+                     (near(l.box.x0, cur.lines[0].box.x0, kSameIndent) || l.box.x0 <= col.x0 + kSameIndent ||
+                      (!justified_run && l.box.x0 > cur.lines[0].box.x0 + kIndentEm * size)))
                 start = true;  // out again from the hanging indent all the paragraph's lines under its
-                               // first keep, to its first line's edge or the column's: the next entry
-                               // (a hung paragraph's lines never come back; text wrapped round a
-                               // shape starts where the shape lets it)
+                               // first keep, to its first line's edge or the column's, or to between
+                               // that edge and the hang (an index's sub-entry under the run-over line
+                               // of its entry): the next entry (a hung paragraph's lines never come
+                               // back; text wrapped round a shape starts where the shape lets it)
             else if (d > 0 && d <= gap && !size_change && cur.lines.size() > 1 &&
                      turns_over(cur.lines[cur.lines.size() - 2], prev, measure) &&
                      near(l.box.x0, cur.lines[cur.lines.size() - 2].box.x0, kSameIndent))
@@ -5142,6 +5144,16 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const 
                                // had room for its first word (and a space to spare): no hanging indent
                                // wrapped it there, but a line of its own (an epigraph's source set
                                // flush right under it)
+            else if (!in_cell && has_measure && d > 0 && d <= gap && !size_change &&
+                     l.box.x0 > prev.box.x0 + kIndentEm * size &&
+                     l.box.x0 - prev.box.x0 <= kHangMostEm * size && item_x < 0 &&
+                     !list_label(cur.lines[0], prev_label) && hanging_number(cur.lines[0]) == 0 &&
+                     reading_side(prev) <= 0 && !hangs_before(prev, l) && !centred_in(prev, col) &&
+                     !centred_in(l, col) &&
+                     end_with_next_word(prev, l, kCentredBreakGap + 1, kMinLineSize) < measure - kFitSlack)
+                start = true;  // set in by no more than a hang under a line that had room for its first
+                               // word at the run's measure: a hang wraps only a full line, so this is
+                               // a line of its own (an index's sub-entry under its entry)
             else if (!in_cell && cur.lines.size() == 1 && i + 1 < lines.size() &&
                      near(l.box.x0, prev.box.x0, kSameIndent) && prev.box.x1 < col.x1 - size &&
                      bullet_text_x(l) < 0 && bullet_text_x(prev) < 0 &&

@@ -251,6 +251,48 @@ TEST(BuildParagraphs, AnEpigraphsSourceFlushRightStandsApart) {
     EXPECT_NE(page.find("natural piety.\n\nfrom My Heart Leaps Up"), std::string::npos) << page;
 }
 
+// A back-of-book index: entries at the column's edge, sub-entries set in
+// a little, run-over lines set in further. A hang wraps only a full line,
+// so a line set in under a line that had room for its first word, or set
+// back out from a run-over line short of the entry's edge, opens an entry of
+// its own; a full line's run-over stays with it.
+TEST(BuildParagraphs, AnIndexsSubEntriesStandApartFromTheirEntries) {
+    const std::string full = "bandwidth, 102, 117, 119, 125, 208, 316, 381, 391, 406, 414,";
+    const struct {
+        const char* name;
+        std::vector<std::pair<int, std::string>> lines;  // each line's left edge and text
+        const char* reads;
+    } cases[] = {
+        {"a sub-entry under an entry ending short",
+         {{56, "compiler, 10, 12, 21-25"}, {66, "in C++, 256, 339"}},
+         "21-25\n\nin C++"},
+        {"a sub-entry under an entry with room for its first word",
+         {{56, "bandwidth, 102, 117, 119, 125, 208, 316, 381, 391,"}, {66, "and threads, 10, 13"}},
+         "391,\n\nand threads"},
+        {"a sub-entry under its entry's run-over line",
+         {{56, full}, {76, "102, 117, 119, 125, 208, 316, 381, 391, 406, 439"}, {66, "pitfalls, 3, 179"}},
+         "439\n\npitfalls"},
+        {"a full line's run-over", {{56, full}, {76, "421, 439"}}, "414, 421, 439"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::pair<int, std::string>> all;
+        for (int k = 0; k < 3; k++) {
+            all.push_back({56, full});
+            all.push_back({76, "415, 418"});
+        }
+        all.insert(all.end(), c.lines.begin(), c.lines.end());
+        std::string ink;
+        for (size_t i = 0; i < all.size(); i++)
+            ink += "BT /F1 9 Tf " + std::to_string(all[i].first) + " " + std::to_string(700 - 11 * int(i)) +
+                   " Td (" + all[i].second + ") Tj ET\n";
+        document_model doc;
+        ASSERT_NO_FATAL_FAILURE(read_one_page(ink, "595 842", doc, "Times-Roman"));
+        ASSERT_EQ(doc.pages.size(), 1u);
+        const std::string page = page_text(doc.pages[0]);
+        EXPECT_NE(page.find(c.reads), std::string::npos) << c.name << "\n" << page;
+    }
+}
+
 // A form's answers written in boxes drawn side by side along a row, their
 // labels over them: the answers read as one row, however tall the boxes
 // round them stand (boxes twice their text's height were each read where
