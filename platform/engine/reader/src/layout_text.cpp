@@ -2842,9 +2842,19 @@ static bool bracketed_label(const text_line& l) {
 }
 
 // Whether `next` opens with the label that follows `first`'s in one list
-// ("2." after "1.", "(c)" after "(b)"): the same kind and form, counting
-// one up. Bullets count nothing.
+// ("2." after "1.", "(c)" after "(b)", a reference list's "[8]" after
+// "[7]"): the same kind and form, counting one up. Bullets count nothing.
 static bool next_number(const text_line& first, const text_line& next) {
+    auto bracketed_number = [](const text_line& l) {
+        long n = 0;
+        if (!bracketed_label(l)) return -1L;
+        for (size_t i = 1; l.glyphs[i].c != U']'; i++) {
+            if (l.glyphs[i].c < U'0' || l.glyphs[i].c > U'9') return -1L;
+            n = n * 10 + long(l.glyphs[i].c - U'0');
+        }
+        return n;
+    };
+    if (const long n = bracketed_number(first); n >= 0) return bracketed_number(next) == n + 1;
     list_item a, b;
     if (!list_label(first, a) || !list_label(next, b) || a.kind != b.kind || a.kind == list_kind::bullet)
         return false;

@@ -293,6 +293,35 @@ TEST(BuildParagraphs, AnIndexsSubEntriesStandApartFromTheirEntries) {
     }
 }
 
+// A reference list set with a hanging indent and lead between its entries,
+// most of two lines: an entry of one line that nearly fills the column
+// ends where the next number opens, though the white over that entry is
+// the list's commonest.
+TEST(BuildParagraphs, AReferenceListsNextNumberOpensAnEntry) {
+    const std::string first =
+        "Author, A. (2001). A comparative study of sediment transport in braided rivers. Journal of";
+    std::string ink;
+    int y = 700;
+    for (int n = 1; n <= 6; n++) {
+        const std::string label = "[" + std::to_string(n) + "] ";
+        const std::string text =
+            n == 5
+                ? "Author, A. (2012). A comparative study of sediment transport in braided rivers. Springer."
+                : first;
+        ink += "BT /F1 10 Tf 56 " + std::to_string(y) + " Td (" + label + text + ") Tj ET\n";
+        if (n != 5) {
+            y -= 15;
+            ink += "BT /F1 10 Tf 84 " + std::to_string(y) + " Td (Hydrology, 12\\(3\\), 45-67.) Tj ET\n";
+        }
+        y -= 20;
+    }
+    document_model doc;
+    ASSERT_NO_FATAL_FAILURE(read_one_page(ink, "595 842", doc, "Times-Roman"));
+    ASSERT_EQ(doc.pages.size(), 1u);
+    const std::string page = page_text(doc.pages[0]);
+    EXPECT_NE(page.find("Springer.\n\n[6]"), std::string::npos) << page;
+}
+
 // A form's answers written in boxes drawn side by side along a row, their
 // labels over them: the answers read as one row, however tall the boxes
 // round them stand (boxes twice their text's height were each read where
