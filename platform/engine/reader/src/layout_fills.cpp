@@ -922,12 +922,7 @@ bool fit_to_fills(table& t, const std::vector<shape>& shapes, const std::vector<
     std::vector<table_cell> cells;
     for (size_t g = 0; g < sp.size(); g++) {
         if (find_root(parent, int(g)) != int(g) || sp[g].r1 == 0) continue;
-        table_cell cell;
-        cell.row = int(sp[g].r0);
-        cell.col = int(sp[g].c0);
-        cell.row_span = int(sp[g].r1 - sp[g].r0);
-        cell.col_span = int(sp[g].c1 - sp[g].c0);
-        cell.box = {col_x[sp[g].c0], row_y[sp[g].r0], col_x[sp[g].c1], row_y[sp[g].r1]};
+        table_cell cell = grid_cell(sp[g].r0, sp[g].c0, sp[g].r1, sp[g].c1, col_x, row_y);
         // (Text aligned against its own lines stays so in the place that takes it.)
         for (size_t i = 0; i < t.cells.size(); i++)
             if (t.cells[i].own_measure && find_root(parent, int(i)) == int(g)) cell.own_measure = true;

@@ -507,6 +507,17 @@ std::vector<segment> without_staves(const std::vector<segment>& rules, const std
     return out;
 }
 
+table_cell grid_cell(size_t r0, size_t c0, size_t r1, size_t c1, const std::vector<float>& xs,
+                     const std::vector<float>& ys) {
+    table_cell cell;
+    cell.row = int(r0);
+    cell.col = int(c0);
+    cell.row_span = int(r1 - r0);
+    cell.col_span = int(c1 - c0);
+    cell.box = {xs[c0], ys[r0], xs[c1], ys[r1]};
+    return cell;
+}
+
 std::vector<table> tables_from_rules(const std::vector<segment>& drawn) {
     // So many rules are a drawing (hatching, a chart), not a table.
     if (drawn.size() > 3000) return {};
@@ -639,13 +650,7 @@ std::vector<table> tables_from_rules(const std::vector<segment>& drawn) {
                     if (!part) end = r2;
                     for (size_t rr = top; rr < end; rr++)
                         for (size_t cc = c; cc < c2; cc++) used[rr * cols + cc] = 1;
-                    table_cell cell;
-                    cell.row = int(top);
-                    cell.col = int(c);
-                    cell.row_span = int(end - top);
-                    cell.col_span = int(c2 - c);
-                    cell.box = {cx[c], cy[top], cx[c2], cy[end]};
-                    t.cells.push_back(std::move(cell));
+                    t.cells.push_back(grid_cell(top, c, end, c2, cx, cy));
                     top = end;
                 }
             }
@@ -2773,12 +2778,7 @@ bool grid_of_fills(const std::vector<rect>& fills, const std::vector<text_line>&
                 if (used[r * cols + c]) return false;
                 used[r * cols + c] = 1;
             }
-        table_cell cell;
-        cell.row = int(r0);
-        cell.col = int(c0);
-        cell.row_span = int(r1 - r0);
-        cell.col_span = int(c1 - c0);
-        cell.box = {col_x[c0], row_y[r0], col_x[c1], row_y[r1]};
+        table_cell cell = grid_cell(r0, c0, r1, c1, col_x, row_y);
         bool text = std::any_of(lines.begin(), lines.end(), [&](const text_line& l) {
             return std::any_of(l.glyphs.begin(), l.glyphs.end(), [&](const glyph& g) {
                 return g.c != U' ' && g.box.cx() > f.x0 && g.box.cx() < f.x1 && g.box.cy() > f.y0 &&

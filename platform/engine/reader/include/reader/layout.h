@@ -667,6 +667,11 @@ void scale_document(document_model& doc, float factor);
 // are drawn. Cells carry row/column spans; paragraphs are left empty.
 std::vector<table> tables_from_rules(const std::vector<segment>& rules);
 
+// The cell over rows [r0, r1) and columns [c0, c1) of a grid whose column
+// and row edges are `xs` and `ys`.
+table_cell grid_cell(size_t r0, size_t c0, size_t r1, size_t c1, const std::vector<float>& xs,
+                     const std::vector<float>& ys);
+
 // Whether `s` is an arrow's line: one straight stroked line with an
 // arrowhead of `shapes` (a small filled shape with slanted sides) at one
 // of its ends.
