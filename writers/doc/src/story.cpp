@@ -1539,7 +1539,10 @@ std::vector<FontEntry> read_fonts(callback_t cb, c_cofifdata* document) {
         }
         std::string ascii(f.name.begin(), f.name.end());
         auto has = [&](const char* word) { return ascii.find(word) != std::string::npos; };
-        if (has("Symbol") || has("Dingbat") || has("Wingding")) {
+        // The office suite's own symbol font sets its characters at their
+        // Unicode places: under the symbol character set its bullets would
+        // read as private-use codes no font draws.
+        if (!has("OpenSymbol") && (has("Symbol") || has("Dingbat") || has("Wingding"))) {
             f.family = 5;
             f.charset = 2;
         } else if (has("Courier") || has("Mono") || has("Consol")) {

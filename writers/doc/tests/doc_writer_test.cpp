@@ -991,6 +991,42 @@ TEST_F(Writer, ListItemsAreNumberedByTheirList) {
         EXPECT_NE(seen.find(line), std::string::npos) << line << "\n" << seen;
 }
 
+// A true symbol font keeps its codes under the symbol character set; the
+// office suite's own symbol font holds its bullet at its Unicode place, and
+// a reader draws the label's bullet from it.
+TEST_F(Writer, OnlyTrueSymbolFontsTakeTheSymbolCharacterSet) {
+    struct Case {
+        const char* font;
+        const char* bullet;  // Mac Roman, or the symbol font's own code
+        uint8_t charset;
+        const char* drawn;  // the label as LibreOffice's PDF reads
+    };
+    for (const Case& c :
+         {Case{"OpenSymbol", "\xA5", 0, "\xE2\x80\xA2"}, Case{"Symbol", "\xB7", 2, nullptr}}) {
+        CofifBuilder b(testkit::host::callback);
+        const int text = b.add_font("Times New Roman", 20);
+        RunStyle label;
+        label.font = b.add_font(c.font, 21);
+        const long bullets = b.add_list({ListLevel{23, 1, c.bullet}});
+        b.add_page()
+            .add_paragraph()
+            .set_list(bullets, 0, std::string(c.bullet) + "\t", label)
+            .add_run("item", text, 12);
+        long error = 0;
+        char** doc = b.build(&error);
+        ASSERT_EQ(error, 0);
+        const std::vector<wordbin::FontEntry> fonts =
+            wordbin::read_fonts(testkit::host::callback, reinterpret_cast<c_cofifdata*>(*doc));
+        ASSERT_EQ(fonts.size(), 2u);
+        EXPECT_EQ(fonts[1].charset, c.charset) << c.font;
+        ASSERT_EQ(write(doc), 0);
+        cofif_dispose_document(doc);
+        const std::string seen =
+            testkit::run("pdftotext " + testkit::quote(convert("pdf")) + " -", true).output;
+        if (c.drawn) EXPECT_EQ(seen.find(c.drawn), 0u) << c.font << seen;
+    }
+}
+
 // Every paragraph has a run on the list pages; a list paragraph's entry
 // tells its list, its level, how many of its level came before and (below
 // the top level) how far back its level's run began. Readers still number
