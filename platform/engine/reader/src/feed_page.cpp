@@ -154,7 +154,14 @@ long feeder::page(const page_model& whole) {
     const size_t first_of_page = area.paragraphs().size();
     st.first_of_page = first_of_page;
     st.marked = marked_paragraphs();
-    const std::vector<page_columns> zones = opt_.text ? column_zones(page) : std::vector<page_columns>{};
+    // Text a figure holds that no box sets apart (the flowing reading of a
+    // writer without text boxes) stays in the flow, but floats with its
+    // figure: a label low in one column would reach beside what stands
+    // under the columns, and the columns would all be lost.
+    const std::vector<page_columns> zones =
+        !opt_.text
+            ? std::vector<page_columns>{}
+            : column_zones(page, opt_.apart_boxes || opt_.positioned ? std::vector<int>{} : set_apart(page));
     st.places = place_flow(page, zones, body_top_, body_bottom_, foot_room_);
     // The last page's last paragraph holds no room down to the body's
     // foot: nothing follows it but the endnotes, which the room would push

@@ -320,7 +320,7 @@ bool side_zone(const page_model& page, const std::vector<flow_item>& flow, size_
 }
 
 // The first column zone at or after flow item `from`: see column_zones.
-page_columns zone_from(const page_model& page, size_t from) {
+page_columns zone_from(const page_model& page, size_t from, const std::vector<int>& floating) {
     page_columns none;
     const std::vector<flow_item>& flow = page.flow;
     // A paragraph marked side by side whose column still spans most of the
@@ -337,6 +337,9 @@ page_columns zone_from(const page_model& page, size_t from) {
         return f.kind == flow_kind::drawing ||
                (f.kind == flow_kind::picture && size_t(f.index) < page.pictures.size() &&
                 page.pictures[size_t(f.index)].behind);
+    };
+    auto floating_text = [&](const flow_item& f) {
+        return f.kind == flow_kind::paragraph && std::count(floating.begin(), floating.end(), f.index) > 0;
     };
     // A table or a picture no wider than a column may stand in one (a
     // sidebar's table of figures beside the text): it is taken when it
@@ -821,12 +824,17 @@ page_columns zone_from(const page_model& page, size_t from) {
         closing = (lines != 1 && !parted) || !below;
     }
     if (!closing) {
+        // Text a figure holds in a column (a warning box's label, low in
+        // it) floats like the figure: what stands under the columns may
+        // start beside it.
+        float foot = -1e9f;
+        for (size_t k = first; k < last && !floating.empty(); k++)
+            if ((in_column(flow[k]) && !floating_text(flow[k])) || set_in(flow[k]))
+                foot = std::max(foot, flow_item_box(page, flow[k]).y1);
+        const float under = foot > -1e9f ? std::min(bottom, foot) : bottom;
         for (size_t k = last; k < flow.size(); k++) {
-            const flow_item& f = flow[k];
-            if (f.kind == flow_kind::drawing ||
-                (f.kind == flow_kind::picture && page.pictures[size_t(f.index)].behind))
-                continue;
-            if (flow_item_box(page, f).y0 < bottom - kBelowTolerance) return none;
+            if (floats(flow[k]) || floating_text(flow[k])) continue;
+            if (flow_item_box(page, flow[k]).y0 < under - kBelowTolerance) return none;
         }
         end = last;
     }
@@ -864,10 +872,10 @@ page_columns zone_from(const page_model& page, size_t from) {
 
 }  // namespace
 
-std::vector<page_columns> column_zones(const page_model& page) {
+std::vector<page_columns> column_zones(const page_model& page, const std::vector<int>& floating) {
     std::vector<page_columns> out;
     for (size_t from = 0; from < page.flow.size();) {
-        const page_columns z = zone_from(page, from);
+        const page_columns z = zone_from(page, from, floating);
         if (z.n > 1) out.push_back(z);
         // A zone that takes the page's closing lines ends the search.
         from = z.last > from ? z.last : from + 1;

@@ -1738,6 +1738,35 @@ TEST(ColumnZones, AFootLineReachingOverAGutterStandsUnderTheColumns) {
     }
 }
 
+// Three columns of a manual, the first closing on a warning box's label
+// lower than the others' text, a paragraph across the page under them that
+// opens beside the label: the label held by its figure floats like the
+// figure, and the page keeps its columns (counted as the first column's
+// text, the paragraph under the columns started beside that column and
+// none were found). Text of the flow there still stands in the way.
+TEST(ColumnZones, TextAFigureHoldsShapesNoFootOfTheColumns) {
+    const struct {
+        bool held;
+        size_t zones;
+    } cases[] = {{true, 1}, {false, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.held);
+        std::vector<std::pair<paragraph, int>> paras;
+        for (int col = 0; col < 3; col++)
+            for (int k = 0; k < 4; k++)
+                paras.push_back(
+                    {para_at(45 + 180 * float(col), 195 + 180 * float(col), 100 + 60 * float(k), 4),
+                     col + 1});
+        // The label, low in the first column, and the paragraph across under the columns.
+        paras.insert(paras.begin() + 4, {para_at(60, 150, 345, 2), 1});
+        paras.push_back({para_at(45, 555, 360, 3), 4});
+        const std::vector<int> held = c.held ? std::vector<int>{4} : std::vector<int>{};
+        const std::vector<page_columns> zones = column_zones(page_of_runs(paras), held);
+        ASSERT_EQ(zones.size(), c.zones);
+        if (c.zones) EXPECT_EQ(zones[0].n, 3);
+    }
+}
+
 // A magazine's column with a picture floated right at its head: the lines
 // beside the picture and its caption, both narrower than the column, come
 // before the column's full lines in the flow; the caption stands in the

@@ -495,8 +495,11 @@ float column_notes_foot(const page_model& page, const page_columns& zone, int co
 // Every column zone of the page, top to bottom: a page may run across,
 // then in columns, across again (a figure, a heading over the page) and in
 // columns once more. Each zone is found as columns_of finds the first;
-// columns_of gives the first zone. Zones never share a flow item.
-std::vector<page_columns> column_zones(const page_model& page);
+// columns_of gives the first zone. Zones never share a flow item. The
+// paragraphs `floating` lists (text a figure holds, kept in the flow where
+// no box sets it apart) float like their figures under the columns: what
+// stands under the columns may open beside them.
+std::vector<page_columns> column_zones(const page_model& page, const std::vector<int>& floating = {});
 
 // Notes in the page's margin beside its body (a remark set in the outer
 // margin): runs of paragraphs of their own, narrow, standing wholly left
