@@ -2211,6 +2211,20 @@ int reading_side(const text_line& l) {
     return rtl > ltr ? 1 : ltr > rtl ? -1 : 0;
 }
 
+// `l` turned over the upright line at half `twice_axis`: its boxes
+// mirrored, its glyphs kept in reading order.
+static text_line turned_over(const text_line& l, float twice_axis) {
+    auto turn = [&](rect& r) {
+        const float x0 = r.x0;
+        r.x0 = twice_axis - r.x1;
+        r.x1 = twice_axis - x0;
+    };
+    text_line t = l;
+    turn(t.box);
+    for (glyph& g : t.glyphs) turn(g.box);
+    return t;
+}
+
 // Whether the pieces of a row read right to left: as its first letters
 // say (row_reading_side, with `around` the text around it), else where
 // more of their letters are right-to-left ones than not. Each piece is in
@@ -4928,17 +4942,29 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const 
     const bool mixed_pitch =
         std::any_of(lines.begin(), lines.end(), [](const text_line& t) { return t.fixed_pitch; }) &&
         !std::all_of(lines.begin(), lines.end(), [](const text_line& t) { return t.fixed_pitch; });
+    // A right-to-left line starts at its right and ends at its left: the
+    // rules below read lines from the left, so such lines are read turned
+    // over the column's middle, their letters still in reading order.
+    std::vector<text_line> turned;
+    if (std::any_of(rtl.begin(), rtl.end(), [](char r) { return r != 0; }))
+        for (const text_line& t : lines) turned.push_back(turned_over(t, col.x0 + col.x1));
+    std::vector<text_line> cur_turned;  // the paragraph's lines so far, turned
     paragraph cur;
     float prev_bottom = col.y0;
     // Where the paragraph being read is a description under a term: the
     // step from the term to it; else 0.
     float term_step = 0;
     for (size_t i = 0; i < lines.size(); i++) {
-        const text_line& l = lines[i];
         bool start = cur.lines.empty();
         float next_term = 0;  // the step from a term, where this line starts its description
         if (!start) {
-            const text_line& prev = cur.lines.back();
+            const int side = reading_side(cur.lines.back()), next_side = reading_side(lines[i]);
+            const bool turn = side >= 0 && next_side >= 0 && side + next_side > 0;
+            const std::vector<text_line>& run = turn ? cur_turned : cur.lines;
+            const std::vector<text_line>& read = turn ? turned : lines;
+            const float measure_here = turn ? col.x0 + col.x1 - measure_left : measure;
+            const text_line& l = read[i];
+            const text_line& prev = run.back();
             float size = std::max(kMinLineSize, text_size(l));
             float psize = std::max(kMinLineSize, text_size(prev));
             float d = line_step(prev, l);
@@ -4970,14 +4996,14 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const 
                        next.box.x0 < t.box.x0 - kIndentEm * size && next.box.x0 >= col.x0 - size &&
                        bullet_text_x(next) < 0;
             };
-            float item_x = bullet_text_x(cur.lines[0]);
+            float item_x = bullet_text_x(run[0]);
             list_item item, prev_label;
             if (!l.horizontal || !prev.horizontal)
                 start = true;
             else if (prev.ends_at_field)
                 start = true;  // a label ends at its control: the next line is no more of it
             else if ((stands_alone(l) || stands_alone(prev)) &&
-                     !(cur.lines.size() == 1 && d > 0 && d <= gap && !size_change && !stopped_short &&
+                     !(run.size() == 1 && d > 0 && d <= gap && !size_change && !stopped_short &&
                        hangs_from_tab(prev, l)))
                 start = true;  // rows in pieces and contents lines are paragraphs of their own (but
                                // for the text beside a tag that wraps under itself, to the
@@ -4992,16 +5018,15 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const 
                 start = true;  // lines that share no width are set apart, not one text
             else if (l.fixed_pitch != prev.fixed_pitch && d > 0 &&
                      (prev.box.x1 + (kCentredBreakGap + 1) * size + first_word_width(l) < col.x1 ||
-                      (l.fixed_pitch && cur.lines.size() > 1 &&
-                       near(cur.lines[cur.lines.size() - 2].box.x1, col.x1, size) &&
-                       prev.box.x1 < cur.lines[cur.lines.size() - 2].box.x1 - size)))
+                      (l.fixed_pitch && run.size() > 1 && near(run[run.size() - 2].box.x1, col.x1, size) &&
+                       prev.box.x1 < run[run.size() - 2].box.x1 - size)))
                 start = true;  // a listing's line under prose (or prose under a listing) whose
                                // first word the line before had room for, or a listing's line
                                // under a justified paragraph's line that stops short of the edge
                                // the others reach: no line wrapped to it
             else if (l.fixed_pitch && prev.fixed_pitch && d > 0 && l.box.x0 > prev.box.x0 + kSameIndent &&
-                     short_of(l) && !list_label(cur.lines[0], item) && hanging_number(cur.lines[0]) == 0 &&
-                     bullet_text_x(cur.lines[0]) < 0)
+                     short_of(l) && !list_label(run[0], item) && hanging_number(run[0]) == 0 &&
+                     bullet_text_x(run[0]) < 0)
                 start = true;  // a listing's line set in deeper than the one before, ending short:
                                // a line of its own at its indent (no label hangs before it)
             else if (in_cell && own_line_in_cell(prev, l, col))
@@ -5012,7 +5037,7 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const 
                                // under a signature line): a line each, however far the first runs
             else if (l.box.x0 > prev.box.x1 + size)
                 start = true;  // text wrapped from a line goes on at its left, never past its end
-            else if (cur.lines.size() == 1 && prev.box.x0 > col.cx() &&
+            else if (run.size() == 1 && prev.box.x0 > col.cx() &&
                      prev.box.x1 >= col.x1 - kFillsColumnEm * psize && l.box.x0 <= col.x0 + size &&
                      right_break(prev, l, col.x0))
                 start = true;  // a line alone at the right edge, past the middle, over a line back
@@ -5021,30 +5046,29 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const 
                                // indented that far
             else if (bullet_text_x(l) >= 0)
                 start = true;  // the next item of a list
-            else if (d > 0 && d <= gap && !size_change && nested_label(cur.lines[0], prev, l, measure, size))
+            else if (d > 0 && d <= gap && !size_change && nested_label(run[0], prev, l, measure_here, size))
                 start = true;  // a nested list's first item at its item's text edge, under an
                                // item's line that need not have stopped short
-            else if (d > 0 && nested_dash(cur.lines[0], prev, l, measure, size))
+            else if (d > 0 && nested_dash(run[0], prev, l, measure_here, size))
                 start = true;  // a dash item set in under a list's item, or the next one of them
             else if (reading_side(l) > 0 && list_label(l, item) &&
-                     (prev.box.x0 > col.x0 + size || l.box.x1 < prev.box.x1 - size))
-                start = true;  // a right-to-left item under a line that stopped short of the left
-                               // edge, or set in from the line over it at the right
-            else if (d > 0 && cur.lines.size() > 1 && l.box.x0 < prev.box.x0 - size &&
-                     l.box.x0 <= cur.lines[0].box.x0 + size && hangs_before(cur.lines[0], prev) &&
-                     list_label(cur.lines[0], item) && list_label(l, item))
+                     (!turn || prev.box.x1 < col.x1 - size || l.box.x0 > prev.box.x0 + size))
+                start = true;  // a right-to-left item under a line that stopped short of its end,
+                               // or set in from the line over it at its start
+            else if (d > 0 && run.size() > 1 && l.box.x0 < prev.box.x0 - size &&
+                     l.box.x0 <= run[0].box.x0 + size && hangs_before(run[0], prev) &&
+                     list_label(run[0], item) && list_label(l, item))
                 start = true;  // the next label of a list whose labels hang before their text (a
                                // full last line of the item before runs on into none)
-            else if (d > 0 && d <= gap && cur.lines.size() > 1 && bracketed_label(cur.lines[0]) &&
-                     bracketed_label(l) && near(l.box.x0, cur.lines[0].box.x0, kSameIndent) &&
-                     prev.box.x0 > l.box.x0 + kIndentEm * size)
+            else if (d > 0 && d <= gap && run.size() > 1 && bracketed_label(run[0]) && bracketed_label(l) &&
+                     near(l.box.x0, run[0].box.x0, kSameIndent) && prev.box.x0 > l.box.x0 + kIndentEm * size)
                 start = true;  // the next entry of a reference list set with a hanging indent: out
                                // again at the first entry's edge under its lines set in (however
                                // deep, not under its text's first word)
             else if (stopped_short && l.box.x0 > prev.box.x0 + size && list_label(l, item))
                 start = true;  // an item set in under a short line (a list's lead-in)
-            else if (d > 0 && d <= gap && !size_change && near(l.box.x0, cur.lines[0].box.x0, size) &&
-                     list_label(cur.lines[0], prev_label) && prev_label.kind != list_kind::bullet &&
+            else if (d > 0 && d <= gap && !size_change && near(l.box.x0, run[0].box.x0, size) &&
+                     list_label(run[0], prev_label) && prev_label.kind != list_kind::bullet &&
                      list_label(l, item) && item.kind == prev_label.kind &&
                      label_value(item) == label_value(prev_label) + 1)
                 start = true;  // the next number of the paragraph's own label, at its edge: the
@@ -5054,42 +5078,42 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const 
                      hanging_number(l) != 0)
                 start = true;  // a clause's number hanging before its text opens a clause (an item
                                // of one line, or one whose last line ends near the column's edge)
-            else if (d > 0 && d <= gap && !size_change && near(l.box.x0, cur.lines[0].box.x0, kSameIndent) &&
-                     next_number(cur.lines[0], l))
+            else if (d > 0 && d <= gap && !size_change && near(l.box.x0, run[0].box.x0, kSameIndent) &&
+                     next_number(run[0], l))
                 start = true;  // the next number of a list on the first item's label: items of one
                                // line each, however far across the column they reach
-            else if (d > 0 && d <= gap && !size_change && cur.lines.size() > 1 &&
-                     hangs_in_under(cur.lines[0], cur.lines[1], measure) &&
+            else if (d > 0 && d <= gap && !size_change && run.size() > 1 &&
+                     hangs_in_under(run[0], run[1], measure_here) &&
                      std::all_of(
-                         cur.lines.begin() + 2, cur.lines.end(),
+                         run.begin() + 2, run.end(),
                          [&](const text_line& t) { return near(t.box.x0, prev.box.x0, kSameIndent); }) &&
-                     near(prev.box.x0, cur.lines[1].box.x0, kSameIndent) &&
+                     near(prev.box.x0, run[1].box.x0, kSameIndent) &&
                      l.box.x0 < prev.box.x0 - kIndentEm * size &&
-                     (near(l.box.x0, cur.lines[0].box.x0, kSameIndent) || l.box.x0 <= col.x0 + kSameIndent ||
-                      (!justified_run && l.box.x0 > cur.lines[0].box.x0 + kIndentEm * size)))
+                     (near(l.box.x0, run[0].box.x0, kSameIndent) || l.box.x0 <= col.x0 + kSameIndent ||
+                      (!justified_run && l.box.x0 > run[0].box.x0 + kIndentEm * size)))
                 start = true;  // out again from the hanging indent all the paragraph's lines under its
                                // first keep, to its first line's edge or the column's, or to between
                                // that edge and the hang (an index's sub-entry under the run-over line
                                // of its entry): the next entry (a hung paragraph's lines never come
                                // back; text wrapped round a shape starts where the shape lets it)
-            else if (d > 0 && d <= gap && !size_change && cur.lines.size() > 1 &&
-                     turns_over(cur.lines[cur.lines.size() - 2], prev, measure) &&
-                     near(l.box.x0, cur.lines[cur.lines.size() - 2].box.x0, kSameIndent))
+            else if (d > 0 && d <= gap && !size_change && run.size() > 1 &&
+                     turns_over(run[run.size() - 2], prev, measure_here) &&
+                     near(l.box.x0, run[run.size() - 2].box.x0, kSameIndent))
                 start = true;  // back out at a verse line's edge under its turnover (the rest of
                                // that line, set in past any hang on the row below): the next verse
                                // line, not more of the turnover
-            else if (!in_cell && d > 0 && d <= gap && !size_change && cur.lines.size() > 1 &&
-                     beside_float(cur.lines, l, measure, size))
+            else if (!in_cell && d > 0 && d <= gap && !size_change && run.size() > 1 &&
+                     beside_float(run, l, measure_here, size))
                 start = true;  // the lines beside a picture floated left in the column, then the
                                // text under it: apart, the output keeps those lines set in (one
                                // first-line indent would run the rest of them under the picture)
             else if (int face = -1, own = -2;
                      d > 0 && d <= gap && !size_change && entries_hang &&
-                     near(l.box.x0, cur.lines[0].box.x0, kSameIndent) && opens_entry(l, &face) &&
-                     opens_entry(cur.lines[0], &own) && face == own && !prev.glyphs.empty() &&
+                     near(l.box.x0, run[0].box.x0, kSameIndent) && opens_entry(l, &face) &&
+                     opens_entry(run[0], &own) && face == own && !prev.glyphs.empty() &&
                      prev.glyphs.back().font != face && prev.glyphs.back().c != U'-' &&
-                     std::all_of(cur.lines.begin() + 1, cur.lines.end(), [&](const text_line& t) {
-                         return t.box.x0 >= cur.lines[0].box.x0 + kIndentEm * size;
+                     std::all_of(run.begin() + 1, run.end(), [&](const text_line& t) {
+                         return t.box.x0 >= run[0].box.x0 + kIndentEm * size;
                      }))
                 start = true;  // a line at the entry's edge that opens in the face the entry's own
                                // words open in, where entries hang their lines: the next entry (the
@@ -5100,10 +5124,10 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const 
                      !size_change)
                 start = stopped_short;  // an item's text goes on under its first word, unless the
                                         // line before ended short: the item ended there
-            else if (item_x >= 0 && cur.lines.size() == 1 && d > 0 && !size_change && i + 1 < lines.size() &&
-                     l.box.x0 < item_x - kIndentEm * size && lines[i + 1].horizontal &&
-                     bullet_text_x(lines[i + 1]) < 0 && line_step(l, lines[i + 1]) > 0 &&
-                     d > line_step(l, lines[i + 1]) + std::max(kParagraphLeadPt, kParagraphLeadEm * size))
+            else if (item_x >= 0 && run.size() == 1 && d > 0 && !size_change && i + 1 < read.size() &&
+                     l.box.x0 < item_x - kIndentEm * size && read[i + 1].horizontal &&
+                     bullet_text_x(read[i + 1]) < 0 && line_step(l, read[i + 1]) > 0 &&
+                     d > line_step(l, read[i + 1]) + std::max(kParagraphLeadPt, kParagraphLeadEm * size))
                 start = true;  // an item of one line, then a line back out left of its text with
                                // more lead over it than under it: the text after the list (an
                                // item's own lines go on under its text, or at its own step)
@@ -5123,7 +5147,8 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const 
             else if (size_change)
                 start = true;  // a heading and its text
             else if (!in_cell && d > 0 && std::fabs(size - psize) > kSizeStep * std::max(size, psize) &&
-                     end_with_next_word(prev, l, kCentredBreakGap + 1, kMinLineSize) < measure - kFitSlack)
+                     end_with_next_word(prev, l, kCentredBreakGap + 1, kMinLineSize) <
+                         measure_here - kFitSlack)
                 start = true;  // a line a size smaller or larger under one that had room for its first
                                // word: no line wrapped to it, but a paragraph set in a size of its own
                                // (a definition's note under it)
@@ -5135,18 +5160,17 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const 
                 start = true;  // lead over the run's own line step, in the white between the lines
                                // (not a taller line), under a line not broken in a word: the space
                                // a word processor keeps between paragraphs
-            else if (!in_cell && cur.lines.size() == 1 && d > 0 &&
-                     l.box.x0 < prev.box.x0 - kIndentEm * size && !prev.glyphs.empty() &&
-                     prev.glyphs.back().c != U'-' &&
+            else if (!in_cell && run.size() == 1 && d > 0 && l.box.x0 < prev.box.x0 - kIndentEm * size &&
+                     !prev.glyphs.empty() && prev.glyphs.back().c != U'-' &&
                      prev.box.x1 + (kCentredBreakGap + 1) * size + first_word_width(l) <
-                         (centred_in(prev, col) ? col.x1 : measure) - kFitSlack)
+                         (centred_in(prev, col) ? col.x1 : measure_here) - kFitSlack)
                 start = true;  // set out under a lone line that had room for its first word: that
                                // line was no indented first line wrapped here, but a paragraph of
                                // its own (the end of one run on from the page before, over a
                                // heading at the margin); a line centred in the column says
                                // nothing of the measure by its end (a figure's caption over the
                                // next table's, set at the left)
-            else if (!in_cell && cur.lines.size() == 1 && d > 0 && d <= gap && !size_change &&
+            else if (!in_cell && run.size() == 1 && d > 0 && d <= gap && !size_change &&
                      l.box.x0 > prev.box.x0 + kIndentEm * size && l.box.x0 < prev.box.x1 && item_x < 0 &&
                      !list_label(prev, prev_label) && hanging_number(prev) == 0 &&
                      end_with_next_word(prev, l, kCentredBreakGap + 1, kMinLineSize) < l.box.x1 - kFitSlack)
@@ -5157,17 +5181,18 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const 
             else if (!in_cell && has_measure && d > 0 && d <= gap && !size_change &&
                      l.box.x0 > prev.box.x0 + kIndentEm * size &&
                      l.box.x0 - prev.box.x0 <= kHangMostEm * size && item_x < 0 &&
-                     !list_label(cur.lines[0], prev_label) && hanging_number(cur.lines[0]) == 0 &&
+                     !list_label(run[0], prev_label) && hanging_number(run[0]) == 0 &&
                      reading_side(prev) <= 0 && !hangs_before(prev, l) && !centred_in(prev, col) &&
                      !centred_in(l, col) &&
-                     end_with_next_word(prev, l, kCentredBreakGap + 1, kMinLineSize) < measure - kFitSlack)
+                     end_with_next_word(prev, l, kCentredBreakGap + 1, kMinLineSize) <
+                         measure_here - kFitSlack)
                 start = true;  // set in by no more than a hang under a line that had room for its first
                                // word at the run's measure: a hang wraps only a full line, so this is
                                // a line of its own (an index's sub-entry under its entry)
-            else if (!in_cell && cur.lines.size() == 1 && i + 1 < lines.size() &&
+            else if (!in_cell && run.size() == 1 && i + 1 < read.size() &&
                      near(l.box.x0, prev.box.x0, kSameIndent) && prev.box.x1 < col.x1 - size &&
                      bullet_text_x(l) < 0 && bullet_text_x(prev) < 0 &&
-                     out_again_under(l, lines[i + 1], d, gap))
+                     out_again_under(l, read[i + 1], d, gap))
                 start = true;  // two lines set in alike, the second one's next line back out at the
                                // left with no more lead: both are indented first lines, the first a
                                // paragraph of one line (a set-in block keeps its lines in; a heading
@@ -5186,68 +5211,60 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const 
                                // over what it does), which no wrapped line leaves
                 next_term = d;
             } else if (term_step > 0 && d > kOutdentLead * term_step &&
-                       l.box.x0 < cur.lines[0].box.x0 - kIndentEm * size)
+                       l.box.x0 < run[0].box.x0 - kIndentEm * size)
                 start = true;  // set out again under a description after more lead than from
                                // its term: the next term (a paragraph's own lines keep theirs)
-            else if (cur.lines.size() > 1 && l.box.x0 < prev.box.x0 - kIndentEm * size &&
-                     prev.baseline > cur.lines[cur.lines.size() - 2].baseline &&
-                     d > kOutdentLead * (prev.baseline - cur.lines[cur.lines.size() - 2].baseline))
+            else if (run.size() > 1 && l.box.x0 < prev.box.x0 - kIndentEm * size &&
+                     prev.baseline > run[run.size() - 2].baseline &&
+                     d > kOutdentLead * (prev.baseline - run[run.size() - 2].baseline))
                 start = true;  // set out again after more lead than the paragraph's own lines
                                // keep: the next block (a heading set out over a list)
             else if (stopped_short && (l.box.x0 <= prev.box.x0 + size || hangs_before(prev, l)))
                 start = true;  // the previous line stopped short: its paragraph ended (a label
                                // hanging before it, "To:" before an address, is no indent)
-            else if (justified_run && d > 0 && d <= gap && !size_change && cur.lines.size() > 1 &&
-                     reading_side(prev) <= 0 &&
-                     cur.lines[cur.lines.size() - 2].box.x1 >= measure - kAlignTolerance &&
-                     prev.box.x1 < measure - kJustifiedShortEm * size &&
+            else if (justified_run && d > 0 && d <= gap && !size_change && run.size() > 1 &&
+                     run[run.size() - 2].box.x1 >= measure_here - kAlignTolerance &&
+                     prev.box.x1 < measure_here - kJustifiedShortEm * size &&
                      !near(l.box.x1, prev.box.x1, kAlignTolerance) && l.box.x0 <= prev.box.x0 + size &&
                      !prev.glyphs.empty() && prev.glyphs.back().c != U'-' && !is_lower(l.glyphs.front().c))
                 start = true;  // in justified text, a line short of the measure under one that
                                // reaches it is its paragraph's last (lines beside a float stop short
                                // together)
-            else if (reading_side(prev) > 0 && reading_side(l) > 0 && col.width() > kWideColumnEm * size &&
-                     prev.box.x0 > col.x0 + kShortLine * col.width() + psize &&
-                     l.box.x1 >= prev.box.x1 - size)
-                start = true;  // the same, right to left: a line that stopped short of the left
-                               // edge, the next one starting at its right
             else if (reading_side(prev) * reading_side(l) < 0)
                 start = true;  // a paragraph reads one way: lines that read two ways are two
             else if (!in_cell &&
-                     (has_measure || (i + 1 < lines.size() && (hangs_in_under(l, lines[i + 1], measure) ||
-                                                               turns_over(l, lines[i + 1], measure)))) &&
+                     (has_measure || (i + 1 < read.size() && (hangs_in_under(l, read[i + 1], measure_here) ||
+                                                              turns_over(l, read[i + 1], measure_here)))) &&
                      col.width() > kWideColumnEm * size && prev.box.x0 <= col.x0 + size &&
                      near(l.box.x0, prev.box.x0, kAlignTolerance) && !prev.glyphs.empty() &&
                      prev.glyphs.back().c != U'-' && is_letter(l.glyphs.front().c) &&
-                     !is_lower(l.glyphs.front().c) && l.box.x1 >= measure - kShortLine * col.width() &&
-                     prev.box.x1 + kCentredBreakGap * size + first_word_width(l) < measure - kFitSlack)
+                     !is_lower(l.glyphs.front().c) && l.box.x1 >= measure_here - kShortLine * col.width() &&
+                     prev.box.x1 + kCentredBreakGap * size + first_word_width(l) < measure_here - kFitSlack)
                 start = true;  // a line broken where the next line, which runs on to the run's
                                // widest and opens with a capital, would still have had room for its
                                // first word: a line of verse (a wrapped line leaves no such room);
                                // ragged verse shows its measure by a line that turns over
-            else if (col.width() <= kWideColumnEm * size && cur.lines.size() > 1 &&
-                     fills(cur.lines[cur.lines.size() - 2]) && prev.box.x0 <= col.x0 + size &&
+            else if (col.width() <= kWideColumnEm * size && run.size() > 1 && fills(run[run.size() - 2]) &&
+                     prev.box.x0 <= col.x0 + size &&
                      prev.box.x1 + (kCentredBreakGap + 1) * size + first_word_width(l) < col.x1)
                 start = true;  // in a narrow column, a line that had room for the next word
                                // after a line that filled the column ended its paragraph
-            else if (l.box.x0 > prev.box.x0 + kIndentEm * size && cur.lines.size() > 1 &&
-                     (near(prev.box.x0, cur.lines[cur.lines.size() - 2].box.x0, kSameIndent) ||
-                      near(l.box.x0, cur.lines[0].box.x0, kSameIndent)) &&
-                     !(reading_side(prev) > 0 && reading_side(l) >= 0 && l.box.x1 >= prev.box.x1 - size))
-                start = true;  // an indented first line (as indented as this paragraph's own); a
-                               // right-to-left line that starts where the one over it does, at the
-                               // right, is the short last line of its paragraph (one of figures
-                               // alone too: a telephone number broken at its hyphen)
+            else if (l.box.x0 > prev.box.x0 + kIndentEm * size && run.size() > 1 &&
+                     (near(prev.box.x0, run[run.size() - 2].box.x0, kSameIndent) ||
+                      near(l.box.x0, run[0].box.x0, kSameIndent)))
+                start = true;  // an indented first line (as indented as this paragraph's own)
         }
         if (start && !cur.lines.empty()) {
             finish(cur, col, has_measure ? measure : -1);
             prev_bottom = cur.box.y1;
             out.push_back(std::move(cur));
             cur = paragraph();
+            cur_turned.clear();
         }
         if (start) term_step = next_term;
-        if (cur.lines.empty()) cur.space_before = std::max(0.0f, l.box.y0 - prev_bottom);
-        cur.lines.push_back(l);
+        if (cur.lines.empty()) cur.space_before = std::max(0.0f, lines[i].box.y0 - prev_bottom);
+        cur.lines.push_back(lines[i]);
+        if (!turned.empty()) cur_turned.push_back(turned[i]);
     }
     if (!cur.lines.empty()) {
         finish(cur, col, has_measure ? measure : -1);

@@ -609,6 +609,50 @@ TEST(RightToLeftParagraphs, ListItemsStartAtTheRightAsFarInAsTheirLabels) {
     }
 }
 
+// A right-to-left line starts at its right and ends at its left, so the
+// breaks read from a line's ends are read from those: a centred title
+// apart from the text under it (where the lead between list items is the
+// run's usual step), a short heading in a face of its own apart from the
+// last line over it. Letters come in reading order, drawn from the right.
+TEST(RightToLeftParagraphs, BreaksReadEachLineFromItsRightEnd) {
+    auto line = [](float x0, float x1, float y, float size, int font, std::u32string label = U"") {
+        const std::u32string hebrew = U"\u05D0\u05D1\u05D2 \u05D3\u05D4\u05D5 ";
+        std::u32string t = label;
+        while (t.size() * size / 2 < x1 - x0) t += hebrew[t.size() % hebrew.size()];
+        t.resize(size_t((x1 - x0) / (size / 2)));
+        while (t.back() == U' ') t.pop_back();
+        text_line l = make_line(t, x1 - size / 2 * float(t.size()), y, size);
+        for (glyph& g : l.glyphs) {
+            g.font = font;
+            const float gx0 = g.box.x0;
+            g.box.x0 = l.box.x0 + l.box.x1 - g.box.x1;
+            g.box.x1 = l.box.x0 + l.box.x1 - gx0;
+        }
+        l.horizontal = true;
+        return l;
+    };
+    const struct {
+        const char* name;
+        rect col;
+        std::vector<text_line> lines;
+        std::vector<size_t> counts;
+    } cases[] = {
+        {"a centred title over the text",
+         {67, 0, 533, 800},
+         {line(133, 462, 125, 14, 0), line(67, 533, 149, 12, 1), line(71, 533, 165, 12, 1),
+          line(398, 533, 181, 12, 1), line(87, 533, 205, 12, 1), line(129, 533, 221, 12, 1),
+          line(415, 533, 246, 12, 0), line(272, 533, 271, 12, 1, U"1. "), line(84, 533, 295, 12, 1, U"2. "),
+          line(471, 533, 311, 12, 1)},
+         {1, 3, 2, 1, 1, 2}},
+        {"a heading in a face of its own under a paragraph's last line",
+         {20, 0, 200, 800},
+         {line(20, 200, 100, 10, 0), line(40, 200, 112, 10, 0), line(130, 200, 124, 10, 1),
+          line(20, 200, 136, 10, 0), line(80, 200, 148, 10, 0)},
+         {2, 1, 2}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(line_counts(build_paragraphs(c.lines, c.col)), c.counts) << c.name;
+}
+
 // Pieces set apart on one row join at a tab where they share a baseline,
 // or nearly (cells of two sizes centred on their row), or where nothing
 // stands in the way of the one moved onto the row's baseline (a choice's
