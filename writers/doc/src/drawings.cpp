@@ -15,6 +15,7 @@
 #include "frame/byte_order.h"
 #include "mac/files.h"
 #include "word_internal.h"
+#include "wordprep/wordprep.h"
 
 namespace wordbin {
 namespace {
@@ -244,8 +245,13 @@ void write_drawing(art::RecordWriter& out, const std::vector<FloatingShape>& sha
     for (uint32_t i = 0; i < count; ++i) {
         const FloatingShape& s = shapes[i];
         put32(*anchor_table, anchor_ids[i]);
+        long edges[4];
         for (int k = 0; k < 4; ++k)
-            put32(*anchor_table, twips(boxes[i][k] - (k % 2 ? s.origin.second : s.origin.first)));
+            edges[k] = static_cast<int32_t>(twips(boxes[i][k] - (k % 2 ? s.origin.second : s.origin.first)));
+        // A page-filling picture stands on the page, not a hair past it.
+        fit_to_page_edges(&edges[0], &edges[2], s.page_width);
+        fit_to_page_edges(&edges[1], &edges[3], s.page_height);
+        for (long edge : edges) put32(*anchor_table, static_cast<uint32_t>(edge));
         constexpr uint32_t kOnPage = 1u << 1 | 1u << 3, kNoWrap = 3u << 5, kBehind = 1u << 14;
         const bool text = s.story != 0 || (s.parts.size() == 1 && s.parts.front().story != 0);
         const bool behind = text ? lone_box_behind[i] : s.parts.size() != 1 || s.parts.front().behind;

@@ -603,7 +603,13 @@ void StoryBuilder::float_shape(const uint8_t* object, FloatingShape shape) {
     shape.top = tv::read_i16_le(object + c_object::kTopOff);
     shape.width = tv::read_i16_le(object + c_object::kHSizeOff);
     shape.height = tv::read_i16_le(object + c_object::kVSizeOff);
-    if (cell_ != nullptr) shape.origin = *cell_;
+    if (cell_ != nullptr) {
+        shape.origin = *cell_;
+    } else {
+        const PageSetup page = read_page_setup(cb_, doc_, section_page(cb_, doc_, section_));
+        shape.page_width = page.width;
+        shape.page_height = page.height;
+    }
     floating_shapes()->floating.push_back(std::move(shape));
     const Bytes saved = current_chars_;
     t_.character.put_stored(current_chars_, char_entry::kSpecial);

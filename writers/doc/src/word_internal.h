@@ -247,6 +247,9 @@ struct FloatingShape {
     // top left corner on the page (left, top), where readers place what a
     // cell anchors.
     std::pair<int, int> origin{0, 0};
+    // The paper of its section in twips (0 not known): an anchor a hair
+    // past its edges is fitted to them.
+    int32_t page_width = 0, page_height = 0;
 };
 
 // Page and section settings read from the document.

@@ -128,6 +128,12 @@ if nfib >= 0xC1:
         if lcb:
             n = (lcb - 4) // 26
             print(name, ccp, list(struct.unpack_from("<%dI" % (n + 1), table, fc)))
+    # The shape anchors of the main text: each one's box in twips.
+    fc_spa, lcb_spa = struct.unpack_from("<II", main, 154 + 8 * 40)
+    if lcb_spa:
+        n = (lcb_spa - 4) // 30
+        at = fc_spa + 4 * (n + 1)
+        print("anchor boxes", [list(struct.unpack_from("<4i", table, at + 26 * i + 4)) for i in range(n)])
     # The shape anchors of the headers: their CPs and shape ids.
     fc_spa, lcb_spa = struct.unpack_from("<II", main, 154 + 8 * 41)
     if lcb_spa:

@@ -1816,6 +1816,37 @@ TEST_F(Writer, ALoneShapeIsAnchoredByItsOwnBox) {
     EXPECT_NEAR((inches("svg:x2") - inches("svg:x1")) * 72, 226.5, 0.2) << element;
 }
 
+// A shape that takes most of the page and stands a hair past its edges (a
+// page-filling picture's size rounded up) is anchored on the page: for it
+// LibreOffice moved all that followed a continuous section break to a new
+// page. A shape well past an edge, or a small one, keeps its box.
+TEST_F(Writer, AShapeAHairPastThePageIsFittedToIt) {
+    const struct {
+        double top, left, bottom, right;  // points on a page of 600 by 400
+        const char* box;
+    } cases[] = {{-0.3, -0.3, 400.3, 600.3, "[0, 0, 12000, 8000]"},
+                 {-9, -9, 409, 609, "[-180, -180, 12180, 8180]"},
+                 {380, 580, 400.3, 600.3, "[11600, 7600, 12006, 8006]"}};
+    for (const auto& c : cases) {
+        CofifBuilder b(testkit::host::callback);
+        int f = b.add_font("Times New Roman", 20);
+        b.add_section(1, {{528, 0, 0}});
+        b.add_print_info({36, 36, 36, 36, 400, 600, 1, 1});
+        b.add_page()
+            .add_paragraph()
+            .add_run("drawn", f, 12)
+            .add_graphic(
+                testkit::Container()
+                    .add(nuvik::pci_kind::kRect, c.top, c.left, c.bottom, c.right, {testkit::fill(0x336699)})
+                    .str(),
+                static_cast<short>(c.right - c.left), static_cast<short>(c.bottom - c.top),
+                static_cast<short>(c.top), static_cast<short>(c.left));
+        const std::string seen = written(b);
+        EXPECT_NE(seen.find(std::string("anchor boxes [") + c.box + "]"), std::string::npos)
+            << c.box << " " << seen;
+    }
+}
+
 // Shapes of a header belong to the header drawing: a group of a filled
 // rectangle and a text box, and a text box of its own, anchored in the
 // header document, the boxes' texts stories of the header text-box

@@ -381,6 +381,8 @@ long c_rtfwritefilter::rtf_write_pageprintinfo(unsigned page) {
         const long height = twips(std::min(r->height, static_cast<float>(kMaxPaper)));
         word(cw::kPageWidth, width);
         word(cw::kPageHeight, height);
+        io_->page_width = width;
+        io_->page_height = height;
         if (width > height && height > 0) word(cw::kSectLandscape);
         word(cw::kSectMarginLeft, twips(r->left));
         word(cw::kSectMarginRight, twips(r->right));

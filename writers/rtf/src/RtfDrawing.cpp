@@ -577,6 +577,9 @@ long c_rtfwritefilter::rtf_write_graphic(c_object* object) {
             static_cast<int16_t>(s.top) == static_cast<int16_t>(frame_top) &&
             static_cast<int16_t>(s.left) == static_cast<int16_t>(frame_left))
             continue;
+        // A page-filling picture stands on the page, not a hair past it.
+        if (s.posrelh == 1 && s.posh == 0) fit_to_page_edges(&s.left, &s.right, io.page_width);
+        if (s.posrelv == 1 && s.posv == 0) fit_to_page_edges(&s.top, &s.bottom, io.page_height);
         shapes.push_back(std::move(s));
     }
     CCommonUtilities::TerminatePCI(io.callback, &ref);

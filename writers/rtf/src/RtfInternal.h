@@ -197,6 +197,7 @@ struct rtf_write_iorec {
     bool table_took_before = false;   // a table in the run being written took its paragraph's space before
     long shape_z = 0;                 // the next top-level shape's place in the stacking order
     long current_section = 1;         // the section being written, from 1
+    long page_width = 0, page_height = 0;  // its paper in twips, 0 not known
     // The section being written, to start it again on a new page.
     long section_columns = 1, section_gap = 0;
     c_vw_col_info* section_block = nullptr;

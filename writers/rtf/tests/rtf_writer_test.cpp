@@ -1310,6 +1310,53 @@ TEST_P(RtfSectionPageTest, SectionOnANewPageStartsItsPage) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, RtfSectionPageTest, ::testing::Bool());
 
+// A shape that takes most of the page and stands a hair past its edges (a
+// page-filling picture's size rounded up) is fitted to the page: for it
+// LibreOffice moved all that followed a continuous section break to a new
+// page. A shape well past an edge, or a small one, keeps its place.
+struct PageEdgeCase {
+    const char* name;
+    double top, left, bottom, right;  // points on a page of 600 by 400
+    const char* edges;
+};
+
+class RtfPageEdgeTest : public RtfBench, public ::testing::WithParamInterface<PageEdgeCase> {};
+
+TEST_P(RtfPageEdgeTest, AShapeAHairPastThePageIsFittedToIt) {
+    const PageEdgeCase& c = GetParam();
+    int font = builder.add_font("Times", 20);
+    builder.add_section(1, {});
+    builder.add_print_info(cofif_print_info{36, 36, 36, 36, 400, 600, 1, 1});
+    afs_pci_fill fill{};
+    fill.colour = nuvik::pci_rgb(0x336699);
+    afs_pci_shape_header h{};
+    h.kind = nuvik::pci_kind::kRect;
+    h.horizontal = nuvik::pci_place::kHorizontalOnPage;
+    h.vertical = nuvik::pci_place::kVerticalOnPage;
+    h.SetEdges(c.top, c.left, c.bottom, c.right);
+    std::vector<uint8_t> container;
+    nuvik::pci_begin(container);
+    nuvik::pci_append_shape(container, h, {{nuvik::pci_tag::kFill, 1, nuvik::pci_record_bytes(fill)}});
+    builder.add_page()
+        .add_paragraph()
+        .add_run("a", font, 12)
+        .add_graphic(std::string(container.begin(), container.end()), static_cast<short>(c.right - c.left),
+                     static_cast<short>(c.bottom - c.top), static_cast<short>(c.top),
+                     static_cast<short>(c.left));
+    ASSERT_EQ(Write(), 0);
+    ExpectInBody(c.edges);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edges, RtfPageEdgeTest,
+    ::testing::Values(PageEdgeCase{"AHairPast", -0.3, -0.3, 400.3, 600.3,
+                                   "\\shpleft0\\shptop0\\shpright12000\\shpbottom8000"},
+                      PageEdgeCase{"WellPast", -9, -9, 409, 609,
+                                   "\\shpleft-180\\shptop-180\\shpright12180\\shpbottom8180"},
+                      PageEdgeCase{"Small", 380, 580, 400.3, 600.3,
+                                   "\\shpleft11600\\shptop7600\\shpright12006\\shpbottom8006"}),
+    [](const ::testing::TestParamInfo<PageEdgeCase>& info) { return std::string(info.param.name); });
+
 // A page break inside columns starts the section again on the next page:
 // after a plain page break LibreOffice set the rest of the section in one
 // column, and a two-column page ran onto a page more.

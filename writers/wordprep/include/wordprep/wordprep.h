@@ -208,6 +208,20 @@ bool cofif_tables_have_lists(host_sel::callback_t callback, c_table** tables);
 // placeholder byte. A bullet's text, or one that has a placeholder, stays.
 std::string with_placeholder(const std::string& text, uint8_t format, int level);
 
+// A shape's edges `start` and `end` along a page `page` long, in twips:
+// when the shape takes more than half the page, an edge up to 2 points past
+// the page's edge is fitted to it. A page-filling picture is often a
+// fraction of a point larger than its page (sizes rounded), and
+// LibreOffice moved all that followed a continuous section break in its
+// section to a new page when a shape stood past the page's width, by
+// however little.
+inline void fit_to_page_edges(long* start, long* end, long page) {
+    constexpr long kSlack = 40;
+    if (page <= 0 || *end - *start <= page / 2) return;
+    if (*start < 0 && *start >= -kSlack) *start = 0;
+    if (*end > page && *end <= page + kSlack) *end = page;
+}
+
 // A table cell's ground colour (0xRRGGBB) where it stands over a box, in
 // points on the page.
 struct cell_ground {
