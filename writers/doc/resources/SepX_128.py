@@ -31,6 +31,7 @@ SECTION = [
     (0x301D, u8(1)),      # 15 paper orientation (1 portrait, 2 landscape): written for landscape
     (0xB017, u16(720)),   # 16 header's distance from the top edge (twips)
     (0xB018, u16(720)),   # 17 footer's distance from the bottom edge
+    (0x3228, u8(0)),      # 18 right to left: columns fill from the right
 ]
 
 sys.stdout.buffer.write(frame.sprm_template(SECTION))

@@ -6,6 +6,7 @@
 
 #include "compound/CompoundFile.h"
 #include "frame/byte_order.h"
+#include "frame/text_direction.h"
 #include "word_internal.h"
 #include "wordprep/wordprep.h"
 
@@ -288,6 +289,28 @@ void set_running_distances(callback_t cb, c_cofifdata* document, long section, P
     if (at.footer > 0) page->footer = static_cast<int32_t>(std::lround(at.footer * 20));
 }
 
+// Whether most paragraphs of the text from `from` to `to` (CPs) that hold
+// a letter open with a letter written right to left: such a section of
+// columns fills its right column first, as its page reads.
+bool reads_right_to_left(const Story& main, uint32_t from, uint32_t to) {
+    long balance = 0;
+    uint32_t start = 0;
+    for (const ParaRun& p : main.paras) {
+        const uint32_t begin = start,
+                       end = std::min<uint32_t>(p.end, static_cast<uint32_t>(main.text.size()));
+        start = p.end;
+        if (end <= from || begin >= to) continue;
+        for (uint32_t cp = std::max(begin, from); cp < end && cp < to; ++cp) {
+            const char16_t u = main.text[cp];
+            if (tv::right_to_left_char(u) || tv::left_to_right_char(u)) {
+                balance += tv::right_to_left_char(u) ? 1 : -1;
+                break;
+            }
+        }
+    }
+    return balance > 0;
+}
+
 // The sections of the main text: each on its own paper, with its columns
 // and the kind of its start. One on other paper than the section before
 // starts a page (a reader keeps a continuous section on the paper it
@@ -307,7 +330,9 @@ void add_sections(callback_t cb, c_cofifdata* document, const Stories& stories, 
         int start = k == 0 ? 2 : section_start(stories.section_breaks[k - 1]);
         if (k > 0 && (page.width != before.width || page.height != before.height)) start = 2;
         before = page;
-        story->sections.push_back({ends[k], section_sprms(sprms, page, columns, gap, start)});
+        const bool right_to_left =
+            columns.size() > 1 && reads_right_to_left(stories.main, k == 0 ? 0 : ends[k - 1], ends[k]);
+        story->sections.push_back({ends[k], section_sprms(sprms, page, columns, gap, start, right_to_left)});
     }
 }
 

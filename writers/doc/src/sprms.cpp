@@ -279,7 +279,7 @@ Bytes paragraph_sprms(callback_t callback, const SprmTemplate& t, const unsigned
 }
 
 Bytes section_sprms(const SprmTemplate& t, const PageSetup& page, const std::vector<SectionColumn>& columns,
-                    int32_t column_gap, int break_kind) {
+                    int32_t column_gap, int break_kind, bool right_to_left) {
     using namespace section_entry;
     Bytes b;
     t.put_value(b, kStart, static_cast<uint32_t>(break_kind));
@@ -311,6 +311,9 @@ Bytes section_sprms(const SprmTemplate& t, const PageSetup& page, const std::vec
                                                            << 8);
         }
     }
+    // Right to left, the text fills the right column first; the columns
+    // stay listed from the left, where LibreOffice sets the first of them.
+    if (right_to_left) t.put_value(b, kRightToLeft, 1);
     return b;
 }
 

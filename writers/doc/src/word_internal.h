@@ -93,7 +93,7 @@ constexpr size_t kBold = 0, kItalic = 1, kStrike = 2, kOutline = 3, kShadow = 4,
 namespace section_entry {
 constexpr size_t kStart = 0, kColumns = 3, kColumnGap = 4, kWidth = 6, kHeight = 7, kLeft = 8, kRight = 9,
                  kTop = 10, kBottom = 11, kEvenlySpaced = 12, kColumnWidth = 13, kColumnAfter = 14,
-                 kOrientation = 15, kHeader = 16, kFooter = 17, kCount = 18;
+                 kOrientation = 15, kHeader = 16, kFooter = 17, kRightToLeft = 18, kCount = 19;
 }  // namespace section_entry
 namespace row_entry {
 constexpr size_t kRowEnd = 0, kInnerRowEnd = 1, kGapHalf = 2, kPlace = 3, kLeft = 4, kTop = 5, kHeight = 6,
@@ -475,9 +475,10 @@ ParagraphList paragraph_list(const unsigned char* para, bool lists);
 Bytes paragraph_sprms(callback_t callback, const SprmTemplate& sprms, const unsigned char* para, bool lists);
 // Section sprms of a page setup and its columns: with two or more
 // columns that differ in width or spacing, each column's width and the
-// space after it.
+// space after it. A section right to left says so.
 Bytes section_sprms(const SprmTemplate& sprms, const PageSetup& page,
-                    const std::vector<SectionColumn>& columns, int32_t column_gap, int break_kind);
+                    const std::vector<SectionColumn>& columns, int32_t column_gap, int break_kind,
+                    bool right_to_left = false);
 
 // ---- table cells ---------------------------------------------------------------
 

@@ -554,6 +554,32 @@ TEST_F(Writer, UnevenColumnsKeepTheirWidths) {
     }
 }
 
+// A section of columns whose paragraphs open right to left, most of them,
+// fills its right column first, as its page reads, each column keeping
+// its width. Left to right the first column stands on the left.
+TEST_F(Writer, RightToLeftColumnsFillFromTheRight) {
+    struct Case {
+        const char* opening;          // the paragraphs' first word
+        double first_from, first_to;  // where the first paragraph's line stands (points)
+    };
+    const Case cases[] = {{"\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D", 396, 540}, {"plain", 72, 372}};
+    for (const Case& c : cases) {
+        CofifBuilder b(testkit::host::callback);
+        int f = b.add_font("DejaVu Sans", 20);
+        Page& page = b.add_page();
+        // More lines than one column holds: the last stands in the second.
+        for (int line = 0; line < 70; ++line)
+            page.add_paragraph().add_text(std::string(c.opening) + " w" + std::to_string(line), {f, 12});
+        b.add_section(1, {{300, 0, 24}, {144, 24, 0}});
+        written(b);
+        const std::string boxes = word_boxes();
+        const double first = WordPlace(boxes, "w0").first, last = WordPlace(boxes, "w69").first;
+        EXPECT_GE(first, c.first_from) << c.opening << boxes;
+        EXPECT_LE(first, c.first_to) << c.opening;
+        EXPECT_TRUE(last < c.first_from || last > c.first_to) << c.opening << " " << last;
+    }
+}
+
 // A table's cells are counted from its own section's margin: in the
 // second section, whose margin is 20 points, a cell 100 points from the
 // paper's edge stands there (the first section's 72-point margin would

@@ -11,6 +11,7 @@
 #include "docx/WordCommonData.h"
 #include "docx/WordSection.h"
 #include "docx/WordText.h"
+#include "frame/text_direction.h"
 #include "frame/text_records.h"
 #include "mac/textencoding.h"
 #include "officemodel/CDocument.h"
@@ -146,18 +147,6 @@ constexpr uint8_t kJustifyLeft = 1;
 
 bool RightToLeftScript(short script) { return script == smArabic || script == smHebrew; }
 
-bool RightToLeftChar(uint32_t u) {
-    return (u >= 0x0590 && u <= 0x08FF) || (u >= 0xFB1D && u <= 0xFDFF) || (u >= 0xFE70 && u <= 0xFEFF);
-}
-
-// Letters written left to right: Latin, Greek, Cyrillic, Armenian and the
-// scripts of Asia from Devanagari on; digits and punctuation take no side.
-bool LeftToRightChar(uint32_t u) {
-    return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') ||
-           (u >= 0xC0 && u < 0x0590 && u != 0xD7 && u != 0xF7) || (u >= 0x0900 && u < 0x2000) ||
-           (u >= 0x3040 && u < 0xFB1D);
-}
-
 // Whether a Mac Roman byte above ASCII is a letter; the rest (a bullet,
 // dashes, quotes, signs) take no side, as a list item's label.
 bool MacRomanLetter(unsigned char ch) {
@@ -182,8 +171,8 @@ int CWordText::RunDirection(const CStyle* run) const {
                                         : nullptr;
         if (entry != nullptr) {
             const uint32_t u = (static_cast<uint32_t>(entry->m_unit[0]) << 8) | entry->m_unit[1];
-            if (RightToLeftChar(u)) return 1;
-            if (LeftToRightChar(u)) return -1;
+            if (tv::right_to_left_char(u)) return 1;
+            if (tv::left_to_right_char(u)) return -1;
             ++k;
             continue;
         }
