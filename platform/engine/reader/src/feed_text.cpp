@@ -298,15 +298,18 @@ std::vector<int32_t> feeder::tab_stops(const paragraph& p, float origin) {
                                      [](const glyph& g) { return g.c == U'\t'; });
             // (Nor is a tab to a clause's or a term's hang, its text going
             // on in the lines under it, or set where they would.)
+            // A leader's tab may end its line: nothing follows it then.
+            const bool ends_line = i + 1 == l.glyphs.size();
             const float hang_x = p.lines.size() > 1 ? p.lines[1].box.x0 : p.column.x0 + p.left_indent;
-            const bool hang = &l == &p.lines.front() && (p.lines.size() > 1 || p.first_indent < 0) &&
+            const bool hang = !ends_line && &l == &p.lines.front() &&
+                              (p.lines.size() > 1 || p.first_indent < 0) &&
                               std::fabs(l.glyphs[i + 1].box.x0 - hang_x) <= kFlushTolerance;
             bool flush = last && !hang && l.box.x1 >= p.column.x1 - kFlushTolerance;
             // What follows the tab set right to left (a glyph after its
             // first stands wholly left of it) begins at its leftmost glyph
             // before the next tab: a stop at its first, its right end,
             // pushed the run past the line.
-            float next_x = l.glyphs[i + 1].box.x0;
+            float next_x = ends_line ? l.box.x1 : l.glyphs[i + 1].box.x0;
             for (size_t k = i + 2; k < l.glyphs.size() && l.glyphs[k].c != U'\t'; k++)
                 if (l.glyphs[k].box.x1 <= l.glyphs[i + 1].box.x0)
                     next_x = std::min(next_x, l.glyphs[k].box.x0);
