@@ -4,9 +4,11 @@
 // every piece of text.
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <optional>
+#include <utility>
 
 #include "frame/byte_order.h"
 #include "text/file_types.h"
@@ -127,6 +129,10 @@ class StoryBuilder {
     // A field of the page's number or the page count, showing `shown`.
     long page_field(uint16_t type, const std::u16string& instruction, long shown);
     long write_graphic(const uint8_t* object, uint8_t byte);
+    // Word 6 has no drawings: the text of a floating object's text boxes
+    // stands in paragraphs framed where the page has each box, so that none
+    // is lost.
+    long write_box_frames(const uint8_t* object);
     void write_inline_picture(const uint8_t* object, uint8_t byte);
     void write_note_reference(const AreaText& a, const uint8_t* object, uint8_t byte);
     long write_notes(const AreaText& main);
@@ -261,7 +267,7 @@ class StoryBuilder {
     };
     Chains chains_[2];
     long link_end_ = -1;  // where the open hyperlink field ends in its area, -1 none
-    // Word 6: the frame of the floating table being written (empty for
+    // Word 6: the frame of the floating table or text box being written (empty for
     // none), and whether the row end of a nested table is being written.
     Bytes frame_;
     bool row_end_ = false;
@@ -393,8 +399,8 @@ void StoryBuilder::end_paragraph(char16_t mark, const Bytes& grpprl, bool in_cel
         if (inner_cell && !word6_) {
             t_.paragraph.put_stored(sprms, para_entry::kInnerCell);
         }
-        sprms.insert(sprms.end(), frame_.begin(), frame_.end());
     }
+    sprms.insert(sprms.end(), frame_.begin(), frame_.end());
     if (page_break_before_) {
         t_.paragraph.put_stored(sprms, para_entry::kPageBreakBefore);
     }
@@ -757,6 +763,69 @@ long StoryBuilder::write_graphic(const uint8_t* object, uint8_t byte) {
     return 0;
 }
 
+long StoryBuilder::write_box_frames(const uint8_t* object) {
+    // A frame in a table's cell would stand on the page, off its row.
+    if (object[c_object::kFloatingOff] == 0 || floating_shapes() == nullptr || cell_ != nullptr) return 0;
+    auto open = [&] {
+        return story_->paras.empty() ? !story_->text.empty()
+                                     : story_->paras.back().end != story_->text.size();
+    };
+    // Only where its paragraph has nothing before it: there the frame takes
+    // none of the paragraph's text, and splitting the paragraph around a
+    // box anchored in running text (a pleading's line numbers) broke its
+    // lines and set all below lower.
+    if (open()) return 0;
+    struct Box {
+        int64_t area;
+        double left, top, width;
+    };
+    std::vector<Box> boxes;
+    char** data = tv::load_ptr<char**>(object + c_object::kDataOff);
+    TextBox box;
+    if (read_text_box(cb_, data, &box)) {
+        boxes.push_back({box.area, static_cast<double>(tv::read_i16_le(object + c_object::kLeftOff)),
+                         static_cast<double>(tv::read_i16_le(object + c_object::kTopOff)),
+                         static_cast<double>(tv::read_i16_le(object + c_object::kHSizeOff))});
+    } else {
+        std::vector<DrawnShape> parts;
+        bool drawable = true;
+        if (long rc = read_vector_shapes(cb_, data, *all_->pictures, &parts, &drawable)) return rc;
+        for (const DrawnShape& part : parts)
+            if (part.box.area > 0)
+                boxes.push_back({part.box.area, part.left, part.top, part.right - part.left});
+    }
+    if (boxes.empty()) return 0;
+    // A page break stays with the paragraph of the anchor, on whose page
+    // the frames stand.
+    const bool break_before = std::exchange(page_break_before_, false);
+    const Bytes saved_chars = current_chars_, saved_text_chars = text_chars_, saved_frame = frame_;
+    const uint8_t* const saved_spent = std::exchange(spent_before_, nullptr);
+    auto twips = [](double points) {
+        return static_cast<uint32_t>(std::clamp(std::lround(points * 20), 0L, 31680L));
+    };
+    long rc = 0;
+    for (const Box& b : boxes) {
+        if (b.area <= 0 || b.area > static_cast<int64_t>(box_areas_.size())) continue;
+        frame_.clear();
+        const SprmTemplate& p = t_.paragraph;
+        p.put_value(frame_, para_entry::kFramePlace, kOnPage);
+        p.put_value(frame_, para_entry::kFrameLeft, twips(b.left));
+        p.put_value(frame_, para_entry::kFrameTop, twips(b.top));
+        p.put_value(frame_, para_entry::kFrameWidth, twips(b.width));
+        current_chars_.clear();
+        const uint8_t* area =
+            reinterpret_cast<const uint8_t*>(*areas_) + box_areas_[b.area - 1] * c_area::kRecordSize;
+        if ((rc = walk(read_area(area, false, 0), false)) != 0) break;
+        if (open()) end_paragraph(kParagraphMark, Bytes{}, false);
+    }
+    frame_ = saved_frame;
+    current_chars_ = saved_chars;
+    text_chars_ = saved_text_chars;
+    spent_before_ = saved_spent;
+    page_break_before_ = page_break_before_ || break_before;
+    return rc;
+}
+
 void StoryBuilder::write_inline_picture(const uint8_t* object, uint8_t byte) {
     Bytes image;
     bool png = false;
@@ -875,7 +944,7 @@ long StoryBuilder::write_object(const AreaText& a, const uint8_t* object, uint8_
                 return rc;
             break;
         case c_object::kGraphic:
-            if (long rc = write_graphic(object, byte)) return rc;
+            if (long rc = word6_ ? write_box_frames(object) : write_graphic(object, byte)) return rc;
             break;
         case c_object::kInlinePicture:
             write_inline_picture(object, byte);
@@ -1131,7 +1200,11 @@ long StoryBuilder::write_table(const uint8_t* object) {
     auto edge = [&](int points) {
         return static_cast<uint32_t>(std::clamp(points * 20 - margin, -31680, 31680));
     };
+    // A floating table in a framed text box stands in a frame of its own;
+    // the box's text after it goes on in the box's frame.
+    const Bytes outer_frame = frame_;
     if (floating && word6_) {
+        frame_.clear();
         int table_right = table_left;
         for (const Cell& c : order) table_right = std::max<int>(table_right, c.right);
         // Word 6 places no table: the paragraphs of a floating table stand
@@ -1233,7 +1306,7 @@ long StoryBuilder::write_table(const uint8_t* object) {
         end_paragraph(kCellMark, word6_ && nesting_ > 1 ? Bytes{} : row, true);
         row_end_ = false;
     }
-    if (floating) frame_.clear();
+    frame_ = outer_frame;
     --nesting_;
     current_chars_ = saved_chars;
     return 0;

@@ -1518,6 +1518,49 @@ TEST_F(Writer, TextBoxesInDrawingsAndCellsKeepTheirWords) {
     EXPECT_NEAR(at("celled").second - at("in").second, 20, 3) << boxes;
 }
 
+// Word 6 has no drawings: the text of a text box, alone or a drawing's
+// member, stands in a frame where the page has the box, on the box's page
+// behind a page break; the rest of the anchor's paragraph stays out of the
+// frame.
+TEST_F(Writer, Word6TextBoxesStandInFramesAtTheirPlace) {
+    CofifBuilder b(testkit::host::callback);
+    int f = b.add_font("Times New Roman", 20);
+    b.add_text_box().add_paragraph().add_run("grouped words", f, 12);
+    b.add_text_box().add_paragraph().add_run("first box", f, 12);
+    b.add_text_box().add_paragraph().add_run("second box", f, 12);
+    ObjectSpec page_break;
+    page_break.code = c_object::kPageBreak;
+    Page& page = b.add_page();
+    page.add_paragraph().add_graphic(GroupedTextBox(0xFFEE88), 228, 100, 100, 72).add_run("drawn", f, 12);
+    page.add_paragraph()
+        .add_graphic(TextBoxContainer(2, 300, 300, 330, 500), 200, 30, 300, 300)
+        .add_object(page_break);
+    page.add_paragraph().add_graphic(TextBoxContainer(3, 500, 72, 530, 300), 228, 30, 500, 72);
+    options_ = 0x8000;  // retain layout
+    const std::string seen = written(b, wordbin::kWord6);
+    EXPECT_NE(seen.find("text 'grouped words\\rdrawn\\rfirst box\\r\\rsecond box\\r"), std::string::npos)
+        << seen;
+    const std::string boxes = word_boxes();
+    const std::string pdf = convert("pdf");
+    const struct {
+        const char* word;
+        double left, top;
+        int page;
+    } cases[] = {
+        {"grouped", 90, 120, 1}, {"first", 300, 300, 1}, {"second", 72, 500, 2}, {"drawn", 72, -1, 1}};
+    for (const auto& c : cases) {
+        const std::string text = testkit::run("pdftotext -f " + std::to_string(c.page) + " -l " +
+                                                  std::to_string(c.page) + " " + testkit::quote(pdf) + " -",
+                                              true)
+                                     .output;
+        EXPECT_NE(text.find(c.word), std::string::npos) << c.word << "\n" << text;
+        if (c.top < 0) continue;
+        const auto [x, y] = WordPlace(boxes, c.word);
+        EXPECT_NEAR(x, c.left, 4) << c.word << boxes;
+        EXPECT_NEAR(y, c.top, 4) << c.word << boxes;
+    }
+}
+
 // Two chained boxes (a text running on from one column to the next) share
 // one story, which LibreOffice runs from the first box (one line high) on
 // into the second; each shows its own part, where the page has it.
