@@ -1288,11 +1288,29 @@ std::vector<size_t> columns_kept_to_end(const zone& z, const std::vector<rect>& 
     return only;
 }
 
+// The widest white between items of `items` one under the next, by their
+// tops; negative when none parts them.
+float widest_lead(const std::vector<rect>& boxes, std::vector<int> items) {
+    std::sort(items.begin(), items.end(), [&](int a, int b) { return boxes[a].y0 < boxes[b].y0; });
+    float widest = -1e9f, foot = 1e9f;
+    for (size_t k = 0; k < items.size(); k++) {
+        const rect& r = boxes[items[k]];
+        if (k > 0) widest = std::max(widest, r.y0 - foot);
+        foot = k > 0 ? std::max(foot, r.y1) : r.y1;
+    }
+    return widest;
+}
+
 // Text under a white across a zone's columns that stands out from every
 // other white in the zone, running on in one column alone after the
 // others ended over it (an invoice's title and addresses under the
 // sender's block set beside its logo), reads after the columns as a zone
-// of its own: it is no column's text.
+// of its own: it is no column's text. So does such text under a narrower
+// white, one that stands out from the whites over it only, when it reaches
+// out past that column's lines over it into the white that parted them
+// from the column beside (a letter's subject and salutation under its
+// addressee's block, the date and reference block beside that ended
+// higher): a column's text keeps to its measure.
 void detach_run_on(const std::vector<rect>& boxes, const std::vector<band>& bands, float lo, float hi,
                    float min_gutter, float line, std::vector<zone>& zones) {
     for (size_t zi = 0; zi < zones.size(); zi++) {
@@ -1303,19 +1321,47 @@ void detach_run_on(const std::vector<rect>& boxes, const std::vector<band>& band
         while (b > z.from + 1 && only[b - 1 - z.from] <= z.gut.size()) b--;
         if (b == z.to) continue;
         // The white over each band, the widest over the run-on text.
-        float foot = bands[z.from].y1, lead = -1e9f, others = 0;
+        std::vector<float> white(z.to - z.from, 0);
+        float foot = bands[z.from].y1, lead = -1e9f;
         size_t at = z.to;
         for (size_t k = z.from + 1; k < z.to; foot = std::max(foot, bands[k].y1), k++) {
-            const float white = bands[k].y0 - foot;
-            if (k >= b && white > lead) {
-                if (at < z.to) others = std::max(others, lead);
-                lead = white;
+            white[k - z.from] = bands[k].y0 - foot;
+            if (k >= b && white[k - z.from] > lead) {
+                lead = white[k - z.from];
                 at = k;
-            } else
-                others = std::max(others, white);
+            }
         }
-        if (at == z.to || lead < kRunOnLeadLines * line || lead < kLeadOutstands * others) continue;
+        if (at == z.to) continue;
+        float others = 0;
+        for (size_t k = z.from + 1; k < z.to; k++)
+            if (k != at) others = std::max(others, white[k - z.from]);
+        const size_t c = only[b - z.from];
+        // The widest white between the lines of each column over it, and
+        // how many lines the run-on column holds there.
+        std::vector<std::vector<int>> held(z.gut.size() + 1);
+        for (size_t k = z.from; k < at; k++)
+            for (int i : bands[k].items) held[zone_column(z, boxes, i)].push_back(i);
+        float over = -1e9f;
+        for (const std::vector<int>& col : held) over = std::max(over, widest_lead(boxes, col));
+        float cx0 = 1e9f, cx1 = -1e9f, tx0 = 1e9f, tx1 = -1e9f;
+        for (size_t k = z.from; k < z.to; k++)
+            for (int i : bands[k].items)
+                if (k >= at) {
+                    tx0 = std::min(tx0, boxes[i].x0);
+                    tx1 = std::max(tx1, boxes[i].x1);
+                } else if (zone_column(z, boxes, i) == c) {
+                    cx0 = std::min(cx0, boxes[i].x0);
+                    cx1 = std::max(cx1, boxes[i].x1);
+                }
+        const bool reaches_out = (c < z.gut.size() && tx1 > cx1 + line) || (c > 0 && tx0 < cx0 - line);
+        const bool apart = lead >= kRunOnLeadLines * line && lead >= kLeadOutstands * others;
+        // (The blocks' own whites, two rows at least, tell the lead.)
+        const bool reaching = !apart && reaches_out && held[c].size() >= 2 && lead >= kHeadUnderLead * line &&
+                              lead >= kLeadOutstands * over;
+        if (!apart && !reaching) continue;
         zone tail{at, z.to, zone_gutters(boxes, bands, at, z.to, lo, hi, min_gutter)};
+        // What reaches out is set across the columns.
+        for (size_t k = z.from; k < at && reaching; k++) band_extent(boxes, bands[k], tail.x0, tail.x1);
         z.to = at;
         z.gut = zone_gutters(boxes, bands, z.from, z.to, lo, hi, min_gutter);
         zones.insert(zones.begin() + long(zi) + 1, tail);
@@ -1409,19 +1455,6 @@ void detach_heads_under(const std::vector<rect>& boxes, const std::vector<char>&
             break;
         }
     }
-}
-
-// The widest white between items of `items` one under the next, by their
-// tops; negative when none parts them.
-float widest_lead(const std::vector<rect>& boxes, std::vector<int> items) {
-    std::sort(items.begin(), items.end(), [&](int a, int b) { return boxes[a].y0 < boxes[b].y0; });
-    float widest = -1e9f, foot = 1e9f;
-    for (size_t k = 0; k < items.size(); k++) {
-        const rect& r = boxes[items[k]];
-        if (k > 0) widest = std::max(widest, r.y0 - foot);
-        foot = k > 0 ? std::max(foot, r.y1) : r.y1;
-    }
-    return widest;
 }
 
 // Lines under a white lead across every column of a zone, where the

@@ -1466,6 +1466,45 @@ TEST(OrderReading, TextRunningOnAloneUnderAWideWhiteReadsAfterTheColumns) {
     }
 }
 
+// A letter's addressee block beside its date and reference block, both
+// opening on one row, the date's ending higher; under a paragraph's white
+// the subject, reaching out past the addressee's lines into the white
+// beside them, and the salutation, then the body across the page. The
+// blocks read side by side, the letter's text after them, on a page
+// written either way. A column of running text going on under such a
+// white within its measure stays a column: the short one beside it reads
+// after it.
+TEST(OrderReading, TextUnderBlocksSideBySideReachingPastTheirMeasureReadsAfterThem) {
+    struct {
+        const char* name;
+        std::vector<rect> left;  // as set on a left-to-right page
+        std::vector<rect> right;
+        std::vector<rect> under;
+        std::vector<int> want;
+    } cases[] = {
+        {"letter",
+         {{63, 128, 74, 141}, {63, 144, 256, 156}, {63, 159, 175, 171}, {63, 174, 195, 186}},
+         {{385, 128, 533, 141}, {385, 144, 462, 156}},
+         {{63, 203, 364, 215}, {63, 230, 133, 243}, {63, 254, 533, 266}, {63, 269, 533, 281}},
+         {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
+        {"running text",
+         {{63, 128, 290, 141}, {63, 144, 290, 156}, {63, 159, 290, 171}, {63, 174, 290, 186}},
+         {{320, 128, 533, 141}, {320, 144, 533, 156}},
+         {{63, 203, 290, 215}, {63, 218, 290, 230}, {63, 233, 200, 245}, {63, 254, 533, 266}},
+         {0, 1, 2, 3, 6, 7, 8, 4, 5, 9}},
+    };
+    for (const auto& c : cases)
+        for (const bool rtl : {false, true}) {
+            // (Written right to left, the page is mirrored: the first block
+            // stands at the right.)
+            auto place = [&](rect r) { return rtl ? rect{596 - r.x1, r.y0, 596 - r.x0, r.y1} : r; };
+            std::vector<rect> boxes;
+            for (const auto* part : {&c.left, &c.right, &c.under})
+                for (const rect& r : *part) boxes.push_back(place(r));
+            EXPECT_EQ(flat_order(order_reading(boxes, 4.0f, rtl)), c.want) << c.name << (rtl ? " rtl" : "");
+        }
+}
+
 // A heading set out left of a list's labels, reaching a little into the
 // first row's height ("Exit status:" over "0  if OK,"), is no column's
 // first line: two rows are no columns, and each reads across.
