@@ -259,6 +259,15 @@ span_blocks blocks_in(const page_model& page, const std::vector<flow_item>& flow
     return b;
 }
 
+// Whether two spans (left to right) stand far apart: a band's left and
+// right parts set so (a letterhead's name and its contact lines, a strip's
+// title and its label, a letter's addressee and its date) stand side by
+// side with two lines each.
+bool far_apart(const std::vector<rect>& spans) {
+    return spans.size() == 2 &&
+           spans[1].x0 - spans[0].x1 >= kFarApart * std::min(spans[0].width(), spans[1].width());
+}
+
 // Whether the spans hold blocks of some lines each (no lone labels) that
 // all open level: a band of text blocks side by side, however short
 // (a flyer's two boxes of details, a product sheet's grid of features),
@@ -275,13 +284,8 @@ bool level_blocks(const page_model& page, const std::vector<flow_item>& flow, si
     }
     const float line = *std::max_element(b.line.begin(), b.line.end());
     const auto [low, high] = std::minmax_element(b.top.begin(), b.top.end());
-    // A band's left and right parts set far apart (a letterhead's name and
-    // its contact lines, a strip's title and its label) stand side by side
-    // with two lines each.
-    const bool far_apart = spans.size() == 2 && spans[1].x0 - spans[0].x1 >=
-                                                    kFarApart * std::min(spans[0].width(), spans[1].width());
     return *std::min_element(b.lines.begin(), b.lines.end()) >=
-               (far_apart ? kFarApartLeast : kRunningLines) &&
+               (far_apart(spans) ? kFarApartLeast : kRunningLines) &&
            *high - *low <= kLevelLines * line;
 }
 
@@ -315,7 +319,7 @@ bool side_zone(const page_model& page, const std::vector<flow_item>& flow, size_
     const bool running = b.running[wide] != 0;
     // A narrow table is no aside the text flows past: beside running text
     // too it is a column.
-    return (b.lines[n.index] >= kRunningLines || n.listed) &&
+    return (b.lines[n.index] >= (far_apart(spans) ? kFarApartLeast : kRunningLines) || n.listed) &&
            side_blocks(spans[0], b.line[0], spans[1], b.line[1], running && !n.listed);
 }
 
@@ -773,12 +777,13 @@ page_columns zone_from(const page_model& page, size_t from, const std::vector<in
     // Columns that end the page's flow may be cut short by its end (a
     // section of columns opening low on the page goes on over the next),
     // and so may blocks of one width side by side that open level (see
-    // level_blocks) and a side block holding a table beside another.
+    // level_blocks), or of any widths set far apart, and a side block
+    // holding a table beside another.
     bool blocks = false;
     if (bottom - top < 0.3f * body && !running_columns(page, flow, first, last, spans) &&
         !(last == flow.size() && running_columns(page, flow, first, last, spans, kCutShortLines))) {
         blocks = (side && narrow_of(page, flow, first, last, spans).listed) ||
-                 (!unequal && level_blocks(page, flow, first, last, spans));
+                 ((!unequal || far_apart(spans)) && level_blocks(page, flow, first, last, spans));
         if (!blocks) return none;
     }
     // A line or two across the page may close it (a page number): they go

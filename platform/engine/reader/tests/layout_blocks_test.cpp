@@ -2092,6 +2092,8 @@ TEST(ColumnZones, ColumnsThePagesEndCutsShort) {
 // lines set far off at its right (a press release's "PRESS RELEASE" and
 // its release line). Two lines far apart stand side by side; so close that
 // they could be a page's columns, a lone line, or opening lower, they do not.
+// Beside a wider block (a letter's date and reference beside its addressee)
+// the same holds.
 TEST(ColumnZones, TwoLinesFarApartOnABandStandBesideItsNameBlock) {
     struct case_t {
         const char* name;
@@ -2099,18 +2101,27 @@ TEST(ColumnZones, TwoLinesFarApartOnABandStandBesideItsNameBlock) {
         float right_y;
         size_t right_lines;
         bool columns;
+        std::vector<float> left_ends = {200, 200, 200};  // the name block's lines, from 50
     };
     const case_t cases[] = {
         {"two lines far apart", 300, 60, 2, true},
         {"two lines close by", 220, 60, 2, false},
         {"a lone line far apart", 300, 60, 1, false},
         {"two lines far apart opening lower", 300, 84, 2, false},
+        {"two lines far apart beside a wider block", 360, 60, 2, true, {70, 250, 160, 180}},
+        {"two lines close by a wider block", 280, 60, 2, false, {70, 250, 160, 180}},
     };
     for (const case_t& c : cases) {
         SCOPED_TRACE(c.name);
+        paragraph name = para_at(50, 200, 60, c.left_ends.size());
+        name.box = name.column = rect();
+        for (size_t i = 0; i < name.lines.size(); i++) {
+            name.lines[i].box.x1 = c.left_ends[i];
+            name.box.add(name.lines[i].box);
+        }
+        name.column = name.box;
         std::vector<std::pair<paragraph, int>> paras = {
-            {para_at(50, 200, 60, 3), 0},
-            {para_at(c.right_x0, c.right_x0 + 140, c.right_y, c.right_lines), 1}};
+            {name, 0}, {para_at(c.right_x0, c.right_x0 + 140, c.right_y, c.right_lines), 1}};
         paragraph letter = para_at(50, 560, 200, 20);
         letter.in_column = false;
         paras.push_back({letter, 2});
