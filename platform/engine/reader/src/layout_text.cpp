@@ -3169,8 +3169,9 @@ bool hang_one_line_item(paragraph& p, const rect& col) {
 
 // `measure_x1`, where positive, is the right edge the run's widest lines
 // share short of the column's (text inset in a ruled frame): justified
-// lines end there.
-void finish(paragraph& p, const rect& col, float measure_x1 = -1) {
+// lines end there; `measure_x0` the left edge they share, where
+// right-to-left justified lines end.
+void finish(paragraph& p, const rect& col, float measure_x1 = -1, float measure_x0 = -1) {
     if (p.lines.empty()) return;
     p.box = p.lines[0].box;
     for (const text_line& l : p.lines) p.box.add(l.box);
@@ -3312,12 +3313,18 @@ void finish(paragraph& p, const rect& col, float measure_x1 = -1) {
     if (n > 1 && lefts && p.lines[0].box.x0 < others_x0 - tol && bracketed_label(p.lines[0]))
         left_bound = true;
     // Right to left, a justified paragraph's lines start at the right and
-    // all but the last end at the left: the column's edge, or one edge
-    // that two lines or more share (a column set in from a table's).
-    bool right_to_left_justified = n > 1 && all_right && reading_side(p.lines[0]) > 0;
+    // all but the last end at the left: the column's edges, the run's
+    // measure's (a paragraph of two lines under a rule wider than the
+    // text), or one edge that two lines or more share (a column set in
+    // from a table's).
+    const bool at_measure =
+        measure_x1 > 0 && std::all_of(p.lines.begin(), p.lines.end(),
+                                      [&](const text_line& l) { return near(l.box.x1, measure_x1, tol); });
+    bool right_to_left_justified = n > 1 && (all_right || at_measure) && reading_side(p.lines[0]) > 0;
     const bool shared_left = n > 2 && near(p.lines[0].box.x0, p.box.x0, tol);
     for (size_t i = 0; i + 1 < n && right_to_left_justified; i++)
         right_to_left_justified = (near(p.lines[i].box.x0, col.x0, tol) ||
+                                   (measure_x0 > 0 && near(p.lines[i].box.x0, measure_x0, tol)) ||
                                    (shared_left && near(p.lines[i].box.x0, p.box.x0, tol))) &&
                                   reading_side(p.lines[i + 1]) >= 0;
     if ((tabbed && !to_hang) || full_line)
@@ -5288,7 +5295,7 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const 
                 start = true;  // an indented first line (as indented as this paragraph's own)
         }
         if (start && !cur.lines.empty()) {
-            finish(cur, col, has_measure ? measure : -1);
+            finish(cur, col, has_measure ? measure : -1, has_measure ? measure_left : -1);
             prev_bottom = cur.box.y1;
             out.push_back(std::move(cur));
             cur = paragraph();
@@ -5300,7 +5307,7 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const 
         if (!turned.empty()) cur_turned.push_back(turned[i]);
     }
     if (!cur.lines.empty()) {
-        finish(cur, col, has_measure ? measure : -1);
+        finish(cur, col, has_measure ? measure : -1, has_measure ? measure_left : -1);
         out.push_back(std::move(cur));
     }
     std::vector<paragraph> centred = split_centred_breaks(out, col, in_cell ? 0.0f : body_inset);

@@ -523,27 +523,38 @@ TEST(RightToLeftParagraphs, ARowReadsAsItsFirstLettersSay) {
 // but the last fill the column to the left, and its short last line (flush
 // right, as deep in from the left as a first line's indent would be) ends
 // it, no new paragraph, figures alone too (a telephone number broken at
-// its hyphen). Its lines may share an edge set in from the column's.
+// its hyphen). Its lines may share an edge set in from the column's, or
+// the run's measure set in from both (text under a rule wider than it),
+// where a paragraph of two lines is no paragraph indented to its last.
 TEST(RightToLeftParagraphs, AJustifiedParagraphKeepsItsShortLastLine) {
     const rect col{20, 0, 200, 800};
-    auto rtl_line = [](float x0, float y) { return hebrew_line(x0, 200, y); };
     const struct {
         const char* name;
         std::vector<float> starts;  // each line's left end, down the paragraph
         std::vector<size_t> counts;
         align alignment;                 // the first paragraph's
         const char32_t* last = nullptr;  // the last line's text, if not Hebrew
+        float end = 200;                 // where the lines start at the right
+        size_t gap = 0;                  // the line under a paragraph's white
     } cases[] = {
         {"three full lines and a short one", {20, 20, 20, 120}, {4}, align::justified},
         {"two full lines and a short one", {20, 20, 150}, {3}, align::justified},
         {"lines set in from the column's edge", {40, 40, 40, 110}, {4}, align::justified},
         {"a short last line of figures", {20, 20, 160}, {3}, align::justified, U"7712093."},
+        {"two lines at a measure set in from both edges",
+         {27, 27, 120, 27, 150},
+         {3, 2},
+         align::justified,
+         nullptr,
+         193,
+         3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<text_line> lines;
         for (size_t i = 0; i < c.starts.size(); i++)
-            lines.push_back(rtl_line(c.starts[i], 100 + 12 * float(i)));
+            lines.push_back(
+                hebrew_line(c.starts[i], c.end, 100 + 12 * float(i) + (c.gap && i >= c.gap ? 8 : 0)));
         if (c.last) {
             const std::u32string last = c.last;
             lines.back() = make_line(last, 200 - 5 * float(last.size()), lines.back().baseline);
@@ -552,6 +563,11 @@ TEST(RightToLeftParagraphs, AJustifiedParagraphKeepsItsShortLastLine) {
         EXPECT_EQ(line_counts(paras), c.counts);
         ASSERT_FALSE(paras.empty());
         EXPECT_EQ(paras[0].alignment, c.alignment);
+        // Each paragraph's lines wrap at the measure's left edge, none indented to its last.
+        for (const paragraph& p : paras) {
+            EXPECT_EQ(p.alignment, c.alignment);
+            EXPECT_LE(col.x0 + p.left_indent, c.starts[0] + 10);
+        }
     }
 }
 
