@@ -4913,8 +4913,25 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const 
     // two (a list of terms, each over its one-line description), their
     // median is that gap, not the step of a line to the next: the lines
     // that wrap at the measure keep the text's own, and a gap that wide
-    // would run a term on into the description over it.
-    if (wrapped_step > 0 && step > wrapped_step + kParagraphLeadPt) step = wrapped_step;
+    // would run a term on into the description over it. The gap is kept:
+    // a line that far under the last, in more white than the text's own
+    // lines leave (not a line a tall formula pushed down as far), opens a
+    // paragraph however full the last line.
+    float gap_step = 0, own_white = 0;
+    if (wrapped_step > 0 && step > wrapped_step + kParagraphLeadPt) {
+        gap_step = step;
+        step = wrapped_step;
+        std::vector<float> own;
+        for (size_t i = 1; i < lines.size(); i++)
+            if (std::fabs(line_step(lines[i - 1], lines[i]) - step) <= kSameStepShare * step)
+                own.push_back(lines[i].box.y0 - lines[i - 1].box.y1);
+        if (own.empty()) {
+            gap_step = 0;
+        } else {
+            std::nth_element(own.begin(), own.begin() + own.size() / 2, own.end());
+            own_white = own[own.size() / 2];
+        }
+    }
     // Ragged lines wrap short of the measure, so no line shows the text's
     // step by reaching it: a line the next one's first word would not have
     // fit after does. Where most steps are gaps between paragraphs of a
@@ -5200,6 +5217,19 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const 
                 start = true;  // lead over the run's own line step, in the white between the lines
                                // (not a taller line), under a line not broken in a word: the space
                                // a word processor keeps between paragraphs
+            else if (!in_cell && !ragged_text && gap_step > 0 && step_measured &&
+                     std::fabs(d - gap_step) <= kSameStepShare * gap_step &&
+                     d > step_here + std::max(kParagraphLeadPt, kParagraphLeadEm * size) &&
+                     l.box.y0 - prev.box.y1 >= white_here - kSameStepShare * gap_step &&
+                     l.box.y0 - prev.box.y1 >
+                         own_white + std::max(kParagraphLeadPt, kParagraphLeadEm * size) &&
+                     (!has_measure || prev.box.x1 < measure_here - kAlignTolerance) && !prev.glyphs.empty() &&
+                     prev.glyphs.back().c != U'-')
+                start = true;  // the gap most paragraphs of the run keep between them, with their
+                               // white, under a line not broken in a word nor wrapped at the measure:
+                               // the next paragraph, after a last line however full (a letter's
+                               // closing line under its body; a line a rule over a formula pushed
+                               // down goes on)
             else if (!in_cell && run.size() == 1 && d > 0 && l.box.x0 < prev.box.x0 - kIndentEm * size &&
                      !prev.glyphs.empty() && prev.glyphs.back().c != U'-' &&
                      prev.box.x1 + (kCentredBreakGap + 1) * size + first_word_width(l) <

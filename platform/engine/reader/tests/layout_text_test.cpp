@@ -3455,6 +3455,32 @@ TEST(BuildParagraphs, DoubleSpacedTextUnderSingleSpacedLinesKeepsItsParagraphs) 
     }
 }
 
+// A letter's body: paragraphs of two lines with space after each, so that
+// most of the run's steps are those gaps, then the closing line a gap
+// under a last line that almost fills the measure. The closing line is a
+// paragraph of its own: it stands the gap the paragraphs keep, with their
+// white over it. A line pushed down as far by a taller line over it (the
+// white no wider than the lines' own) goes on.
+TEST(BuildParagraphs, AClosingLineAParagraphsGapUnderAFullLastLineStandsApart) {
+    std::u32string full, almost;
+    for (int i = 0; i < 11; i++) full += U"aaaaaaa ";
+    almost = full + U"aaa";
+    full = almost + U"aaa";
+    for (const bool pushed : {false, true}) {
+        SCOPED_TRACE(pushed ? "pushed down" : "a gap");
+        std::vector<text_line> lines = {make_line(U"Dear Sir,", 72, 100)};
+        for (float y : {117.0f, 146.0f, 175.0f}) {
+            lines.push_back(make_line(full, 72, y));
+            lines.push_back(make_line(y < 175 ? U"aaaa bbbb." : almost, 72, y + 12));
+        }
+        if (pushed) lines.back().box.y0 -= 5;
+        if (pushed) lines.back().box.y1 += 5;
+        lines.push_back(make_line(U"Yours faithfully,", 72, 204));
+        EXPECT_EQ(line_counts(build_paragraphs(lines, {72, 0, 540, 800})),
+                  pushed ? std::vector<size_t>({1, 2, 2, 3}) : std::vector<size_t>({1, 2, 2, 2, 1}));
+    }
+}
+
 // A lease's definitions set ragged, each a paragraph of a line or two with
 // space after it: most of the run's steps are those gaps, and hardly a line
 // reaches the measure. The lines the next one's first word would not have
