@@ -3171,6 +3171,9 @@ bool hang_one_line_item(paragraph& p, const rect& col) {
 // share short of the column's (text inset in a ruled frame): justified
 // lines end there; `measure_x0` the left edge they share, where
 // right-to-left justified lines end.
+// The Arabic tatweel: a stroke that stretches the join between two letters.
+constexpr char32_t kTatweel = 0x0640;
+
 void finish(paragraph& p, const rect& col, float measure_x1 = -1, float measure_x0 = -1) {
     if (p.lines.empty()) return;
     p.box = p.lines[0].box;
@@ -3396,6 +3399,17 @@ void finish(paragraph& p, const rect& col, float measure_x1 = -1, float measure_
         const float off = p.lines[0].box.cx() - col.cx();
         (off > 0 ? p.left_indent : p.right_indent) = 2 * std::fabs(off);
     }
+    // Justified Arabic is stretched by tatweels drawn between the letters
+    // of its lines but the last: the page's stretching, not its words'
+    // letters. The output justifies the lines again in its own face, so
+    // kept they stretched the words twice, and stayed in them as text.
+    if (p.alignment == align::justified)
+        for (size_t i = 0; i + 1 < p.lines.size(); i++) {
+            std::vector<glyph>& g = p.lines[i].glyphs;
+            if (reading_side(p.lines[i]) > 0)
+                g.erase(std::remove_if(g.begin(), g.end(), [](const glyph& x) { return x.c == kTatweel; }),
+                        g.end());
+        }
 }
 
 // A list item's bullet: the line's first glyph is a bullet sign (the

@@ -571,6 +571,37 @@ TEST(RightToLeftParagraphs, AJustifiedParagraphKeepsItsShortLastLine) {
     }
 }
 
+// Justified Arabic is stretched by tatweels between letters of its lines
+// but the last: the paragraph reads without them, the output stretching
+// its lines again. A tatweel of the last line, or of a line alone (a
+// heading drawn out), is the text's own.
+TEST(RightToLeftParagraphs, AJustifiedParagraphLosesTheTatweelsThatStretchedIt) {
+    const rect col{20, 0, 200, 800};
+    // A line of Arabic words with a tatweel in each, ending at 200 from x0.
+    auto arabic = [](float x0, float y) {
+        const std::u32string word = U"\u0628\u0640\u0646\u0627 ";
+        std::u32string t;
+        while ((t.size() + word.size()) * 5 <= size_t(200 - x0)) t += word;
+        t.pop_back();
+        text_line l = make_line(t, 200 - 5 * float(t.size()), y);
+        l.horizontal = true;
+        return l;
+    };
+    auto tatweels = [](const text_line& l) {
+        return std::count_if(l.glyphs.begin(), l.glyphs.end(), [](const glyph& g) { return g.c == 0x0640; });
+    };
+    for (const std::vector<float>& starts : {std::vector<float>{20, 20, 20, 120}, std::vector<float>{120}}) {
+        const size_t n = starts.size();
+        SCOPED_TRACE(n);
+        std::vector<text_line> lines;
+        for (size_t i = 0; i < n; i++) lines.push_back(arabic(starts[i], 100 + 12 * float(i)));
+        const std::vector<paragraph> paras = build_paragraphs(lines, col);
+        ASSERT_EQ(paras.size(), 1u);
+        ASSERT_EQ(paras[0].lines.size(), n);
+        for (size_t i = 0; i < n; i++) EXPECT_EQ(tatweels(paras[0].lines[i]) == 0, i + 1 < n) << i;
+    }
+}
+
 // A right-to-left line that ends in a number broken at its hyphen reads,
 // alone, with the hyphen before the digits, as a sign would stand: with
 // the number's rest on the next line, the hyphen is the number's and the
