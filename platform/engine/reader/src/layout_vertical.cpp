@@ -87,7 +87,8 @@ float kept_space(float space) { return std::floor(space + 0.25f); }
 
 // Whether a picture or a drawing floats over the paragraph, its foot
 // between the line before at `foot` and the paragraph's first line (a
-// figure over its caption, a rule over a label).
+// figure over its caption, a rule over a label), or a shape of a drawing
+// does (a sidebar's ground drawn with the rules under its headings).
 bool under_float(const page_model& page, const paragraph& p, float foot) {
     const float top = p.lines[0].box.y0 + kOverSlack;
     auto over = [&](const rect& b) {
@@ -95,8 +96,11 @@ bool under_float(const page_model& page, const paragraph& p, float foot) {
     };
     return std::any_of(page.pictures.begin(), page.pictures.end(),
                        [&](const picture& c) { return over(c.box); }) ||
-           std::any_of(page.drawings.begin(), page.drawings.end(),
-                       [&](const drawing& d) { return !d.highlight && over(d.box); });
+           std::any_of(page.drawings.begin(), page.drawings.end(), [&](const drawing& d) {
+               return !d.highlight &&
+                      (over(d.box) || std::any_of(d.shapes.begin(), d.shapes.end(),
+                                                  [&](const shape& s) { return over(s.box); }));
+           });
 }
 
 // The largest glyph size of a paragraph (the pitch must hold it).

@@ -619,6 +619,37 @@ TEST(PlaceFlow, LinesOfColumnsStandAtThePagesStep) {
     }
 }
 
+// A sidebar's ground drawn as one drawing with the rules under its
+// headings: the paragraph under such a rule stands within half a point of
+// its height on the page, whatever the spaces over it in the column lost,
+// as under a rule drawn alone. The ground reaches down the column: only
+// its rule's foot stands between the two.
+TEST(PlaceFlow, TextUnderARuleOfASidebarsGroundStandsAtItsHeight) {
+    std::vector<paragraph> paras = {in_column(72, 100, 20, 90, 400)};
+    // Paragraphs of two lines 28.5 apart, a rule at 262, one under it.
+    for (int i = 0; i < 6; i++) paras.push_back(in_column(320, 100 + 28.5f * float(i), 2, 90, 400));
+    paras.push_back(in_column(320, 274, 2, 90, 400));
+    page_model page = page_of(std::move(paras));
+    for (size_t k = 1; k < page.flow.size(); k++) page.flow[k].column = 1;
+    drawing ground;
+    ground.box = {320, 90, 520, 390};
+    ground.shapes.resize(2);
+    ground.shapes[0].box = ground.box;
+    ground.shapes[0].fill = true;
+    ground.shapes[1].box = {320, 261.25f, 520, 262};
+    ground.shapes[1].stroke = true;
+    ground.shapes[1].line_width = 0.75f;
+    page.drawings.push_back(ground);
+    page.flow.insert(page.flow.begin() + 1, flow_item{flow_kind::drawing, 0, 1});
+    page.text_box = {72, 90, 520, 400};
+    const std::vector<placement> at = place_flow(
+        page, std::vector<page_columns>{two_columns(0, page.flow.size(), 72, 272, 320, 520)}, 72, 720);
+    // Down the column from its first paragraph's top, as the output sets it.
+    float down = 0;
+    for (size_t k = 3; k < at.size(); k++) down += set_pitch(at[k - 1].line_pitch) * 2 + at[k].space_before;
+    EXPECT_NEAR(down, 274 - 100, 0.5f);
+}
+
 // Two columns of one-line entries (an index) keep the page's step between
 // baselines, wider or tighter than a single line's pitch: each entry
 // stands within a quarter point over its height on the page, never under
