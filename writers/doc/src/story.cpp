@@ -1149,6 +1149,7 @@ long StoryBuilder::write_table(const uint8_t* object) {
         uint32_t background;
         uint8_t diagonal, diagonal_width;
         uint32_t diagonal_rgb;
+        uint8_t direction;  // 0 across, 1 read down, 2 read up
     };
     std::vector<Cell> order;
     for (long i = 0; i < cell_count; ++i) {
@@ -1157,8 +1158,8 @@ long StoryBuilder::write_table(const uint8_t* object) {
             {tv::read_i16_le(c + c_cellinfo::kTopOff), tv::read_i16_le(c + c_cellinfo::kLeftOff),
              tv::read_i16_le(c + c_cellinfo::kBottomOff), tv::read_i16_le(c + c_cellinfo::kRightOff), i,
              tv::read_u32_le(c + c_cellinfo::kBackRgbOff), static_cast<uint8_t>(c[c_cellinfo::kDiagTypeOff]),
-             static_cast<uint8_t>(c[c_cellinfo::kDiagWidthOff]),
-             tv::read_u32_le(c + c_cellinfo::kDiagRgbOff)});
+             static_cast<uint8_t>(c[c_cellinfo::kDiagWidthOff]), tv::read_u32_le(c + c_cellinfo::kDiagRgbOff),
+             static_cast<uint8_t>(c[c_cellinfo::kVertTextOff])});
     }
     std::stable_sort(order.begin(), order.end(), [](const Cell& a, const Cell& b) {
         return a.top != b.top ? a.top < b.top : a.left < b.left;
@@ -1219,6 +1220,8 @@ long StoryBuilder::write_table(const uint8_t* object) {
                     static_cast<uint32_t>(std::clamp((table_right - table_left) * 20, 0, 31680)));
     }
     constexpr uint16_t kVertMerge = 0x20, kVertRestart = 0x40;
+    // The cell's text flow: read down it, or up it (turned column heads).
+    constexpr uint16_t kReadDown = 0x04, kReadUp = 0x0C;
     // A row keeps its first cells, as many as the template allows and a
     // table definition holds.
     constexpr int64_t kDefinedCells = 63;
@@ -1270,9 +1273,10 @@ long StoryBuilder::write_table(const uint8_t* object) {
         std::vector<CellSides> sides;
         for (const Slot& slot : row_cells) {
             const bool spans = slot.cell->bottom > next && t + 1 < tops.size();
-            put16(def, slot.continued ? kVertMerge : spans ? kVertMerge | kVertRestart : 0);
-            put16(def, 0);
             const Cell& c = *slot.cell;
+            const uint16_t flow = c.direction == 1 ? kReadDown : c.direction == 2 ? kReadUp : 0;
+            put16(def, flow | (slot.continued ? kVertMerge : spans ? kVertMerge | kVertRestart : 0));
+            put16(def, 0);
             sides.push_back(cell_sides(rules, c.top, c.left, c.bottom, c.right));
             if (!slot.continued) {
                 sides.back().diagonal = c.diagonal;

@@ -742,6 +742,25 @@ TEST_F(Writer, ACellSpanningRowsContinuesInTheRowsBelow) {
     EXPECT_LT(text.find("tall"), text.find("lower")) << text;
 }
 
+// Text turned up or down its cell (a timetable's column heads) keeps its
+// direction: set across, it wrapped a few letters a line and grew its row.
+TEST_F(Writer, TurnedCellTextKeepsItsDirection) {
+    CofifBuilder b(testkit::host::callback);
+    int f = b.add_font("Times New Roman", 20);
+    Table& t = b.add_page().add_paragraph().add_table();
+    Cell& up = t.add_cell(100, 72, 200, 92);
+    up.vertical = cofif_build::kBottomToTop;
+    up.add_paragraph().add_run("Market Square", f, 8);
+    Cell& down = t.add_cell(100, 92, 200, 112);
+    down.vertical = cofif_build::kTopToBottom;
+    down.add_paragraph().add_run("Harbour", f, 8);
+    t.add_cell(100, 112, 200, 200).add_paragraph().add_run("level", f, 8);
+    written(b);
+    const std::string flat = testkit::read_file(convert("fodt"));
+    EXPECT_NE(flat.find("writing-mode=\"bt-lr\""), std::string::npos) << flat;
+    EXPECT_NE(flat.find("writing-mode=\"tb-rl\""), std::string::npos) << flat;
+}
+
 // A table in a cell is nested in it: its cells end with paragraph marks
 // that say so, and LibreOffice reads a table inside the cell. Word 6, which
 // nests none, keeps each inner row as a paragraph of the outer cell, its

@@ -24,7 +24,8 @@ constexpr int16_t document = 0, body = 1, p = 3, pPr = 4, ind = 5, jc = 6, pBdr 
                   tblpPr = 88, tblBorders = 89, tblGrid = 91, gridCol = 92, tr = 93, tc = 94, tcPr = 95,
                   tcW = 96, tcBorders = 97, insideH = 98, insideV = 99, cellTop = 100, cellLeft = 101,
                   cellBottom = 102, cellRight = 103, vMerge = 104, gridSpan = 105, tblLayout = 106,
-                  trPr = 107, trHeight = 108, shd = 109, tblInd = 110, vAlign = 111, kern = 112;
+                  trPr = 107, trHeight = 108, shd = 109, tblInd = 110, vAlign = 111, kern = 112,
+                  textDirection = 113;
 }  // namespace wtag
 
 namespace wattr {
@@ -41,7 +42,7 @@ constexpr int16_t xmlns = 0, left = 18, right = 19, top = 20, bottom = 21, heade
                   customMarkFollows = 96, sectEnd = 97, author = 98, initials = 99, type = 100, sz = 101,
                   color = 102, horzAnchor = 105, vertAnchor = 106, tblpX = 107, tblpY = 108, tableGrid = 109,
                   restart = 110, continueValue = 111, dxa = 112, fixed = 113, fill = 114, clear = 115,
-                  margin = 116;
+                  margin = 116, btLr = 117, tbRl = 118;
 }  // namespace wattr
 
 namespace wml {

@@ -258,7 +258,7 @@ long CWordTable::WriteRowsAndCells() {
 }
 
 // The children of w:tcPr in the schema's order: tcW, gridSpan, vMerge,
-// tcBorders, shd, vAlign.
+// tcBorders, shd, textDirection, vAlign.
 long CWordTable::WriteCellProperties(unsigned int cellIndex) {
     CXMLWriter& w = *m_writer;
     const CCell* cell = m_table->cells.GetIndexCell(cellIndex);
@@ -309,6 +309,9 @@ long CWordTable::WriteCellProperties(unsigned int cellIndex) {
                            {Attr::Key(wattr::val, wattr::clear), Attr::Key(wattr::color, wattr::autoValue),
                             Attr::Txt(wattr::fill, colour, 6)});
     }
+    // Text read down the cell or up it (turned column heads).
+    if (err == 0 && (info.textDirection == 1 || info.textDirection == 2))
+        err = wml::KeyVal(w, wtag::textDirection, info.textDirection == 1 ? wattr::tbRl : wattr::btLr);
     if (err == 0) {
         const int16_t placement = info.textPlacement == 1   ? wattr::center
                                   : info.textPlacement == 2 ? wattr::bottom

@@ -34,6 +34,7 @@ struct CellSpec {
     uint32_t background = 0x80FFFFFF;
     int16_t placement = 0;
     std::string text = "cell\r";  // "" for none
+    int16_t direction = 0;        // 1 read down, 2 read up
 };
 
 // Builds a table with a grid, rows of the given heights and the cells.
@@ -61,6 +62,7 @@ void BuildTable(CTable& table, CWrapper w, const std::vector<long>& grid, const 
         cell.info.columnsSpannedCopy = s.span;
         cell.info.background = s.background;
         cell.info.textPlacement = s.placement;
+        cell.info.textDirection = s.direction;
         if (!s.text.empty()) BuildText(cell.content.text, {Plain(s.text)});
         ASSERT_EQ(table.cells.AddCellToList(&cell), 0);
     }
@@ -167,12 +169,12 @@ TEST(WordTableWriter, RowsMergesSpansBordersAndShading) {
     CTable table;
     // Three row bands; the first column merged over all three, the second
     // row's right cell spanning nothing more, the first row's right cell
-    // shaded black.
+    // shaded black, its text read up the cell, the next one's read down.
     BuildTable(table, d.doc.m_wrapper, {72, 144, 216}, {20, 15},
                {{0, 72, 20, 144, 0, 0, 1, 1, 0x80FFFFFF, 1, "a\r"},
-                {0, 144, 20, 216, 0, 0, 0, 1, 0x80000000, 2, "b\r"},
+                {0, 144, 20, 216, 0, 0, 0, 1, 0x80000000, 2, "b\r", 2},
                 {20, 72, 35, 144, 1, 0, 2, 1, 0x80FFFFFF, 0, ""},
-                {20, 144, 35, 216, 1, 0, 0, 1, 0x80FFFFFF, 0, "c\r"},
+                {20, 144, 35, 216, 1, 0, 0, 1, 0x80FFFFFF, 0, "c\r", 1},
                 {35, 72, 50, 216, 2, 0, 4, 2, 0x80FFFFFF, 0, "d\r"}});
     const std::string xml = WriteTable(d, table, nullptr);
     EXPECT_EQ(Between(xml, "<w:tblGrid>", "</w:tblGrid>"),
@@ -191,8 +193,11 @@ TEST(WordTableWriter, RowsMergesSpansBordersAndShading) {
               "<w:right w:val=\"single\" w:sz=\"24\" w:space=\"0\" w:color=\"000080\"/></w:tcBorders>"
               "<w:vAlign w:val=\"center\"/></w:tcPr>");
     EXPECT_NE(
-        xml.find("<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"000000\"/><w:vAlign w:val=\"bottom\"/>"),
+        xml.find(
+            "<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"000000\"/><w:textDirection w:val=\"btLr\"/>"
+            "<w:vAlign w:val=\"bottom\"/>"),
         std::string::npos);
+    EXPECT_NE(xml.find("<w:textDirection w:val=\"tbRl\"/><w:vAlign w:val=\"top\"/>"), std::string::npos);
     EXPECT_NE(xml.find("<w:vMerge w:val=\"continue\"/>"), std::string::npos);
     EXPECT_NE(xml.find("<w:gridSpan w:val=\"2\"/><w:vMerge/>"), std::string::npos);
     EXPECT_EQ(SchemaErrors(kDocumentStart + xml + kDocumentEnd), "");

@@ -623,7 +623,7 @@ const char* const ContentTypesAttributeValueNames[39] = {
     "application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml",       // 38
 };
 
-const char* const WPMLTagNames[113] = {
+const char* const WPMLTagNames[114] = {
     "document",               // 0
     "body",                   // 1
     "background",             // 2
@@ -737,9 +737,10 @@ const char* const WPMLTagNames[113] = {
     "tblInd",                 // 110
     "vAlign",                 // 111
     "kern",                   // 112
+    "textDirection",          // 113
 };
 
-const char* const WPMLAttributeValueNames[117] = {
+const char* const WPMLAttributeValueNames[119] = {
     "xmlns",                                                                   // 0
     "http://schemas.openxmlformats.org/markup-compatibility/2006",             // 1
     "urn:schemas-microsoft-com:office:office",                                 // 2
@@ -857,6 +858,8 @@ const char* const WPMLAttributeValueNames[117] = {
     "fill",                                                                    // 114
     "clear",                                                                   // 115
     "margin",                                                                  // 116
+    "btLr",                                                                    // 117
+    "tbRl",                                                                    // 118
 };
 
 const char* const WPSTagNames[25] = {

@@ -14,7 +14,7 @@
 namespace {
 
 TEST(KeywordTables, SizesAndReservedNumbers) {
-    const long sizes[] = {140, 204, 38, 60, 28, 7, 12, 9, 2, 35, 3, 39, 113, 117, 25, 33, 54, 115, 76, 78};
+    const long sizes[] = {140, 204, 38, 60, 28, 7, 12, 9, 2, 35, 3, 39, 114, 119, 25, 33, 54, 115, 76, 78};
     for (long t = 1; t <= 20; ++t) {
         long count = 0;
         const char* const* entries = ooxml_keywords::Table(t, &count);

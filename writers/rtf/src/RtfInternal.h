@@ -47,18 +47,18 @@ constexpr long kExpand = 700, kFooterRight = 701, kHeaderRight = 703, kHeaderLef
                kCellLeft = 720, kCellRightBorder = 721, kFieldInstruction = 723, kFieldResult = 724,
                kBackground = 725, kSubject = 732, kComments = 733, kVersion = 735, kManager = 736,
                kCompany = 737, kPngBlip = 742, kBookmarkEnd = 745, kFootnote = 746, kColourTable = 748,
-               kFontCharset = 749, kBorderSingle = 750, kPictGoalWidth = 754, kPictGoalHeight = 755,
-               kKeywords = 762, kOperator = 763, kPages = 764, kWords = 765, kChars = 766, kCategory = 767,
-               kDib = 770, kJpegBlip = 771, kSectMarginLeft = 773, kSectMarginRight = 774,
-               kSectMarginTop = 775, kSectMarginBottom = 776, kReturnFlag = 779, kCellTop0 = 780,
-               kPictScaleX = 783, kPictScaleY = 784, kWmf = 797, kBookmarkStart = 810;
+               kFontCharset = 749, kBorderSingle = 750, kCellDownwards = 753, kPictGoalWidth = 754,
+               kPictGoalHeight = 755, kKeywords = 762, kOperator = 763, kPages = 764, kWords = 765,
+               kChars = 766, kCategory = 767, kDib = 770, kJpegBlip = 771, kSectMarginLeft = 773,
+               kSectMarginRight = 774, kSectMarginTop = 775, kSectMarginBottom = 776, kReturnFlag = 779,
+               kCellTop0 = 780, kPictScaleX = 783, kPictScaleY = 784, kWmf = 797, kBookmarkStart = 810;
 constexpr long kStyleSheet = 1000, kCharScale = 1018, kEmfBlip = 1050, kBelowText = 1051, kLineBreak = 1052,
                kColumnBreak = 1053, kCharShading = 1054, kRtlRun = 1055, kLtrRun = 1056, kAssocFont = 1057,
                kAssocSize = 1058, kAssocBold = 1059, kAssocItalic = 1060, kGenerator = 1061,
                kSectLandscape = 1062, kLandscape = 1063, kKerning = 1064, kNoteNumber = 1065,
                kUnderlineDotted = 1066, kUnderlineDashed = 1067, kUnderlineLongDashed = 1068,
                kUnderlineDotDash = 1069, kUnderlineDotDotDash = 1070, kUnderlineWavy = 1071,
-               kHeaderDistance = 1072, kFooterDistance = 1073, kShapeZ = 1074;
+               kHeaderDistance = 1072, kFooterDistance = 1073, kShapeZ = 1074, kCellUpwards = 1075;
 }  // namespace cw
 
 // The option bit of the Retain layout processing type (first word).

@@ -154,7 +154,9 @@ void table_rows::cell_definition(const Cell& c, short top, short bottom) {
     if (!spans) edge(cw::kCellBottom, true, c.bottom, c.left, c.right);
     if (!continuation && spans) w.word(cw::kMergeFirst);
     edge(cw::kCellRightBorder, false, c.right, c.top, c.bottom);
-    if (c.vertical == 1) w.word(753);
+    // Text read down the cell or up it (turned column heads).
+    if (c.vertical == 1) w.word(cw::kCellDownwards);
+    if (c.vertical == 2) w.word(cw::kCellUpwards);
     w.word(cw::kCellShading, 0);
     if (c.background != 0xFFFFFF && get_rgb_index(io, c.background) < static_cast<long>(io.colors.size()))
         w.word(cw::kCellBackground, get_rgb_index(io, c.background));

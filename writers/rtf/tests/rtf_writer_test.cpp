@@ -324,6 +324,22 @@ TEST_F(RtfWriterTest, EmptyCellIsMarkedAtTheDefaultSize) {
     ExpectInBody("{\\f0\\fs16 a}\\cell\\pard\\intbl\\plain\\kerning0 \\fs20 \\cell\\pard\\intbl\\row ");
 }
 
+// Text turned up or down its cell (a timetable's column heads) says so in
+// the cell's definition, before its shading.
+TEST_F(RtfWriterTest, TurnedCellTextKeepsItsDirection) {
+    int font = builder.add_font("Times", 20);
+    cofif_build::Table& t = builder.add_page().add_paragraph().add_table();
+    cofif_build::Cell& up = t.add_cell(100, 72, 200, 92);
+    up.vertical = cofif_build::kBottomToTop;
+    up.placement = 1;
+    up.add_paragraph().add_run("Market Square", font, 8);
+    cofif_build::Cell& down = t.add_cell(100, 92, 200, 112);
+    down.vertical = cofif_build::kTopToBottom;
+    down.add_paragraph().add_run("Harbour", font, 8);
+    ASSERT_EQ(Write(), 0);
+    ExpectInBody("\\clvertalc\\cltxbtlr\\clshdng0\\cellx400\\clvertalt\\cltxtbrl\\clshdng0\\cellx800 ");
+}
+
 TEST_F(RtfWriterTest, TableRowsCellsAndBorders) {
     int font = builder.add_font("Times", 20);
     cofif_build::Paragraph& p = builder.add_page().add_paragraph();

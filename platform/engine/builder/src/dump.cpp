@@ -438,6 +438,8 @@ std::string cofif_dump_document(char** document) {
                 info = Dumper::fmt(" [%d %d %d %d] back %06X", ci->getcell_top(), ci->getcell_left(),
                                    ci->getcell_bottom(), ci->getcell_right(),
                                    ci->get_cell_background_color_in_rgb() & 0xFFFFFF);
+                if (const unsigned turned = ci->get_cell_vert_or_horiz_text())
+                    info += Dumper::fmt(" turned %u placement %u", turned, ci->get_cell_textplacement());
             }
             d.area(1, (*cah)[c], (Dumper::fmt("cell %zu", c) + info).c_str());
         }

@@ -73,6 +73,77 @@ void fit_cell_lines(Cell& cell, const table_cell& c, const reader::table& t) {
     }
 }
 
+// Lines within this many degrees of a quarter turn are turned by it.
+constexpr int kTurnSlack = 10;
+// The white on either side of a cell's turned text differs by at most this
+// many points, or this share of the cell, where the text stands centred.
+constexpr float kCentredSlack = 2.0f;
+constexpr float kCentredShare = 0.1f;
+
+// The quarter turn every line of c's text is set at, in degrees clockwise
+// (90 reads down the page, 270 up it); 0 where a line is level (as a
+// table turned on its page sets its lines in its own frame) or the cell
+// holds no text.
+int cell_turn(const table_cell& c) {
+    int turn = 0;
+    for (const paragraph& p : c.paragraphs)
+        for (const text_line& l : p.lines) {
+            if (l.glyphs.empty()) continue;
+            if (l.horizontal) return 0;
+            int t = 0;
+            for (int q : {90, 270})
+                if (std::abs(int(l.rotation) - q) <= kTurnSlack) t = q;
+            if (t == 0 || (turn != 0 && t != turn)) return 0;
+            turn = t;
+        }
+    return turn;
+}
+
+// Where text stands between white `a` before it and `b` after it in a
+// span: 0 at its start, 1 in the middle, 2 at its end.
+unsigned char side_of(float a, float b, float span) {
+    if (std::fabs(a - b) <= std::max(kCentredSlack, kCentredShare * span)) return 1;
+    return a < b ? 0 : 2;
+}
+
+// Text turned up or down a cell (a timetable's stop names over its narrow
+// columns) is set turned in it: set level, it wrapped at the cell's width a
+// few letters a line and grew its row past the page. Its lines run along
+// the cell's height, so where they stand along it is their alignment and
+// where across it the cell's placement (the letters' tops face the left
+// side for text read upwards, the right for text read down); indents and
+// space before measured across the page mean nothing turned.
+void turn_cell_text(Cell& cell, const table_cell& c, int turn) {
+    rect ink;
+    bool any = false;
+    for (const paragraph& p : c.paragraphs)
+        for (const text_line& l : p.lines) {
+            if (l.glyphs.empty()) continue;
+            if (any)
+                ink.add(l.box);
+            else
+                ink = l.box;
+            any = true;
+        }
+    if (!any) return;
+    const bool up = turn == 270;
+    cell.vertical = up ? kBottomToTop : kTopToBottom;
+    const float start = up ? c.box.y1 - ink.y1 : ink.y0 - c.box.y0;
+    const float end = up ? ink.y0 - c.box.y0 : c.box.y1 - ink.y1;
+    const float head = up ? ink.x0 - c.box.x0 : c.box.x1 - ink.x1;
+    const float foot = up ? c.box.x1 - ink.x1 : ink.x0 - c.box.x0;
+    cell.placement = side_of(head, foot, c.box.width());
+    constexpr uint8_t kAlong[3] = {c_para::kLeft, c_para::kCentre, c_para::kRight};
+    const uint8_t justification = kAlong[side_of(start, end, c.box.height())];
+    for (const Paragraph& built : cell.paragraphs()) {
+        ParagraphStyle ps = built.style();
+        ps.left = ps.right = ps.indent = 0;
+        ps.space_before = ps.space_after = 0;
+        ps.justification = justification;
+        const_cast<Paragraph&>(built).set_style(ps);
+    }
+}
+
 // The first glyph of each row's text, or of the table's for a row that
 // holds none (null where the table has no text): what an empty cell of the
 // row takes its size from.
@@ -257,7 +328,10 @@ void feeder::table(Paragraph& para, const reader::table& t, bool floating, const
             empty_cell(cell, c, t,
                        c.row >= 0 && size_t(c.row) < marks.size() ? marks[size_t(c.row)] : nullptr);
         cell_width_ = 0;
-        fit_cell_lines(cell, c, t);
+        if (const int turn = cell_turn(c))
+            turn_cell_text(cell, c, turn);
+        else
+            fit_cell_lines(cell, c, t);
     }
     // The model matches border lines to cell sides by their exact end
     // points: one line per drawn side, in the cells' own coordinates.

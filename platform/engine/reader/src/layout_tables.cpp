@@ -3131,6 +3131,10 @@ void distribute_line(const text_line& line, const table& t, std::vector<std::vec
                                            [](const glyph& g) { return is_right_to_left(g.c); });
     int current = -1;
     text_line piece;
+    // A line turned up or down the page stays turned in its cell (a
+    // timetable's turned column heads); one set level in its turned
+    // table's own frame reads level there.
+    const int16_t rotation = line.horizontal ? 0 : line.rotation;
     auto flush = [&]() {
         while (!piece.glyphs.empty() && piece.glyphs.back().c == U' ') piece.glyphs.pop_back();
         if (current >= 0 && !piece.glyphs.empty()) {
@@ -3141,9 +3145,11 @@ void distribute_line(const text_line& line, const table& t, std::vector<std::vec
         }
         piece = text_line();
         piece.horizontal = line.horizontal;
+        piece.rotation = rotation;
         piece.baseline = line.baseline;
     };
     piece.horizontal = line.horizontal;
+    piece.rotation = rotation;
     piece.baseline = line.baseline;
     const glyph* prev = nullptr;  // the glyph before, when no space came between
     for (const glyph& g : line.glyphs) {

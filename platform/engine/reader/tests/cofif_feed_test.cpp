@@ -258,6 +258,56 @@ TEST(BuildCofif, TableCellsAndBorders) {
     EXPECT_EQ(borders_of_type(dump, " type "), 7u) << dump;
 }
 
+// A timetable's stop names turned up (or down) their narrow columns' head
+// cells are set turned in them, centred across the cell as on the page and
+// starting where the page starts them: set level, each wrapped a few
+// letters a line and grew the head row past the page.
+TEST(BuildCofif, TurnedTextInACellIsSetTurned) {
+    const struct {
+        const char* matrix;  // the head text's turn
+        float along;         // where it starts along its line
+        const char* turned;  // the cell as the dump shows it
+        const char* just;
+    } cases[] = {
+        {"0 1 -1 0 185", 604, " turned 2 placement 1", "just 1 left 0 right 0 indent 0 before 0"},
+        {"0 -1 1 0 179", 696, " turned 1 placement 1", "just 1 left 0 right 0 indent 0 before 0"},
+        {"0 1 -1 0 185", 640, " turned 2 placement 1", "just 3 left 0 right 0 indent 0 before 0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.matrix);
+        std::string ink = "0.5 w ";
+        for (float y : {700.0f, 600.0f, 580.0f})
+            ink += "72 " + std::to_string(y) + " m 232 " + std::to_string(y) + " l S ";
+        for (float x : {72.0f, 172.0f, 192.0f, 212.0f, 232.0f})
+            ink += std::to_string(x) + " 700 m " + std::to_string(x) + " 580 l S ";
+        ink += "BT /F1 7 Tf 76 640 Td (Journey) Tj ET ";
+        ink += std::string("BT /F1 7 Tf ") + c.matrix + " " + std::to_string(c.along) +
+               " Tm (Market Square) Tj ET ";
+        ink += "BT /F1 7 Tf 76 587 Td (4200) Tj 100 0 Td (7.30) Tj 20 0 Td (7.34) Tj 20 0 Td (7.39) Tj ET";
+        const std::string pdf = testkit::pdf_of_pages({ink});
+        document_model doc;
+        std::string msg;
+        ASSERT_EQ(read_document_memory(reinterpret_cast<const unsigned char*>(pdf.data()), pdf.size(), "pdf",
+                                       {}, doc, &msg),
+                  0)
+            << msg;
+        const std::string dump = dump_of(doc);
+        const size_t text = dump.find("\"Market Square\\r\"");
+        ASSERT_NE(text, std::string::npos) << dump;
+        const size_t cell = dump.rfind("\n  cell ", text) + 1;
+        const std::string head = dump.substr(cell, dump.find('\n', cell) - cell);
+        EXPECT_NE(head.find(c.turned), std::string::npos) << head;
+        const size_t para = dump.rfind("paragraph 0 ", text);
+        EXPECT_NE(dump.substr(para, text - para).find(c.just), std::string::npos)
+            << dump.substr(para, text - para);
+        // The level cells stay level.
+        const size_t level = dump.find("\"Journey\\r\"");
+        ASSERT_NE(level, std::string::npos) << dump;
+        const size_t over = dump.rfind("\n  cell ", level) + 1;
+        EXPECT_EQ(dump.substr(over, dump.find('\n', over) - over).find(" turned"), std::string::npos);
+    }
+}
+
 // An empty cell's paragraph mark takes its row's face and size and a line
 // of the row's height (a twip more), where an office program would set it
 // at its own default size and make a row of small text taller; a ruled

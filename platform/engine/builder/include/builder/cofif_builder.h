@@ -200,11 +200,16 @@ class Area {
     std::deque<Paragraph> paragraphs_;
 };
 
+// A cell's text reads across (level), down it (each line's letters
+// facing right, the first line at the right) or up it (facing left, the
+// first line at the left).
+constexpr unsigned char kLevel = 0, kTopToBottom = 1, kBottomToTop = 2;
+
 struct Cell : Area {
     Rect rect{0, 0, 0, 0};
     uint32_t background_rgb = 0x00FFFFFF;
-    unsigned char placement = 0;  // 0 top, 1 middle, 2 bottom
-    unsigned char vertical = 0;
+    unsigned char placement = 0;      // 0 top, 1 middle, 2 bottom
+    unsigned char vertical = kLevel;  // the direction its text reads in
     short flags = 0;
     int64_t header_footer_hint = 0;  // bit 0: a page-header cell, bit 1: a page-footer cell
 };
