@@ -1150,6 +1150,7 @@ long StoryBuilder::write_table(const uint8_t* object) {
         uint8_t diagonal, diagonal_width;
         uint32_t diagonal_rgb;
         uint8_t direction;  // 0 across, 1 read down, 2 read up
+        uint8_t placement;  // 0 top, 1 middle, 2 bottom
     };
     std::vector<Cell> order;
     for (long i = 0; i < cell_count; ++i) {
@@ -1159,7 +1160,8 @@ long StoryBuilder::write_table(const uint8_t* object) {
              tv::read_i16_le(c + c_cellinfo::kBottomOff), tv::read_i16_le(c + c_cellinfo::kRightOff), i,
              tv::read_u32_le(c + c_cellinfo::kBackRgbOff), static_cast<uint8_t>(c[c_cellinfo::kDiagTypeOff]),
              static_cast<uint8_t>(c[c_cellinfo::kDiagWidthOff]), tv::read_u32_le(c + c_cellinfo::kDiagRgbOff),
-             static_cast<uint8_t>(c[c_cellinfo::kVertTextOff])});
+             static_cast<uint8_t>(c[c_cellinfo::kVertTextOff]),
+             static_cast<uint8_t>(c[c_cellinfo::kPlacementOff])});
     }
     std::stable_sort(order.begin(), order.end(), [](const Cell& a, const Cell& b) {
         return a.top != b.top ? a.top < b.top : a.left < b.left;
@@ -1220,8 +1222,11 @@ long StoryBuilder::write_table(const uint8_t* object) {
                     static_cast<uint32_t>(std::clamp((table_right - table_left) * 20, 0, 31680)));
     }
     constexpr uint16_t kVertMerge = 0x20, kVertRestart = 0x40;
-    // The cell's text flow: read down it, or up it (turned column heads).
+    // The cell's text flow: read down it, or up it (turned column heads);
+    // and where its text stands in its row (for turned text, across the
+    // cell), from bit 7 on.
     constexpr uint16_t kReadDown = 0x04, kReadUp = 0x0C;
+    constexpr int kPlacementShift = 7;
     // A row keeps its first cells, as many as the template allows and a
     // table definition holds.
     constexpr int64_t kDefinedCells = 63;
@@ -1275,7 +1280,8 @@ long StoryBuilder::write_table(const uint8_t* object) {
             const bool spans = slot.cell->bottom > next && t + 1 < tops.size();
             const Cell& c = *slot.cell;
             const uint16_t flow = c.direction == 1 ? kReadDown : c.direction == 2 ? kReadUp : 0;
-            put16(def, flow | (slot.continued ? kVertMerge : spans ? kVertMerge | kVertRestart : 0));
+            const uint16_t placed = c.placement <= 2 ? uint16_t(c.placement << kPlacementShift) : 0;
+            put16(def, flow | placed | (slot.continued ? kVertMerge : spans ? kVertMerge | kVertRestart : 0));
             put16(def, 0);
             sides.push_back(cell_sides(rules, c.top, c.left, c.bottom, c.right));
             if (!slot.continued) {

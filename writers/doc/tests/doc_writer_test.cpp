@@ -744,12 +744,15 @@ TEST_F(Writer, ACellSpanningRowsContinuesInTheRowsBelow) {
 
 // Text turned up or down its cell (a timetable's column heads) keeps its
 // direction: set across, it wrapped a few letters a line and grew its row.
-TEST_F(Writer, TurnedCellTextKeepsItsDirection) {
+// Its place in the row (across the cell, turned) is kept too: the cells
+// stood at their tops.
+TEST_F(Writer, TurnedCellTextKeepsItsDirectionAndPlace) {
     CofifBuilder b(testkit::host::callback);
     int f = b.add_font("Times New Roman", 20);
     Table& t = b.add_page().add_paragraph().add_table();
     Cell& up = t.add_cell(100, 72, 200, 92);
     up.vertical = cofif_build::kBottomToTop;
+    up.placement = 1;
     up.add_paragraph().add_run("Market Square", f, 8);
     Cell& down = t.add_cell(100, 92, 200, 112);
     down.vertical = cofif_build::kTopToBottom;
@@ -759,6 +762,7 @@ TEST_F(Writer, TurnedCellTextKeepsItsDirection) {
     const std::string flat = testkit::read_file(convert("fodt"));
     EXPECT_NE(flat.find("writing-mode=\"bt-lr\""), std::string::npos) << flat;
     EXPECT_NE(flat.find("writing-mode=\"tb-rl\""), std::string::npos) << flat;
+    EXPECT_NE(flat.find("style:vertical-align=\"middle\""), std::string::npos) << flat;
 }
 
 // A table in a cell is nested in it: its cells end with paragraph marks
