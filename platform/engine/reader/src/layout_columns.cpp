@@ -330,10 +330,32 @@ page_columns zone_from(const page_model& page, size_t from, const std::vector<in
     // A paragraph marked side by side whose column still spans most of the
     // page (a page number under the columns) reads as across the page.
     const float across = 0.75f * (page.text_box.empty() ? page.width : page.text_box.width());
+    // Text marked side by side in a column narrower than that stands
+    // beside `box` on its rows: what spans most of the page stands in a
+    // column of its own after all (a timetable's grid and its notes beside
+    // a sidebar).
+    std::vector<signed char> beside(flow.size(), -1);
+    auto text_beside = [&](size_t k) {
+        if (beside[k] < 0) {
+            const rect box = flow_item_box(page, flow[k]);
+            beside[k] = 0;
+            for (const flow_item& o : flow) {
+                if (o.kind != flow_kind::paragraph || size_t(o.index) >= page.paragraphs.size()) continue;
+                const paragraph& q = page.paragraphs[size_t(o.index)];
+                if (!q.in_column || (q.column.empty() ? q.box : q.column).width() >= across) continue;
+                if (q.box.y0 < box.y1 && q.box.y1 > box.y0 && (q.box.x0 >= box.x1 || q.box.x1 <= box.x0)) {
+                    beside[k] = 1;
+                    break;
+                }
+            }
+        }
+        return beside[k] == 1;
+    };
     auto in_column = [&](const flow_item& f) {
         if (f.kind != flow_kind::paragraph || size_t(f.index) >= page.paragraphs.size()) return false;
         const paragraph& p = page.paragraphs[size_t(f.index)];
-        return p.in_column && (p.column.empty() ? p.box : p.column).width() < across;
+        return p.in_column && ((p.column.empty() ? p.box : p.column).width() < across ||
+                               text_beside(size_t(&f - flow.data())));
     };
     // Drawings and pictures behind the text (a panel's fill, a mark
     // beside a line) float: they may stand anywhere in the run.
@@ -350,7 +372,7 @@ page_columns zone_from(const page_model& page, size_t from, const std::vector<in
     // fits one of the columns the paragraphs make.
     auto set_in = [&](const flow_item& f) {
         return (f.kind == flow_kind::table || f.kind == flow_kind::picture) && !floats(f) &&
-               flow_item_box(page, f).width() < across;
+               (flow_item_box(page, f).width() < across || text_beside(size_t(&f - flow.data())));
     };
     // A heading on its band (a table of one shaded cell) set in a column.
     auto band = [&](const flow_item& f) {

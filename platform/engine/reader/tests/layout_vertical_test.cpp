@@ -452,6 +452,43 @@ TEST(ColumnsOf, PicturesBesideWhatStandsOverTheColumnsFloat) {
     EXPECT_FALSE(page.pictures[1].behind);
 }
 
+// Text marked side by side whose column spans most of the page (a bus
+// timetable's notes under its grid) stands in a column when text of a
+// narrower column stands beside it on its rows (the timetable's sidebar on
+// its panel): read as across the page, it left the sidebar to run on under
+// it, out of its panel. With nothing beside it, it reads across the page.
+TEST(ColumnsOf, WideTextBesideASidebarStandsInAColumn) {
+    auto spanning = [](paragraph p, float x0, float x1) {
+        for (text_line& l : p.lines) l.box = {x0, l.box.y0, x1, l.box.y1};
+        p.box.x0 = p.column.x0 = x0;
+        p.box.x1 = p.column.x1 = x1;
+        return p;
+    };
+    for (const float sidebar : {200.0f, 300.0f}) {
+        SCOPED_TRACE(sidebar);
+        page_model page =
+            page_of({lines_at(50, 1, 0), spanning(in_column(34, 200, 4, 200, 250), 34, 651),
+                     spanning(in_column(666, sidebar, 3, sidebar, sidebar + 80), 666, 799),
+                     spanning(in_column(666, sidebar + 44, 3, sidebar, sidebar + 80), 666, 799)});
+        page.width = 842;
+        page.height = 595;
+        page.text_box = {28, 40, 813, 555};
+        shape panel;
+        panel.fill = true;
+        panel.fill_rgb = 0xF3F3F3;
+        panel.box = {660, sidebar - 10, 808, sidebar + 90};
+        page.drawings.push_back({panel.box, {panel}});
+        const page_columns z = columns_of(page);
+        if (sidebar > 250) {
+            EXPECT_EQ(z.n, 1);
+            continue;
+        }
+        ASSERT_EQ(z.n, 2);
+        EXPECT_EQ(z.first, 1u);
+        EXPECT_EQ(z.apart, 1);
+    }
+}
+
 // A short paragraph opening the columns that ends above where the next
 // column starts (a title set flush left over them, narrow as it is)
 // stands over the columns and reads before them; a heading at the head of
