@@ -833,6 +833,55 @@ std::vector<table> tables_from_blocks(std::vector<text_line>& lines, const std::
             if (!at_tab) space_out_fixed_pitch(first);
         }
     };
+    // Whether box `i` of block `c` is a panel filled behind some of the
+    // block's own text (a boxed tip under a recipe's method beside its
+    // ingredients): the ground of lines that fill it, within the block's
+    // text and under no other block's, no figure beside the text. The
+    // blocks still stand side by side; the panel stays a drawing behind.
+    auto text_panel = [&](const block_group& g, size_t c, int i) {
+        if (size_t(i) < n_pieces) return false;
+        const rect& o = boxes[size_t(i)];
+        auto near = [](const rect& a, const rect& b) {
+            return std::fabs(a.x0 - b.x0) <= kFillSlack && std::fabs(a.x1 - b.x1) <= kFillSlack &&
+                   std::fabs(a.y0 - b.y0) <= kFillSlack && std::fabs(a.y1 - b.y1) <= kFillSlack;
+        };
+        if (std::none_of(fills.begin(), fills.end(), [&](const rect& f) { return near(f, o); })) return false;
+        // A panel with fills of its own on it, past a bar along one of its
+        // sides, holds a figure (a chart's bars): no text's ground.
+        for (const rect& f : fills) {
+            if (near(f, o) || f.x1 <= o.x0 || f.x0 >= o.x1 || f.y1 <= o.y0 || f.y0 >= o.y1) continue;
+            const bool bar =
+                (f.width() <= kBarWide && (f.x0 <= o.x0 + kFillSlack || f.x1 >= o.x1 - kFillSlack)) ||
+                (f.height() <= kBarWide && (f.y0 <= o.y0 + kFillSlack || f.y1 >= o.y1 - kFillSlack));
+            if (!bar) return false;
+        }
+        rect own;
+        float widest = 0;
+        size_t held_lines = 0;
+        for (int k : g.blocks[c]) {
+            if (size_t(k) >= n_lines) continue;
+            const rect& l = boxes[size_t(k)];
+            own.add(l);
+            if (l.cx() <= o.x0 || l.cx() >= o.x1 || l.cy() <= o.y0 || l.cy() >= o.y1) continue;
+            if (l.x0 < o.x0 - kFillSlack || l.x1 > o.x1 + kFillSlack || l.y0 < o.y0 - kFillSlack ||
+                l.y1 > o.y1 + kFillSlack)
+                return false;
+            held_lines++;
+            widest = std::max(widest, l.width());
+        }
+        // (Its lines stand in from its sides by its padding, a line's
+        // height at most: the panel may reach that far past the block's.)
+        if (!held_lines || widest < kFullLine * o.width() || o.x0 < own.x0 - line_height ||
+            o.x1 > own.x1 + line_height)
+            return false;
+        for (size_t b = 0; b < g.blocks.size(); b++)
+            if (b != c)
+                for (int k : g.blocks[b])
+                    if (size_t(k) < n_lines && boxes[size_t(k)].x1 > o.x0 && boxes[size_t(k)].x0 < o.x1 &&
+                        boxes[size_t(k)].y1 > o.y0 && boxes[size_t(k)].y0 < o.y1)
+                        return false;
+        return true;
+    };
     for (size_t w = 0; w < work.size(); w++) {
         block_group g = work[w].g;
         auto tail_line = [&](const std::vector<int>& b) { return tail_of(g, b); };
@@ -843,7 +892,7 @@ std::vector<table> tables_from_blocks(std::vector<text_line>& lines, const std::
         std::vector<int> held(n, -1);  // the ruled table each block holds
         for (size_t c = 0; c < n; c++)
             for (int i : g.blocks[c]) {
-                if (size_t(i) < n_rules) continue;
+                if (size_t(i) < n_rules || text_panel(g, c, i)) continue;
                 const int k = ruled_table(i);
                 clear = clear && k >= 0 && (held[c] < 0 || held[c] == k);
                 held[c] = k;

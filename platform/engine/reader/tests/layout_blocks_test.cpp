@@ -720,6 +720,48 @@ TEST(TablesFromBlocks, TheLastColumnHasRoomPastItsText) {
     for (const table_cell& c : tables[0].cells) EXPECT_LE(c.box.x1, 155) << c.col;
 }
 
+// A recipe's ingredients beside its wider method, whose tip stands on a
+// filled panel under the steps: the panel is the tip's ground, so the two
+// blocks still stand side by side as cells of one table, a bar along its
+// side or not. The same box as a figure (no fill of its own, or a chart's
+// panel with its bars on it) leaves them to the page's flow.
+TEST(TablesFromBlocks, APanelBehindABlocksOwnTextKeepsItBesideTheNext) {
+    const std::u32string step = U"stir the onions gently until they are soft and golden all over";
+    const rect panel = {194, 190, 516, 222};
+    const struct {
+        const char* name;
+        std::vector<rect> fills;
+        bool table;
+    } cases[] = {
+        {"a filled panel", {panel}, true},
+        {"a filled panel with a bar at its left", {panel, {194, 190, 197, 222}}, true},
+        {"a figure", {}, false},
+        {"a chart's panel", {panel, {300, 200, 310, 220}}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<text_line> lines =
+            text_column(40,
+                        {U"2 onions", U"1 tbsp oil", U"2 garlic cloves", U"1 tsp cumin", U"salt", U"pepper",
+                         U"1 litre stock", U"150 ml cream", U"pumpkin seeds"},
+                        100);
+        for (int r = 0; r < 6; r++) lines.push_back(make_line(step, 200, 100 + 12.0f * float(r)));
+        for (int r = 0; r < 2; r++) lines.push_back(make_line(step, 200, 204 + 12.0f * float(r)));
+        const size_t all = lines.size();
+        const std::vector<table> tables = tables_from_blocks(lines, {panel}, {}, nullptr, {}, c.fills);
+        if (!c.table) {
+            EXPECT_TRUE(tables.empty());
+            EXPECT_EQ(lines.size(), all);
+            continue;
+        }
+        ASSERT_EQ(tables.size(), 1u);
+        EXPECT_EQ(tables[0].cols(), 2);
+        EXPECT_TRUE(lines.empty());
+        ASSERT_EQ(tables[0].cells.size(), 2u);
+        EXPECT_EQ(tables[0].cells[0].paragraphs.size(), 9u);  // the ingredients, none beside the tip
+    }
+}
+
 // A statement's head: an address on the left beside a boxed summary of
 // five ruled rows whose top stands over the address's first line. Each
 // line of the address shares its height with a row, yet the two stand
