@@ -983,6 +983,28 @@ bool tick_grid(const run_view& v) {
     return ticked >= k_min_rows;
 }
 
+// Columns each of which sets names beside their figures at a tab, row
+// after row (a menu's dishes at their dotted leaders to their prices, in
+// the page's two columns): each column is a list of its own, no table's.
+// A cell holds such a tab only where a leader joined the two ends of its
+// line.
+bool leader_columns(const run_view& v) {
+    if (v.used < 2) return false;
+    for (size_t c = 0; c < v.ncols; c++) {
+        if (!v.use[c].rows) continue;
+        size_t filled = 0, led = 0;
+        for (size_t r = v.a; r < v.b; r++) {
+            const std::u32string s = v.text(r, c);
+            if (s.empty()) continue;
+            filled++;
+            const size_t tab = s.find(U'\t');
+            if (tab != std::u32string::npos && tab > 0 && tab + 1 < s.size()) led++;
+        }
+        if (led < k_min_rows || led * 4 < filled) return false;
+    }
+    return true;
+}
+
 // What is aligned but no table: two columns or more of running text; a
 // list (labels beside text); scattered text that fills little of its grid;
 // a contents page; a code listing.
@@ -1013,7 +1035,7 @@ bool aligned_but_no_table(const table& t, const std::vector<row>& rows, size_t a
     }
     if (all_marks && marked > 0 && marked < b - a) return true;
     size_t cells = 0;
-    if (running_text(v) || list_like(v, cells)) return true;
+    if (running_text(v) || list_like(v, cells) || leader_columns(v)) return true;
     // Scattered text: a table fills most of its grid. A grid of ticks
     // leaves most of its cells empty by nature.
     if (cells * 10 < (b - a) * v.used * k_min_fill_tenths && !tick_grid(v)) return true;

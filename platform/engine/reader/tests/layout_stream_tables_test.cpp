@@ -438,6 +438,48 @@ TEST(TablesFromAlignment, AlignedTextThatIsNoTable) {
     }
 }
 
+// A menu in the page's two columns whose dotted leaders are drawn: each
+// dish's line holds its name and its price at the leader's tab, under it a
+// line that describes it; the two columns' lines share their baselines.
+// Each column is a list of its own, no table's column.
+TEST(TablesFromAlignment, DishesAtDrawnLeadersInThePagesColumnsAreNoTable) {
+    // A dish's line from x to `right`: its name, a tab with dots to its
+    // price flush right.
+    auto dish = [](const std::u32string& name, const std::u32string& price, float x, float right, float y) {
+        text_line l = make_line(name + U"\t" + price, x, y);
+        glyph& tab = l.glyphs[name.size()];
+        tab.leader = 1;
+        const float shift = right - l.box.x1;
+        tab.box.x1 += shift;
+        for (size_t k = name.size() + 1; k < l.glyphs.size(); k++) {
+            l.glyphs[k].box.x0 += shift;
+            l.glyphs[k].box.x1 += shift;
+        }
+        l.box.x1 = right;
+        return l;
+    };
+    const char32_t* dishes[] = {U"Onion soup",  U"Duck confit",  U"Steak frites", U"Mussels",
+                                U"Tarte Tatin", U"Cheese board", U"Risotto",      U"Sorbet"};
+    std::vector<text_line> lines;
+    for (int r = 0; r < 12; r++) {
+        const float y = 100 + 14 * float(r);
+        for (int c = 0; c < 2; c++) {
+            const float x = c == 0 ? 40 : 320, right = x + 240;
+            // The right column starts a line later: its dishes stand
+            // beside the left one's descriptions.
+            if ((r + c) % 2 == 0)
+                lines.push_back(dish(dishes[(r / 2 + 3 * c) % 8],
+                                     U"1" + std::u32string(1, char32_t(U'0' + r % 10)) + U".50", x, right,
+                                     y));
+            else
+                lines.push_back(make_line(U"Cooked slowly with herbs", x, y));
+        }
+    }
+    const size_t all = lines.size();
+    EXPECT_TRUE(tables_from_alignment(lines, {}, 612).empty());
+    EXPECT_EQ(lines.size(), all);
+}
+
 // A questionnaire's numbered questions, each over lettered sub-items with
 // their answers to tick at the right: the letters start in lower case but
 // go on no sentence, so the rows stay a table (read as running text, every
