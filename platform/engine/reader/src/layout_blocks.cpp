@@ -859,10 +859,11 @@ std::vector<table> tables_from_blocks(std::vector<text_line>& lines, const std::
         float widest = 0;
         size_t held_lines = 0;
         for (int k : g.blocks[c]) {
-            if (size_t(k) >= n_lines) continue;
+            if (size_t(k) >= n_rules) continue;
             const rect& l = boxes[size_t(k)];
             own.add(l);
-            if (l.cx() <= o.x0 || l.cx() >= o.x1 || l.cy() <= o.y0 || l.cy() >= o.y1) continue;
+            if (size_t(k) >= n_lines || l.cx() <= o.x0 || l.cx() >= o.x1 || l.cy() <= o.y0 || l.cy() >= o.y1)
+                continue;
             if (l.x0 < o.x0 - kFillSlack || l.x1 > o.x1 + kFillSlack || l.y0 < o.y0 - kFillSlack ||
                 l.y1 > o.y1 + kFillSlack)
                 return false;
@@ -870,7 +871,8 @@ std::vector<table> tables_from_blocks(std::vector<text_line>& lines, const std::
             widest = std::max(widest, l.width());
         }
         // (Its lines stand in from its sides by its padding, a line's
-        // height at most: the panel may reach that far past the block's.)
+        // height at most: the panel may reach that far past the block's
+        // lines and rules, a heading's underline as wide as its column.)
         if (!held_lines || widest < kFullLine * o.width() || o.x0 < own.x0 - line_height ||
             o.x1 > own.x1 + line_height)
             return false;

@@ -760,6 +760,22 @@ TEST(TablesFromBlocks, APanelBehindABlocksOwnTextKeepsItBesideTheNext) {
         ASSERT_EQ(tables[0].cells.size(), 2u);
         EXPECT_EQ(tables[0].cells[0].paragraphs.size(), 9u);  // the ingredients, none beside the tip
     }
+    // The tip under the ingredients instead, its panel as wide as their
+    // heading's underline, which reaches past their lines.
+    std::vector<text_line> lines = {make_line(U"Ingredients", 40, 84)};
+    for (const text_line& l :
+         text_column(40, {U"2 onions", U"1 tbsp oil", U"2 garlic cloves", U"1 tsp cumin"}, 100))
+        lines.push_back(l);
+    for (int r = 0; r < 2; r++)
+        lines.push_back(make_line(U"keeps for a month when frozen", 40, 160 + 12.0f * float(r)));
+    lines.push_back(make_line(U"Method", 240, 84));
+    for (int r = 0; r < 6; r++) lines.push_back(make_line(step, 240, 100 + 12.0f * float(r)));
+    const rect tip = {34, 146, 204, 178};
+    const std::vector<table> tables =
+        tables_from_blocks(lines, {tip}, {{40, 87, 204, 88}, {240, 87, 550, 88}}, nullptr, {}, {tip});
+    ASSERT_EQ(tables.size(), 1u);
+    EXPECT_EQ(tables[0].cols(), 2);
+    EXPECT_TRUE(lines.empty());
 }
 
 // A statement's head: an address on the left beside a boxed summary of
