@@ -1459,13 +1459,22 @@ bool running_line(const text_line* l) {
 // in columns under its headline, between the rules over and under it.
 // The rules divide the page's bands there, not a table's rows: a table's
 // columns hold figures, labels or a few words a line, not prose in each.
+// Lines that a leader joins from an item to its price inside the column
+// count as well (a menu's dishes in the page's columns between the rules
+// under its title and over its foot): a column that holds its own price
+// list is the page's, a table's holds one cell of a row.
 bool columns_of_text(const std::vector<const text_line*>& inner, const std::vector<float>& seps) {
     if (seps.empty()) return false;
     std::vector<size_t> running(seps.size() + 1, 0);
+    auto priced = [](const text_line* l) {
+        for (size_t k = 1; k + 1 < l->glyphs.size(); k++)
+            if (l->glyphs[k].c == U'\t' && l->glyphs[k].leader) return true;
+        return false;
+    };
     for (const text_line* l : inner) {
         const auto c = size_t(std::upper_bound(seps.begin(), seps.end(), l->box.x0) - seps.begin());
         if (c == size_t(std::upper_bound(seps.begin(), seps.end(), l->box.x1) - seps.begin()) &&
-            running_line(l))
+            (running_line(l) || priced(l)))
             running[c]++;
     }
     return std::all_of(running.begin(), running.end(), [](size_t n) { return n >= k_column_lines; });

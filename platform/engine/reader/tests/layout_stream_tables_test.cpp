@@ -438,10 +438,11 @@ TEST(TablesFromAlignment, AlignedTextThatIsNoTable) {
     }
 }
 
-// A menu in the page's two columns whose dotted leaders are drawn: each
-// dish's line holds its name and its price at the leader's tab, under it a
-// line that describes it; the two columns' lines share their baselines.
-// Each column is a list of its own, no table's column.
+// A menu in the page's two or three columns whose dotted leaders are
+// drawn: each dish's line holds its name and its price at the leader's
+// tab, under it a line that describes it; the columns' lines share their
+// baselines. Each column is a list of its own, no table's column, and so
+// between the rules under the menu's title and over its foot.
 TEST(TablesFromAlignment, DishesAtDrawnLeadersInThePagesColumnsAreNoTable) {
     // A dish's line from x to `right`: its name, a tab with dots to its
     // price flush right.
@@ -460,24 +461,31 @@ TEST(TablesFromAlignment, DishesAtDrawnLeadersInThePagesColumnsAreNoTable) {
     };
     const char32_t* dishes[] = {U"Onion soup",  U"Duck confit",  U"Steak frites", U"Mussels",
                                 U"Tarte Tatin", U"Cheese board", U"Risotto",      U"Sorbet"};
-    std::vector<text_line> lines;
-    for (int r = 0; r < 12; r++) {
-        const float y = 100 + 14 * float(r);
-        for (int c = 0; c < 2; c++) {
-            const float x = c == 0 ? 40 : 320, right = x + 240;
-            // The right column starts a line later: its dishes stand
-            // beside the left one's descriptions.
-            if ((r + c) % 2 == 0)
-                lines.push_back(dish(dishes[(r / 2 + 3 * c) % 8],
-                                     U"1" + std::u32string(1, char32_t(U'0' + r % 10)) + U".50", x, right,
-                                     y));
-            else
-                lines.push_back(make_line(U"Cooked slowly with herbs", x, y));
+    for (const int columns : {2, 3}) {
+        SCOPED_TRACE(columns);
+        const float pitch = columns == 2 ? 280 : 190, width = columns == 2 ? 240 : 170;
+        std::vector<text_line> lines;
+        for (int r = 0; r < 12; r++) {
+            const float y = 100 + 14 * float(r);
+            for (int c = 0; c < columns; c++) {
+                const float x = 40 + pitch * float(c);
+                // Every other column starts a line later: its dishes stand
+                // beside the descriptions of the one before.
+                if ((r + c) % 2 == 0)
+                    lines.push_back(dish(dishes[(r / 2 + 3 * c) % 8],
+                                         U"1" + std::u32string(1, char32_t(U'0' + r % 10)) + U".50", x,
+                                         x + width, y));
+                else
+                    lines.push_back(make_line(U"Cooked slowly with herbs", x, y));
+            }
         }
+        const size_t all = lines.size();
+        EXPECT_TRUE(tables_from_alignment(lines, {}, 612).empty());
+        EXPECT_EQ(lines.size(), all);
+        const float x1 = 40 + pitch * float(columns - 1) + width;
+        const std::vector<segment> rules = {{40, 85, x1, 85, 1.5f, 0}, {40, 270, x1, 270, 0.75f, 0}};
+        EXPECT_TRUE(tables_from_hrules(rules, lines, {}, 595).empty());
     }
-    const size_t all = lines.size();
-    EXPECT_TRUE(tables_from_alignment(lines, {}, 612).empty());
-    EXPECT_EQ(lines.size(), all);
 }
 
 // A questionnaire's numbered questions, each over lettered sub-items with
