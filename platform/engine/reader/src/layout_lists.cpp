@@ -41,6 +41,9 @@ constexpr float kMarksWordGap = 1.0f;        // em, at least, before marks named
 // at least, about as wide as tall, standing at most this many ems before
 // the line's first glyph, their centre this far over the baseline.
 constexpr float kDrawnBulletMax = 0.6f, kDrawnRingMax = 0.5f, kDrawnBulletMin = 0.15f;
+// Points a table's first column edge and the text of a line a drawn
+// bullet leads differ by, at most, for the column to widen to the bullet.
+constexpr float kLabelColumnSnap = 1.0f;
 // A lone label's text starts at most this many em past the label's end,
 // and the label holds at most this many glyphs.
 constexpr float kLoneLabelReach = 3.0f;
@@ -272,7 +275,8 @@ std::vector<float> hanging_text_xs(const std::vector<text_line>& lines) {
     return out;
 }
 
-void take_drawn_bullets(std::vector<text_line>& lines, std::vector<shape>& shapes) {
+void take_drawn_bullets(std::vector<text_line>& lines, std::vector<shape>& shapes,
+                        std::vector<table>* tables) {
     if (shapes.empty() || lines.empty()) return;
     // Lines by baseline, to find those beside a mark without walking all.
     std::vector<size_t> order(lines.size());
@@ -358,8 +362,19 @@ void take_drawn_bullets(std::vector<text_line>& lines, std::vector<shape>& shape
             blank.box.x0 = sign.box.x1;
             blank.box.x1 = std::max(sign.box.x1, l.glyphs[0].box.x0);
         }
+        const float text_x0 = l.glyphs[0].box.x0;
         l.glyphs.insert(l.glyphs.begin(), {sign, blank});
         l.box.x0 = std::min(l.box.x0, sign.box.x0);
+        if (tables && !right_to_left_piece(l))
+            for (table& t : *tables) {
+                if (!t.borders.empty() || t.col_x.size() < 2 || sign.box.x0 >= t.col_x[0] ||
+                    std::fabs(text_x0 - t.col_x[0]) > kLabelColumnSnap || l.box.cy() <= t.box.y0 ||
+                    l.box.cy() >= t.box.y1)
+                    continue;
+                for (table_cell& cell : t.cells)
+                    if (cell.box.x0 == t.col_x[0]) cell.box.x0 = sign.box.x0;
+                t.col_x[0] = t.box.x0 = sign.box.x0;
+            }
         l.box.x1 = std::max(l.box.x1, sign.box.x1);
         marked[best] = 1;
         gone[si] = 1;

@@ -2220,7 +2220,7 @@ void build_page(const rd_page& p, int number, font_table& fonts, page_model& pag
         lines.push_back(std::move(l));
     }
     restore_field_frames(shapes, frames);
-    take_drawn_bullets(lines, shapes);
+    take_drawn_bullets(lines, shapes, &page.tables);
     decorate_loose_text(lines, shapes, page.tables, p.width);
     // Ruled columns over unruled rows: cut the rows at the text's baselines.
     for (table& t : page.tables) split_unruled_rows(t, lines);

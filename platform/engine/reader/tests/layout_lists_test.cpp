@@ -270,6 +270,48 @@ TEST(TakeDrawnBullets, RightToLeftLinesMarkAfterItsEnd) {
     EXPECT_FLOAT_EQ(lines[0].box.x1, end + 8);
 }
 
+// Items of a list set in two columns, found as a table from their words
+// alone: the table's first column starts at the text, and the first
+// column's discs, drawn left of it, widen it to hold them (left outside
+// the cell, an item lost its hanging indent). A ruled table keeps its
+// drawn edge.
+TEST(TakeDrawnBullets, ABulletLeftOfATablesFirstColumnWidensIt) {
+    for (const bool ruled : {false, true}) {
+        SCOPED_TRACE(ruled ? "ruled" : "from the words");
+        table t;
+        t.col_x = {60, 150, 250};
+        t.row_y = {90, 102, 114};
+        t.box = {60, 90, 250, 114};
+        for (int r = 0; r < 2; r++)
+            for (int c = 0; c < 2; c++) {
+                table_cell cell;
+                cell.row = r;
+                cell.col = c;
+                cell.box = {t.col_x[size_t(c)], t.row_y[size_t(r)], t.col_x[size_t(c) + 1],
+                            t.row_y[size_t(r) + 1]};
+                t.cells.push_back(cell);
+            }
+        if (ruled) t.borders.push_back({60, 90, 60, 114, 1, 0});
+        std::vector<text_line> lines = {make_line(U"4 eggs", 60, 100), make_line(U"salt", 170, 100),
+                                        make_line(U"sugar", 60, 112), make_line(U"lemons", 170, 112)};
+        std::vector<shape> shapes;
+        for (const auto& [x, y] :
+             {std::pair{52.0f, 95.0f}, {162.0f, 95.0f}, {52.0f, 107.0f}, {162.0f, 107.0f}}) {
+            shape d = filled_rect(x, y, x + 3, y + 3);
+            shapes.push_back(d);
+        }
+        std::vector<table> tables = {t};
+        take_drawn_bullets(lines, shapes, &tables);
+        EXPECT_TRUE(shapes.empty());
+        const float edge = ruled ? 60 : 52;
+        EXPECT_FLOAT_EQ(tables[0].col_x[0], edge);
+        EXPECT_FLOAT_EQ(tables[0].box.x0, edge);
+        EXPECT_FLOAT_EQ(tables[0].col_x[1], 150);  // the second column held its discs already
+        for (const table_cell& cell : tables[0].cells)
+            EXPECT_FLOAT_EQ(cell.box.x0, cell.col == 0 ? edge : 150);
+    }
+}
+
 TEST(FindLists, RunsOfItemsAndLevelsByIndent) {
     // A bulleted list with a nested level, a plain paragraph, then a
     // numbered list.

@@ -100,8 +100,12 @@ std::vector<list_item> find_lists(const std::vector<paragraph>& paragraphs);
 // text's own character set, which has no other sign), and leaves `shapes`.
 // The line then reads as a list item, as if the sign had been text; left a
 // drawing, the mark stayed at its page place however the output set the
-// text.
-void take_drawn_bullets(std::vector<text_line>& lines, std::vector<shape>& shapes);
+// text. A table found from the words alone (no drawn lines) whose first
+// column starts at such a line's text widens to the bullet hanging left of
+// it (a list set in two columns of a page's column): left outside the
+// cell, the item lost its hanging indent there.
+void take_drawn_bullets(std::vector<text_line>& lines, std::vector<shape>& shapes,
+                        std::vector<table>* tables = nullptr);
 
 // Rows of numbered choices set at tab stops across the page ("1. ...
 // 2. ... 3. ..." on one row, "4. ... 5. ..." on the next): the pieces of
