@@ -2701,6 +2701,55 @@ std::vector<std::vector<const text_line*>> apart_at_rules(const std::vector<cons
     return groups;
 }
 
+// The groups of free lines parted again at the boxes drawn round some of
+// them (a till receipt's frame beside the note it is clipped to, a
+// statement's shaded sidebar beside the address): the lines a box holds
+// and those beside it keep their own pitches, and searched together the
+// two read as one table, the box's lines cut into cells at the gaps of the
+// other's. A box whose lines share most of their baselines with lines
+// beside it shades a cell or a column; one a line runs out of, or into,
+// frames no text of its own.
+std::vector<std::vector<const text_line*>> apart_at_boxes(std::vector<std::vector<const text_line*>> groups,
+                                                          const std::vector<rect>& boxes) {
+    constexpr size_t kLeastHeld = 2;  // lines a box holds, at least, to stand apart
+    for (const rect& b : boxes) {
+        std::vector<std::vector<const text_line*>> parted;
+        for (std::vector<const text_line*>& g : groups) {
+            std::vector<const text_line*> held, rest, beside;
+            bool crossed = false;
+            for (const text_line* l : g) {
+                if (l->box.x0 >= b.x0 - k_edge_tol && l->box.x1 <= b.x1 + k_edge_tol &&
+                    l->box.y0 >= b.y0 - k_edge_tol && l->box.y1 <= b.y1 + k_edge_tol) {
+                    held.push_back(l);
+                    continue;
+                }
+                rest.push_back(l);
+                if (l->box.y1 <= b.y0 || l->box.y0 >= b.y1) continue;
+                if (l->box.x1 > b.x0 && l->box.x0 < b.x1)
+                    crossed = true;
+                else
+                    beside.push_back(l);
+            }
+            const std::vector<const text_line*>& fewer = held.size() <= beside.size() ? held : beside;
+            const std::vector<const text_line*>& more = held.size() <= beside.size() ? beside : held;
+            const size_t shared = size_t(std::count_if(fewer.begin(), fewer.end(), [&](const text_line* l) {
+                return std::any_of(more.begin(), more.end(), [&](const text_line* o) {
+                    return std::fabs(o->baseline - l->baseline) <=
+                           k_same_base * std::min(l->size(), o->size());
+                });
+            }));
+            if (crossed || held.size() < kLeastHeld || beside.empty() || 2 * shared >= fewer.size()) {
+                parted.push_back(std::move(g));
+                continue;
+            }
+            parted.push_back(std::move(held));
+            parted.push_back(std::move(rest));
+        }
+        groups = std::move(parted);
+    }
+    return groups;
+}
+
 }  // namespace
 
 std::vector<table> tables_from_alignment(std::vector<text_line>& lines, std::vector<table> found,
@@ -2881,8 +2930,8 @@ std::vector<table> tables_from_alignment(std::vector<text_line>& lines, std::vec
     // searched on its own. Justified running text tells that before the
     // whole is tried; running text of other ends, only where the whole
     // makes no table.
-    // Each side of a rule down the page between its columns is searched
-    // on its own.
+    // Each side of a rule down the page between its columns, and the lines
+    // a box holds beside others, are searched on their own.
     std::vector<const text_line*> free_lines = select_lines(lines, found, nullptr);
     free_lines.erase(std::remove_if(free_lines.begin(), free_lines.end(),
                                     [&](const text_line* l) {
@@ -2891,7 +2940,8 @@ std::vector<table> tables_from_alignment(std::vector<text_line>& lines, std::vec
                                         });
                                     }),
                      free_lines.end());
-    const std::vector<std::vector<const text_line*>> sides = apart_at_rules(free_lines, rules);
+    const std::vector<std::vector<const text_line*>> sides =
+        apart_at_boxes(apart_at_rules(free_lines, rules), boxes);
     std::vector<std::vector<row>> side_rows;
     std::vector<std::array<size_t, 3>> runs;  // a side, its run's first row, one past its last
     for (size_t k = 0; k < sides.size(); k++) {

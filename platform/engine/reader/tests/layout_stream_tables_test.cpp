@@ -1595,6 +1595,46 @@ TEST(TablesFromAlignment, BlocksAtTheirOwnPitchesAreNotCutIntoRowsTogether) {
     }
 }
 
+// A till receipt in its frame beside the note it is clipped to: its items
+// and prices are a table of their own, the note's lines at their own pitch
+// none of its rows or columns. A box round a column of a table, its lines
+// on the other columns' baselines, shades that column and parts nothing.
+TEST(TablesFromAlignment, LinesInABoxBesideOthersAreSearchedApart) {
+    const char32_t* items[] = {U"2 x Soup", U"1 x Lunch", U"1 x Crab roll",
+                               U"3 x Tea",  U"1 x Cake",  U"1 x Water"};
+    const char32_t* prices[] = {U"11.00", U"9.75", U"12.50", U"8.40", U"4.25", U"2.60"};
+    const char32_t* note[] = {U"This receipt is attached", U"to the claim for the",
+                              U"visit to the depot, on",   U"3 November.     Lunch",
+                              U"was taken with two of",    U"the client's staff."};
+    std::vector<text_line> lines, noted;
+    for (size_t i = 0; i < std::size(items); i++) {
+        const float y = 100 + 10 * float(i);
+        lines.push_back(make_line(items[i], 45, y, 8));
+        lines.push_back(
+            make_line(prices[i], 195 - 4 * float(std::char_traits<char32_t>::length(prices[i])), y, 8));
+    }
+    for (size_t i = 0; i < std::size(note); i++) {
+        noted.push_back(make_line(note[i], 230, 104 + 13 * float(i), 9, 12, 6));
+        lines.push_back(noted.back());
+    }
+    const rect frame{40, 90, 200, 160};
+    std::vector<table> tables = tables_from_alignment(lines, {}, 612, {}, {}, {frame});
+    ASSERT_EQ(tables.size(), 1u);
+    EXPECT_EQ(tables[0].rows(), 6);
+    EXPECT_EQ(tables[0].cols(), 2);
+    EXPECT_LE(tables[0].box.x1, frame.x1);
+    for (const text_line& l : noted) EXPECT_EQ(cell_of_line(tables[0], l), nullptr) << ascii(l.text());
+
+    std::vector<text_line> rows = rows_of_cells({{{U"Item", 40}, {U"Cost", -300}},
+                                                 {{U"Rent", 40}, {U"900.00", -300}},
+                                                 {{U"Heating", 40}, {U"75.20", -300}},
+                                                 {{U"Water", 40}, {U"31.05", -300}}});
+    tables = tables_from_alignment(rows, {}, 612, {}, {}, {rect{260, 88, 304, 148}});
+    ASSERT_EQ(tables.size(), 1u);
+    EXPECT_EQ(tables[0].rows(), 4);
+    EXPECT_EQ(tables[0].cols(), 2);
+}
+
 // A row of labels on a sheet, each block of lines centred in its box: one
 // label a line longer than the others sets its lines half a pitch off
 // theirs. The labels are the cells of one row of a table, each in a column
