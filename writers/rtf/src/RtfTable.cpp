@@ -301,6 +301,11 @@ long c_rtfwritefilter::writeFloatingTable(c_object* object, const pararecord& pa
     word(1027);
     word(805);
     word(1028);
+    // The text beside the table keeps its own indents clear of it, as the
+    // DOCX writer's box lets it: a shape with no wrap given pushes the
+    // paragraphs after its anchor under its foot in LibreOffice, and a
+    // page's last lines onto a new page.
+    word(526, 3);
     word(cw::kShapeZ, io.shape_z++);
     word(cw::kShapeId, 1);
     for (auto [name, value] : {std::pair<long, long>{573, 0},

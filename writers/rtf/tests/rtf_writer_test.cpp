@@ -1484,12 +1484,40 @@ TEST_F(RtfWriterTest, FloatingTableStandsInAShape) {
     ASSERT_EQ(Write(), 0);
     const std::string body = Body();
     EXPECT_NE(body.find("{\\shp{\\*\\shpinst\\shpleft1440\\shptop2880\\shpright3440\\shpbottom3280\\shpfhdr0"
-                        "\\shpbxpage\\shpbxignore\\shpbypage\\shpbyignore\\shpz0\\shplid1"),
+                        "\\shpbxpage\\shpbxignore\\shpbypage\\shpbyignore\\shpwr3\\shpz0\\shplid1"),
               std::string::npos)
         << body;
     // Rows inside the shape start at the table's own left edge.
     EXPECT_NE(body.find("{\\shptxt \\trowd\\trleft0\\trrh400"), std::string::npos) << body;
     EXPECT_NE(body.find("\\cell\\pard\\intbl\\row \\pard }}}"), std::string::npos) << body;
+}
+
+// A floating table near the foot of the page, beside the lines over its
+// anchor and leaving no room beside it for the anchor's own line: the
+// anchor and the text after it stay where the page has them. With no wrap
+// given LibreOffice wrapped them round the shape, under its foot, and the
+// page's last line moved onto a new page.
+TEST_F(RtfWriterTest, TheAnchorOfAFloatingTableStaysUnderTheTextOverIt) {
+    int font = builder.add_font("Times", 20);
+    cofif_build::Page& page = builder.add_page();
+    cofif_build::ParagraphStyle clear;
+    clear.right = 300;
+    clear.space_before = 560;
+    page.add_paragraph(clear).add_run("Address", font, 12);
+    cofif_build::ParagraphStyle anchor;
+    anchor.left = anchor.indent = 280;
+    anchor.line_spacing = 1;
+    anchor.exact_line_spacing = true;
+    cofif_build::Table& t = page.add_paragraph(anchor).add_table(350, 600);
+    t.set_floating(true);
+    t.add_cell(600, 350, 694, 540).add_paragraph().add_run("Amount", font, 12);
+    cofif_build::ParagraphStyle under;
+    under.space_before = 20;
+    page.add_paragraph(under).add_run("Footer", font, 12);
+    ASSERT_EQ(Write(), 0);
+    const testkit::TempDir folder("rtf_floating_anchor");
+    const std::string pdf = PdfOf(folder, rtf);
+    EXPECT_LT(WordTop(pdf, 1, "Footer") - WordTop(pdf, 1, "Address"), 60) << Body();
 }
 
 }  // namespace
