@@ -1188,15 +1188,18 @@ long StoryBuilder::write_table(const uint8_t* object) {
     // In the body's sections of columns, from the edge of the column that
     // holds the table (from the margin, a table in a later column stood a
     // column further right, off the page): the last column that starts at
-    // or before the table, a point's leeway for rounding.
+    // or before the table, a point's leeway for rounding. A table whose
+    // cells reach out over its column's edge by their padding starts in the
+    // gap before it: in that gap's nearer half it is that column's.
     if (!floating && cell_ == nullptr && story_ == &all_->main) {
         std::vector<SectionColumn> columns;
         int32_t gap = 0;
         section_columns(cb_, doc_, section_, &columns, &gap);
-        int32_t start = 0, at = 0;
+        int32_t start = 0, at = 0, before = 0;
         for (const SectionColumn& c : columns) {
-            if (margin + at <= table_left * 20 + 20) start = at;
+            if (margin + at - before / 2 <= table_left * 20 + 20) start = at;
             at += c.width + c.after;
+            before = c.after;
         }
         margin += start;
     }

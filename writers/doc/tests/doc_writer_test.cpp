@@ -603,20 +603,30 @@ TEST_F(Writer, ATableStandsOnItsOwnSectionsMargin) {
 
 // In a section of two columns, a table in the second column stands at its
 // cells: its edges are counted from that column's edge (from the margin,
-// it stood a column further right).
+// it stood a column further right). So does one whose cells reach out over
+// the column's edge by their padding, into the gap before it.
 TEST_F(Writer, ATableInAColumnStandsAtItsCells) {
-    CofifBuilder b(testkit::host::callback);
-    int f = b.add_font("Times New Roman", 20);
-    Page& page = b.add_page();
-    ObjectSpec column_break;
-    column_break.code = c_object::kColumnBreak;
-    page.add_paragraph().add_run("left", f, 10).add_object(column_break);
-    Table& t = page.add_paragraph().add_table();
-    t.add_cell(100, 300, 120, 400).add_paragraph().add_run("inside", f, 10);
-    b.add_section(1, {{200, 0, 18}, {210, 0, 0}});
-    b.add_print_info({72, 72, 72, 72, 492, 612, 1, 1});
-    written(b);
-    EXPECT_NEAR(word_x("inside"), 300.0, 12.0);
+    for (const int left : {300, 286}) {
+        SCOPED_TRACE(left);
+        CofifBuilder b(testkit::host::callback);
+        int f = b.add_font("Times New Roman", 20);
+        Page& page = b.add_page();
+        ObjectSpec column_break;
+        column_break.code = c_object::kColumnBreak;
+        page.add_paragraph().add_run("left", f, 10).add_object(column_break);
+        Table& t = page.add_paragraph().add_table();
+        t.add_cell(100, left, 120, left + 100).add_paragraph().add_run("inside", f, 10);
+        b.add_section(1, {{200, 0, 18}, {210, 0, 0}});
+        b.add_print_info({72, 72, 72, 72, 492, 612, 1, 1});
+        written(b);
+        const std::string boxes =
+            testkit::run("pdftotext -bbox " + testkit::quote(convert("pdf")) + " -", true).output;
+        const size_t word = boxes.find(">inside<");
+        ASSERT_NE(word, std::string::npos) << boxes;
+        const size_t at = boxes.rfind("xMin=\"", word);
+        ASSERT_NE(at, std::string::npos) << boxes;
+        EXPECT_NEAR(std::atof(boxes.c_str() + at + 6), left, 12.0) << boxes;
+    }
 }
 
 // A bold italic run keeps its weight, slant and size in complex scripts

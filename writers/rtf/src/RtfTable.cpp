@@ -190,7 +190,9 @@ void table_rows::edge(long edge_word, bool horizontal, short at, short from, sho
 // last of the main text's columns that starts at or before it. Rows are
 // placed from their column's edge; counted from the margin, a table in a
 // later column of a section of columns stood that much further right, off
-// the page.
+// the page. A table whose cells reach out over its column's edge by their
+// padding starts in the gap before it: in that gap's nearer half it is that
+// column's.
 long column_start(rtf_write_iorec& io, long left) {
     const long s = io.current_section;
     if (io.area_type != c_area::kMainText || io.colinfo_hndl == nullptr || s < 1 || s > io.section_count)
@@ -198,11 +200,12 @@ long column_start(rtf_write_iorec& io, long left) {
     c_vw_col_info* block = &(*io.colinfo_hndl)[s - 1];
     block->setinterfacecallback(io.callback);
     const long columns = block->gethandlesize() / static_cast<long>(c_vw_col_info::kColumnRecordSize);
-    long start = 0, at = 0;
+    long start = 0, at = 0, before = 0;
     block->get_nth_record(1);
     for (long k = 1; k <= columns; ++k) {
-        if (at <= left + 1) start = at;  // a point's leeway for rounding
-        at += fixed_points(block->get_column_width()) + fixed_points(block->get_after_col_gap());
+        if (at - before / 2 <= left + 1) start = at;  // a point's leeway for rounding
+        before = fixed_points(block->get_after_col_gap());
+        at += fixed_points(block->get_column_width()) + before;
         block->increment_rec_ptr();
     }
     return start;

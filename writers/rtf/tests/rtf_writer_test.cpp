@@ -457,6 +457,8 @@ TEST_F(RtfWriterTest, IndentedTableStandsAtItsCells) {
 // In a section of two columns (the second from 290 points) a table's rows
 // are placed from the edge of the column that holds it: from the margin, a
 // table in the second column stood a column further right, off the page.
+// So are those of a table whose cells reach out over the column's edge by
+// their padding, into the gap before it.
 struct ColumnTableCase {
     const char* name;
     double left;
@@ -483,7 +485,9 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, RtfColumnTableTest,
     ::testing::Values(
         ColumnTableCase{"FirstColumn", 100, "\\trowd\\trleft560\\trrh400\\clvertalt\\clshdng0\\cellx2560 "},
-        ColumnTableCase{"SecondColumn", 300, "\\trowd\\trleft200\\trrh400\\clvertalt\\clshdng0\\cellx2200 "}),
+        ColumnTableCase{"SecondColumn", 300, "\\trowd\\trleft200\\trrh400\\clvertalt\\clshdng0\\cellx2200 "},
+        ColumnTableCase{"OverSecondColumnsEdge", 286,
+                        "\\trowd\\trleft-80\\trrh400\\clvertalt\\clshdng0\\cellx1920 "}),
     [](const ::testing::TestParamInfo<ColumnTableCase>& i) { return i.param.name; });
 
 TEST_F(RtfWriterTest, TwoColumnSection) {
