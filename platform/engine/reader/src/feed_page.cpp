@@ -775,8 +775,25 @@ bool feeder::column_ends(page_state& st, const page_columns* zone, size_t k) {
 bool feeder::page_ends_short(const page_model& page, float zone_foot, float column_foot, float pitch) const {
     const bool notes_fill =
         column_foot + notes_room(page, width_ - margin_left_ - margin_right_) > body_bottom_ + foot_room_;
+    // Where the text ends: a drawing that bleeds off the page's foot (a
+    // leaflet's panel behind its text, the folds between its panels, a side
+    // bar) carries the page's bounds down with it, but it floats at its
+    // place and takes no room in the output's flow: the text ends at the
+    // foot of what does.
+    float text_foot = page.text_box.y1, held = -1e9f;
+    bool bleeds = false;
+    for (const flow_item& f : page.flow) {
+        const rect box = flow_item_box(page, f);
+        if (f.kind != flow_kind::drawing)
+            held = std::max(held, box.y1);
+        else
+            bleeds = bleeds || box.y1 >= page.height - 1;
+    }
+    for (const note& n : page.notes)
+        for (const paragraph& p : n.text) held = std::max(held, p.box.y1);
+    if (bleeds && held > -1e8f) text_foot = std::min(text_foot, held);
     return !page.text_box.empty() && !notes_fill &&
-           page.height - std::max(zone_foot, page.text_box.y1) > page.text_box.y0 + kColumnRoomLines * pitch;
+           page.height - std::max(zone_foot, text_foot) > page.text_box.y0 + kColumnRoomLines * pitch;
 }
 
 void feeder::even_last_columns(page_state& st) {

@@ -2193,6 +2193,7 @@ TEST(BuildCofif, ShortColumnsEndInAColumnBreak) {
         float runs_on = 0;      // where the item at index 1 runs on at the head of the next column; 0: not
         size_t tables = 0;      // ruled tables of a line's height between the items at index 0 and 1
         bool hebrew = false;    // the letters Hebrew ones, the flow opening in the right column
+        rect ground{};          // a drawing last in the flow (a side bar); empty: none
     } cases[] = {
         // The output carries the space over the first column's text over
         // to the next one's top at the page's head too.
@@ -2283,6 +2284,19 @@ TEST(BuildCofif, ShortColumnsEndInAColumnBreak) {
          "\"\\x08three",
          {},
          310},
+        // So where a drawing bleeding off the page's foot (a side bar, a
+        // leaflet's panels and folds) carries the page's bounds down with
+        // it: drawings float and take no room in the output's flow.
+        {"columns level on a page whose text ends well up, a bar down the page beside them",
+         {{72, 300, 100, "one"}, {72, 300, 300, "two"}, {312, 540, 100, "three"}, {312, 540, 300, "four"}},
+         "\"\\x08three",
+         {},
+         720,
+         0,
+         0,
+         0,
+         false,
+         {36, 0, 54, 792}},
         // Footnotes the output sets under the body that leave the first
         // column too little room there run its last lines over into the
         // next: a break after them would push the rest onto a page of its
@@ -2373,6 +2387,7 @@ TEST(BuildCofif, ShortColumnsEndInAColumnBreak) {
             doc.pages[0].flow.insert(doc.pages[0].flow.begin() + 1 + long(i), {flow_kind::table, int(i), 0});
         }
         if (!c.figure.empty()) add_figure(doc.pages[0], c.figure, 2);
+        if (!c.ground.empty()) add_figure(doc.pages[0], c.ground, doc.pages[0].flow.size());
         for (size_t i = 0; i < c.note_lines; i++) {
             note n;
             n.mark_begin = 2;  // the "e" of "one"
