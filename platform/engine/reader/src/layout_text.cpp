@@ -4836,6 +4836,19 @@ static float text_size(const text_line& l) {
     return any_small && full > 0 ? full : size;
 }
 
+// Whether `l`, under the lone line `prev`, wraps at the measure to `next`,
+// its text going on at its edge, at a step and with white under it that are
+// both less than those over it by a paragraph's lead.
+static bool wraps_closer(const text_line& prev, const text_line& l, const text_line& next, float measure,
+                         float size) {
+    if (!next.horizontal || prev.glyphs.empty() || prev.glyphs.back().c == U'-') return false;
+    const float lead = std::max(kParagraphLeadPt, kParagraphLeadEm * size);
+    const float over = line_step(prev, l), under = line_step(l, next);
+    return under > 0 && over > under + lead && l.box.y0 - prev.box.y1 > next.box.y0 - l.box.y1 + lead &&
+           l.box.x1 >= measure - kAlignTolerance && near(next.box.x0, l.box.x0, kSameIndent) &&
+           std::fabs(std::max(kMinLineSize, next.size()) - size) <= kSizeChange * size;
+}
+
 std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const rect& col, bool in_cell,
                                         float free_x0, float free_x1, float body_inset, float page_x1,
                                         bool slide) {
@@ -5244,6 +5257,12 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const 
                                // the next paragraph, after a last line however full (a letter's
                                // closing line under its body; a line a rule over a formula pushed
                                // down goes on)
+            else if (!in_cell && run.size() == 1 && d > 0 && !size_change && i + 1 < read.size() &&
+                     wraps_closer(prev, l, read[i + 1], measure_here, size))
+                start = true;  // a lone line over one that wraps to its next at a closer step, with
+                               // the white over it wider too: the lead a paragraph keeps over its
+                               // first line (form lines set apart, then the text under them), which
+                               // tells where the run's own step is that of the lone lines
             else if (!in_cell && run.size() == 1 && d > 0 && l.box.x0 < prev.box.x0 - kIndentEm * size &&
                      !prev.glyphs.empty() && prev.glyphs.back().c != U'-' &&
                      prev.box.x1 + (kCentredBreakGap + 1) * size + first_word_width(l) <

@@ -234,6 +234,29 @@ TEST(BuildParagraphs, ALineInAnotherSizeUnderRoomForItsFirstWordStandsApart) {
     }
 }
 
+// A lone line over one that wraps to the next at a closer step, with more
+// white over it too (a form's lines set apart, then the text under them):
+// the lead is a paragraph's, though the lone line, nearly as long as the
+// measure, need not have stopped short. At its own step, or wrapped no
+// closer, it goes on.
+TEST(BuildParagraphs, ALoneLineOverTextWrappedCloserStandsApart) {
+    const struct {
+        const char* name;
+        float under;  // the step from the second line to the third; the first is 20 over the second
+        std::vector<size_t> counts;
+    } cases[] = {
+        {"wrapped closer", 12, {1, 2}},
+        {"wrapped at the step over it", 20, {3}},
+    };
+    const rect col{40, 80, 240, 300};
+    for (const auto& c : cases) {
+        const std::vector<text_line> lines = {make_line(words_of(38, U"form line "), 40, 100),
+                                              make_line(words_of(40, U"wrapped text "), 40, 120),
+                                              make_line(U"ends here.", 40, 120 + c.under)};
+        EXPECT_EQ(line_counts(build_paragraphs(lines, col)), c.counts) << c.name;
+    }
+}
+
 // A line set in under a lone line and running on past where that line had
 // room for its first word is no hanging indent's: an epigraph's source set
 // flush right under its last line stands apart from that line.
