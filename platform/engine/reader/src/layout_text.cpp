@@ -134,6 +134,7 @@ constexpr float kWiderFaceRoomEm = 0.5f;    // em a ragged edge leaves for a fac
 constexpr float kShortLine = 0.15f;         // share of the column a line ends short of its edge
 constexpr float kFitSlack = 0.5f;           // points a word must fit by to have fit at a line's end
 constexpr size_t kMeasureLines = 3;         // lines that reach a run's widest, at least, to show its measure
+constexpr size_t kWrapMeasureLines = 2;     // lines at the run's widest that show where ragged lines wrap
 constexpr float kJustifiedShare = 0.6f;     // share of a run's worded lines at its measure: justified text
 constexpr float kJustifiedShortEm = 2.0f;   // em short of a justified run's measure: a paragraph's last line
 constexpr float kParagraphLeadPt = 1.5f;    // points of lead over the usual step, at least: a paragraph gap
@@ -4836,6 +4837,35 @@ static float text_size(const text_line& l) {
     return any_small && full > 0 ? full : size;
 }
 
+// Whether the sentence of `prev`, ragged, runs on into `next`: `next` goes
+// on in lower case under a line that ends in no stop, and its first word
+// would not have fit after `prev`, a space between, within the measure the
+// run's lines show (a long word that wrapped leaves a line well short of
+// it).
+static bool wraps_long_word(const text_line& prev, const text_line& next, float measure) {
+    if (prev.glyphs.empty() || next.glyphs.empty() || !is_lower(next.glyphs.front().c)) return false;
+    const char32_t end = prev.glyphs.back().c, last = next.glyphs.back().c;
+    if (!is_letter(end) && end != U',') return false;
+    // (Prose: a line of a few words over more words or a sentence's end,
+    // both of letters; not a formula's pieces, nor a name over a web
+    // address.)
+    auto spaces = [](const text_line& t) {
+        return std::count_if(t.glyphs.begin(), t.glyphs.end(), [](const glyph& g) { return g.c == U' '; });
+    };
+    auto worded = [](const text_line& t) {
+        const auto ink =
+            std::count_if(t.glyphs.begin(), t.glyphs.end(), [](const glyph& g) { return g.c != U' '; });
+        const auto letters = std::count_if(t.glyphs.begin(), t.glyphs.end(), [](const glyph& g) {
+            return is_letter(g.c) || g.c == U'.' || g.c == U',' || g.c == U'\'' || g.c == U'-';
+        });
+        return letters * 10 >= ink * 9;
+    };
+    if (spaces(prev) < 2 || (spaces(next) == 0 && last != U'.' && last != U',' && last != U';') ||
+        !worded(prev) || !worded(next))
+        return false;
+    return end_with_next_word(prev, next, kCentredBreakGap, kMinLineSize) > measure + kFitSlack;
+}
+
 // Whether `l`, under the lone line `prev`, wraps at the measure to `next`,
 // its text going on at its edge, at a step and with white under it that are
 // both less than those over it by a paragraph's lead.
@@ -5322,7 +5352,8 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const 
                      d > kOutdentLead * (prev.baseline - run[run.size() - 2].baseline))
                 start = true;  // set out again after more lead than the paragraph's own lines
                                // keep: the next block (a heading set out over a list)
-            else if (stopped_short && (l.box.x0 <= prev.box.x0 + size || hangs_before(prev, l)))
+            else if (stopped_short && (l.box.x0 <= prev.box.x0 + size || hangs_before(prev, l)) &&
+                     !(!in_cell && at_measure >= kWrapMeasureLines && wraps_long_word(prev, l, measure_here)))
                 start = true;  // the previous line stopped short: its paragraph ended (a label
                                // hanging before it, "To:" before an address, is no indent)
             else if (justified_run && d > 0 && d <= gap && !size_change && run.size() > 1 &&

@@ -257,6 +257,35 @@ TEST(BuildParagraphs, ALoneLineOverTextWrappedCloserStandsApart) {
     }
 }
 
+// Ragged prose in a narrow column: a line that stops well short of the
+// measure, because the next line's long first word would not have fit after
+// it, goes on there; where that word would have fit, or the line ends its
+// sentence, the paragraph ended.
+TEST(BuildParagraphs, ALineShortOfALongWrappedWordGoesOn) {
+    const struct {
+        const char* name;
+        const char32_t* line;  // the fourth line, short of the measure
+        const char32_t* next;
+        std::vector<size_t> counts;
+    } cases[] = {
+        {"a long word wrapped", U"food stalls are run by the town", U"restaurateurs and the rest.", {5}},
+        {"a word that would have fit",
+         U"food stalls are run by the town",
+         U"and the restaurateurs too.",
+         {4, 1}},
+        {"a sentence ended", U"food stalls are run by the town.", U"restaurateurs and the rest.", {4, 1}},
+    };
+    const rect col{40, 80, 260, 300};
+    for (const auto& c : cases) {
+        std::vector<text_line> lines;
+        for (size_t i = 0; i < 3; i++)
+            lines.push_back(make_line(words_of(44, U"quay wall steps "), 40, 100 + 12 * float(i)));
+        lines.push_back(make_line(c.line, 40, 136));
+        lines.push_back(make_line(c.next, 40, 148));
+        EXPECT_EQ(line_counts(build_paragraphs(lines, col)), c.counts) << c.name;
+    }
+}
+
 // A line set in under a lone line and running on past where that line had
 // room for its first word is no hanging indent's: an epigraph's source set
 // flush right under its last line stands apart from that line.
