@@ -282,15 +282,8 @@ TEST(TakeDrawnBullets, ABulletLeftOfATablesFirstColumnWidensIt) {
         t.col_x = {60, 150, 250};
         t.row_y = {90, 102, 114};
         t.box = {60, 90, 250, 114};
-        for (int r = 0; r < 2; r++)
-            for (int c = 0; c < 2; c++) {
-                table_cell cell;
-                cell.row = r;
-                cell.col = c;
-                cell.box = {t.col_x[size_t(c)], t.row_y[size_t(r)], t.col_x[size_t(c) + 1],
-                            t.row_y[size_t(r) + 1]};
-                t.cells.push_back(cell);
-            }
+        for (size_t r = 0; r < 2; r++)
+            for (size_t c = 0; c < 2; c++) t.cells.push_back(grid_cell(r, c, r + 1, c + 1, t.col_x, t.row_y));
         if (ruled) t.borders.push_back({60, 90, 60, 114, 1, 0});
         std::vector<text_line> lines = {make_line(U"4 eggs", 60, 100), make_line(U"salt", 170, 100),
                                         make_line(U"sugar", 60, 112), make_line(U"lemons", 170, 112)};
