@@ -1423,7 +1423,10 @@ void take_head_row(const std::vector<text_line>& lines, table& t) {
     // over it only as one of its own: both cells set where the rows' are,
     // in the rows' size, a row's pitch over the first (a caption over the
     // labels fills one cell; a label over a panel's bar, or a larger
-    // line, is no row of the rows under it).
+    // line, is no row of the rows under it). A row whose cell wraps (a
+    // claimant's name and department) keeps that pitch from its last line:
+    // its lines over that stand as one row of cells, as head_row_over
+    // found them.
     if (ncols < 3) {
         if (t.row_y.size() < 3 || !lines_up_with_rows(lines, t, top)) return;
         const float pitch = t.row_y[1] - t.row_y[0];
@@ -1432,8 +1435,12 @@ void take_head_row(const std::vector<text_line>& lines, table& t) {
         const std::vector<const text_line*> first =
             lines_inside(lines, {t.box.x0, t.row_y[0], t.box.x1, t.row_y[1]});
         if (head.empty() || first.empty()) return;
+        const bool wraps = baseline_rows(head).size() > 1;
+        float last = head.front()->baseline;
+        for (const text_line* h : head) last = std::max(last, h->baseline);
         for (const text_line* h : head)
-            if (std::fabs(first.front()->baseline - h->baseline - pitch) > k_pair_pitch * pitch ||
+            if (((!wraps || h->baseline >= last - k_row_merge) &&
+                 std::fabs(first.front()->baseline - h->baseline - pitch) > k_pair_pitch * pitch) ||
                 std::fabs(h->size() - first.front()->size()) > k_pair_pitch * first.front()->size())
                 return;
     }

@@ -4630,19 +4630,31 @@ TEST(TablesFromHrules, AFirstRowOverTheTopRuleMayLeaveACellEmpty) {
 // figures) leaves its first row over the top rule: with a cell in each
 // column set where the rows' are, in their size and a row's pitch over
 // the first, it is the table's first row (else a heading beside it read
-// into its cell). A caption over the labels, a larger line or a label set
-// further off (over a panel's bar) stays out.
+// into its cell). So is a first row whose figure wraps onto a second line,
+// its label about the row's middle, the last line a row's pitch over the
+// first (its lines came out as loose text over the table). A caption over
+// the labels, a larger line or a label set further off (over a panel's
+// bar) stays out.
 TEST(TablesFromHrules, ATwoColumnListsFirstRowOverTheTopRuleJoinsIt) {
     struct {
         const char* name;
         const char* value;  // the first row's figure, if any
-        float size, y;      // the first row's size and baseline
+        const char* wrap;   // the figure's second line, if it wraps
+        float size, y;      // the first row's size and (last) baseline
         const char* first_column;
     } cases[] = {
-        {"a first row", "Dr H. Okafor", 9, 100, "Client|Opening balance|Money in|Money out|Closing balance|"},
-        {"a caption over the labels", nullptr, 9, 100, "Opening balance|Money in|Money out|Closing balance|"},
-        {"a larger line", "Dr H. Okafor", 13, 100, "Opening balance|Money in|Money out|Closing balance|"},
-        {"a line further off", "Dr H. Okafor", 9, 96, "Opening balance|Money in|Money out|Closing balance|"},
+        {"a first row", "Dr H. Okafor", nullptr, 9, 100,
+         "Client|Opening balance|Money in|Money out|Closing balance|"},
+        {"a first row that wraps", "Dr H. Okafor,", "Flat 3", 9, 100,
+         "Client|Opening balance|Money in|Money out|Closing balance|"},
+        {"a caption over the labels", nullptr, nullptr, 9, 100,
+         "Opening balance|Money in|Money out|Closing balance|"},
+        {"a larger line", "Dr H. Okafor", nullptr, 13, 100,
+         "Opening balance|Money in|Money out|Closing balance|"},
+        {"a line further off", "Dr H. Okafor", nullptr, 9, 96,
+         "Opening balance|Money in|Money out|Closing balance|"},
+        {"a wrapped row further off", "Dr H. Okafor,", "Flat 3", 9, 96,
+         "Opening balance|Money in|Money out|Closing balance|"},
     };
     for (const auto& tc : cases) {
         SCOPED_TRACE(tc.name);
@@ -4651,8 +4663,10 @@ TEST(TablesFromHrules, ATwoColumnListsFirstRowOverTheTopRuleJoinsIt) {
             ink += "/F1 " + std::to_string(size) + " Tf 1 0 0 1 " + std::to_string(x) + " " +
                    std::to_string(792 - y) + " Tm (" + s + ") Tj ";
         };
-        text(80, tc.y, tc.size, "Client");
-        if (tc.value) text(250, tc.y, tc.size, tc.value);
+        const float line = tc.wrap ? 11 : 0;
+        text(80, tc.y - line / 2, tc.size, "Client");
+        if (tc.value) text(250, tc.y - line, tc.size, tc.value);
+        if (tc.wrap) text(250, tc.y, tc.size, tc.wrap);
         const char* rows[][2] = {{"Opening balance", "2,143.56"},
                                  {"Money in", "17,883.35"},
                                  {"Money out", "13,945.81"},
@@ -4669,6 +4683,8 @@ TEST(TablesFromHrules, ATwoColumnListsFirstRowOverTheTopRuleJoinsIt) {
         document_model doc;
         ASSERT_NO_FATAL_FAILURE(read_page_of_one_table(ink, doc));
         EXPECT_EQ(first_column(doc.pages[0].tables[0]), tc.first_column) << dump_of(doc);
+        // A row taken keeps all its lines: none is left over the table.
+        if (tc.first_column[0] == 'C') EXPECT_TRUE(doc.pages[0].paragraphs.empty()) << dump_of(doc);
     }
 }
 
