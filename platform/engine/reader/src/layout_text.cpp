@@ -2486,6 +2486,21 @@ static bool even_bar(const std::vector<const text_line*>& row, const std::vector
     return true;
 }
 
+namespace {
+
+// Whether a piece is a number alone, as a step of a method is labelled
+// ("3", "12."): a few digits, a full stop or a parenthesis after them.
+bool step_number(const text_line& l) {
+    std::u32string s;
+    for (const glyph& g : l.glyphs)
+        if (g.c != U' ') s.push_back(g.c);
+    if (!s.empty() && (s.back() == U'.' || s.back() == U')')) s.pop_back();
+    return !s.empty() && s.size() <= 2 &&
+           std::all_of(s.begin(), s.end(), [](char32_t c) { return c >= U'0' && c <= U'9'; });
+}
+
+}  // namespace
+
 // Pieces of one visual row joined into one line, left to right (right to
 // left where the row reads so), with a space between pieces.
 std::vector<text_line> join_rows(const std::vector<text_line>& lines) {
@@ -2605,8 +2620,17 @@ std::vector<text_line> join_rows(const std::vector<text_line>& lines) {
                 sp.font = last.glyphs.empty() ? 0 : last.glyphs.back().font;
                 if (leftwards[place])
                     prepend_piece(last, l, sp);
-                else
+                else {
+                    // A step's number set apart before its text, off the
+                    // text's baseline (centred in a drawn circle), leaves
+                    // the row on the text's: on the number's, the step's
+                    // space over it grew by the difference.
+                    const bool number_before = step_number(last) && l.size() >= last.size() &&
+                                               std::count_if(l.glyphs.begin(), l.glyphs.end(),
+                                                             [](const glyph& g) { return g.c == U' '; }) >= 2;
                     append_piece(last, l, sp);
+                    if (number_before) last.baseline = l.baseline;
+                }
                 // Code set apart on its row keeps its columns as spaces.
                 space_out_fixed_pitch(last);
                 continue;

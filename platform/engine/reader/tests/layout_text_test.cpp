@@ -785,6 +785,32 @@ TEST(JoinRows, PiecesSetApartJoinUnlessMovingOneRunsIntoAnother) {
     }
 }
 
+// A step's number centred in a drawn circle stands lower or higher than
+// the text beside it: the row it joins keeps the text's baseline, else
+// the space over the step grew by the difference.
+TEST(JoinRows, ShortLabelOffTheBaselineKeepsTheTextsBaseline) {
+    const rect col{20, 0, 560, 800};
+    const struct {
+        const char* name;
+        float number_baseline;
+    } cases[] = {
+        {"number lower", 416.25f},
+        {"number higher", 408.75f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<text_line> lines = {make_line(U"1", 55, c.number_baseline),
+                                        make_line(U"Heat the oven and grease the tin,", 77, 412.5f),
+                                        make_line(U"then line it with parchment.", 77, 423.75f)};
+        for (text_line& l : lines) l.horizontal = true;
+        const std::vector<paragraph> paras = build_paragraphs(lines, col);
+        ASSERT_FALSE(paras.empty());
+        ASSERT_FALSE(paras[0].lines.empty());
+        EXPECT_EQ(paras[0].lines[0].text().substr(0, 6), U"1\tHeat");
+        EXPECT_FLOAT_EQ(paras[0].lines[0].baseline, 412.5f);
+    }
+}
+
 // A row whose pieces stand two ems apart: white typed out in spaces (a
 // worksheet's header fields) sets the next piece at a tab, as the page
 // spaces it; the same white with one word space in it (glyphs the text
