@@ -14,6 +14,7 @@
 #include "text/file_types.h"
 #include "text/script_unicode.h"
 #include "word_internal.h"
+#include "wordprep/wordprep.h"
 
 namespace wordbin {
 namespace {
@@ -1195,13 +1196,9 @@ long StoryBuilder::write_table(const uint8_t* object) {
         std::vector<SectionColumn> columns;
         int32_t gap = 0;
         section_columns(cb_, doc_, section_, &columns, &gap);
-        int32_t start = 0, at = 0, before = 0;
-        for (const SectionColumn& c : columns) {
-            if (margin + at - before / 2 <= table_left * 20 + 20) start = at;
-            at += c.width + c.after;
-            before = c.after;
-        }
-        margin += start;
+        std::vector<column_span> spans;
+        for (const SectionColumn& c : columns) spans.push_back({c.width, c.after});
+        margin += static_cast<int32_t>(column_holding(spans, long(table_left) * 20 - margin, 20));
     }
     auto edge = [&](int points) {
         return static_cast<uint32_t>(std::clamp(points * 20 - margin, -31680, 31680));

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "RtfInternal.h"
+#include "wordprep/wordprep.h"
 
 namespace rtf {
 namespace {
@@ -200,15 +201,13 @@ long column_start(rtf_write_iorec& io, long left) {
     c_vw_col_info* block = &(*io.colinfo_hndl)[s - 1];
     block->setinterfacecallback(io.callback);
     const long columns = block->gethandlesize() / static_cast<long>(c_vw_col_info::kColumnRecordSize);
-    long start = 0, at = 0, before = 0;
+    std::vector<column_span> spans;
     block->get_nth_record(1);
     for (long k = 1; k <= columns; ++k) {
-        if (at - before / 2 <= left + 1) start = at;  // a point's leeway for rounding
-        before = fixed_points(block->get_after_col_gap());
-        at += fixed_points(block->get_column_width()) + before;
+        spans.push_back({fixed_points(block->get_column_width()), fixed_points(block->get_after_col_gap())});
         block->increment_rec_ptr();
     }
-    return start;
+    return column_holding(spans, left, 1);  // a point's leeway for rounding
 }
 
 }  // namespace

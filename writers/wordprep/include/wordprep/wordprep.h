@@ -222,6 +222,28 @@ inline void fit_to_page_edges(long* start, long* end, long page) {
     if (*end > page && *end <= page + kSlack) *end = page;
 }
 
+// A section column's width and the gap after it.
+struct column_span {
+    long width, gap;
+};
+
+// Where the column that holds a table whose left edge is `left` starts,
+// both counted from the section's first column in one unit: the last
+// column starting at or before it, with `leeway` for rounding. Counted
+// from the margin, a table in a later column stood a column further right,
+// off the page. A table whose cells reach out over its column's edge by
+// their padding starts in the gap before it: in that gap's nearer half it
+// is that column's.
+inline long column_holding(const std::vector<column_span>& columns, long left, long leeway) {
+    long start = 0, at = 0, before = 0;
+    for (const column_span& c : columns) {
+        if (at - before / 2 <= left + leeway) start = at;
+        at += c.width + c.gap;
+        before = c.gap;
+    }
+    return start;
+}
+
 // A table cell's ground colour (0xRRGGBB) where it stands over a box, in
 // points on the page.
 struct cell_ground {
