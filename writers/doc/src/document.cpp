@@ -521,7 +521,7 @@ long write_document(c_cofifdata* document) {
     if (long rc = fib.init(r.fib)) return rc;
 
     // Word 97 generates list labels from its list tables.
-    const std::vector<FontEntry> fonts = read_fonts(cb, document);
+    std::vector<FontEntry> fonts = read_fonts(cb, document);
     ListPreparation preparation(cb, document);
     ListTables lists;
     if (!word6) {
@@ -542,7 +542,11 @@ long write_document(c_cofifdata* document) {
     if (long rc = report_progress(cb, units)) return rc;
     Story story = combine_stories(stories);
     add_sections(cb, document, stories, r.templates.section, &story);
-    if (word6) to_word6_sprms(&story);
+    std::string word6_text;
+    if (word6) {
+        word6_text = to_word6_text(&story, &fonts);
+        to_word6_sprms(&story);
+    }
 
     // The main stream: the FIB's room, the text (UTF-16, or 8-bit for Word
     // 6 and Word 97 text whose template says so), the disk pages, the
@@ -551,7 +555,7 @@ long write_document(c_cofifdata* document) {
     Bytes main(fc_text, 0);
     const bool eight_bit = word6 || !r.templates.unicode;
     if (eight_bit) {
-        const std::string text = to_windows_latin1(story.text);
+        const std::string text = word6 ? word6_text : to_windows_latin1(story.text);
         main.insert(main.end(), text.begin(), text.end());
     } else {
         for (char16_t c : story.text) put16(main, c);

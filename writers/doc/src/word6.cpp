@@ -1,6 +1,7 @@
 // The Word 6/95 variant: its one-byte sprm codes for the Word 97 sprms the
 // generators make, and its 8-bit text.
 #include <algorithm>
+#include <array>
 #include <map>
 
 #include "frame/byte_order.h"
@@ -171,6 +172,80 @@ Bytes border_sprms(const Bytes& definition, size_t fixed, size_t from, size_t to
     return out;
 }
 
+// The single-byte Windows code pages Word 6 text can be in, each with the
+// character set a font entry names it by; Windows Latin-1 first.
+class CodePages {
+  public:
+    static constexpr size_t kCount = 9;
+    static uint8_t charset(size_t page) { return kPages[page].charset; }
+    CodePages() = default;
+    CodePages(const CodePages&) = delete;
+    CodePages& operator=(const CodePages&) = delete;
+    ~CodePages() {
+        for (TECObjectRef c : converters_)
+            if (c != nullptr) TECDisposeConverter(c);
+    }
+    // The character's byte in the page, or -1 where the page lacks it.
+    int byte(size_t page, char16_t c) {
+        if (c < 0x80) return c;
+        auto known = bytes_.find({page, c});
+        if (known != bytes_.end()) return known->second;
+        if (!tried_[page]) {
+            tried_[page] = true;
+            const TextEncoding unicode =
+                CreateTextEncoding(kTextEncodingUnicodeDefault, 0, kUnicode16BitFormat);
+            if (TECCreateConverter(&converters_[page], unicode,
+                                   CreateTextEncoding(kPages[page].encoding, 0, 0)) != noErr)
+                converters_[page] = nullptr;
+        }
+        int result = -1;
+        if (converters_[page] != nullptr) {
+            uint8_t unit[2];
+            tv::store_le<uint16_t>(unit, c);
+            UInt8 out = 0;
+            ByteCount read = 0, written = 0;
+            if (TECConvertText(converters_[page], unit, 2, &read, &out, 1, &written) == noErr && written == 1)
+                result = out;
+        }
+        bytes_.emplace(std::make_pair(page, c), result);
+        return result;
+    }
+
+  private:
+    struct Page {
+        TextEncoding encoding;
+        uint8_t charset;
+    };
+    static constexpr Page kPages[kCount] = {
+        {kTextEncodingWindowsLatin1, 0},      {kTextEncodingWindowsLatin2, 238},
+        {kTextEncodingWindowsCyrillic, 204},  {kTextEncodingWindowsGreek, 161},
+        {kTextEncodingWindowsLatin5, 162},    {kTextEncodingWindowsHebrew, 177},
+        {kTextEncodingWindowsArabic, 178},    {kTextEncodingWindowsBaltic, 186},
+        {kTextEncodingWindowsVietnamese, 163}};
+    std::array<TECObjectRef, kCount> converters_{};
+    std::array<bool, kCount> tried_{};
+    std::map<std::pair<size_t, char16_t>, int> bytes_;
+};
+
+constexpr uint16_t kSprmFont = 0x4A4F;
+constexpr uint8_t kSymbolSet = 2;
+
+// A symbol font's characters stand at U+F000 plus their code.
+bool is_symbol_code(char16_t c) { return c >= 0xF020 && c <= 0xF0FF; }
+
+// Where a Word 97 group holds the sprm, or SIZE_MAX.
+size_t sprm_offset(const Bytes& grpprl, uint16_t sprm) {
+    size_t at = 0;
+    while (at + 2 <= grpprl.size()) {
+        const uint16_t code = tv::read_u16_le(grpprl.data() + at);
+        const long length = operand_length(code, grpprl.data() + at + 2, grpprl.size() - at - 2);
+        if (length < 0) return SIZE_MAX;
+        if (code == sprm) return at;
+        at += 2 + static_cast<size_t>(length);
+    }
+    return SIZE_MAX;
+}
+
 }  // namespace
 
 Bytes to_word6(const Bytes& grpprl, size_t limit) {
@@ -242,17 +317,7 @@ Bytes to_word6(const Bytes& grpprl, size_t limit) {
     return out;
 }
 
-bool has_sprm(const Bytes& grpprl, uint16_t sprm) {
-    size_t at = 0;
-    while (at + 2 <= grpprl.size()) {
-        const uint16_t code = tv::read_u16_le(grpprl.data() + at);
-        const long length = operand_length(code, grpprl.data() + at + 2, grpprl.size() - at - 2);
-        if (length < 0) return false;
-        if (code == sprm) return true;
-        at += 2 + static_cast<size_t>(length);
-    }
-    return false;
-}
+bool has_sprm(const Bytes& grpprl, uint16_t sprm) { return sprm_offset(grpprl, sprm) != SIZE_MAX; }
 
 Bytes whole_sprms(const Bytes& grpprl, size_t limit) {
     size_t at = 0;
@@ -268,23 +333,90 @@ Bytes whole_sprms(const Bytes& grpprl, size_t limit) {
 std::string to_windows_latin1(const std::u16string& text) {
     std::string out;
     out.reserve(text.size());
-    TECObjectRef converter = nullptr;
-    const TextEncoding unicode = CreateTextEncoding(kTextEncodingUnicodeDefault, 0, kUnicode16BitFormat);
-    const TextEncoding latin1 = CreateTextEncoding(kTextEncodingWindowsLatin1, 0, 0);
-    const bool made = TECCreateConverter(&converter, unicode, latin1) == noErr;
+    CodePages pages;
     for (char16_t c : text) {
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
+        const int byte = pages.byte(0, c);
+        out.push_back(static_cast<char>(byte < 0 ? '?' : byte));
+    }
+    return out;
+}
+
+std::string to_word6_text(Story* story, std::vector<FontEntry>* fonts) {
+    const std::u16string& text = story->text;
+    std::string out(text.size(), '?');
+    CodePages pages;
+    std::map<std::pair<uint16_t, uint8_t>, uint16_t> variants;  // (font, set) -> its entry
+    std::vector<CharRun> runs;
+    runs.reserve(story->chars.size());
+    uint32_t from = 0;
+    for (const CharRun& run : story->chars) {
+        const uint32_t to = std::min<uint32_t>(run.end, static_cast<uint32_t>(text.size()));
+        if (to <= from) {
+            runs.push_back(run);
             continue;
         }
-        uint8_t unit[2];
-        tv::store_le<uint16_t>(unit, c);
-        UInt8 byte = '?';
-        ByteCount read = 0, written = 0;
-        if (made && TECConvertText(converter, unit, 2, &read, &byte, 1, &written) != noErr) byte = '?';
-        out.push_back(static_cast<char>(written == 1 ? byte : '?'));
+        size_t at = sprm_offset(run.grpprl, kSprmFont);
+        if (at != SIZE_MAX && at + 4 > run.grpprl.size()) at = SIZE_MAX;
+        const uint16_t font = at != SIZE_MAX ? tv::read_u16_le(run.grpprl.data() + at + 2) : 0;
+        const bool symbol = font < fonts->size() && (*fonts)[font].charset == kSymbolSet;
+        const bool recharset = font < fonts->size() && (*fonts)[font].charset == 0;
+        auto held = [&](size_t page, char16_t c) {
+            if (symbol && is_symbol_code(c)) return static_cast<int>(c & 0xFF);
+            return pages.byte(page, c);
+        };
+        // The run in pieces, each in one page: a character its piece's page
+        // lacks starts a piece in the page that holds the most characters
+        // from there on (Latin-1 first among equals).
+        size_t page = 0;
+        for (uint32_t k = from; k < to;) {
+            uint32_t end = k;
+            while (end < to && held(page, text[end]) >= 0) ++end;
+            if (end == k && recharset) {
+                size_t longest = 0;
+                for (size_t p = 0; p < CodePages::kCount; ++p) {
+                    uint32_t e = k;
+                    while (e < to && held(p, text[e]) >= 0) ++e;
+                    if (e - k > longest) longest = e - k, page = p;
+                }
+                end = k + static_cast<uint32_t>(longest);
+            }
+            if (end == k) ++end;  // held by no page: "?"
+            for (uint32_t i = k; i < end; ++i) {
+                const int byte = held(page, text[i]);
+                if (byte >= 0) out[i] = static_cast<char>(byte);
+            }
+            CharRun piece{end, run.grpprl};
+            const uint8_t set = CodePages::charset(page);
+            if (set != 0 && recharset) {
+                auto v = variants.find({font, set});
+                if (v == variants.end()) {
+                    FontEntry copy = (*fonts)[font];
+                    copy.charset = set;
+                    fonts->push_back(copy);
+                    v = variants.emplace(std::make_pair(font, set), static_cast<uint16_t>(fonts->size() - 1))
+                            .first;
+                }
+                if (at != SIZE_MAX) {
+                    set16(piece.grpprl, at + 2, v->second);
+                } else {
+                    put16(piece.grpprl, kSprmFont);
+                    put16(piece.grpprl, v->second);
+                }
+            }
+            if (!runs.empty() && runs.back().grpprl == piece.grpprl && runs.back().end == k)
+                runs.back().end = end;
+            else
+                runs.push_back(std::move(piece));
+            k = end;
+        }
+        runs.back().end = run.end;
+        from = to;
     }
-    if (made) TECDisposeConverter(converter);
+    for (uint32_t k = from; k < text.size(); ++k) {
+        const int byte = pages.byte(0, text[k]);
+        if (byte >= 0) out[k] = static_cast<char>(byte);
+    }
+    story->chars = std::move(runs);
     return out;
 }
 

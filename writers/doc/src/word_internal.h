@@ -526,6 +526,11 @@ Bytes whole_sprms(const Bytes& grpprl, size_t limit);
 bool has_sprm(const Bytes& grpprl, uint16_t sprm);
 // Text in the Windows Latin-1 code page ('?' for what it lacks).
 std::string to_windows_latin1(const std::u16string& text);
+// The story's text as Word 6 keeps it: each run in the first Windows code
+// page that holds its characters ('?' for what none holds), its font
+// entry copied under that page's character set where it is not Latin-1.
+// Runs' sprms are still Word 97's.
+std::string to_word6_text(Story* story, std::vector<FontEntry>* fonts);
 
 // ---- structures ------------------------------------------------------------
 

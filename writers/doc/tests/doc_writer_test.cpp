@@ -101,8 +101,9 @@ class Writer : public testkit::LeakCheck {
         const std::filesystem::path target = folder / ("out." + format.substr(0, format.find(':')));
         std::filesystem::remove(target);
         testkit::run("timeout -k 10 120 soffice -env:UserInstallation=file://" +
-                         (folder / "profile").string() + " --headless --convert-to " + format + " --outdir " +
-                         testkit::quote(folder.string()) + " " + testkit::quote(path()),
+                         (folder / "profile").string() + " --headless --convert-to " +
+                         testkit::quote(format) + " --outdir " + testkit::quote(folder.string()) + " " +
+                         testkit::quote(path()),
                      true);
         return target.string();
     }
@@ -946,6 +947,21 @@ TEST_F(Writer, TheWord6EntryWritesAWord6File) {
         testkit::run("timeout 60 wvText " + testkit::quote(path()) + " /dev/stdout", true);
     EXPECT_EQ(wv.status, 0) << wv.output;
     EXPECT_NE(wv.output.find("After the table"), std::string::npos) << wv.output;
+}
+
+// Word 6 text is 8-bit in its font's code page: Polish, Cyrillic and Greek
+// keep their letters (their runs' fonts copied under each script's
+// character set), where Latin-1 alone turned them into "?".
+TEST_F(Writer, Word6TextKeepsLettersOutsideLatin1) {
+    CofifBuilder b(testkit::host::callback);
+    int f = b.add_font("Times New Roman", 20);
+    auto& page = b.add_page();
+    const char* lines[] = {"Zażółć gęślą jaźń", "Привет, мир", "Καλημέρα κόσμε", "café ☃"};
+    for (const char* line : lines) page.add_paragraph().add_text(line, {f, 12});
+    written(b, wordbin::kWord6);
+    const std::string text = testkit::read_file(convert("txt:Text (encoded):UTF8"));
+    for (const char* line : {lines[0], lines[1], lines[2], "café ?"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
 }
 
 // The host hears of every four pages; an answer other than 0 stops the
