@@ -390,7 +390,7 @@ std::vector<text_line> lines_of(const rd_page& p, font_table& fonts) {
                 if (again) continue;
             }
             glyph g;
-            g.c = char32_t(c.c);
+            g.c = unified_ideograph(char32_t(c.c));
             g.box = to_rect(c.box);
             g.size = c.size;
             if (c.hscale > 0) g.scale = c.hscale;

@@ -152,6 +152,34 @@ TEST(TexBitmapFonts, CodesBecomeLettersAndShapesTellTheSerif) {
     }
 }
 
+// A face that draws a CJK radical and its ideograph with one glyph maps the
+// glyph back to the radical: the text reads the ideograph the page shows,
+// as a reader searching it expects (a Kangxi radical and one of the
+// supplement, beside the ideograph itself).
+TEST(CjkRadicals, ReadAsTheIdeographsTheyDraw) {
+    testkit::TempDir tmp("tvradicals");
+    const std::string path =
+        tmp.write("radicals.pdf",
+                  hostile::pdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Kids[3 0 R]/Count 1>>",
+                                "<</Type/Page/Parent 2 0 R/MediaBox[0 0 400 400]/Contents 4 0 R"
+                                "/Resources<</Font<</F 5 0 R>>>>>>",
+                                hostile::stream("", "BT /F 20 Tf 40 300 Td (abcd) Tj ET"),
+                                "<</Type/Font/Subtype/Type1/BaseFont/Helvetica/ToUnicode 6 0 R>>",
+                                hostile::stream("",
+                                                "/CIDInit /ProcSet findresource begin 12 dict begin "
+                                                "begincmap 1 begincodespacerange <00> <FF> "
+                                                "endcodespacerange 4 beginbfchar <61> <2F26> <62> <2ED3> "
+                                                "<63> <5B50> <64> <2E80> endbfchar endcmap CMapName "
+                                                "currentdict /CMap defineresource pop end end")}))
+            .string();
+    reader::document_model doc;
+    ASSERT_EQ(reader::read_document(path, {}, doc), 0);
+    ASSERT_EQ(doc.pages.size(), 1u);
+    // 子 (U+5B50), 长 (U+957F), 子; a radical drawn as no character of its
+    // own stays.
+    EXPECT_EQ(utf8_text(doc.pages[0], 0), "<23376><38271><23376><11904>");
+}
+
 // The symbol fonts every reader has (not embedded): their codes are no
 // letters. ZapfDingbats' "The" is three dingbats, Symbol's "abg" Greek.
 TEST(SymbolFonts, CodesBecomeTheirDingbatsAndSymbols) {

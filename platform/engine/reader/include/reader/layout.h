@@ -98,6 +98,11 @@ bool is_currency_sign(char32_t c);
 // fullwidth form.
 bool is_cjk(char32_t c);
 
+// The ideograph a CJK radical is drawn as (a font that draws both with one
+// glyph maps it back to the radical's code, so the text read the radical
+// where the page shows the character); any other character as it is.
+char32_t unified_ideograph(char32_t c);
+
 // Whether a character is written right to left (Hebrew, Arabic and the
 // scripts after them, and their presentation forms; not the Arabic-Indic
 // digits, a number's, which read left to right).
