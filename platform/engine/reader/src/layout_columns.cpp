@@ -18,6 +18,10 @@ constexpr float kItemInColumn = 0.9f;
 // Points a sidebar's fill may fall short of its text, or reach into a
 // column beside it.
 constexpr float kFillSlack = 2.0f;
+// A rule down a gutter is this thin, points, at most, and stands beside
+// this share of the height of the column it rules off, at least.
+constexpr float kGutterRuleWidth = 3.0f;
+constexpr float kGutterRuleReach = 0.9f;
 // Share of a sidebar's height its lines may run on past its white panel's
 // foot onto the bare page, at most.
 constexpr float kPastPanel = 0.1f;
@@ -145,9 +149,41 @@ bool on_own_fill(const page_model& page, const std::vector<rect>& spans, size_t 
     return false;
 }
 
+// Whether the outer span i of `spans` (left to right) is ruled off from
+// the one beside it: a thin rule stands down the gutter between them, all
+// along it, and no other gutter has one (a newspaper's column of briefs
+// beside a story's columns; rules down every gutter part columns of one
+// story).
+bool ruled_off(const page_model& page, const std::vector<rect>& spans, size_t i) {
+    // A rule in the gutter right of span `left`, beside most of `along`.
+    auto rule_in = [&](size_t left, const rect& along) {
+        const float x0 = spans[left].x1, x1 = spans[left + 1].x0;
+        for (const drawing& d : page.drawings)
+            for (const shape& sh : d.shapes) {
+                const rect& r = sh.box;
+                if (r.width() <= kGutterRuleWidth && r.x0 >= x0 && r.x1 <= x1 &&
+                    std::min(r.y1, along.y1) - std::max(r.y0, along.y0) >= kGutterRuleReach * along.height())
+                    return true;
+            }
+        return false;
+    };
+    const size_t own = i == 0 ? 0 : i - 1;
+    if (!rule_in(own, spans[i])) return false;
+    for (size_t g = 0; g + 1 < spans.size(); g++) {
+        const rect& shorter = spans[g].height() < spans[g + 1].height() ? spans[g] : spans[g + 1];
+        if (g != own && rule_in(g, shorter)) return false;
+    }
+    return true;
+}
+
 int sidebar_of(const page_model& page, const std::vector<rect>& spans) {
     if (on_own_fill(page, spans, spans.size() - 1)) return int(spans.size() - 1);
     if (on_own_fill(page, spans, 0)) return 0;
+    // (Only beside columns of one story: two spans ruled apart are columns.)
+    if (spans.size() > 2) {
+        if (ruled_off(page, spans, spans.size() - 1)) return int(spans.size() - 1);
+        if (ruled_off(page, spans, 0)) return 0;
+    }
     return -1;
 }
 

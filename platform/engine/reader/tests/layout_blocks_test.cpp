@@ -1957,6 +1957,48 @@ TEST(ColumnZones, ATableAtTheLastColumnsFootIsInIt) {
     }
 }
 
+// A newspaper's row: a story in two columns of one width beside a
+// narrower column of briefs, a rule down the gutter before it, over a
+// story across the page. The ruled-off column is a sidebar at its own
+// width, and the row its columns; without the rule, or with rules down
+// every gutter (columns of one story), the narrow column leaves the row
+// no columns of one width.
+TEST(ColumnZones, AColumnRuledOffBesideAStorysColumnsIsASidebar) {
+    struct {
+        const char* name;
+        std::vector<float> rules;  // x of the rules down gutters
+        int columns, apart;
+    } cases[] = {
+        {"ruled off", {397}, 3, 2},
+        {"no rule", {}, 0, -1},
+        {"rules down every gutter", {207, 397}, 0, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        page_model page = page_of_runs({{para_at(30, 200, 100, 12), 0},
+                                        {para_at(215, 385, 100, 12), 1},
+                                        {para_at(410, 520, 100, 4), 2},
+                                        {para_at(410, 520, 160, 5), 2},
+                                        {para_at(30, 520, 300, 30), 3}});
+        page.paragraphs.back().in_column = false;
+        for (float x : c.rules) {
+            drawing d;
+            d.box = {x, 95, x + 0.7f, 250};
+            shape s;
+            s.box = d.box;
+            s.fill = true;
+            d.shapes.push_back(s);
+            page.flow.insert(page.flow.begin(), {flow_kind::drawing, int(page.drawings.size()), 0});
+            page.drawings.push_back(d);
+        }
+        const std::vector<page_columns> zones = column_zones(page);
+        ASSERT_EQ(zones.size(), c.columns ? 1u : 0u);
+        if (zones.empty()) continue;
+        EXPECT_EQ(zones[0].n, c.columns);
+        EXPECT_EQ(zones[0].apart, c.apart);
+    }
+}
+
 // A ruled panel heading the first column (a nutrition panel over its
 // footnote, a little narrower than the panel), the product's text beside
 // it in the second: the panel opens the columns, in the first, which
