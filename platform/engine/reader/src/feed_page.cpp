@@ -50,14 +50,14 @@ int column_at(const page_columns& zone, float x) {
     return c;
 }
 
-// Whether a figure drawn in paths heads the zone's column `column` over
-// `box`, the column's first text: it floats at its place and takes no room
-// in the output's flow, so the text under it must start that far down.
+// Whether a figure (drawn in paths, or a photo that floats) heads the
+// zone's column `column` over `box`, the column's first text: it floats at
+// its place and takes no room in the output's flow, so the text under it
+// must start that far down.
 bool figure_heads_column(const page_model& page, const page_columns& zone, int column, const rect& box,
                          float zone_top, float pitch) {
-    const drawing* figure = figure_over(page, box, pitch);
-    return figure && column_at(zone, figure->box.cx()) == column &&
-           figure->box.y0 <= zone_top + kFigureReach * pitch;
+    const rect* figure = figure_over(page, box, pitch);
+    return figure && column_at(zone, figure->cx()) == column && figure->y0 <= zone_top + kFigureReach * pitch;
 }
 
 // Moves a drawing `by` points up the page, its shapes and their paths.
@@ -406,9 +406,9 @@ void feeder::flow_step(page_state& st, const std::vector<page_columns>& zones, s
     // (Only a flowing page's own paragraphs take the break: a page set
     // with its layout retained has its text in boxes.)
     const bool opens_zone = zone && st.zone != zone;
-    const drawing* figure = opens_zone && f.kind == flow_kind::paragraph
-                                ? figure_over(st.page, flow_item_box(st.page, f), st.places[k].line_pitch)
-                                : nullptr;
+    const rect* figure = opens_zone && f.kind == flow_kind::paragraph
+                             ? figure_over(st.page, flow_item_box(st.page, f), st.places[k].line_pitch)
+                             : nullptr;
     column_break_due_ = column_ends(st, zone, k) && !opt_.positioned && layout_.size() > 1;
     // An office program carries the space over a zone's first paragraph
     // over to the tops of all the zone's columns. Where the columns after
@@ -431,8 +431,8 @@ void feeder::flow_step(page_state& st, const std::vector<page_columns>& zones, s
         // over the zone's section, so that every column opens under the
         // figure. In the zone's first column the next ran up behind it.
         const bool across = figure && started_ && break_due_ && columns_before == 1 && !zone->lefts.empty() &&
-                            !zone->rights.empty() && figure->box.x0 < zone->rights.front() &&
-                            figure->box.x1 > zone->lefts.back();
+                            !zone->rights.empty() && figure->x0 < zone->rights.front() &&
+                            figure->x1 > zone->lefts.back();
         Paragraph& line = st.area.add_paragraph(gap);
         if (!across) open_section(line);
         // The next column opens at the zone's head, over the line: what

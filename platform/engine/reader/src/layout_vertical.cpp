@@ -68,6 +68,9 @@ constexpr float kClosingAcross = 0.75f;
 // first line stands within this many lines under it is under it.
 constexpr float kFigureLines = 2;
 constexpr float kFigureReach = 2;
+// Points a figure's caption may reach up over its foot, or down past the
+// top of the text under it.
+constexpr float kFigureSlack = 2;
 // Lines of the flow on a table's rows, clear of it across, that make it a
 // panel beside the text (each overlapping the rows by this share of its
 // height, at least).
@@ -429,13 +432,32 @@ bool table_beside_text(const page_model& page, const table& t) {
     return beside >= kBesideLines;
 }
 
-const drawing* figure_over(const page_model& page, const rect& box, float pitch) {
+const rect* figure_over(const page_model& page, const rect& box, float pitch) {
     for (const drawing& d : page.drawings) {
         if (d.behind || d.highlight || d.box.empty()) continue;
         if (d.box.height() < kFigureLines * pitch) continue;
         if (d.box.y1 > box.y0 || box.y0 - d.box.y1 > kFigureReach * pitch) continue;
         if (d.box.x1 <= box.x0 || d.box.x0 >= box.x1) continue;
-        return &d;
+        return &d.box;
+    }
+    // A photo that floats (beside the text of the next column) does the
+    // same; its caption may stand between, set apart from the flow.
+    for (const picture& pic : page.pictures) {
+        const rect& r = pic.box;
+        if (!pic.behind || r.empty() || r.height() < kFigureLines * pitch || r.y1 > box.y0 ||
+            r.x1 <= box.x0 || r.x0 >= box.x1)
+            continue;
+        float foot = r.y1;
+        bool ground = false;  // text stands on it: no figure over the text
+        for (const paragraph& q : page.paragraphs) {
+            if (q.box.empty() || q.box.x1 <= r.x0 || q.box.x0 >= r.x1) continue;
+            ground =
+                ground || (q.box.cy() > r.y0 && q.box.cy() < r.y1 && q.box.cx() > r.x0 && q.box.cx() < r.x1);
+            if (q.box.y0 >= foot - kFigureSlack && q.box.y0 - foot <= kFigureReach * pitch &&
+                q.box.y1 <= box.y0 + kFigureSlack)
+                foot = std::max(foot, q.box.y1);
+        }
+        if (!ground && box.y0 - foot <= kFigureReach * pitch) return &pic.box;
     }
     return nullptr;
 }

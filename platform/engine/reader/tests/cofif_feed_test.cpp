@@ -2194,6 +2194,8 @@ TEST(BuildCofif, ShortColumnsEndInAColumnBreak) {
         size_t tables = 0;      // ruled tables of a line's height between the items at index 0 and 1
         bool hebrew = false;    // the letters Hebrew ones, the flow opening in the right column
         rect ground{};          // a drawing last in the flow (a side bar); empty: none
+        rect photo{};           // a floating photo over the item at index 2; empty: none
+        rect caption{};         // a line under the photo, set apart from the flow; empty: none
     } cases[] = {
         // The output carries the space over the first column's text over
         // to the next one's top at the page's head too.
@@ -2269,6 +2271,30 @@ TEST(BuildCofif, ShortColumnsEndInAColumnBreak) {
          {{72, 300, 100, "one"}, {72, 300, 400, "two"}, {312, 540, 200, "three"}, {312, 540, 400, "four"}},
          "before 100 after 0: \"\\x08three",
          {312, 95, 540, 185}},
+        // So does a photo that floats there, under its caption too.
+        {"a full first column, a photo at the head of the next",
+         {{72, 300, 100, "one"}, {72, 300, 400, "two"}, {312, 540, 200, "three"}, {312, 540, 400, "four"}},
+         "before 100 after 0: \"\\x08three",
+         {},
+         720,
+         0,
+         0,
+         0,
+         false,
+         {},
+         {312, 95, 540, 185}},
+        {"a full first column, a captioned photo at the head of the next",
+         {{72, 300, 100, "one"}, {72, 300, 400, "two"}, {312, 540, 200, "three"}, {312, 540, 400, "four"}},
+         "before 100 after 0: \"\\x08three",
+         {},
+         720,
+         0,
+         0,
+         0,
+         false,
+         {},
+         {312, 95, 540, 160},
+         {312, 165, 540, 176}},
         {"a figure ending the first column well under its text",
          {{72, 300, 100, "one"}, {72, 300, 390, "two"}, {312, 540, 100, "three"}, {312, 540, 400, "four"}},
          "\"\\x08three",
@@ -2388,6 +2414,18 @@ TEST(BuildCofif, ShortColumnsEndInAColumnBreak) {
         }
         if (!c.figure.empty()) add_figure(doc.pages[0], c.figure, 2);
         if (!c.ground.empty()) add_figure(doc.pages[0], c.ground, doc.pages[0].flow.size());
+        if (!c.photo.empty()) {
+            picture pic;
+            pic.box = c.photo;
+            pic.behind = true;
+            doc.pages[0].pictures.push_back(pic);
+            doc.pages[0].flow.insert(doc.pages[0].flow.begin() + 2, {flow_kind::picture, 0, 0});
+        }
+        if (!c.caption.empty()) {
+            paragraph cap = para(U"caption", 0, c.caption.x0, c.caption.y1 - 2);
+            cap.box = c.caption;
+            doc.pages[0].paragraphs.push_back(std::move(cap));
+        }
         for (size_t i = 0; i < c.note_lines; i++) {
             note n;
             n.mark_begin = 2;  // the "e" of "one"

@@ -563,11 +563,12 @@ rect flow_item_box(const page_model& page, const flow_item& f);
 // a picture holds the gap between them as its space after (the table or
 // picture then has none before it); the page's last paragraph holds the
 // room left down to the body's foot, in whole points.
-// The figure drawn in paths that stands just over `box`, its foot within a
-// few of `pitch` over it, or null: a drawing at least two lines high (a
-// rule, however long, is thinner). It floats in the output and takes no
-// room there, so the text under it must stand clear of it by its space.
-const drawing* figure_over(const page_model& page, const rect& box, float pitch);
+// The box of the figure that stands just over `box`, its foot within a few
+// of `pitch` over it, or null: a drawing at least two lines high (a rule,
+// however long, is thinner), or a photo that floats, under its caption.
+// It floats in the output and takes no room there, so the text under it
+// must stand clear of it by its space.
+const rect* figure_over(const page_model& page, const rect& box, float pitch);
 // Whether the flowing text runs beside table `t` (a boxed panel at the
 // side of a story's last lines): lines of the flow on its rows, clear of
 // it across. It floats at its place in the output and takes no room in
