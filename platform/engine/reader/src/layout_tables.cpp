@@ -1461,6 +1461,25 @@ bool running_line(const text_line* l) {
     return own.size() >= k_running_words && widest < k_running_gap;
 }
 
+// Ems a word of running text takes with its space, at most, and the words
+// a line of running text in a narrow column holds, at least.
+constexpr float k_running_word_ems = 5.0f;
+constexpr size_t k_narrow_words = 3;
+
+// Whether `l` reads as a line of running text in a story's column, whose
+// measure may be narrow (a newspaper's): it holds the words its width
+// holds, fewer than a page's line, each a word space from the next.
+bool running_column_line(const text_line* l) {
+    if (running_line(l)) return true;
+    std::vector<rect> own = word_boxes({l});
+    std::sort(own.begin(), own.end(), [](const rect& a, const rect& b) { return a.x0 < b.x0; });
+    float widest = 0;
+    for (size_t k = 1; k < own.size(); k++) widest = std::max(widest, own[k].x0 - own[k - 1].x1);
+    const float size = std::max(1.0f, l->size());
+    const auto fits = size_t(l->box.width() / (k_running_word_ems * size));
+    return own.size() >= std::max(k_narrow_words, std::min(k_running_words, fits)) && widest < k_running_gap;
+}
+
 // Whether every column of `inner` cut at `seps` holds k_column_lines
 // lines of running text or more, each inside it: a newspaper's story set
 // in columns under its headline, between the rules over and under it.
@@ -1481,7 +1500,7 @@ bool columns_of_text(const std::vector<const text_line*>& inner, const std::vect
     for (const text_line* l : inner) {
         const auto c = size_t(std::upper_bound(seps.begin(), seps.end(), l->box.x0) - seps.begin());
         if (c == size_t(std::upper_bound(seps.begin(), seps.end(), l->box.x1) - seps.begin()) &&
-            (running_line(l) || priced(l)))
+            (running_column_line(l) || priced(l)))
             running[c]++;
     }
     return std::all_of(running.begin(), running.end(), [](size_t n) { return n >= k_column_lines; });

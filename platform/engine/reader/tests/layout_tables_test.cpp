@@ -4466,8 +4466,9 @@ TEST(FindTables, AHeadWiderThanItsFiguresKeepsToItsColumn) {
 // dateline (or its masthead's) and the rule over the next story: the
 // rules divide bands of the page, not a table's rows, so the columns read
 // one after another, each whole. A headline across the columns, under a
-// dateline ruled off over it, leaves them columns too. Columns of labels
-// and figures between the same rules stay a table.
+// dateline ruled off over it, leaves them columns too, and so do narrow
+// columns whose lines hold a few words each (four across a page). Columns
+// of labels and figures between the same rules stay a table.
 TEST(FindTables, ColumnsOfRunningTextBetweenRulesAreNoTable) {
     static const char* words[] = {"the", "council", "voted",    "on",  "a",
                                   "new", "ferry",   "terminal", "for", "town"};
@@ -4476,9 +4477,11 @@ TEST(FindTables, ColumnsOfRunningTextBetweenRulesAreNoTable) {
         bool headline;  // a dateline ruled off over a headline across the columns
         bool prose;     // running text in the columns, else a label and a figure a line
         size_t tables;
+        int columns = 3, words_a_line = 7;
     } cases[] = {
         {"columns between two rules", false, true, 0},
         {"columns under a ruled dateline and a headline", true, true, 0},
+        {"four narrow columns", false, true, 0, 4, 5},
         {"labels and figures", false, false, 1},
     };
     for (const auto& c : cases) {
@@ -4492,12 +4495,13 @@ TEST(FindTables, ColumnsOfRunningTextBetweenRulesAreNoTable) {
                 "BT /F1 20 Tf 52 662 Td (Council approves the new ferry terminal after long debate) Tj ET\n";
             top = 640;
         }
-        for (int col = 0; col < 3; col++) {
-            const int x = 52 + 180 * col;
+        for (int col = 0; col < c.columns; col++) {
+            const int x = 52 + 540 / c.columns * col;
             for (int r = 0; r < 14; r++) {
                 std::string text;
                 if (c.prose) {
-                    for (int w = 0; w < 7; w++) text += std::string(w ? " " : "") + words[(r + w + col) % 10];
+                    for (int w = 0; w < c.words_a_line; w++)
+                        text += std::string(w ? " " : "") + words[(r + w + col) % 10];
                     if (r == 0) text = "C" + std::to_string(col + 1) + " " + text;
                 } else {
                     text = std::string(r % 2 ? "Harbour fees" : "Ferry tickets");
