@@ -210,6 +210,29 @@ long c_rtfwritefilter::write_area(c_area* area, long from, long to) {
     return err;
 }
 
+namespace {
+
+// A section break inside a paragraph splits it between two sections, and
+// each part is written as a paragraph of its own: the space before goes
+// with the part that holds the paragraph's start, the space after with
+// the part that holds its end. A break that opens the paragraph leaves
+// the section before only the break's own empty paragraph, which took the
+// next paragraph's space before and so set its gap twice. `first` is where
+// the paragraph starts, [ps, pe) the part written now.
+void split_at_section_break(const AreaRecords& rec, pararecord* para, long first, long ps, long pe) {
+    auto is_break = [&](long i) {
+        const c_object* o = rec.text()[i] == c_object::kSectionBreak ? rec.object_at(i) : nullptr;
+        return o != nullptr && o->get_object_type() == c_object::kSectionBreak;
+    };
+    long i = ps;
+    while (i < pe && !is_break(i)) ++i;
+    if (i < pe) para->ipspace = 0;
+    const bool opened_by_break = ps == first + 1 && is_break(first);
+    if (i == ps || (ps > first && !opened_by_break)) para->bipspace = 0;
+}
+
+}  // namespace
+
 long c_rtfwritefilter::write_area_body(AreaRecords& rec, long from, long to) {
     rtf_write_iorec& io = *io_;
     const long type = io.area_type;
@@ -250,6 +273,8 @@ long c_rtfwritefilter::write_area_body(AreaRecords& rec, long from, long to) {
         const bool last_in_note = note_text && pe >= end;
         pararecord para;
         rec.para_record(starts[p].second, &para);
+        if (type == c_area::kMainText && !io.in_table && !io.in_textbox)
+            split_at_section_break(rec, &para, starts[p].first, ps, pe);
         if (io.page_break_pending && type == c_area::kMainText && !io.in_table && !io.in_textbox &&
             io.section_columns >= 2 && rec.text()[ps] != c_object::kSectionBreak &&
             !(rec.object_at(ps) != nullptr && rec.object_at(ps)->get_object_type() == c_object::kTable &&

@@ -1300,6 +1300,51 @@ TEST_F(RtfWriterTest, TheTextAfterAPageBreakStartsAtTheNextPagesTop) {
     EXPECT_NEAR(top(2, "Two"), top(1, "One"), 1.0);
 }
 
+// A section break inside a paragraph splits it between the sections: the
+// space before goes with the part that holds the paragraph's start, the
+// space after with the part that holds its end. A break that opened the
+// paragraph left the section before an empty paragraph that took the next
+// one's space before, and the gap over a section of columns stood twice.
+struct SectionSplitCase {
+    const char* name;
+    bool text_first;  // text before the break in the paragraph
+    bool before_in_first, after_in_first, before_in_second;
+};
+
+class RtfSectionSplitTest : public RtfBench, public ::testing::WithParamInterface<SectionSplitCase> {};
+
+TEST_P(RtfSectionSplitTest, EachSpaceStandsOnceOnItsSideOfTheBreak) {
+    const SectionSplitCase& c = GetParam();
+    int font = builder.add_font("Times", 20);
+    builder.add_section(1, {});
+    builder.add_section(1, {{228, 0, 12}, {228, 12, 0}});
+    cofif_build::ObjectSpec section_break;
+    section_break.code = c_object::kSectionBreak;
+    ParagraphStyle spaced;
+    spaced.space_before = 40;
+    spaced.space_after = 10;
+    cofif_build::Page& page = builder.add_page();
+    page.add_paragraph().add_run("One", font, 12);
+    cofif_build::Paragraph& split = page.add_paragraph(spaced);
+    if (c.text_first) split.add_run("Head", font, 12);
+    split.add_object(section_break).add_run("Two", font, 12);
+    ASSERT_EQ(Write(), 0);
+    const std::string body = Body();
+    const size_t sect = body.find("\\sect\\sectd");
+    ASSERT_NE(sect, std::string::npos) << body;
+    const std::string first = body.substr(0, sect), second = body.substr(sect);
+    EXPECT_EQ(first.find("\\sb800") != std::string::npos, c.before_in_first) << body;
+    EXPECT_EQ(first.find("\\sa200") != std::string::npos, c.after_in_first) << body;
+    EXPECT_EQ(second.find("\\sb800") != std::string::npos, c.before_in_second) << body;
+    EXPECT_NE(second.find("\\sa200"), std::string::npos) << body;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RtfSectionSplitTest,
+    ::testing::Values(SectionSplitCase{"BreakOpensTheParagraph", false, false, false, true},
+                      SectionSplitCase{"TextBeforeTheBreak", true, true, false, false}),
+    [](const ::testing::TestParamInfo<SectionSplitCase>& info) { return std::string(info.param.name); });
+
 // A section that starts on a new page begins with a section break of its
 // own kind, not a page break, whether its pages have the size of those
 // before or another: readers keep a section that goes on on the same page
