@@ -8,6 +8,7 @@
 #include <cstring>
 #include <map>
 #include <optional>
+#include <set>
 #include <utility>
 
 #include "frame/byte_order.h"
@@ -134,6 +135,17 @@ class StoryBuilder {
     // stands in paragraphs framed where the page has each box, so that none
     // is lost.
     long write_box_frames(const uint8_t* object);
+    // Word 6: the frames that wait for the end of the paragraph or table
+    // they are anchored in, once it has ended.
+    long write_waiting_frames();
+    // Word 6: the frames of the floating drawings anchored in the paragraph
+    // of area text from `from` on (not past `to`), ahead of its text.
+    long write_frames_ahead(const AreaText& a, long from, long to);
+    // Whether the story's last paragraph holds text not yet ended by a mark.
+    bool paragraph_open() const {
+        return story_->paras.empty() ? !story_->text.empty()
+                                     : story_->paras.back().end != story_->text.size();
+    }
     void write_inline_picture(const uint8_t* object, uint8_t byte);
     void write_note_reference(const AreaText& a, const uint8_t* object, uint8_t byte);
     long write_notes(const AreaText& main);
@@ -272,6 +284,11 @@ class StoryBuilder {
     // none), and whether the row end of a nested table is being written.
     Bytes frame_;
     bool row_end_ = false;
+    // Word 6: the floating drawings anchored inside a paragraph or a table's
+    // cell, with their stories, waiting to be written as frames.
+    std::vector<std::pair<Story*, const uint8_t*>> waiting_frames_;
+    // Word 6: the floating drawings written ahead of their anchors.
+    std::set<const uint8_t*> framed_;
     // The page place (left, top) of the (innermost) cell being written,
     // null outside tables.
     const std::pair<int, int>* cell_ = nullptr;
@@ -765,17 +782,18 @@ long StoryBuilder::write_graphic(const uint8_t* object, uint8_t byte) {
 }
 
 long StoryBuilder::write_box_frames(const uint8_t* object) {
-    // A frame in a table's cell would stand on the page, off its row.
-    if (object[c_object::kFloatingOff] == 0 || floating_shapes() == nullptr || cell_ != nullptr) return 0;
-    auto open = [&] {
-        return story_->paras.empty() ? !story_->text.empty()
-                                     : story_->paras.back().end != story_->text.size();
-    };
-    // Only where its paragraph has nothing before it: there the frame takes
-    // none of the paragraph's text, and splitting the paragraph around a
-    // box anchored in running text (a pleading's line numbers) broke its
-    // lines and set all below lower.
-    if (open()) return 0;
+    if (object[c_object::kFloatingOff] == 0 || floating_shapes() == nullptr) return 0;
+    // A frame is a paragraph of its own. In a table's cell it would stand
+    // on the page, off its row; inside running text it would split the
+    // paragraph, which broke its lines and set all below lower (a
+    // pleading's line numbers). A drawing in running text is written ahead
+    // of its paragraph (write_frames_ahead); one in a cell, or past a break
+    // in its paragraph, waits for the end of the table or paragraph and
+    // stands right behind it: left out, its text was lost.
+    if (cell_ != nullptr || paragraph_open()) {
+        waiting_frames_.emplace_back(story_, object);
+        return 0;
+    }
     struct Box {
         int64_t area;
         double left, top, width;
@@ -817,7 +835,7 @@ long StoryBuilder::write_box_frames(const uint8_t* object) {
         const uint8_t* area =
             reinterpret_cast<const uint8_t*>(*areas_) + box_areas_[b.area - 1] * c_area::kRecordSize;
         if ((rc = walk(read_area(area, false, 0), false)) != 0) break;
-        if (open()) end_paragraph(kParagraphMark, Bytes{}, false);
+        if (paragraph_open()) end_paragraph(kParagraphMark, Bytes{}, false);
     }
     frame_ = saved_frame;
     current_chars_ = saved_chars;
@@ -825,6 +843,37 @@ long StoryBuilder::write_box_frames(const uint8_t* object) {
     spent_before_ = saved_spent;
     page_break_before_ = page_break_before_ || break_before;
     return rc;
+}
+
+long StoryBuilder::write_frames_ahead(const AreaText& a, long from, long to) {
+    long end = from;
+    while (end < to && a.text[end] != '\r') ++end;
+    for (auto it = a.objects.lower_bound(static_cast<uint32_t>(from));
+         it != a.objects.end() && static_cast<long>(it->first) < end; ++it) {
+        const uint8_t* object = it->second;
+        const int16_t kind = tv::read_i16_le(object + c_object::kTypeOff);
+        if (kind != a.text[it->first]) continue;
+        // Past a break the drawing stands on another page or column.
+        if (kind == c_object::kPageBreak || kind == c_object::kSectionBreak || kind == c_object::kColumnBreak)
+            break;
+        if (kind != c_object::kGraphic || !framed_.insert(object).second) continue;
+        if (long rc = write_box_frames(object)) return rc;
+    }
+    return 0;
+}
+
+long StoryBuilder::write_waiting_frames() {
+    // Not inside a frame's own text, nor before its paragraph has ended.
+    if (waiting_frames_.empty() || cell_ != nullptr || !frame_.empty() || paragraph_open()) return 0;
+    std::vector<const uint8_t*> due;
+    auto mine = [&](const std::pair<Story*, const uint8_t*>& w) { return w.first == story_; };
+    for (const auto& w : waiting_frames_)
+        if (mine(w)) due.push_back(w.second);
+    waiting_frames_.erase(std::remove_if(waiting_frames_.begin(), waiting_frames_.end(), mine),
+                          waiting_frames_.end());
+    for (const uint8_t* object : due)
+        if (long rc = write_box_frames(object)) return rc;
+    return 0;
 }
 
 void StoryBuilder::write_inline_picture(const uint8_t* object, uint8_t byte) {
@@ -945,6 +994,7 @@ long StoryBuilder::write_object(const AreaText& a, const uint8_t* object, uint8_
                 return rc;
             break;
         case c_object::kGraphic:
+            if (word6_ && framed_.count(object) != 0) break;
             if (long rc = word6_ ? write_box_frames(object) : write_graphic(object, byte)) return rc;
             break;
         case c_object::kInlinePicture:
@@ -1030,6 +1080,11 @@ long StoryBuilder::walk(const AreaText& a, bool in_cell, long from, long to, boo
                 }
             if (skipped) continue;
         }
+        // Word 6: the frames of the drawings floating in a paragraph stand
+        // ahead of its text, on the page where the paragraph starts: a frame
+        // is a paragraph of its own, and one inside the text would split it.
+        if (word6_ && !in_cell && frame_.empty() && pending_.empty() && !paragraph_open())
+            if (long rc = write_frames_ahead(a, p, to)) return rc;
         // The style run and the paragraph of this byte.
         while (run + 1 < a.run_count &&
                tv::read_u32_le(a.runs + (run + 1) * c_style::kRecordSize) <= static_cast<uint32_t>(p))
@@ -1096,6 +1151,8 @@ long StoryBuilder::walk(const AreaText& a, bool in_cell, long from, long to, boo
             const bool last = p + 1 >= to;
             close_paragraph(a, start, in_cell, in_cell && last ? kCellMark : kParagraphMark);
             cell_closed = cell_closed || (in_cell && last);
+            if (!in_cell)
+                if (long rc = write_waiting_frames()) return rc;
             continue;
         }
         if (byte < 0x20 && byte != '\t') {
@@ -1111,7 +1168,7 @@ long StoryBuilder::walk(const AreaText& a, bool in_cell, long from, long to, boo
     if (long rc = end_comment_ranges(to, true, ranges)) return rc;
     if (long rc = close_fields()) return rc;
     if (in_cell && !cell_closed) end_paragraph(kCellMark, Bytes{}, true);
-    return 0;
+    return in_cell ? 0 : write_waiting_frames();
 }
 
 long StoryBuilder::write_table(const uint8_t* object) {

@@ -1540,8 +1540,9 @@ std::string GroupedTextBox(uint32_t rgb) {
 // A drawing that holds a text box among its shapes is a group whose text
 // box member shows its story; a text box and a drawing in a table cell
 // float like those of the text, on the page where the cell stands.
-TEST_F(Writer, TextBoxesInDrawingsAndCellsKeepTheirWords) {
-    CofifBuilder b(testkit::host::callback);
+// A page with a text box anchored behind the words of its paragraph (a
+// drawing's member) and one anchored in a table's cell.
+void BoxesInTextAndCell(CofifBuilder& b) {
     int f = b.add_font("Times New Roman", 20);
     b.add_text_box().add_paragraph().add_run("grouped words", f, 12);
     b.add_text_box().add_paragraph().add_run("celled words", f, 12);
@@ -1552,6 +1553,12 @@ TEST_F(Writer, TextBoxesInDrawingsAndCellsKeepTheirWords) {
         .add_paragraph()
         .add_run("in the cell", f, 10)
         .add_graphic(TextBoxContainer(2, 320, 320, 350, 500), 180, 30, 320, 320);
+    page.add_paragraph().add_run("under the table", f, 12);
+}
+
+TEST_F(Writer, TextBoxesInDrawingsAndCellsKeepTheirWords) {
+    CofifBuilder b(testkit::host::callback);
+    BoxesInTextAndCell(b);
     options_ = 0x8000;  // retain layout
     const std::string seen = written(b);
     EXPECT_NE(seen.find("shapes [0, 1, 202, 202]"), std::string::npos) << seen;
@@ -1607,6 +1614,25 @@ TEST_F(Writer, Word6TextBoxesStandInFramesAtTheirPlace) {
         const auto [x, y] = WordPlace(boxes, c.word);
         EXPECT_NEAR(x, c.left, 4) << c.word << boxes;
         EXPECT_NEAR(y, c.top, 4) << c.word << boxes;
+    }
+}
+
+// Word 6: a frame is a paragraph of its own, so a text box anchored behind
+// the words of its paragraph stands in a frame ahead of that paragraph, and
+// one anchored in a table's cell behind the table (in the cell the frame
+// would stand off its row); both were left out, and their words lost.
+TEST_F(Writer, Word6TextBoxesInTextAndCellsKeepTheirWords) {
+    CofifBuilder b(testkit::host::callback);
+    BoxesInTextAndCell(b);
+    const std::string seen = written(b, wordbin::kWord6);
+    EXPECT_NE(seen.find("grouped words\\rdrawn\\r"), std::string::npos) << seen;
+    EXPECT_NE(seen.find("\\x07\\rcelled words\\runder the table"), std::string::npos) << seen;
+    const std::string boxes = word_boxes();
+    for (const auto& [word, left, top] :
+         {std::tuple{"grouped", 90.0, 120.0}, std::tuple{"celled", 320.0, 320.0}}) {
+        const auto [x, y] = WordPlace(boxes, word);
+        EXPECT_NEAR(x, left, 4) << word << boxes;
+        EXPECT_NEAR(y, top, 4) << word << boxes;
     }
 }
 
