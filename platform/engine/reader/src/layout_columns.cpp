@@ -791,7 +791,8 @@ page_columns zone_from(const page_model& page, size_t from, const std::vector<in
     // A column of ragged lines (a list of features beside running text)
     // shows no measure of its own: its widest line only bounds it. Where
     // one as wide as the widest column of running text still fits before
-    // the next, a gutter left, it counts as that wide.
+    // the next, a gutter left, or before the right edge of the page's text
+    // (the last column needs no gutter there), it counts as that wide.
     const span_blocks held = blocks_in(page, flow, first, last, spans);
     float measure_wide = 0;
     for (size_t i = 0; i < spans.size(); i++)
@@ -799,7 +800,7 @@ page_columns zone_from(const page_model& page, size_t from, const std::vector<in
     const float text_right = page.text_box.empty() ? page.width : page.text_box.x1;
     auto measure = [&](size_t i) {
         if (measure_wide == 0 || held.running[i]) return spans[i].width();
-        const float room = (i + 1 < spans.size() ? spans[i + 1].x0 : text_right) - kRaggedGutter;
+        const float room = i + 1 < spans.size() ? spans[i + 1].x0 - kRaggedGutter : text_right;
         return spans[i].x0 + measure_wide <= room ? std::max(measure_wide, spans[i].width())
                                                   : spans[i].width();
     };

@@ -4032,24 +4032,32 @@ TEST(ColumnZones, TextGoingBackLeftUnderARowOfColumnsOpensANewRow) {
 // running text of the page's other half: the list's widest line only
 // bounds its column, so the two are columns of one width, not a narrow
 // aside beside the text. A list with no room for a column that wide
-// before the text beside it stays an aside.
+// before the text beside it stays an aside. A list in the right column
+// needs room up to the right edge of the page's text (the banner over
+// both), no gutter past it.
 TEST(ColumnZones, AListsColumnIsAsWideAsTheRunningTextBesideIt) {
     struct case_t {
         const char* name;
-        float text_x0;  // where the running text's column starts
+        float list_x0, text_x0;  // where the list's column and the running text's start
         int columns;
     };
     const case_t cases[] = {
-        {"the page's other half", 310, 2},
-        {"no room for a column that wide", 230, 1},
+        {"the page's other half", 45, 310, 2},
+        {"no room for a column that wide", 45, 230, 1},
+        {"the right half, up to the text's right edge", 310, 45, 2},
+        {"the right half, short of a column that wide", 320, 45, 1},
     };
     for (const case_t& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<std::pair<paragraph, int>> paras;
+        paragraph banner = para_at(45, 555, 60, 1);
+        banner.in_column = false;
+        paras.push_back({banner, 0});
         for (int k = 0; k < 12; k++)
-            paras.push_back({para_at(45, 120 + 6 * float(k % 5), 100 + 12 * float(k), 1), 0});
+            paras.push_back(
+                {para_at(c.list_x0, c.list_x0 + 75 + 6 * float(k % 5), 100 + 12 * float(k), 1), 1});
         for (int k = 0; k < 3; k++)
-            paras.push_back({para_at(c.text_x0, c.text_x0 + 245, 100 + 50 * float(k), 4), 1});
+            paras.push_back({para_at(c.text_x0, c.text_x0 + 245, 100 + 50 * float(k), 4), 2});
         const std::vector<page_columns> zones = column_zones(page_of_runs(paras));
         EXPECT_EQ(zones.empty() ? 1 : zones[0].n, c.columns);
     }
