@@ -22,6 +22,8 @@ constexpr size_t kLeastDots = 6;
 // Rows of dots closer than this many thicknesses side by side are a
 // pattern (a dotted ground, a halftone, a code's modules), not rules.
 constexpr float kPatternRows = 4.0f;
+// Ems a list's drawn bullet stands before its line's text, at most.
+constexpr float kBulletReach = 2.0f;
 
 struct dot {
     rect box;
@@ -158,9 +160,30 @@ std::vector<run> dot_rows(const std::vector<dot>& dots, const std::vector<shape>
     return kept;
 }
 
+// Whether each dot of the column `r` stands just before the first glyph
+// of a line of `lines` of its own, at that line's height: a list's
+// bullets, evenly set as they are.
+bool leads_lines(const run& r, const std::vector<dot>& dots, const std::vector<text_line>& lines) {
+    if (!r.vertical || lines.empty()) return false;
+    std::vector<size_t> led;
+    for (size_t d : r.dots) {
+        const rect& b = dots[d].box;
+        size_t found = lines.size();
+        for (size_t i = 0; i < lines.size() && found == lines.size(); i++) {
+            const text_line& l = lines[i];
+            if (!l.horizontal || l.glyphs.empty() || b.cy() < l.box.y0 || b.cy() > l.box.y1) continue;
+            const float gap = l.glyphs[0].box.x0 - b.x1;
+            if (gap >= 0 && gap <= kBulletReach * std::max(1.0f, l.size())) found = i;
+        }
+        if (found == lines.size() || std::count(led.begin(), led.end(), found)) return false;
+        led.push_back(found);
+    }
+    return true;
+}
+
 }  // namespace
 
-void join_dotted_rules(std::vector<shape>& shapes) {
+void join_dotted_rules(std::vector<shape>& shapes, const std::vector<text_line>& lines) {
     std::vector<dot> dots;
     std::vector<size_t> dots_of(shapes.size(), 0);  // dots each shape holds
     for (size_t i = 0; i < shapes.size(); i++) {
@@ -196,7 +219,8 @@ void join_dotted_rules(std::vector<shape>& shapes) {
     std::vector<std::pair<size_t, shape>> made;  // each rule, at its first dot's place in the painting order
     for (const run& r : runs) {
         if (std::any_of(r.dots.begin(), r.dots.end(),
-                        [&](size_t d) { return taken[dots[d].shape] != dots_of[dots[d].shape]; }))
+                        [&](size_t d) { return taken[dots[d].shape] != dots_of[dots[d].shape]; }) ||
+            leads_lines(r, dots, lines))
             continue;
         std::vector<std::pair<float, float>> spans;
         rect box = dots[r.dots.front()].box;

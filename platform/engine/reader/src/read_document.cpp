@@ -2191,7 +2191,7 @@ void build_page(const rd_page& p, int number, font_table& fonts, page_model& pag
     std::vector<shape> shapes = shapes_of(p);
     std::vector<std::pair<size_t, shape>> frames = take_field_frames(shapes, p);
     join_drawn_leaders(lines, shapes);
-    if (shapes.size() <= kMaxDecoratedShapes) join_dotted_rules(shapes);
+    if (shapes.size() <= kMaxDecoratedShapes) join_dotted_rules(shapes, lines);
     // The page's edge lines stay out of the tables (they may be its
     // running heads) but are read as the rest of its text is.
     std::vector<text_line> heads = take_page_heads(lines, shapes, p.width, p.height);

@@ -227,6 +227,28 @@ TEST(JoinDottedRules, DotsInARowAreOneDottedStroke) {
     }
 }
 
+// Square bullets set as close as a dotted rule's dots, each before a line
+// of its own, are a list's bullets: they stay, for the list to find them.
+// The same dots before one line, or none, are a rule.
+TEST(JoinDottedRules, BulletsLeadingLinesStay) {
+    std::vector<text_line> items, one;
+    for (int i = 0; i < 8; i++) items.push_back(make_line(U"Item text", 58, 104 + 11.0f * float(i)));
+    one.push_back(make_line(U"A line beside the dots", 58, 104));
+    const struct {
+        const char* name;
+        std::vector<text_line> lines;
+        size_t strokes;
+    } cases[] = {{"a line each", items, 0}, {"one line", one, 1}, {"no lines", {}, 1}};
+    for (const auto& c : cases) {
+        std::vector<shape> shapes = dot_row(50, 100, 8, 3, 11, true);
+        join_dotted_rules(shapes, c.lines);
+        size_t strokes = 0;
+        for (const shape& s : shapes) strokes += s.stroke ? 1 : 0;
+        EXPECT_EQ(strokes, c.strokes) << c.name;
+        EXPECT_EQ(shapes.size(), c.strokes ? 1u : 8u) << c.name;
+    }
+}
+
 std::vector<segment> grid_rules(const std::vector<float>& xs, const std::vector<float>& ys) {
     std::vector<segment> rules;
     for (float y : ys) rules.push_back({xs.front(), y, xs.back(), y, 1, 0});

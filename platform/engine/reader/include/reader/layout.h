@@ -419,8 +419,10 @@ int16_t row_dash(const std::vector<std::pair<float, float>>& dashes, float width
 // for each dot, or one path of small circles; a short stroke for each dot
 // or dash): each row or column of
 // alike dots, evenly set, becomes one stroke with a dotted pen in their
-// place in the painting order, so that it is found as a rule is.
-void join_dotted_rules(std::vector<shape>& shapes);
+// place in the painting order, so that it is found as a rule is. A
+// column of dots each just before the start of a line of `lines` of its
+// own is a list's drawn bullets, left as drawn.
+void join_dotted_rules(std::vector<shape>& shapes, const std::vector<text_line>& lines = {});
 
 // Horizontal and vertical rules from drawn shapes: stroked straight
 // segments and thin filled rectangles. Collinear pieces are merged.
