@@ -338,6 +338,10 @@ bool line_chart(const table& t, const std::vector<shape>& shapes) {
     constexpr size_t kSeriesSteps = 3;    // slanted steps of a series' line, at least
     constexpr float kSeriesReach = 0.5f;  // of the grid's width or height a series runs over
     constexpr float kSlant = 0.5f;        // points a step moves both ways to be slanted
+    // A step moving across this share of its length, at least, is slanted
+    // however short it is (a straight series drawn in fine steps).
+    constexpr float kSlantShare = 0.02f;
+    constexpr float kBend = 2.0f;  // points a point stands off the line's chord where it bends
     if (t.cols() < 3 && t.rows() < 3) return false;
     // Inner bounds of `bounds` strictly between lo and hi.
     auto crossed = [](const std::vector<float>& bounds, float lo, float hi) {
@@ -357,16 +361,29 @@ bool line_chart(const table& t, const std::vector<shape>& shapes) {
         if (!across && !down) continue;
         size_t slanted = 0;
         float cx = 0, cy = 0;
+        std::vector<std::pair<float, float>> points;
         for (const path_cmd& c : s.cmds) {
             const int end = c.op == path_op::curve ? 4 : 0;
             if (c.op == path_op::close) continue;
+            const float dx = std::fabs(c.p[0] - cx), dy = std::fabs(c.p[1] - cy);
             if (c.op == path_op::curve ||
-                (c.op == path_op::line && std::fabs(c.p[0] - cx) > kSlant && std::fabs(c.p[1] - cy) > kSlant))
+                (c.op == path_op::line && std::max(dx, dy) > kSlant &&
+                 std::min(dx, dy) > std::min(kSlant, kSlantShare * std::max(dx, dy))))
                 slanted++;
             cx = c.p[end];
             cy = c.p[end + 1];
+            points.push_back({cx, cy});
         }
         if (slanted >= kSeriesSteps) return true;
+        // Fewer slanted steps where the line bends (a derating curve, flat
+        // and then falling): a table's diagonal is one straight line.
+        if (slanted == 0 || points.size() < 3) continue;
+        const float ax = points.front().first, ay = points.front().second;
+        const float bx = points.back().first - ax, by = points.back().second - ay;
+        const float chord = std::hypot(bx, by);
+        if (chord <= 0) continue;
+        for (const auto& [px, py] : points)
+            if (std::fabs((px - ax) * by - (py - ay) * bx) / chord > kBend) return true;
     }
     return false;
 }

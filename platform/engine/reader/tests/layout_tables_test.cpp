@@ -3467,7 +3467,9 @@ TEST(FindTables, APinOutsLabelsAreNoTable) {
 // A line chart's grid lines, across and down, make a ruled grid; its
 // series runs over it in slanted steps: a drawing with its labels, no
 // table. A table with the same rules keeps its cells, though a diagonal
-// parts its corner head cell or a small trend line sits in one cell.
+// parts its corner head cell or a small trend line sits in one cell. A
+// series bent once (flat, then falling) or a straight one drawn in fine
+// steps is a chart's too.
 TEST(FindTables, ALineChartsGridUnderItsSeriesIsNoTable) {
     std::string grid = "0.8 0.8 0.8 RG 0.5 w\n";
     for (int x = 100; x <= 400; x += 50)
@@ -3498,6 +3500,18 @@ TEST(FindTables, ALineChartsGridUnderItsSeriesIsNoTable) {
     } cases[] = {
         {"series over the grid", grid + ticks + series, false},
         {"a dashed series", grid + ticks + "[6 3] 0 d " + series, false},
+        {"a derating curve, flat and then falling",
+         grid + ticks + "0.8 0.2 0.1 RG 1 w 100 560 m 300 560 l 350 480 l 400 440 l S\n", false},
+        {"a straight series in fine steps",
+         grid + ticks +
+             [] {
+                 std::string fine = "0.8 0.2 0.1 RG 1 w 100 430 m";
+                 for (int k = 1; k <= 40; k++)
+                     fine +=
+                         " " + std::to_string(100 + 7.5 * k) + " " + std::to_string(430 + 0.375 * k) + " l";
+                 return fine + " S\n";
+             }(),
+         false},
         {"a table's figures", grid + cells, true},
         {"a diagonal in the head cell", grid + cells + "0 0 0 RG 0.5 w 100 600 m 150 560 l S\n", true},
         {"a trend line in one cell",
