@@ -312,10 +312,15 @@ bool level_blocks(const page_model& page, const std::vector<flow_item>& flow, si
                   const std::vector<rect>& spans) {
     span_blocks b = blocks_in(page, flow, first, last, spans);
     // A table set in a span is a block of lines of its own (a leaflet's
-    // panel of prices under its heading).
+    // panel of prices under its heading), and so is a picture (a data
+    // sheet's graphs side by side, each over its caption).
     for (size_t k = first; k < last; k++) {
-        if (flow[k].kind != flow_kind::table || size_t(flow[k].index) >= page.tables.size()) continue;
-        const int i = holding_column(spans, page.tables[size_t(flow[k].index)].box, true);
+        const bool table = flow[k].kind == flow_kind::table && size_t(flow[k].index) < page.tables.size();
+        const bool picture = flow[k].kind == flow_kind::picture &&
+                             size_t(flow[k].index) < page.pictures.size() &&
+                             !page.pictures[size_t(flow[k].index)].behind;
+        if (!table && !picture) continue;
+        const int i = holding_column(spans, flow_item_box(page, flow[k]), table);
         if (i >= 0) b.lines[size_t(i)] += kRunningLines;
     }
     const float line = *std::max_element(b.line.begin(), b.line.end());

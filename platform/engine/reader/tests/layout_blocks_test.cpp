@@ -4028,6 +4028,37 @@ TEST(ColumnZones, TextGoingBackLeftUnderARowOfColumnsOpensANewRow) {
     }
 }
 
+// A row of graphs side by side, each over a caption of two lines, between
+// text across a page that runs on well below them: each graph and its caption make a column, so the
+// graphs stand side by side, not one under the other. Captions alone,
+// with no graph over them, are no columns.
+TEST(ColumnZones, GraphsSideBySideOverTheirCaptionsAreColumns) {
+    for (const bool graphs : {true, false}) {
+        SCOPED_TRACE(graphs);
+        std::vector<std::pair<paragraph, int>> paras;
+        paragraph over = para_at(45, 555, 60, 3), under = para_at(45, 555, 420, 3),
+                  foot = para_at(45, 555, 760, 1);
+        over.in_column = under.in_column = foot.in_column = false;
+        paras.push_back({over, 0});
+        paras.push_back({para_at(45, 280, 345, 2), 1});
+        paras.push_back({para_at(310, 545, 345, 2), 2});
+        paras.push_back({under, 3});
+        paras.push_back({foot, 3});
+        page_model page = page_of_runs(paras);
+        if (graphs) {
+            for (const float x0 : {310.0f, 45.0f}) {
+                picture g;
+                g.box = {x0, 180, x0 + 235, 335};
+                page.pictures.push_back(g);
+            }
+            page.flow.insert(page.flow.begin() + 2, {flow_kind::picture, 0, 2});
+            page.flow.insert(page.flow.begin() + 1, {flow_kind::picture, 1, 1});
+        }
+        const std::vector<page_columns> zones = column_zones(page);
+        EXPECT_EQ(zones.empty() ? 1 : zones[0].n, graphs ? 2 : 1);
+    }
+}
+
 // A column of one-line items (a datasheet's features) beside a column of
 // running text of the page's other half: the list's widest line only
 // bounds its column, so the two are columns of one width, not a narrow
