@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numeric>
 #include <set>
+#include <string_view>
 
 #include "reader/layout.h"
 
@@ -1510,30 +1511,43 @@ bool columns_of_text(const std::vector<const text_line*>& inner, const std::vect
 // the same baselines (a statement's labels and notes beside figures that
 // only the figures' columns rule off): the rules part some columns of a
 // wider table, whose columns the text's alignment gives. Two rows are too
-// few (an address's lines may stand beside them by chance); lines under
-// rules of their own at those heights are a table beside it, and running
-// text a column of the page beside it.
+// few (an address's lines may stand beside them by chance), unless the
+// rules hold figures only and each row has its label on its left, however
+// long (a statement's last subtotal and its total, ruled over and double
+// ruled under); lines under rules of their own at those heights are a
+// table beside it, and running text a column of the page beside it.
 bool rows_go_on_beside(const std::vector<segment>& h, size_t i, size_t j,
                        const std::vector<text_line>& lines) {
     const rect box{std::min(h[i].x0, h[j].x0), h[i].y0, std::max(h[i].x1, h[j].x1), h[j].y0};
-    const std::vector<float> rows = baseline_rows(lines_inside(lines, box));
+    const std::vector<const text_line*> inner = lines_inside(lines, box);
+    const std::vector<float> rows = baseline_rows(inner);
     auto ruled_apart = [&](const text_line& l) {
         return std::any_of(h.begin(), h.end(), [&](const segment& s) {
             return s.y0 >= box.y0 - k_tol && s.y0 <= box.y1 + k_tol && (s.x1 <= box.x0 || s.x0 >= box.x1) &&
                    l.box.cx() > s.x0 && l.box.cx() < s.x1;
         });
     };
-    std::vector<char> beside(rows.size(), 0);
+    std::vector<char> beside(rows.size(), 0), labelled(rows.size(), 0);
     for (const text_line& l : lines) {
         if (!l.horizontal || (l.box.x0 < box.x1 && l.box.x1 > box.x0)) continue;
         auto r = std::lower_bound(rows.begin(), rows.end(), l.baseline - k_row_merge);
-        if (r == rows.end() || *r > l.baseline + k_row_merge || beside[size_t(r - rows.begin())]) continue;
+        if (r == rows.end() || *r > l.baseline + k_row_merge) continue;
         const std::vector<rect> own = word_boxes({&l});
-        if (own.empty() || own.size() >= k_running_words || ruled_apart(l)) continue;
-        beside[size_t(r - rows.begin())] = 1;
+        if (own.empty() || ruled_apart(l)) continue;
+        const auto k = size_t(r - rows.begin());
+        if (l.box.x1 <= box.x0) labelled[k] = 1;
+        if (own.size() < k_running_words) beside[k] = 1;
     }
     const auto n = size_t(std::count(beside.begin(), beside.end(), 1));
-    return n >= k_beside_rows && 2 * n > rows.size();
+    if (n >= k_beside_rows && 2 * n > rows.size()) return true;
+    auto figures = [](const text_line* l) {
+        return std::all_of(l->glyphs.begin(), l->glyphs.end(), [](const glyph& g) {
+            return (g.c >= U'0' && g.c <= U'9') ||
+                   std::u32string_view(U" ,.()%-\u2013\u2212").find(g.c) != std::u32string_view::npos;
+        });
+    };
+    return rows.size() >= 2 && std::all_of(labelled.begin(), labelled.end(), [](char c) { return c != 0; }) &&
+           std::all_of(inner.begin(), inner.end(), figures);
 }
 
 // The columns (parted at `seps`) of the words over or under `line`, within

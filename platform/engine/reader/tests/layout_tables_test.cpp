@@ -1120,28 +1120,37 @@ TEST(TablesFromHrules, RunningTextBetweenTwoTablesRuledAlike) {
 // between them go on past the rules' ends with labels and notes on the
 // same baselines, so the rules part columns of a wider table and make no
 // table of the figures alone. Rules across the labels too, or lines beside
-// only two of the rows (an address beside two ruled rows), still do.
+// only two of the rows (an address beside two ruled rows), still do. Two
+// ruled rows (a last subtotal and the total) each labelled on its left, a
+// label however long, make none either, if the rules hold figures only.
 TEST(TablesFromHrules, RulesOverTheFiguresOnlyMakeNoTableOfThem) {
+    const char32_t* total = U"Total comprehensive income for the year";
     struct {
         const char* name;
         float rule_x0;   // where the rules start
+        int rows;        // rows between the rules
         int label_rows;  // rows with a label left of the figures
+        const char32_t* label;
+        const char32_t* value;
         size_t tables;
     } cases[] = {
-        {"labels beside every row", 250, 5, 0},
-        {"labels beside most rows", 250, 3, 0},
-        {"rules across the labels", 50, 5, 1},
-        {"two lines beside", 250, 2, 1},
+        {"labels beside every row", 250, 5, 5, U"Cost of sales", U"(7,310)", 0},
+        {"labels beside most rows", 250, 5, 3, U"Cost of sales", U"(7,310)", 0},
+        {"rules across the labels", 50, 5, 5, U"Cost of sales", U"(7,310)", 1},
+        {"two lines beside", 250, 5, 2, U"Cost of sales", U"(7,310)", 1},
+        {"subtotal and total, both labelled", 250, 2, 2, total, U"(7,310)", 0},
+        {"two ruled rows, one labelled", 250, 2, 1, total, U"(7,310)", 1},
+        {"two ruled rows of words", 250, 2, 2, total, U"Paid", 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<segment> rules;
         for (const float y : {100.0f, 180.0f}) rules.push_back({c.rule_x0, y, 400, y, 0.5f, 0});
         std::vector<text_line> lines;
-        for (int r = 0; r < 5; r++) {
+        for (int r = 0; r < c.rows; r++) {
             const float base = 111 + 15.0f * float(r);
-            if (r < c.label_rows) lines.push_back(make_line(U"Cost of sales", 55, base));
-            lines.push_back(make_line(U"(7,310)", 280, base));
+            if (r < c.label_rows) lines.push_back(make_line(c.label, 40, base));
+            lines.push_back(make_line(c.value, 280, base));
             lines.push_back(make_line(U"6,845", 350, base));
         }
         EXPECT_EQ(tables_from_hrules(rules, lines, {}, 800).size(), c.tables);
