@@ -25,6 +25,7 @@ constexpr float k_min_col_gap = 2.0f;      // a column gap is at least this wide
 constexpr int k_crossing_share = 10;       // one row in this many may cross a column gap
 constexpr size_t k_max_cols = 30;          // more columns than this is no table
 constexpr float k_wordy = 4.5f;            // cells of this many words on average are prose
+constexpr float k_stretched_space = 3.0f;  // sizes a justified line's spaces stretch to, at most
 constexpr float k_gutter = 2.0f;           // sizes of white, at least, between a page's columns
 constexpr float k_leader_value = 2.0f;     // sizes, at most, between a leader's last dot and its value
 constexpr size_t k_least_swaps = 3;        // rows of one side after rows of the other: blocks side by side
@@ -258,6 +259,30 @@ void reach_to_values(row& r) {
             }
 }
 
+// Whether the words of r are one line of justified prose whose spaces the
+// setting stretched past a cell gap: words, not figures, of several
+// widths, every space between them of one width (no table's cells stand
+// evenly apart whatever their words' widths), and that no wider than a
+// stretched space gets. The line is one phrase, no row of cells.
+bool stretched_line(const row& r) {
+    const std::vector<word>& ws = r.words;
+    if (float(ws.size()) < k_wordy) return false;
+    float g_lo = 1e9f, g_hi = -1e9f, w_lo = 1e9f, w_hi = -1e9f;
+    size_t numbers = 0;
+    for (size_t k = 0; k < ws.size(); k++) {
+        if (ws[k].line != ws[0].line || ws[k].rule) return false;
+        numbers += ws[k].number ? 1 : 0;
+        w_lo = std::min(w_lo, ws[k].box.width());
+        w_hi = std::max(w_hi, ws[k].box.width());
+        if (k == 0) continue;
+        const float gap = ws[k].box.x0 - ws[k - 1].box.x1;
+        g_lo = std::min(g_lo, gap);
+        g_hi = std::max(g_hi, gap);
+    }
+    return 2 * numbers < ws.size() && g_hi > k_cell_gap * r.size && g_hi <= k_stretched_space * r.size &&
+           g_hi - g_lo <= k_edge_tol && w_hi - w_lo > r.size;
+}
+
 // Rows of the selected lines, top to bottom, each with its words.
 std::vector<row> rows_of(const std::vector<const text_line*>& lines) {
     std::vector<int> order(lines.size());
@@ -289,8 +314,9 @@ std::vector<row> rows_of(const std::vector<const text_line*>& lines) {
         reach_to_values(r);
         r.cells = r.words.empty() ? 0 : 1;
         int phrase = 0;
+        const bool stretched = stretched_line(r);
         for (size_t k = 0; k < r.words.size(); k++) {
-            if (k > 0) {
+            if (k > 0 && !stretched) {
                 float gap = r.words[k].box.x0 - r.words[k - 1].box.x1;
                 if (gap > k_cell_gap * r.size) {
                     r.cells++;

@@ -438,6 +438,30 @@ TEST(TablesFromAlignment, AlignedTextThatIsNoTable) {
     }
 }
 
+// Lines of a justified paragraph whose spaces the setting stretched past a
+// cell gap, under a chart's axis labels and its caption: one space of each
+// line falls where the others' do, yet each line is one phrase of evenly
+// set words, no row of two cells.
+TEST(TablesFromAlignment, StretchedSpacesOfJustifiedLinesPartNoColumns) {
+    // One line of `words` from x = 40, `gap` points between them.
+    auto spaced = [](const std::vector<std::u32string>& words, float gap, float y) {
+        text_line l = make_line(words[0], 40, y);
+        for (size_t k = 1; k < words.size(); k++) {
+            const text_line part = make_line(words[k], l.box.x1 + gap, y);
+            l.glyphs.insert(l.glyphs.end(), part.glyphs.begin(), part.glyphs.end());
+            l.box.add(part.box);
+        }
+        return l;
+    };
+    std::vector<text_line> lines;
+    for (const float x : {80.0f, 120.0f, 160.0f, 200.0f, 240.0f})
+        lines.push_back(make_line(std::u32string(U"202") + char32_t(U'1' + (x - 80) / 40), x, 100));
+    lines.push_back(make_line(U"Figure 1: Group revenue, years ended 31 March", 75, 114));
+    lines.push_back(spaced({U"Cash", U"generation", U"was", U"strong.", U"Net", U"debt,"}, 20, 128));
+    lines.push_back(spaced({U"excluding", U"lease", U"liabilities,", U"fell", U"from", U"39.6m"}, 13, 142));
+    EXPECT_TRUE(tables_from_alignment(lines, {}, 612).empty());
+}
+
 // A menu in the page's two or three columns whose dotted leaders are
 // drawn: each dish's line holds its name and its price at the leader's
 // tab, under it a line that describes it; the columns' lines share their
