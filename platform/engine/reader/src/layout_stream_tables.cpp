@@ -2509,10 +2509,21 @@ bool ends_paragraph(const row& over, const row& r) {
            r.box.y0 - over.box.y1 <= k_wrap_gap * r.size;
 }
 
+// Whether row r, a line of prose flush left at `left`, wraps into the row
+// under it short of `right` only because the next line's first word would
+// not fit (a ragged paragraph's line set across a table's columns: a note
+// under a statement's totals).
+bool wraps_short_of(const row& r, const row& next, float left, float right) {
+    return r.cells == 1 && float(r.words.size()) >= k_wordy && r.box.x0 <= left + k_edge_tol &&
+           !next.words.empty() && ends_paragraph(r, next) &&
+           r.box.x1 + k_word_gap * r.size + next.words[0].box.width() > right + k_edge_tol;
+}
+
 // Where a run of rows holds a paragraph set across its columns (a form's
 // intro between its header fields and its questions, a note between two
 // tables): the first and one past the last row of the paragraph, its
-// lines filling the run's measure and its last line, or {0, 0}. No
+// lines filling the run's measure (or wrapping short of it) and its last
+// line, or {0, 0}. No
 // table's columns run through it: a table of the whole run stands over
 // and under it instead.
 std::pair<size_t, size_t> paragraph_break(const std::vector<row>& rows, size_t a, size_t b) {
@@ -2523,7 +2534,9 @@ std::pair<size_t, size_t> paragraph_break(const std::vector<row>& rows, size_t a
     }
     for (size_t p = a; p < b; p++) {
         size_t end = p;
-        while (end < b && fills_measure(rows[end], left, right)) end++;
+        while (end < b && (fills_measure(rows[end], left, right) ||
+                           (end + 1 < b && wraps_short_of(rows[end], rows[end + 1], left, right))))
+            end++;
         if (end == p) continue;
         if (end < b && ends_paragraph(rows[end - 1], rows[end])) end++;
         return {p, end};

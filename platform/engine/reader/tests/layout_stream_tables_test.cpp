@@ -544,22 +544,30 @@ TEST(TablesFromAlignment, LetteredItemsBesideTheirAnswersAreATable) {
 // under it) and over it where it comes between two groups of questions.
 // Taken in, its lines were torn into the cells of the table's first rows.
 TEST(TablesFromAlignment, AParagraphAcrossATablesColumnsIsNoRowsOfIt) {
-    const std::u32string intro[] = {
+    const std::u32string full[] = {
         U"This questionnaire is confidential. Circle the number that best reflects your view, where 1",
         U"means not at all and 5 means completely."};
+    // Set ragged, its first line short of the rows' right edge: the next
+    // line's first word would not have fit.
+    const std::u32string ragged[] = {
+        U"This survey is confidential: circle the number that best fits your view,",
+        U"where 1 means not at all and 5 means completely."};
     struct case_t {
         const char* what;
         bool fields;  // header fields over the rest
         int over;     // questions over the intro
         int under;    // and under it
+        const std::u32string* intro;
     };
     const case_t cases[] = {
-        {"under header fields", true, 0, 3},
-        {"right under the intro", false, 0, 3},
-        {"between two groups", false, 2, 2},
+        {"under header fields", true, 0, 3, full},
+        {"right under the intro", false, 0, 3, full},
+        {"between two groups", false, 2, 2, full},
+        {"ragged, between two groups", false, 2, 2, ragged},
     };
     for (const case_t& c : cases) {
         SCOPED_TRACE(c.what);
+        const std::u32string* intro = c.intro;
         std::vector<std::vector<cell_at>> rows;
         if (c.fields) rows.push_back({{U"Department: ________", 40}, {U"Length of service: 1-5 years", 250}});
         auto questions = [&](int first, int n) {
