@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "layout_intervals.h"
 #include "reader/layout.h"
@@ -602,6 +603,18 @@ std::vector<table> tables_from_blocks(std::vector<text_line>& lines, const std::
     std::vector<char> taken(n_lines, 0);
     std::vector<char> columned(n_lines, 0);                  // lines of the page's columns or its sidebar
     std::vector<char> joined(ruled ? ruled->size() : 0, 0);  // ruled tables taken into blocks
+    // A block's paragraphs in its cell. With nothing beside it on its
+    // rows, its lines had room up to the text's edge: a short line there
+    // (a signature's name over its title, in the group's last block) was
+    // ended, not wrapped.
+    auto paragraphs_in = [&](const std::vector<text_line>& in, const rect& box) {
+        float free_x1 = text.x1;
+        for (size_t i = 0; i < n_lines; i++)
+            if (boxes[i].x0 >= box.x1 - kSnap && boxes[i].y1 > box.y0 && boxes[i].y0 < box.y1)
+                free_x1 = std::min(free_x1, boxes[i].x0);
+        return build_paragraphs(in, box, true, std::numeric_limits<float>::infinity(),
+                                std::max(free_x1, box.x1));
+    };
     auto cell_of = [&](const rect& box, std::vector<text_line> in) {
         table_cell cell;
         cell.box = box;
@@ -610,7 +623,7 @@ std::vector<table> tables_from_blocks(std::vector<text_line>& lines, const std::
             if (std::fabs(a.baseline - b.baseline) > 0.5f * h) return a.baseline < b.baseline;
             return a.box.x0 < b.box.x0;
         });
-        cell.paragraphs = build_paragraphs(in, cell.box, true);
+        cell.paragraphs = paragraphs_in(in, cell.box);
         return cell;
     };
     // The blocks of `g` as the cells of `t` (its columns at the blocks'
@@ -1287,7 +1300,7 @@ std::vector<table> tables_from_blocks(std::vector<text_line>& lines, const std::
                     if (std::fabs(a.baseline - b.baseline) > 0.5f * h) return a.baseline < b.baseline;
                     return a.box.x0 < b.box.x0;
                 });
-                cell.paragraphs = build_paragraphs(per[c], cell.box, true);
+                cell.paragraphs = paragraphs_in(per[c], cell.box);
                 t.cells.push_back(std::move(cell));
             }
         }

@@ -657,6 +657,26 @@ TEST(TablesFromBlocks, SignatureBlocksSideBySideStayBesideEachOther) {
     }
 }
 
+// Two signatures side by side under a note across the page, each a name
+// over a title: the right block's name ends short of the note's edge by
+// far more than its title's first word, so it was ended there, though
+// the block's own width (its title's) leaves no room for that word.
+TEST(TablesFromBlocks, ASignaturesNameOverItsTitleInTheLastBlock) {
+    std::vector<text_line> lines = {
+        make_line(
+            U"The financial statements were approved by the Board of Directors and signed on its behalf", 0,
+            8),
+        make_line(U"M. J. Harrowgate", 0, 52),
+        make_line(U"Chief Executive Officer", 0, 64),
+        make_line(U"S. Okonkwo-Reid", 250, 52),
+        make_line(U"Comptroller General", 250, 64),
+        make_line(U"Company registration number 04417920", 0, 100)};
+    const std::vector<table> tables = tables_from_blocks(lines, {});
+    ASSERT_EQ(tables.size(), 1u);
+    ASSERT_EQ(tables[0].cells.size(), 2u);
+    for (const table_cell& c : tables[0].cells) EXPECT_EQ(c.paragraphs.size(), 2u) << c.col;
+}
+
 // A lone line to sign on at the right with its label under it heads the
 // label's cell too; a rule at the text's left edge over a short line (a
 // note's separator) and a short rule over a page's number stay drawings.
