@@ -70,6 +70,7 @@ constexpr size_t kTailZoneMinRows = 4;     // rows a zone needs before rows unde
 constexpr size_t kTailMaxRows = 2;         // rows under a gap that read after the columns
 constexpr float kTailGap = 1.5f;           // times the tail rows' height: a clear gap over them
 constexpr float kRuledTailGap = 1.0f;      // the same for tail rows over a rule across the columns
+constexpr float kTailOutstands = 1.25f;    // times the widest white between the zone's rows over it
 constexpr float kRunOnLeadLines = 2.0f;    // median line heights of white over a column running on alone
 constexpr float kLeadOutstands = 1.5f;     // times any other white in its zone, that white at least
 constexpr float kStripMinWidth = 15.0f;    // points, a column narrower than this is a strip
@@ -1255,7 +1256,14 @@ void detach_tails(const std::vector<rect>& boxes, const std::vector<band>& bands
             const bool heading = tallest > (1 + kSizeChange) * heights[heights.size() / 2];
             const float gap =
                 heading && ruled_under(boxes, bands, z.from, z.to, z.to, tallest) ? kRuledTailGap : kTailGap;
-            if (bands[b].y0 - bottom > gap * tallest && tallest > 0) {
+            // Rows set as far apart all down the zone (a worksheet's sums
+            // in two columns) show no gap over their last ones: those go on
+            // in their columns.
+            float widest = 0, foot = bands[z.from].y1;
+            for (size_t a = z.from + 1; a < b; foot = std::max(foot, bands[a].y1), a++)
+                widest = std::max(widest, bands[a].y0 - foot);
+            if (bands[b].y0 - bottom > gap * tallest && tallest > 0 &&
+                bands[b].y0 - bottom > kTailOutstands * widest) {
                 zone tail{b, z.to, {}};
                 z.to = b;
                 // The gutters of what is left: the rows cut off may have

@@ -1410,17 +1410,27 @@ TEST(OrderReading, ShortColumnsWithFootBlocksOverAFullWidthTable) {
 
 // A column whose last rows sit below a gap that runs across the whole zone
 // (a page number under the left column) keeps its rows above the gap; the
-// rows below it come after every column.
+// rows below it come after every column. Rows set as far apart all down
+// the columns (a worksheet's sums) show no such gap over their last ones:
+// those read in their columns, and only what stands further off after.
 TEST(OrderReading, RowsUnderAGapAcrossAllColumnsComeLast) {
-    std::vector<rect> boxes;
-    for (int r = 0; r < 6; r++) {
-        float y = 100 + 12 * float(r);
-        boxes.push_back({60, y, 290, y + 10});   // left column: 0, 2, 4, ...
-        boxes.push_back({320, y, 540, y + 10});  // right column: 1, 3, 5, ...
+    const struct {
+        const char* name;
+        float pitch;  // from row to row
+    } cases[] = {{"rows close together", 12}, {"rows far apart", 28}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<rect> boxes;
+        for (int r = 0; r < 6; r++) {
+            float y = 100 + c.pitch * float(r);
+            boxes.push_back({60, y, 290, y + 10});   // left column: 0, 2, 4, ...
+            boxes.push_back({320, y, 540, y + 10});  // right column: 1, 3, 5, ...
+        }
+        const float foot = 100 + 6 * c.pitch + 30;
+        boxes.push_back({60, foot, 70, foot + 10});  // 12: page number under the left column
+        std::vector<int> expected = {0, 2, 4, 6, 8, 10, 1, 3, 5, 7, 9, 11, 12};
+        EXPECT_EQ(flat_order(order_reading(boxes)), expected);
     }
-    boxes.push_back({60, 200, 70, 210});  // 12: page number under the left column
-    std::vector<int> expected = {0, 2, 4, 6, 8, 10, 1, 3, 5, 7, 9, 11, 12};
-    EXPECT_EQ(flat_order(order_reading(boxes)), expected);
 }
 
 // A browser's columns under a lead paragraph across the page: the second
