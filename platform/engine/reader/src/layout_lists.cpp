@@ -404,6 +404,25 @@ long label_value(const list_item& item) {
     }
 }
 
+bool label_follows(const list_item& prev, const list_item& next) {
+    if (prev.kind == list_kind::bullet || next.kind == list_kind::bullet) return false;
+    if (prev.kind == next.kind) return label_value(next) == label_value(prev) + 1;
+    // A lone roman letter of the case of the letter beside it counts as a letter.
+    auto as_letter = [](const list_item& item) {
+        list_item letter = item;
+        if (item.kind == list_kind::lower_roman) letter.kind = list_kind::lower_letter;
+        if (item.kind == list_kind::upper_roman) letter.kind = list_kind::upper_letter;
+        return letter;
+    };
+    auto lone = [](const list_item& item) {
+        size_t letters = 0;
+        for (char32_t c : item.label) letters += (c | 0x20) >= U'a' && (c | 0x20) <= U'z';
+        return letters == 1;
+    };
+    const list_item a = lone(prev) ? as_letter(prev) : prev, b = lone(next) ? as_letter(next) : next;
+    return a.kind == b.kind && label_value(b) == label_value(a) + 1;
+}
+
 namespace {
 
 // Whether two kinds of label can number one level: letters and roman

@@ -2938,12 +2938,11 @@ static bool next_number(const text_line& first, const text_line& next) {
     };
     if (const long n = bracketed_number(first); n >= 0) return bracketed_number(next) == n + 1;
     list_item a, b;
-    if (!list_label(first, a) || !list_label(next, b) || a.kind != b.kind || a.kind == list_kind::bullet)
-        return false;
+    if (!list_label(first, a) || !list_label(next, b)) return false;
     if (a.label.empty() || b.label.empty() || a.label.back() != b.label.back() ||
         (a.label[0] == U'(') != (b.label[0] == U'('))
         return false;
-    return label_value(b) == label_value(a) + 1;
+    return label_follows(a, b);
 }
 
 // Whether `next` goes on from `tagged`, a tag and a tab before its text
@@ -5216,9 +5215,7 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const 
             else if (stopped_short && l.box.x0 > prev.box.x0 + size && list_label(l, item))
                 start = true;  // an item set in under a short line (a list's lead-in)
             else if (d > 0 && d <= gap && !size_change && near(l.box.x0, run[0].box.x0, size) &&
-                     list_label(run[0], prev_label) && prev_label.kind != list_kind::bullet &&
-                     list_label(l, item) && item.kind == prev_label.kind &&
-                     label_value(item) == label_value(prev_label) + 1)
+                     list_label(run[0], prev_label) && list_label(l, item) && label_follows(prev_label, item))
                 start = true;  // the next number of the paragraph's own label, at its edge: the
                                // next item (an item of one line that nearly filled the column,
                                // its label set off by a plain space, runs on into none)

@@ -718,6 +718,15 @@ bool text_at(const std::vector<glyph>& whole, size_t at, const std::vector<glyph
     return true;
 }
 
+// Whether `next` opens with the label after the one `first` opens with
+// ("e) ..." then "f) ...", a worksheet's sums set down two columns): the
+// next item, however its lower-case letter reads as text going on.
+bool next_item(const paragraph& first, const paragraph& next) {
+    list_item a, b;
+    return !first.lines.empty() && !next.lines.empty() && list_label(first.lines.front(), a) &&
+           list_label(next.lines.front(), b) && label_follows(a, b);
+}
+
 // A paragraph that runs on from the foot of one column to the head of the
 // next is one paragraph: the first part fills its last line, the second
 // starts without indent (or at a list item's indent) and in lower case
@@ -753,7 +762,8 @@ void join_across_columns(page_model& page) {
             const bool hangs = first.first_indent < -kEdgeTolerance;
             bool continues =
                 ((!hangs && in <= kEdgeTolerance) || std::fabs(in - first.left_indent) <= kEdgeTolerance) &&
-                (lower_start(next) || (digit_start(next) && !ends_sentence(first)));
+                (lower_start(next) || (digit_start(next) && !ends_sentence(first))) &&
+                !next_item(first, next);
             if (filled && same_size && continues &&
                 first.lines.size() + next.lines.size() < kMaxJoinedLines) {
                 // A first part of one full line shows no alignment of its

@@ -3916,6 +3916,35 @@ TEST(HangingLabels, AListInTwoNarrowColumnsReadsColumnByColumn) {
     }
 }
 
+// A worksheet's sums lettered down two columns, the left column's last sum
+// its longest line: the right column's first sum, though its label is a
+// lower-case letter, is the next item, not that line's text going on. Each
+// sum is a paragraph of its own, in the order of its letter.
+TEST(HangingLabels, LetteredItemsDownTwoColumnsStayItems) {
+    const std::vector<std::string> sums = {
+        "a) add four and two",       "b) add six and one", "c) take one from nine",  "d) add five and five",
+        "e) take seven from twelve", "f) add two and two", "g) take six from eight", "h) add one and three",
+        "i) take two from five",     "j) add nine and one"};
+    std::string ink;
+    for (size_t k = 0; k < sums.size(); k++) {
+        const float x = k < 5 ? 72 : 320, y = 700 - 20 * float(k % 5);
+        std::string shown = sums[k];
+        shown.insert(1, "\\");  // the label's bracket, escaped in the string
+        ink += "BT /F1 10 Tf " + std::to_string(x) + " " + std::to_string(y) + " Td (" + shown + ") Tj ET\n";
+    }
+    document_model doc;
+    ASSERT_NO_FATAL_FAILURE(read_one_page(ink, "612 792", doc));
+    ASSERT_EQ(doc.pages.size(), 1u);
+    const std::string page = page_text(doc.pages[0]);
+    std::vector<std::string> paras;
+    for (size_t at = 0; at < page.size();) {
+        const size_t end = std::min(page.find("\n\n", at), page.size());
+        if (end > at) paras.push_back(page.substr(at, end - at));
+        at = end + 2;
+    }
+    EXPECT_EQ(paras, sums) << page;
+}
+
 // A logo's box beside a title block, and two month grids side by side, one
 // a week shorter: each pair joins into one table whose cells are theirs
 // and, for the white over, under and between, empty ones. A line of text

@@ -115,6 +115,23 @@ TEST(ListLabel, ValuesOfLabels) {
     }
 }
 
+// A lone "i" counts on from "h" as the letter it is there, and "j" from it;
+// roman numbers count on among themselves; bullets count nothing.
+TEST(ListLabel, LabelsCountingOnByOne) {
+    struct {
+        std::u32string prev, next;
+        bool follows;
+    } cases[] = {{U"h) x", U"i) x", true},  {U"(i) x", U"(j) x", true}, {U"i. x", U"ii. x", true},
+                 {U"H. x", U"I. x", true},  {U"4. x", U"5. x", true},   {U"h) x", U"ii) x", false},
+                 {U"i) x", U"i) x", false}, {U"b) x", U"d) x", false},  {U"\u2022 x", U"\u2022 x", false}};
+    for (const auto& c : cases) {
+        list_item a, b;
+        ASSERT_TRUE(list_label(make_line(c.prev, 0, 10), a) && list_label(make_line(c.next, 0, 30), b))
+            << ascii(c.prev);
+        EXPECT_EQ(label_follows(a, b), c.follows) << ascii(c.prev) << " then " << ascii(c.next);
+    }
+}
+
 TEST(ListLabel, BulletSetApartByGapAlone) {
     // A bullet glyph followed by text with no space between them: the gap
     // tells it apart; touching text does not.

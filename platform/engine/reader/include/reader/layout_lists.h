@@ -81,6 +81,11 @@ std::vector<float> hanging_text_xs(const std::vector<text_line>& lines);
 // alphabet, a roman number's value); 0 for a bullet.
 long label_value(const list_item& item);
 
+// Whether label `next` counts on by one from `prev`, both numbered: of one
+// kind, or a lone "i" read as the letter it is after "h" (or a lone "i"
+// before "j"), which list_label takes for a roman one.
+bool label_follows(const list_item& prev, const list_item& next);
+
 // Each paragraph's place in a list, in the paragraphs' order. Neighbouring
 // labelled paragraphs make one list; an item indented further than the one
 // it follows opens a deeper level, and returning to an earlier indent goes
