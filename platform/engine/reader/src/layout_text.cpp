@@ -5463,6 +5463,12 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const 
         // edge it would touch the next column's text.
         for (paragraph& p : set)
             if (p.alignment == align::right) p.right_indent = std::max(0.0f, col.x1 - p.box.x1);
+        // A question's number hanging before its text in a cell (a paper's
+        // questions beside their marks' column) hangs there too: else the
+        // number opens the first line a space before the text, which the
+        // other lines start under.
+        for (paragraph& p : set)
+            if (p.lines.size() > 1) tab_to_hang(p);
     }
     return set;
 }

@@ -4587,6 +4587,25 @@ TEST(BuildParagraphs, HangingNumbersOpenTheirItems) {
     EXPECT_LT(paras[1].first_indent, 0);
 }
 
+// A question whose number hangs before its text, its next line under that
+// text: the white after the number is a tab to the hang, on the page's
+// column and in a table cell alike (a paper's questions beside the column
+// of their marks).
+TEST(BuildParagraphs, AQuestionsHangingNumberIsATabInACellToo) {
+    const rect col{40, 0, 306, 800};  // the first line fills it
+    const std::vector<text_line> lines = {
+        make_line(U"2 Solve these two equations and show all of your", 45, 100, 10, 1, 15),
+        make_line(U"clear algebraic working.", 70, 112),
+    };
+    for (const bool in_cell : {false, true}) {
+        SCOPED_TRACE(in_cell ? "in a cell" : "on the page");
+        const std::vector<paragraph> paras = build_paragraphs(lines, col, in_cell);
+        ASSERT_EQ(paras.size(), 1u);
+        EXPECT_EQ(ascii(paras[0].lines[0].text()).rfind("2\tSolve", 0), 0u)
+            << ascii(paras[0].lines[0].text());
+    }
+}
+
 // Numbered terms of one line each, each nearly filling the column, their
 // numbers set off by a plain space (an order's terms): the next number of
 // the paragraph's own label opens the next item; a number out of its
