@@ -5484,6 +5484,13 @@ std::u32string signature(const paragraph& p) {
     return s;
 }
 
+// A pleading's line numbers down the margin: the output sets them in
+// frames of their own at their place, so a head keeps clear of the body
+// but not of them, and they come before the body's first line in the flow.
+bool margin_numbers(const page_model& page, const flow_item& f) {
+    return f.kind == flow_kind::paragraph && page.paragraphs[size_t(f.index)].line_numbers;
+}
+
 // A head stands apart: no drawing, picture or table under it (a label of a
 // figure is none), and the body keeps clear of it by its own height. A word
 // processor sets its header closer than that (a quarter centimetre): a head
@@ -5504,6 +5511,7 @@ apartness stands_apart(const page_model& page, const paragraph& head, bool top) 
     for (const flow_item& f : page.flow) {
         rect b = flow_item_box(page, f);
         if (f.kind == flow_kind::paragraph && &page.paragraphs[size_t(f.index)] == &head) continue;
+        if (margin_numbers(page, f)) continue;
         bool across = std::min(b.x1, h.x1) > std::max(b.x0, h.x0);
         bool under = std::min(b.y1, h.y1) > std::max(b.y0, h.y0) && across;
         if (f.kind != flow_kind::paragraph) {
@@ -5588,16 +5596,28 @@ bool room_for(const page_model& page, const paragraph& head, bool top) {
     // face's ascenders and descenders take in the source.)
     float tall = 0;
     for (const text_line& l : head.lines) tall += kSingleLinePitch * l.size();
-    const float need = kOutputHeadEdge + tall + kOutputHeadRoom;
+    const float need = kOutputHeadEdge + tall;
     auto on_row = [&](const rect& b) { return std::min(b.y1, head.box.y1) > std::max(b.y0, head.box.y0); };
     bool clear = true;
     for (const flow_item& f : page.flow) {
         if (f.kind == flow_kind::paragraph && &page.paragraphs[size_t(f.index)] == &head) continue;
+        if (margin_numbers(page, f)) continue;
         if (f.kind == flow_kind::drawing && head_rule(page.drawings[size_t(f.index)], head.box)) continue;
         const rect b = flow_item_box(page, f);
         if (b.empty()) continue;
         if (f.kind == flow_kind::paragraph && on_row(b)) return true;
-        clear = clear && (top ? b.y0 >= need : b.y1 <= page.height - need);
+        // A drawing floats in the output: one beside the line, clear of its
+        // width (the rules down a pleading's margin), is not in its way.
+        if (f.kind == flow_kind::drawing && (b.x1 <= head.box.x0 || b.x0 >= head.box.x1)) continue;
+        // A paragraph of several lines keeps the source's baseline step as
+        // its pitch, so its lines stand where the page has them; a lone
+        // line or a table's rows take the output's own heights and may
+        // need room beside the head.
+        const bool pitched = f.kind == flow_kind::paragraph &&
+                             page.paragraphs[size_t(f.index)].lines.size() > 1 &&
+                             page.paragraphs[size_t(f.index)].line_spacing > 0;
+        const float room = need + (pitched ? 0 : kOutputHeadRoom);
+        clear = clear && (top ? b.y0 >= room : b.y1 <= page.height - room);
     }
     return clear;
 }
@@ -5816,7 +5836,7 @@ void running(document_model& doc, bool top, std::vector<paragraph>& out, std::ve
         std::map<std::u32string, bool> once;
         for (size_t k = 0; k < page.flow.size(); k++) {
             const flow_item& f = page.flow[top ? k : page.flow.size() - 1 - k];
-            if (f.kind == flow_kind::drawing) continue;
+            if (f.kind == flow_kind::drawing || margin_numbers(page, f)) continue;
             if (f.kind != flow_kind::paragraph) break;
             const paragraph& p = page.paragraphs[size_t(f.index)];
             // The zone is a share of the page's longer side: a landscape
@@ -6284,6 +6304,9 @@ void extract_running_heads(document_model& doc) {
         };
         rect all, behind;
         for (const flow_item& f : page.flow) {
+            // (Nor do line numbers down the margin, which the output sets
+            // in frames at their places, as the first reading left them.)
+            if (margin_numbers(page, f)) continue;
             const rect box = flow_item_box(page, f);
             const bool ground =
                 (f.kind == flow_kind::drawing && page.drawings[size_t(f.index)].behind) ||

@@ -6487,6 +6487,67 @@ TEST(ExtractRunningHeads, FootNumberingItsPage) {
     }
 }
 
+// A pleading's pages: line numbers down the margin from the body's top to
+// its foot, a double rule beside them, double-spaced text to the last
+// numbered line, and its title with "Page N of 3" in the margin under it
+// (or over it, as a head). The numbers and the rules stand apart in the
+// output and the spaced lines keep their pitch, so the line is the running
+// foot (head); a last line standing alone takes the output's own height,
+// which the margin has no room for.
+TEST(ExtractRunningHeads, APleadingsNumberedFootClearsItsLineNumbers) {
+    struct {
+        const char* name;
+        bool top;
+        size_t last_lines;  // lines of the body's last paragraph
+        size_t heads;
+    } cases[] = {
+        {"foot under double-spaced text", false, 2, 1},
+        {"head over the numbered lines", true, 2, 1},
+        {"foot under a last line alone", false, 1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        document_model doc;
+        for (int n = 1; n <= 3; n++) {
+            page_model page;
+            page.width = 612;
+            page.height = 792;
+            for (int k = 0; k < 28; k++) {
+                paragraph number;
+                number.lines.push_back(make_line(std::u32string(U"0123456789").substr(size_t(k % 10), 1), 84,
+                                                 84 + 24.0f * float(k), 12));
+                number.box = number.lines[0].box;
+                number.line_numbers = true;
+                add_to_flow(page, number);
+            }
+            paragraph head;
+            head.lines.push_back(
+                make_line(U"COMPLAINT Page " + std::u32string(1, char32_t(U'0' + n)) + U" of 3", 250,
+                          c.top ? 50 : 756, 9));
+            head.box = head.lines[0].box;
+            // The numbers come first in the flow, before a head.
+            if (c.top) add_to_flow(page, head);
+            drawing rule;
+            rule.box = {96, 72, 99, 744};
+            page.flow.push_back({flow_kind::drawing, 0, 0});
+            page.drawings.push_back(rule);
+            paragraph body;
+            for (size_t k = c.last_lines; k-- > 0;)
+                body.lines.push_back(
+                    make_line(U"and the obligations sued upon arose there", 108, 732 - 24.0f * float(k), 12));
+            body.box = body.lines.front().box;
+            body.box.add(body.lines.back().box);
+            body.line_spacing = c.last_lines > 1 ? 24 : 0;
+            add_to_flow(page, body);
+            if (!c.top) add_to_flow(page, head);
+            doc.pages.push_back(page);
+        }
+        extract_running_heads(doc);
+        EXPECT_EQ((c.top ? doc.header : doc.footer).size(), c.heads);
+        for (const page_model& page : doc.pages) EXPECT_EQ(c.top ? page.header : page.footer, c.heads > 0);
+    }
+}
+
 // A page's number at its foot, alone (a folio) or in words ("Page 3"), is
 // the running foot with the page-number field where it is the output's own
 // page number; one that goes on from an earlier part of a report (19, 20,
