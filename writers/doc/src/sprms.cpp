@@ -145,7 +145,8 @@ ParagraphList paragraph_list(const unsigned char* para, bool lists) {
 Bytes paragraph_sprms(callback_t callback, const SprmTemplate& t, const unsigned char* para, bool lists) {
     using namespace para_entry;
     Bytes b;
-    if (const ParagraphList in = paragraph_list(para, lists); in.list != 0) {
+    const ParagraphList in = paragraph_list(para, lists);
+    if (in.list != 0) {
         // The level first: a reader applies the list at the level it holds
         // when it meets the list.
         t.put_value(b, kListLevel, in.level);
@@ -171,9 +172,14 @@ Bytes paragraph_sprms(callback_t callback, const SprmTemplate& t, const unsigned
     auto clamp16 = [](int32_t v) {
         return static_cast<uint16_t>(static_cast<int16_t>(std::clamp(v, -31680, 31680)));
     };
-    if (left != 0) t.put_value(b, kLeftIndent, clamp16(left));
+    // A list paragraph with indents of its own (any but the level's first,
+    // which handed its indents to the level) gives both: a reader takes
+    // what it leaves out from the level, so an item set flush after a
+    // first item hanging its label would hang too.
+    const bool own = in.list != 0 && (left != 0 || first != 0);
+    if (left != 0 || own) t.put_value(b, kLeftIndent, clamp16(left));
     if (right != 0) t.put_value(b, kRightIndent, clamp16(right));
-    if (first != 0) t.put_value(b, kFirstLine, clamp16(first));
+    if (first != 0 || own) t.put_value(b, kFirstLine, clamp16(first));
     const int32_t before = twips(tv::read_i32_le(para + c_para::kSpaceBeforeOff));
     const int32_t after = twips(tv::read_i32_le(para + c_para::kSpaceAfterOff));
     if (before > 0) t.put_value(b, kSpaceBefore, static_cast<uint32_t>(std::min(before, 31680)));

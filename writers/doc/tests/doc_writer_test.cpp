@@ -1066,6 +1066,41 @@ TEST_F(Writer, ListItemsAreNumberedByTheirList) {
         EXPECT_NE(seen.find(line), std::string::npos) << line << "\n" << seen;
 }
 
+// A list item's own indents stand over its level's, even a first line of
+// none: where the first item hangs its label and the next is set flush at
+// the text's edge (the two on either side of a page's break), the next
+// keeps its label at that edge.
+TEST_F(Writer, ListItemsKeepTheirOwnIndentsOverTheLevels) {
+    CofifBuilder b(testkit::host::callback);
+    int f = b.add_font("Times New Roman", 20);
+    long numbers = b.add_list({ListLevel{0, 1, "1."}});
+    Page& page = b.add_page();
+    RunStyle label;
+    label.font = f;
+    for (double first : {18.0, 36.0}) {
+        const std::string n = std::to_string(page.paragraphs().size() + 1) + ".";
+        ParagraphStyle p;
+        p.left = 36;
+        p.indent = first;
+        page.add_paragraph(p).set_list(numbers, 0, n + "\t", label).add_run(n == "1." ? "one" : "two", f, 12);
+    }
+    long error = 0;
+    char** doc = b.build(&error);
+    ASSERT_EQ(error, 0);
+    ASSERT_EQ(write(doc), 0);
+    cofif_dispose_document(doc);
+    const std::string boxes = word_boxes();
+    auto x_of = [&](const std::string& word) {
+        const size_t at = boxes.find(">" + word + "<");
+        return at == std::string::npos ? -1.0 : std::stod(boxes.substr(boxes.rfind("xMin=\"", at) + 6));
+    };
+    // The first item's text stands at the left indent, its label 18 points
+    // out; the second item's label stands at that indent.
+    ASSERT_GT(x_of("1."), 0) << boxes;
+    EXPECT_NEAR(x_of("one") - x_of("1."), 18, 1) << boxes;
+    EXPECT_NEAR(x_of("2."), x_of("one"), 1) << boxes;
+}
+
 // A true symbol font keeps its codes under the symbol character set; the
 // office suite's own symbol font holds its bullet at its Unicode place, and
 // a reader draws the label's bullet from it.
