@@ -787,6 +787,15 @@ text_box_plan box_of(const paragraph& p) {
     }
     const int turn = turn_of(p);
     tb.box = grown(p.box, false, turn);
+    // The room to spare goes where the text leaves white: before lines set
+    // flush right (a pleading's line numbers against the rule beside them),
+    // to both sides of centred ones, so that they end where they ended.
+    if (turn == 0 && (p.alignment == align::right || p.alignment == align::centre)) {
+        const float spare = tb.box.x1 - p.box.x1;
+        const float shift = p.alignment == align::right ? spare : spare / 2;
+        tb.box.x0 -= shift;
+        tb.box.x1 -= shift;
+    }
     // A box set apart shows its text in front of the page and pushes
     // nothing aside, so room to spare costs nothing, while a box a few
     // points too short cuts its last line in half: office programs set a

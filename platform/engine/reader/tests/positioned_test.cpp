@@ -1094,6 +1094,23 @@ TEST(SetApart, LabelBoxesHaveRoomBelowTheirText) {
     EXPECT_GE(tb.box.x1, label.box.x1);
 }
 
+// A label's box has room to spare along its line where its text leaves
+// white: after text set flush left, before text set flush right (a
+// pleading's line numbers against the rule beside them), on both sides of
+// centred text, so that the text stands where the page set it.
+TEST(SetApart, LabelBoxesSpareRoomWhereTheTextLeavesWhite) {
+    for (const align a : {align::left, align::right, align::centre}) {
+        SCOPED_TRACE(int(a));
+        paragraph label = para(U"28", 78, 300, {72, 72, 540, 720});
+        label.alignment = a;
+        const text_box_plan tb = box_of(label);
+        EXPECT_GT(tb.box.width(), label.box.width());
+        if (a == align::left) EXPECT_FLOAT_EQ(tb.box.x0, label.box.x0);
+        if (a == align::right) EXPECT_FLOAT_EQ(tb.box.x1, label.box.x1);
+        if (a == align::centre) EXPECT_FLOAT_EQ(tb.box.cx(), label.box.cx());
+    }
+}
+
 // A document of one page set in Helvetica.
 document_model one_page_document(const page_model& page) {
     document_model doc;
