@@ -109,6 +109,16 @@ std::string to_unicode(int n, const std::string& entries) {
            " endbfchar\nendcmap CMapName currentdict /CMap defineresource pop end end";
 }
 
+// A one-byte ToUnicode map stream of `n` entries (code and text pairs).
+std::string byte_to_unicode(int n, const std::string& entries) {
+    return hostile::stream(
+        "",
+        "/CIDInit /ProcSet findresource begin 12 dict begin begincmap 1 begincodespacerange "
+        "<00> <FF> endcodespacerange " +
+            std::to_string(n) + " beginbfchar " + entries +
+            " endbfchar endcmap CMapName currentdict /CMap defineresource pop end end");
+}
+
 std::string utf8_text(const reader::page_model& page, size_t line) {
     std::string s;
     size_t n = 0;
@@ -165,12 +175,7 @@ TEST(CjkRadicals, ReadAsTheIdeographsTheyDraw) {
                                 "/Resources<</Font<</F 5 0 R>>>>>>",
                                 hostile::stream("", "BT /F 20 Tf 40 300 Td (abcd) Tj ET"),
                                 "<</Type/Font/Subtype/Type1/BaseFont/Helvetica/ToUnicode 6 0 R>>",
-                                hostile::stream("",
-                                                "/CIDInit /ProcSet findresource begin 12 dict begin "
-                                                "begincmap 1 begincodespacerange <00> <FF> "
-                                                "endcodespacerange 4 beginbfchar <61> <2F26> <62> <2ED3> "
-                                                "<63> <5B50> <64> <2E80> endbfchar endcmap CMapName "
-                                                "currentdict /CMap defineresource pop end end")}))
+                                byte_to_unicode(4, "<61> <2F26> <62> <2ED3> <63> <5B50> <64> <2E80>")}))
             .string();
     reader::document_model doc;
     ASSERT_EQ(reader::read_document(path, {}, doc), 0);
@@ -199,27 +204,12 @@ TEST(SymbolFonts, CodesBecomeTheirDingbatsAndSymbols) {
                                 "<</Type/Font/Subtype/Type1/BaseFont/ZapfDingbats>>",
                                 "<</Type/Font/Subtype/Type1/BaseFont/Symbol>>",
                                 "<</Type/Font/Subtype/Type1/BaseFont/SymbolMT/ToUnicode 8 0 R>>",
-                                hostile::stream("",
-                                                "/CIDInit /ProcSet findresource begin 12 dict begin "
-                                                "begincmap 1 begincodespacerange <00> <FF> "
-                                                "endcodespacerange 2 beginbfchar <61> <F061> <62> <F062> "
-                                                "endbfchar endcmap CMapName currentdict /CMap "
-                                                "defineresource pop end end"),
+                                byte_to_unicode(2, "<61> <F061> <62> <F062>"),
                                 "<</Type/Font/Subtype/Type1/BaseFont/Helvetica/ToUnicode 8 0 R>>",
                                 "<</Type/Font/Subtype/Type1/BaseFont/MTExtra/ToUnicode 11 0 R>>",
-                                hostile::stream("",
-                                                "/CIDInit /ProcSet findresource begin 12 dict begin "
-                                                "begincmap 1 begincodespacerange <00> <FF> "
-                                                "endcodespacerange 2 beginbfchar <61> <F061> <76> <F076> "
-                                                "endbfchar endcmap CMapName currentdict /CMap "
-                                                "defineresource pop end end"),
+                                byte_to_unicode(2, "<61> <F061> <76> <F076>"),
                                 "<</Type/Font/Subtype/Type1/BaseFont/OpenSymbol/ToUnicode 13 0 R>>",
-                                hostile::stream("",
-                                                "/CIDInit /ProcSet findresource begin 12 dict begin "
-                                                "begincmap 1 begincodespacerange <00> <FF> "
-                                                "endcodespacerange 4 beginbfchar <B7> <F0B7> <95> <F095> "
-                                                "<A7> <F0A7> <61> <F061> endbfchar endcmap CMapName "
-                                                "currentdict /CMap defineresource pop end end")}))
+                                byte_to_unicode(4, "<B7> <F0B7> <95> <F095> <A7> <F0A7> <61> <F061>")}))
             .string();
     reader::document_model doc;
     ASSERT_EQ(reader::read_document(path, {}, doc), 0);
