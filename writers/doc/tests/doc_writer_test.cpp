@@ -152,6 +152,14 @@ std::pair<double, double> WordPlace(const std::string& boxes, const std::string&
     return {x, y};
 }
 
+// Expects the first `word` of pdftotext's -bbox output within `slack`
+// points of (left, top).
+void ExpectWordAt(const std::string& boxes, const std::string& word, double left, double top, double slack) {
+    const auto [x, y] = WordPlace(boxes, word);
+    EXPECT_NEAR(x, left, slack) << word << boxes;
+    EXPECT_NEAR(y, top, slack) << word << boxes;
+}
+
 // Two paragraphs (one bold, one centred), a table of two rows of two
 // cells with borders, a closing paragraph and a bulleted one.
 void Sample(CofifBuilder& b) {
@@ -1645,10 +1653,7 @@ TEST_F(Writer, Word6TextBoxesStandInFramesAtTheirPlace) {
                                               true)
                                      .output;
         EXPECT_NE(text.find(c.word), std::string::npos) << c.word << "\n" << text;
-        if (c.top < 0) continue;
-        const auto [x, y] = WordPlace(boxes, c.word);
-        EXPECT_NEAR(x, c.left, 4) << c.word << boxes;
-        EXPECT_NEAR(y, c.top, 4) << c.word << boxes;
+        if (c.top >= 0) ExpectWordAt(boxes, c.word, c.left, c.top, 4);
     }
 }
 
@@ -1665,9 +1670,7 @@ TEST_F(Writer, Word6TextBoxesInTextAndCellsKeepTheirWords) {
     const std::string boxes = word_boxes();
     for (const auto& [word, left, top] :
          {std::tuple{"grouped", 90.0, 120.0}, std::tuple{"celled", 320.0, 320.0}}) {
-        const auto [x, y] = WordPlace(boxes, word);
-        EXPECT_NEAR(x, left, 4) << word << boxes;
-        EXPECT_NEAR(y, top, 4) << word << boxes;
+        ExpectWordAt(boxes, word, left, top, 4);
     }
 }
 
@@ -1694,9 +1697,7 @@ TEST_F(Writer, ChainedTextBoxesShareAStory) {
     for (const auto& [word, left, top] :
          {std::tuple{"upstream", 72.0, 600.0}, std::tuple{"downstream", 320.0, 100.0},
           std::tuple{"alone", 72.0, 300.0}}) {
-        const auto [x, y] = WordPlace(boxes, word);
-        EXPECT_NEAR(x, left, 12) << word << boxes;
-        EXPECT_NEAR(y, top, 12) << word << boxes;
+        ExpectWordAt(boxes, word, left, top, 12);
     }
 }
 
@@ -2065,9 +2066,7 @@ TEST_F(Writer, HeadersKeepTheirDrawingsAndTextBoxes) {
     const std::string boxes = word_boxes();
     for (const auto& [word, left, top] :
          {std::tuple{"lone", 300.0, 30.0}, std::tuple{"grouped", 90.0, 120.0}}) {
-        const auto [x, y] = WordPlace(boxes, word);
-        EXPECT_NEAR(x, left, 12) << word << boxes;
-        EXPECT_NEAR(y, top, 12) << word << boxes;
+        ExpectWordAt(boxes, word, left, top, 12);
         // On both pages.
         const std::string tag = std::string(">") + word + "</word>";
         EXPECT_NE(boxes.find(tag, boxes.find(tag) + 1), std::string::npos) << word << boxes;

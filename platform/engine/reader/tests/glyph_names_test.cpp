@@ -170,12 +170,10 @@ TEST(CjkRadicals, ReadAsTheIdeographsTheyDraw) {
     testkit::TempDir tmp("tvradicals");
     const std::string path =
         tmp.write("radicals.pdf",
-                  hostile::pdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Kids[3 0 R]/Count 1>>",
-                                "<</Type/Page/Parent 2 0 R/MediaBox[0 0 400 400]/Contents 4 0 R"
-                                "/Resources<</Font<</F 5 0 R>>>>>>",
-                                hostile::stream("", "BT /F 20 Tf 40 300 Td (abcd) Tj ET"),
-                                "<</Type/Font/Subtype/Type1/BaseFont/Helvetica/ToUnicode 6 0 R>>",
-                                byte_to_unicode(4, "<61> <2F26> <62> <2ED3> <63> <5B50> <64> <2E80>")}))
+                  hostile::one_page("/Contents 4 0 R/Resources<</Font<</F 5 0 R>>>>",
+                                    {hostile::stream("", "BT /F 20 Tf 20 150 Td (abcd) Tj ET"),
+                                     "<</Type/Font/Subtype/Type1/BaseFont/Helvetica/ToUnicode 6 0 R>>",
+                                     byte_to_unicode(4, "<61> <2F26> <62> <2ED3> <63> <5B50> <64> <2E80>")}))
             .string();
     reader::document_model doc;
     ASSERT_EQ(reader::read_document(path, {}, doc), 0);
