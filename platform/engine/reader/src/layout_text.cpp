@@ -187,6 +187,11 @@ constexpr float kApartTabGapEm = 1.75f;
 // many glyphs.
 constexpr float kShortTabGapEm = 1.5f;
 constexpr size_t kShortPieceGlyphs = 3;
+// A row of nothing but chord names, each at a tab (a song's chords over
+// the syllables they change on), sets the next at a tab from this many em:
+// a space there, no wider than a third of it, moves the chord off its
+// syllable.
+constexpr float kChordTabGapEm = 1.0f;
 // So many such pieces, at least, whose middles step at one pitch to this
 // many points, stand at tab stops however close.
 constexpr size_t kPitchRun = 6;
@@ -2511,6 +2516,44 @@ bool step_number(const text_line& l) {
 
 }  // namespace
 
+// Whether glyphs [a, b) name a chord as song sheets print it: a root A to
+// G, a sharp or flat, a quality and extensions ("m7", "maj7", "sus4",
+// "dim", "7b9", "add9"), and a bass note after a slash ("D7/F#").
+static bool chord_name(std::vector<glyph>::const_iterator a, std::vector<glyph>::const_iterator b) {
+    std::u32string s;
+    for (auto g = a; g != b; ++g) s += g->c;
+    size_t k = 0;
+    auto note = [&] {
+        if (k >= s.size() || s[k] < U'A' || s[k] > U'G') return false;
+        k++;
+        if (k < s.size() && (s[k] == U'#' || s[k] == U'b' || s[k] == 0x266F || s[k] == 0x266D)) k++;
+        return true;
+    };
+    if (s.size() > 8 || !note()) return false;
+    static const char32_t* const parts[] = {U"maj", U"min", U"dim",    U"aug",   U"sus", U"add",
+                                            U"m",   U"M",   U"+",      U"-",     U"#",   U"b",
+                                            U"(",   U")",   U"\u00B0", U"\u00F8"};
+    while (k < s.size() && s[k] != U'/') {
+        if (s[k] >= U'0' && s[k] <= U'9') {
+            k++;
+            continue;
+        }
+        bool found = false;
+        for (const char32_t* p : parts) {
+            const std::u32string part(p);
+            if (s.compare(k, part.size(), part) == 0) {
+                k += part.size();
+                found = true;
+                break;
+            }
+        }
+        if (!found) return false;
+    }
+    if (k == s.size()) return true;
+    k++;
+    return note() && k == s.size();
+}
+
 // Pieces of one visual row joined into one line, left to right (right to
 // left where the row reads so), with a space between pieces.
 std::vector<text_line> join_rows(const std::vector<text_line>& lines) {
@@ -2598,6 +2641,20 @@ std::vector<text_line> join_rows(const std::vector<text_line>& lines) {
                      (short_end(last) && short_piece(l.glyphs.begin(), l.glyphs.end()))) &&
                     std::none_of(l.glyphs.begin(), l.glyphs.end(),
                                  [](const glyph& g) { return g.c == U' '; });
+                // (Every piece of the row so far a chord's name, set at a
+                // tab: short words of a heading justified across its
+                // cell, "Pct  of  FTSE", are no such row.)
+                auto chord_piece = [&](glyph_at a, glyph_at b) { return b > a && chord_name(a, b); };
+                auto chord_row = [&](const text_line& t) {
+                    glyph_at from = t.glyphs.begin();
+                    for (glyph_at k = from;; ++k) {
+                        if (k != t.glyphs.end() && k->c != U'\t') continue;
+                        if (!chord_piece(from, k)) return false;
+                        if (k == t.glyphs.end()) return true;
+                        from = k + 1;
+                    }
+                };
+                const bool chord_row_piece = chord_piece(l.glyphs.begin(), l.glyphs.end()) && chord_row(last);
                 // Pieces of sizes far apart (a firm's name beside its
                 // address) stand apart at less than the larger em: no
                 // word space is wider than a third of it.
@@ -2612,7 +2669,8 @@ std::vector<text_line> join_rows(const std::vector<text_line>& lines) {
                 const bool ruled = l.box.x0 >= last.rule_right;
                 sp.c = (gap >= kTabGapEm * em || mixed || typed || ruled ||
                         ((label || choice) && gap >= kLabelGapEm * em) ||
-                        (short_pieces && gap >= kShortTabGapEm * em) || bar[place]) &&
+                        (short_pieces && gap >= kShortTabGapEm * em) ||
+                        (chord_row_piece && gap >= kChordTabGapEm * em) || bar[place]) &&
                                !sign_of_figure(last, l)
                            ? U'\t'
                            : U' ';

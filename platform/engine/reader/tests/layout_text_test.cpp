@@ -2622,7 +2622,8 @@ TEST(BuildParagraphs, ALineInSmallCapitalsGoesOnIntoItsParagraph) {
 // Pieces of a row set apart: a tab between them from two and a half em,
 // and from one and a half between short pieces (a rating scale's heads
 // over its boxes) or before a figure (years along a chart's axis, a bar's
-// value after its label); pieces of words closer than that take a space.
+// value after its label), and from one in a row of chord names alone;
+// pieces of words closer than that take a space.
 TEST(BuildParagraphs, ShortPiecesSetApartStandAtTabs) {
     struct case_t {
         std::vector<std::pair<std::u32string, float>> pieces;  // text, where it starts
@@ -2635,6 +2636,10 @@ TEST(BuildParagraphs, ShortPiecesSetApartStandAtTabs) {
         {{{U"2015", 50}, {U"2016", 88}, {U"2017", 126}}, "2015\t2016\t2017"},
         {{{U"Islands", 50}, {U"1.0", 103}}, "Islands\t1.0"},
         {{{U"region", 50}, {U"grew", 98}}, "region grew"},
+        // Chord names over a lyric, a syllable apart: tabs from an em.
+        {{{U"F", 50}, {U"G", 80}, {U"Dm", 110}, {U"G7", 132}}, "F\tG\tDm\tG7"},
+        {{{U"D7sus4", 50}, {U"D7", 92}}, "D7sus4\tD7"},
+        {{{U"Pct", 50}, {U"of", 78}, {U"FTSE", 98}}, "Pct of FTSE"},
     };
     for (const case_t& c : cases) {
         SCOPED_TRACE(c.expected);
