@@ -47,6 +47,7 @@ constexpr float kBarWide = 4.0f;         // points a bar along a pull quote's si
 constexpr float kBarReach = 2.0f;        // line heights the quote's lines start from the bar, at most
 constexpr size_t kTagGlyphs = 6;         // glyphs a hanging list's tag (an option, an exit code) has, at most
 constexpr size_t kOptionTagGlyphs = 40;  // glyphs such a tag that names an option has, at most
+constexpr size_t kSpeakerWords = 3;      // words a speaker's name as a tag has, at most
 constexpr float kTagTextWords = 2.5f;  // words a line of the text beside the tags holds on average, at least
 constexpr float kColumnReach = 2.0f;   // line heights a picture's column's lines stand from it, at most
 constexpr float kHeadWidth = 0.9f;     // share of a column-head picture's width the line under it spans
@@ -153,6 +154,25 @@ size_t words_in(const std::vector<glyph>& gl) {
     return words;
 }
 
+// The tags of a script's speeches: three or more names of a few words of
+// letters, no more than half of them different (the same few speak in
+// turn).
+bool speaker_tags(const block_group& g, const std::vector<text_line>& lines) {
+    std::vector<std::u32string> names;
+    if (g.blocks[0].size() < 3) return false;
+    for (int i : g.blocks[0]) {
+        if (size_t(i) >= lines.size()) return false;
+        const std::vector<glyph>& gl = lines[size_t(i)].glyphs;
+        std::u32string s;
+        for (const glyph& c : gl) s += c.c;
+        if (s.empty() || words_in(gl) > kSpeakerWords ||
+            std::any_of(s.begin(), s.end(), [](char32_t c) { return c >= U'0' && c <= U'9'; }))
+            return false;
+        if (std::find(names.begin(), names.end(), s) == names.end()) names.push_back(std::move(s));
+    }
+    return names.size() * 2 <= g.blocks[0].size();
+}
+
 // A list with hanging text (a manual's options, its exit codes, notes
 // numbered in turn): the left block holds short tags, one word a line (or
 // a word and its number, or options' names, or names in a fixed-pitch
@@ -161,7 +181,9 @@ size_t words_in(const std::vector<glyph>& gl) {
 // several words a line that hangs under its tags: it wraps (holds more
 // lines than they do) or starts under a tag. A column of names each
 // beside one line is a table's. Its lines flow as hanging paragraphs, not
-// as a table's cells.
+// as a table's cells. So do a script's speeches beside the names of the
+// few who speak in turn, each name a few words of letters: the names
+// recur, as a table's keys rarely do.
 bool hanging_tags(const block_group& g, const std::vector<text_line>& lines, const std::vector<rect>& boxes,
                   float line_height) {
     size_t words = 0;
@@ -172,6 +194,7 @@ bool hanging_tags(const block_group& g, const std::vector<text_line>& lines, con
     const size_t text_lines = g.blocks[1].size();
     if (float(words) < kTagTextWords * float(text_lines)) return false;
     bool hangs = text_lines > g.blocks[0].size();
+    const bool speakers = speaker_tags(g, lines);
     for (int i : g.blocks[0]) {
         if (size_t(i) >= lines.size()) return false;
         const text_line& tag = lines[size_t(i)];
@@ -181,7 +204,7 @@ bool hanging_tags(const block_group& g, const std::vector<text_line>& lines, con
         const char32_t sign = tag.glyphs[0].c;
         const bool option = (sign == U'-' || sign == U'+' || sign == U'/' || tag.fixed_pitch) &&
                             tag.glyphs.size() <= kOptionTagGlyphs;
-        if (!option && !numbered_tag(tag.glyphs) &&
+        if (!option && !speakers && !numbered_tag(tag.glyphs) &&
             (tag.glyphs.size() > kTagGlyphs ||
              std::any_of(tag.glyphs.begin(), tag.glyphs.end(), [](const glyph& c) { return c.c == U' '; })))
             return false;
@@ -1240,12 +1263,14 @@ std::vector<table> tables_from_blocks(std::vector<text_line>& lines, const std::
             join_rows(g, true);
             continue;
         }
-        // (Tags of a word and a number, "NOTE 2", go on their text's row
-        // at a tab: no list's label joins them to it later, and read as a
-        // block of their own they would stand over the text.)
+        // (Tags of a word and a number, "NOTE 2", and speakers' names go
+        // on their text's row at a tab: no list's label joins them to it
+        // later, and read as a block of their own they would stand over
+        // the text.)
         if (n == 2 && !holds_table && hanging_tags(g, lines, boxes, line_height)) {
             if (std::all_of(g.blocks[0].begin(), g.blocks[0].end(),
-                            [&](int i) { return numbered_tag(lines[size_t(i)].glyphs); }))
+                            [&](int i) { return numbered_tag(lines[size_t(i)].glyphs); }) ||
+                speaker_tags(g, lines))
                 join_rows(g, true);
             continue;
         }

@@ -25,6 +25,7 @@ constexpr float k_min_col_gap = 2.0f;      // a column gap is at least this wide
 constexpr int k_crossing_share = 10;       // one row in this many may cross a column gap
 constexpr size_t k_max_cols = 30;          // more columns than this is no table
 constexpr float k_wordy = 4.5f;            // cells of this many words on average are prose
+constexpr size_t k_speaker_words = 3;      // words of a speaker's name, at most
 constexpr float k_stretched_space = 3.0f;  // sizes a justified line's spaces stretch to, at most
 constexpr float k_gutter = 2.0f;           // sizes of white, at least, between a page's columns
 constexpr float k_leader_value = 2.0f;     // sizes, at most, between a leader's last dot and its value
@@ -876,6 +877,29 @@ bool list_like(const run_view& v, size_t& cells) {
     return true;
 }
 
+// A script or a transcript: the names of a few speakers, each a short
+// phrase of words, taking turns beside what each says, that column's
+// running text. The names recur (a table's keys rarely do): speeches set
+// at a hanging indent, no table.
+bool speakers_beside_speeches(const run_view& v) {
+    if (v.used != 2 || v.wordy != 1 || v.last == 0) return false;
+    const column_use &names = v.use[v.first], &speech = v.use[v.last - 1];
+    if (float(names.words) >= k_wordy * float(names.rows) ||
+        float(speech.words) < k_wordy * float(speech.rows) || names.numbers > 0)
+        return false;
+    std::vector<std::u32string> seen;
+    size_t turns = 0;
+    for (size_t r = v.a; r < v.b; r++) {
+        const std::u32string s = v.text(r, v.first);
+        if (s.empty()) continue;
+        if (std::count(s.begin(), s.end(), U' ') >= k_speaker_words || v.text(r, v.last - 1).empty())
+            return false;
+        turns++;
+        if (std::find(seen.begin(), seen.end(), s) == seen.end()) seen.push_back(s);
+    }
+    return turns >= k_min_rows && seen.size() * 2 <= turns;
+}
+
 // Contents: the last used column holds page numbers that grow down the
 // page (or stand after dot leaders).
 bool contents_page(const run_view& v) {
@@ -1061,7 +1085,8 @@ bool aligned_but_no_table(const table& t, const std::vector<row>& rows, size_t a
     }
     if (all_marks && marked > 0 && marked < b - a) return true;
     size_t cells = 0;
-    if (running_text(v) || list_like(v, cells) || leader_columns(v)) return true;
+    if (running_text(v) || list_like(v, cells) || leader_columns(v) || speakers_beside_speeches(v))
+        return true;
     // Scattered text: a table fills most of its grid. A grid of ticks
     // leaves most of its cells empty by nature.
     if (cells * 10 < (b - a) * v.used * k_min_fill_tenths && !tick_grid(v)) return true;

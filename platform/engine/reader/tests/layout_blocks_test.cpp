@@ -424,6 +424,26 @@ TEST(TablesFromBlocks, NumberedTagsBesideTheirTextGoOnTheirRows) {
     }
 }
 
+// A script's speeches beside the names of the two who speak in turn, a
+// speech wrapping under itself: no table (however long a name), each name
+// on its speech's row at a tab.
+TEST(TablesFromBlocks, SpeakersNamesGoOnTheirSpeechesRows) {
+    std::vector<text_line> lines = {make_line(U"MARGARET", 0, 10),
+                                    make_line(U"You will have left the gate open", 72, 10),
+                                    make_line(U"Again, as you always do", 72, 22),
+                                    make_line(U"THOMAS", 0, 40),
+                                    make_line(U"I closed the gate myself", 72, 40),
+                                    make_line(U"MARGARET", 0, 58),
+                                    make_line(U"Then the latch is broken", 72, 58),
+                                    make_line(U"THOMAS", 0, 76),
+                                    make_line(U"It was never much good", 72, 76)};
+    EXPECT_TRUE(tables_from_blocks(lines, {}).empty());
+    std::vector<std::string> texts;
+    for (const text_line& l : lines) texts.push_back(ascii(l.glyphs));
+    for (const char* row : {"MARGARET\tYou will have left the gate open", "THOMAS\tI closed the gate myself"})
+        EXPECT_NE(std::find(texts.begin(), texts.end(), row), texts.end()) << row;
+}
+
 // Rows in a fixed-pitch face set tighter than their boxes are high (each
 // overlaps the one over it): cells of a word or two (a table set with
 // spaces) make one line a row, their white kept as spaces; running text in

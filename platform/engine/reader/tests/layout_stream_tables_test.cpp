@@ -938,6 +938,57 @@ TEST(TablesFromAlignment, IndexWithSubEntriesReadsDownItsColumns) {
     EXPECT_LT(last_of_first, first_of_second);
 }
 
+// A play's page: the two speakers' names in turn at the margin, each
+// speech beside its name at a hanging indent, wrapping under itself, and
+// stage directions indented further between them. The speeches are
+// paragraphs that tab from their names, no table's cells (whose rows cut a
+// direction's lines apart).
+TEST(TablesFromAlignment, SpeakersTakingTurnsBesideTheirSpeechesAreNoTable) {
+    const std::vector<std::pair<int, std::string>> lines = {
+        {2, "\\(A kitchen in a farmhouse, late evening. A table, two chairs, a"},
+        {2, "stove. Rain against the window. MARGARET is at the sink;"},
+        {2, "THOMAS enters from the yard, shaking water from his cap.\\)"},
+        {0, "THOMAS"},
+        {1, "It's coming down like the end of the world out there. The lane's a river"},
+        {1, "already."},
+        {0, "MARGARET"},
+        {1, "You'll have left the gate open again."},
+        {0, "THOMAS"},
+        {1, "I closed the gate. I always close the gate. It's the latch that won't"},
+        {1, "hold, and I've told your brother twice."},
+        {0, "MARGARET"},
+        {1, "My brother has enough to think about without your latch."},
+        {2, "\\(She dries her hands and turns to face him. A pause.\\)"},
+        {0, "THOMAS"},
+        {1, "Has the letter come?"},
+        {0, "MARGARET"},
+        {1, "This afternoon. I haven't opened it. I thought it ought to be you."},
+        {0, "THOMAS"},
+        {1, "Give it here, then."},
+    };
+    std::string ink;
+    int y = 700;
+    for (size_t k = 0; k < lines.size(); k++) {
+        const auto& [at, text] = lines[k];
+        // A name shares the baseline of its speech's first line.
+        if (at == 0) {
+            ink += "BT /F1 12 Tf 79 " + std::to_string(y) + " Td (" + text + ") Tj ET\n";
+            continue;
+        }
+        ink += "BT /F1 12 Tf " + std::to_string(at == 1 ? 165 : 223) + " " + std::to_string(y) + " Td (" +
+               text + ") Tj ET\n";
+        const bool more = k + 1 < lines.size() && lines[k + 1].first == at && at == 1;
+        y -= more || (at == 2 && k + 1 < lines.size() && lines[k + 1].first == 2) ? 16 : 24;
+    }
+    document_model doc;
+    ASSERT_NO_FATAL_FAILURE(read_one_page(ink, "612 792", doc, "Times-Roman"));
+    ASSERT_EQ(doc.pages.size(), 1u);
+    EXPECT_TRUE(doc.pages[0].tables.empty()) << dump_of(doc);
+    const std::string dump = dump_of(doc);
+    EXPECT_NE(dump.find("THOMAS\\x09I closed the gate."), std::string::npos) << dump;
+    EXPECT_NE(dump.find("a stove. Rain"), std::string::npos) << dump;
+}
+
 // A balance sheet: each section's heading stands alone on the left right
 // under the subtotal that closes the section before, its figures alone on
 // the right. Those rows are rows of one table, not the turns of two blocks
