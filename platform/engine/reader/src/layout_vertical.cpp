@@ -420,6 +420,17 @@ float rule_over(const page_model& page, const rect& box, float pitch) {
 bool table_beside_text(const page_model& page, const table& t) {
     size_t beside = 0;
     for (const flow_item& f : page.flow) {
+        // Another table on its rows (a poster's boxed sections side by
+        // side, which did not join into one table): in the flow one would
+        // stand under the other, so both keep their places.
+        if (f.kind == flow_kind::table && f.index >= 0 && size_t(f.index) < page.tables.size()) {
+            const rect& o = page.tables[size_t(f.index)].box;
+            const float overlap = std::min(t.box.y1, o.y1) - std::max(t.box.y0, o.y0);
+            if (&page.tables[size_t(f.index)] != &t && (o.x1 <= t.box.x0 || o.x0 >= t.box.x1) &&
+                overlap >= kBesideShare * std::min(t.box.height(), o.height()))
+                return true;
+            continue;
+        }
         if (f.kind != flow_kind::paragraph || f.index < 0 || size_t(f.index) >= page.paragraphs.size())
             continue;
         for (const text_line& l : page.paragraphs[size_t(f.index)].lines) {

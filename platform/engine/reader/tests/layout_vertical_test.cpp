@@ -1450,3 +1450,32 @@ TEST(ScaleDocument, LargePagesShrinkWhole) {
 }
 
 }  // namespace
+
+TEST(TableBesideText, ATableOnTheRowsOfAnotherBesideItFloats) {
+    // Boxed sections of a poster: two tables side by side, each short of
+    // the other's rows or wholly on them; tables one under the other, or
+    // beside each other on a sliver of their rows only, stay in the flow.
+    struct tcase {
+        const char* name;
+        rect other;
+        bool floats;
+    };
+    const rect own{50, 100, 250, 300};
+    const tcase cases[] = {
+        {"beside, taller", {270, 100, 470, 500}, true},
+        {"beside, lower start", {270, 180, 470, 260}, true},
+        {"under", {50, 320, 250, 420}, false},
+        {"beside on a sliver", {270, 280, 470, 600}, false},
+    };
+    for (const tcase& c : cases) {
+        page_model page = page_of({});
+        for (const rect& r : {own, c.other}) {
+            table t;
+            t.box = r;
+            page.flow.push_back({flow_kind::table, int(page.tables.size()), 0});
+            page.tables.push_back(t);
+        }
+        EXPECT_EQ(table_beside_text(page, page.tables[0]), c.floats) << c.name;
+        EXPECT_EQ(table_beside_text(page, page.tables[1]), c.floats) << c.name;
+    }
+}

@@ -573,8 +573,9 @@ rect flow_item_box(const page_model& page, const flow_item& f);
 const rect* figure_over(const page_model& page, const rect& box, float pitch);
 // Whether the flowing text runs beside table `t` (a boxed panel at the
 // side of a story's last lines): lines of the flow on its rows, clear of
-// it across. It floats at its place in the output and takes no room in
-// the flow: set in it, it parted those lines and stood under them.
+// it across, or another table of the flow on its rows. It floats at its
+// place in the output and takes no room in the flow: set in it, it parted
+// those lines and stood under them.
 bool table_beside_text(const page_model& page, const table& t);
 
 struct placement {
