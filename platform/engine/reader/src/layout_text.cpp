@@ -66,6 +66,7 @@ constexpr float kBandOverlap = 0.3f;       // share of the smaller height two bo
 constexpr float kTallItem = 3.0f;          // times a band's median height: a figure beside rows
 constexpr float kGutterInset = 0.5f;       // points a gutter stands inside the text's extent
 constexpr int kMaxNesting = 6;             // columns within columns, at most
+constexpr float kCutSlack = 1.0f;          // points a box may reach over a cut across the page
 constexpr size_t kTailZoneMinRows = 4;     // rows a zone needs before rows under a gap leave it
 constexpr size_t kTailMaxRows = 2;         // rows under a gap that read after the columns
 constexpr float kTailGap = 1.5f;           // times the tail rows' height: a clear gap over them
@@ -2195,11 +2196,25 @@ void order_rec(const std::vector<rect>& boxes, const std::vector<char>& fixed, c
 }  // namespace
 
 std::vector<column_run> order_reading(const std::vector<rect>& boxes, float min_gutter, bool right_to_left,
-                                      const std::vector<char>& fixed, const std::vector<rect>& text) {
-    std::vector<int> items(boxes.size());
-    for (size_t i = 0; i < boxes.size(); i++) items[i] = int(i);
+                                      const std::vector<char>& fixed, const std::vector<rect>& text,
+                                      std::vector<float> cuts) {
+    // A cut that a box reaches over parts nothing.
+    cuts.erase(std::remove_if(cuts.begin(), cuts.end(),
+                              [&](float y) {
+                                  return std::any_of(boxes.begin(), boxes.end(), [&](const rect& b) {
+                                      return b.y0 < y - kCutSlack && b.y1 > y + kCutSlack;
+                                  });
+                              }),
+               cuts.end());
+    std::sort(cuts.begin(), cuts.end());
+    std::vector<std::vector<int>> slices(cuts.size() + 1);
+    for (size_t i = 0; i < boxes.size(); i++) {
+        const size_t at = size_t(std::upper_bound(cuts.begin(), cuts.end(), boxes[i].cy()) - cuts.begin());
+        slices[at].push_back(int(i));
+    }
     std::vector<column_run> out;
-    order_rec(boxes, fixed, text, items, min_gutter, 0, right_to_left, out);
+    for (const std::vector<int>& items : slices)
+        if (!items.empty()) order_rec(boxes, fixed, text, items, min_gutter, 0, right_to_left, out);
     return out;
 }
 

@@ -93,6 +93,7 @@ constexpr size_t kMostPanels = 8;    // panels, at most
 constexpr float kPagePanelSpan = 0.5f;  // share of the page's width or height each spans, at least
 constexpr long kPagePanelLines = 2;     // lines each holds, at least
 constexpr long kFramedLines = 3;        // lines a framed panel of text holds, at least
+constexpr long kBannerLines = 2;        // lines a ground across the page holds to part it, at least
 constexpr float kFrameSlack = 4.0f;     // points a frame's path stands inside its drawing's box, at most
 constexpr float kMinRenderDpi = 36.0f, kMaxRenderDpi = 600.0f;
 
@@ -1388,6 +1389,11 @@ struct flow_boxes {
     // by row.
     std::vector<size_t> backdrops;
     std::vector<size_t> backdrop_pictures;  // pictures with text over them, the same way
+    // The top and foot of each ground that spans all the page's boxes
+    // across (a poster's title banner, logos and all): the text on it
+    // reads as one, apart from the columns under it, whose gutters may
+    // run on through its white.
+    std::vector<float> across_cuts;
     // Those of them floated beside the running text (a photo set to one
     // side of an article's column, the lines on its rows shortened).
     std::vector<rect> floats;
@@ -1609,6 +1615,10 @@ flow_boxes boxes_of(page_model& page, const std::vector<text_line>& free_lines) 
         if (ground(page.drawings[i])) {
             page.drawings[i].behind = true;
             fb.backdrops.push_back(i);
+            if (d.x0 <= fb.all.x0 && d.x1 >= fb.all.x1 && lines_on(d) >= kBannerLines) {
+                fb.across_cuts.push_back(d.y0);
+                fb.across_cuts.push_back(d.y1);
+            }
             fb.behind.add(d);
             if (framed(page.drawings[i])) fb.frames.push_back(d);
         } else if (column_rule(d)) {
@@ -1994,7 +2004,7 @@ std::vector<column_run> order_with_edges(const flow_boxes& fb, const std::vector
             text[k].x0 = std::max(text[k].x0, x0);
         }
     }
-    std::vector<column_run> runs = order_reading(cut, 4.0f, right_to_left, fixed, text);
+    std::vector<column_run> runs = order_reading(cut, 4.0f, right_to_left, fixed, text, fb.across_cuts);
     // Each run holds its labels again where they stand clear of the run
     // beside it on the left; a label over that run's last letter would make
     // the two overlap, and they would read as no columns.

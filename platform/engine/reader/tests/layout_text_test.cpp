@@ -8526,3 +8526,32 @@ TEST(ReadPage, AHighlightOpeningALineLeavesItsParagraphWhole) {
 }
 
 }  // namespace
+
+// A poster's title banner on its ground across the page: a logo at each
+// end, the title and authors centred between them, all clear of the
+// gutters of the three columns under it. Cut at the ground's edges, the
+// banner reads first and whole; uncut, each logo would head the column
+// under it and the title the middle one. A cut a box reaches over parts
+// nothing.
+TEST(OrderReading, ABannerCutAcrossThePageReadsBeforeTheColumnsUnderIt) {
+    std::vector<rect> boxes = {
+        {40, 30, 110, 60},   // 0 left logo's name
+        {230, 20, 370, 50},  // 1 title
+        {250, 60, 350, 70},  // 2 authors
+        {490, 30, 560, 60},  // 3 right logo's name
+    };
+    for (int c = 0; c < 3; c++)
+        for (int i = 0; i < 6; i++) {
+            const float x = 40 + 180 * float(c), y = 90 + 14 * float(i);
+            boxes.push_back({x, y, x + 160, y + 10});
+        }
+    const std::vector<int> order = flat_order(order_reading(boxes, 4.0f, false, {}, {}, {10, 80}));
+    ASSERT_EQ(order.size(), boxes.size());
+    EXPECT_EQ(std::vector<int>(order.begin(), order.begin() + 4), (std::vector<int>{0, 1, 3, 2}));
+    for (int k = 4; k < int(boxes.size()); k++) EXPECT_EQ(order[size_t(k)], k);
+    EXPECT_NE(flat_order(order_reading(boxes)), order);
+    // (A column's line reaching up over the cut: the banner is no band.)
+    boxes[4].y0 = 70;
+    EXPECT_EQ(flat_order(order_reading(boxes, 4.0f, false, {}, {}, {10, 80})),
+              flat_order(order_reading(boxes)));
+}

@@ -240,9 +240,12 @@ struct column_run {
 constexpr char kFixedPitchBox = 1;      // a line set in a fixed-pitch face
 constexpr char kEquationNumberBox = 2;  // a displayed equation's number alone ("(4.10)")
 constexpr char kTableBox = 4;           // a table's box: it holds rows of its own
+// Heights in `cuts` part the page across first (the edges of a banner's
+// ground across the page): what stands between two of them reads on its
+// own, before what stands lower, where no box reaches over the cut.
 std::vector<column_run> order_reading(const std::vector<rect>& boxes, float min_gutter = 4.0f,
                                       bool right_to_left = false, const std::vector<char>& fixed = {},
-                                      const std::vector<rect>& text = {});
+                                      const std::vector<rect>& text = {}, std::vector<float> cuts = {});
 
 // The line's box, no taller than its letters reach over and under its
 // baseline: a tall sign (a big bracket round a formula, an integral, a
