@@ -4587,6 +4587,32 @@ void mark_rules_right(std::vector<text_line>& lines, const std::vector<segment>&
     }
 }
 
+void mark_tiles_right(std::vector<text_line>& lines, const std::vector<rect>& tiles) {
+    auto tile_of = [&](const text_line& l) {
+        const rect* held = nullptr;
+        for (const rect& t : tiles)
+            if (t.x0 <= l.box.x0 + kPieceOverrun && t.x1 >= l.box.x1 - kPieceOverrun &&
+                t.y0 <= l.box.y0 + kPieceOverrun && t.y1 >= l.box.y1 - kPieceOverrun &&
+                (!held || t.width() < held->width()))
+                held = &t;
+        return held;
+    };
+    std::vector<const rect*> on(lines.size());
+    for (size_t i = 0; i < lines.size(); i++) on[i] = lines[i].horizontal ? tile_of(lines[i]) : nullptr;
+    for (size_t i = 0; i < lines.size(); i++) {
+        if (!on[i]) continue;
+        text_line& l = lines[i];
+        const float h = std::max(kLeastHeight, std::min(l.box.height(), on[i]->height()));
+        for (size_t j = 0; j < lines.size(); j++) {
+            const text_line& o = lines[j];
+            const float overlap = std::min(l.box.y1, o.box.y1) - std::max(l.box.y0, o.box.y0);
+            if (on[j] && on[j] != on[i] && on[j]->x0 >= on[i]->x1 - kPieceOverrun &&
+                overlap > kRowOverlap * h && o.box.x0 >= on[i]->x1)
+                l.rule_right = std::min(l.rule_right, on[i]->x1);
+        }
+    }
+}
+
 namespace {
 
 // The indices of `lines`, their pieces read from left to right.

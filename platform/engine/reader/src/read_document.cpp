@@ -2358,6 +2358,13 @@ void build_page(const rd_page& p, int number, font_table& fonts, page_model& pag
     }
     join_labels_over_fields(free_lines, fields);
     mark_rules_right(free_lines, upright);
+    {
+        std::vector<rect> tiles;
+        for (const drawing& d : page.drawings)
+            for (const shape& sh : d.shapes)
+                if (sh.fill && !sh.stroke && !near_white(sh.fill_rgb)) tiles.push_back(sh.box);
+        mark_tiles_right(free_lines, tiles);
+    }
     order_page(free_lines, page, head_boxes);
     join_across_columns(page);
     extract_footnotes(page, fields);

@@ -8555,3 +8555,26 @@ TEST(OrderReading, ABannerCutAcrossThePageReadsBeforeTheColumnsUnderIt) {
     EXPECT_EQ(flat_order(order_reading(boxes, 4.0f, false, {}, {}, {10, 80})),
               flat_order(order_reading(boxes)));
 }
+
+// An infographic's key figures in large type, each centred on a coloured
+// block of its own, closer than a tab's white: the first ends at its
+// block's edge (the row parts there at a tab) where the two stand on two
+// blocks, and not where one ground holds both or none.
+TEST(MarkTilesRight, FiguresOnBlocksOfTheirOwnEndAtTheirBlock) {
+    struct tcase {
+        const char* name;
+        std::vector<rect> tiles;
+        float right;
+    };
+    const tcase cases[] = {
+        {"two blocks", {{40, 50, 230, 150}, {235, 50, 425, 150}}, 230},
+        {"one ground", {{40, 50, 425, 150}}, 1e30f},
+        {"no ground", {}, 1e30f},
+    };
+    for (const tcase& c : cases) {
+        std::vector<text_line> lines = {make_line(U"128 l", 60, 110, 40), make_line(U"62 %", 250, 110, 40)};
+        mark_tiles_right(lines, c.tiles);
+        EXPECT_EQ(lines[0].rule_right, c.right) << c.name;
+        EXPECT_EQ(lines[1].rule_right, 1e30f) << c.name;
+    }
+}

@@ -263,6 +263,12 @@ void mark_field_ends(std::vector<text_line>& lines, const std::vector<rect>& fie
 // heights long.
 void mark_rules_right(std::vector<text_line>& lines, const std::vector<segment>& rules);
 
+// The same for coloured tiles (`tiles`: filled boxes): a line on a tile
+// of its own with another line of its row on the next tile (an
+// infographic's key figures, each on its block) ends at its tile's right
+// edge, so that the row's pieces stand apart at tabs, not at spaces.
+void mark_tiles_right(std::vector<text_line>& lines, const std::vector<rect>& tiles);
+
 // Labels along one row, each ending at a form control with the next label
 // right after that control ("First name [ ] Last name [ ]"), read as one
 // line with a tab before each label after the first, so that the row
