@@ -40,6 +40,7 @@ constexpr float k_side_reach = 2.0f;       // points from a cell's side its rule
 constexpr float k_sign_reach = 10.0f;      // sizes, at most, between a currency sign and its figure
 constexpr size_t k_min_fill_tenths = 5;    // a table fills at least this many tenths of its grid
 constexpr float k_wrap_gap = 0.6f;         // lines of one cell stand at most this many sizes apart
+constexpr float k_rule_under_cap = 0.6f;   // sizes over its baseline a rule over a line stands, at least
 constexpr float k_heading_sizes = 0.25f;   // points the lines of one heading differ in size by, at most
 constexpr float k_stack_gap = 0.25f;       // lines set at single spacing stand at most this many sizes apart
 constexpr float k_wide_space = 0.5f;       // gaps this many sizes wide in every row part columns,
@@ -1125,6 +1126,26 @@ row_fill fill_of(const table& t, const row& r, const std::vector<const text_line
     return f;
 }
 
+// Whether a rule drawn across the words of rows `up` and `down` in
+// [x0, x1] runs between their lines: a sheet's rule under its head row,
+// or between two rows, parts them as rows, however close they stand (a
+// group's label under the heads, a short row under a long one).
+bool ruled_apart(const std::vector<segment>* rules, const row& up, const row& down, float x0, float x1) {
+    if (!rules) return false;
+    float lo = 1e9f, hi = -1e9f;
+    for (const row* r : {&up, &down})
+        for (const word& w : r->words)
+            if (w.box.cx() > x0 && w.box.cx() < x1) {
+                lo = std::min(lo, w.box.x0);
+                hi = std::max(hi, w.box.x1);
+            }
+    if (lo > hi) return false;
+    return std::any_of(rules->begin(), rules->end(), [&](const segment& s) {
+        return s.horizontal() && s.y0 > up.base && s.y0 < down.base - k_rule_under_cap * down.size &&
+               s.x0 <= lo + k_edge_tol && s.x1 >= hi - k_edge_tol;
+    });
+}
+
 // The lines of one heading stacked at single spacing in the heading rows
 // above the first row of figures (rows [0, body) of t), in the same
 // columns, become one cell over those rows. A line in another face than
@@ -1132,7 +1153,8 @@ row_fill fill_of(const table& t, const row& r, const std::vector<const text_line
 // fills, is a row of the body (a statement's opening balance under its
 // bold heads), not the heading's next line.
 void stack_heading_lines(table& t, const std::vector<row>& rows, size_t a, const std::vector<row_fill>& fill,
-                         size_t body, const std::vector<const text_line*>& lines) {
+                         size_t body, const std::vector<const text_line*>& lines,
+                         const std::vector<segment>* rules) {
     auto filled = [&](const table_cell& c) {
         for (int k = c.col; k < c.col + c.col_span; k++)
             if (fill[size_t(c.row)].words[size_t(k)]) return true;
@@ -1172,7 +1194,9 @@ void stack_heading_lines(table& t, const std::vector<row>& rows, size_t a, const
             // (A heading's lines are of one size.)
             if (!d || !filled(*d) || down.box.y0 - up.box.y1 > k_wrap_gap * up.size ||
                 std::fabs(down.size - up.size) > k_heading_sizes ||
-                body_row(size_t(last) + 1, size_t(top.row)))
+                body_row(size_t(last) + 1, size_t(top.row)) ||
+                ruled_apart(rules, up, down, t.col_x[size_t(top.col)],
+                            t.col_x[size_t(top.col + top.col_span)]))
                 break;
             gone[size_t(d - t.cells.data())] = 1;
             last++;
@@ -1336,7 +1360,7 @@ size_t stacked_heading_rows(const table& t, const std::vector<row>& rows, size_t
 // cells are parted alike, at single spacing). The lines of a heading over
 // the figures become one cell over their rows.
 void join_wrapped_rows(table& t, const std::vector<row>& rows, size_t a,
-                       const std::vector<const text_line*>& lines) {
+                       const std::vector<const text_line*>& lines, const std::vector<segment>* rules) {
     size_t nrows = size_t(t.rows()), ncols = size_t(t.cols());
     std::vector<row_fill> fill;
     for (size_t r = 0; r < nrows; r++) fill.push_back(fill_of(t, rows[a + r], lines));
@@ -1356,7 +1380,7 @@ void join_wrapped_rows(table& t, const std::vector<row>& rows, size_t a,
     }
     const bool headed = body < nrows && body >= 2;
     if (headed) {
-        stack_heading_lines(t, rows, a, fill, body, lines);
+        stack_heading_lines(t, rows, a, fill, body, lines, rules);
         span_group_headings(t, rows, a, fill, body);
     }
     std::vector<char> joins(nrows, 0);  // row r + 1 joins row r
@@ -1989,7 +2013,7 @@ bool table_of_run(const std::vector<row>& rows, size_t a, size_t b,
         multi += cells >= 2 ? 1 : 0;
     }
     if (multi * 2 < b - a) return false;
-    join_wrapped_rows(t, rows, a, lines);
+    join_wrapped_rows(t, rows, a, lines, rules);
     if (size_t(t.rows()) == b - a) span_tall_cells(t, rows, a);
     return true;
 }
@@ -2039,7 +2063,8 @@ bool regrid_by_alignment(const table& t, const rect& area, const std::vector<tex
     if (inside.size() > k_max_lines) return false;
     std::vector<row> rows = rows_of(inside);
     if (rows.size() < 2) return false;
-    if (!table_of_run(rows, 0, rows.size(), inside, n) || n.cols() < min_cols) return false;
+    if (!table_of_run(rows, 0, rows.size(), inside, n, nullptr, &t.borders) || n.cols() < min_cols)
+        return false;
     n.col_x.front() = std::min(n.col_x.front(), area.x0);
     n.col_x.back() = std::max(n.col_x.back(), area.x1);
     n.row_y.front() = std::min(n.row_y.front(), area.y0);

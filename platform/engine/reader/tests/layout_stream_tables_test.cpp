@@ -1211,6 +1211,37 @@ TEST(TablesFromAlignment, DrawnTableWithoutColumnRulesTakesTheTextsColumns) {
     EXPECT_FLOAT_EQ(tables[0].box.x0, 30);
 }
 
+// A sheet's head row over a group's label alone on its row ("Sales"), in
+// one face and as close as a heading's lines: the rule drawn under the
+// heads parts them, and the label is a row of its own, no second line of
+// the first head. With no rule between, the two still stack as one head.
+TEST(TablesFromAlignment, ARuleUnderTheHeadsPartsAGroupLabelFromThem) {
+    std::vector<text_line> lines = rows_of_cells({
+        {{U"Category", 40}, {U"Q1", -200}, {U"Q2", -260}, {U"Q3", -320}},
+        {{U"Sales", 40}},
+        {{U"Air travel", 40}, {U"1,287.65", -200}, {U"3,403.81", -260}, {U"4,354.45", -320}},
+        {{U"Rail travel", 40}, {U"3,370.19", -200}, {U"6,617.38", -260}, {U"716.29", -320}},
+        {{U"Hotels", 40}, {U"6,991.75", -200}, {U"1,751.75", -260}, {U"6,236.03", -320}},
+        {{U"Total Sales", 40}, {U"11,649.59", -200}, {U"11,772.94", -260}, {U"11,306.77", -320}},
+    });
+    for (const bool ruled : {true, false}) {
+        SCOPED_TRACE(ruled ? "a rule under the heads" : "no rule");
+        table drawn;
+        drawn.box = {30, 90, 330, 170};
+        drawn.col_x = {30, 330};
+        drawn.row_y = {90, 170};
+        drawn.cells.push_back({0, 0, 1, 1, drawn.box, {}, 0xFFFFFFFF});
+        drawn.borders = {{30, 170, 330, 170, 1, 0}};
+        if (ruled) drawn.borders.push_back({30, 104, 330, 104, 1, 0});
+        std::vector<table> tables = tables_from_alignment(lines, {drawn}, 612);
+        ASSERT_EQ(tables.size(), 1u);
+        const table_cell* head = cell_of(tables[0], lines, U"Category");
+        ASSERT_NE(head, nullptr);
+        EXPECT_EQ(head == cell_of(tables[0], lines, U"Sales"), !ruled);
+        EXPECT_NE(head, cell_of(tables[0], lines, U"Air travel"));
+    }
+}
+
 TEST(TablesFromAlignment, DrawnColumnHoldingFiguresSideBySideIsSplit) {
     // Rules part "Item" from the figures; the figures stand in two columns
     // under one drawn column, with a drawn heading cell over both.
