@@ -1597,6 +1597,24 @@ bool title_between(const std::vector<const text_line*>& inner, const std::vector
     return false;
 }
 
+// Whether every column of t holds words in two of its rows or more.
+bool columns_held_twice(const table& t, const std::vector<text_line>& lines) {
+    const std::vector<rect> words = word_boxes(lines_inside(lines, t.box));
+    for (size_t c = 0; c + 1 < t.col_x.size(); c++) {
+        size_t held = 0;
+        for (size_t r = 0; r + 1 < t.row_y.size() && held < 2; r++)
+            held += std::any_of(words.begin(), words.end(),
+                                [&](const rect& w) {
+                                    return w.cx() >= t.col_x[c] && w.cx() <= t.col_x[c + 1] &&
+                                           w.cy() >= t.row_y[r] && w.cy() <= t.row_y[r + 1];
+                                })
+                        ? 1
+                        : 0;
+        if (held < 2) return false;
+    }
+    return true;
+}
+
 // A table over the region between the rules h[i] (top) and h[j] (bottom),
 // or none when its text does not fall into two columns and two rows.
 bool table_between(const std::vector<segment>& h, size_t i, size_t j, const std::vector<text_line>& lines,
@@ -2052,9 +2070,14 @@ std::vector<table> tables_from_hrules(const std::vector<segment>& rules, const s
             // closes the table; so does a nearer one whose rows keep as
             // many where the farther table does not keep theirs (totals'
             // labels and a note under the rows move its bounds).
+            // (A nearer table's columns count only where each holds words
+            // in two of its rows: the white of one row whose cells wrap,
+            // ruled off under it, parts the words of a name or a date as
+            // much as it parts the cells.)
             for (size_t f = k; f-- > 0;) {
                 table nearer;
                 if (table_between(h, i, same[f], lines, boxed, nearer, marks) &&
+                    columns_held_twice(nearer, lines) &&
                     (nearer.col_x.size() > t.col_x.size() ||
                      (nearer.col_x.size() == t.col_x.size() && !keeps_columns(nearer, t, lines)))) {
                     t = std::move(nearer);

@@ -916,6 +916,35 @@ TEST(TablesFromHrules, LineItemsRuledUnderEveryRowOverAFooterRule) {
     }
 }
 
+// A task list ruled under every row, its first row's cells wrapping and a
+// name in it set a column gap apart ("S.  Novak"): that one row, ruled off
+// under it, would read as a table of more columns than the whole list
+// keeps, yet its columns hold one row's words each. The list is one table
+// down to its last rule.
+TEST(TablesFromHrules, AWrappedFirstRowClosesNoTableOfItsOwn) {
+    std::vector<segment> rules = {{50, 100, 420, 100, 0.5f, 0}, {50, 128, 420, 128, 0.5f, 0}};
+    std::vector<text_line> lines = {make_line(U"T-02", 55, 111),
+                                    make_line(U"Information design and", 85, 111),
+                                    make_line(U"S.", 230, 111),
+                                    make_line(U"Novak", 248, 111),
+                                    make_line(U"Agreed with the board", 300, 111),
+                                    make_line(U"navigation", 85, 123),
+                                    make_line(U"after two rounds.", 300, 123)};
+    for (int r = 0; r < 4; r++) {
+        const float base = 139 + 14.0f * float(r);
+        lines.push_back(make_line(U"T-03", 55, base));
+        lines.push_back(make_line(U"Visual design", 85, base));
+        lines.push_back(make_line(U"Ann Ruiz", 230, base));
+        lines.push_back(make_line(U"Approved.", 300, base));
+        rules.push_back({50, base + 3, 420, base + 3, 0.5f, 0});
+    }
+    const std::vector<table> tables = tables_from_hrules(rules, lines, {}, 800);
+    ASSERT_EQ(tables.size(), 1u);
+    EXPECT_NEAR(tables[0].box.y0, 100, 1);
+    EXPECT_NEAR(tables[0].box.y1, rules.back().y0, 1);
+    EXPECT_EQ(tables[0].cols(), 4);
+}
+
 // Two tables side by side, each ruled across under every row at the same
 // heights as the other: each is a table of its own (the left one no longer
 // takes the right one's rules with its own).
