@@ -2185,6 +2185,101 @@ bool take_title_band(const std::vector<text_line>& lines, const std::vector<shap
     return false;
 }
 
+constexpr size_t k_head_grounds_most = 48;  // grounds past this many over a grid are a drawing's
+constexpr float k_grounds_cover = 0.97f;    // of the head's band its grounds cover, at least
+
+// The heads of a grid set on grounds of one colour that tile a band right
+// over its top, their sides on its column bounds, in rows of their own (a
+// web page's table head: a group's head over the heads of its columns,
+// heads down both rows beside them): each ground is a head cell, spanning
+// the columns and rows it is drawn over. A group's head crosses the bounds
+// of the columns it spans, which no row of heads read by its words may.
+bool take_ground_heads(const std::vector<text_line>& lines, const std::vector<shape>& shapes, table& t,
+                       const std::vector<table>& others) {
+    if (t.borders.empty() || t.cols() < 2) return false;
+    auto bound_at = [&](const std::vector<float>& bounds, float v) {
+        for (size_t k = 0; k < bounds.size(); k++)
+            if (std::fabs(bounds[k] - v) <= k_tol) return int(k);
+        return -1;
+    };
+    // The grounds standing on the grid's top, then on those, upwards.
+    std::vector<rect> grounds;
+    std::vector<float> feet{t.box.y0};
+    uint32_t rgb = 0;
+    for (bool grown = true; grown && grounds.size() <= k_head_grounds_most;) {
+        grown = false;
+        for (const shape& s : shapes) {
+            const rect& b = s.box;
+            if (!plain_rectangle(s) || b.x0 < t.box.x0 - k_tol || b.x1 > t.box.x1 + k_tol ||
+                bound_at(feet, b.y1) < 0 || bound_at(t.col_x, b.x0) < 0 || bound_at(t.col_x, b.x1) < 0 ||
+                (!grounds.empty() && (s.fill_rgb & 0xFFFFFF) != rgb) ||
+                std::any_of(grounds.begin(), grounds.end(), [&](const rect& g) {
+                    return std::fabs(g.x0 - b.x0) <= k_tol && std::fabs(g.y0 - b.y0) <= k_tol;
+                }))
+                continue;
+            rgb = s.fill_rgb & 0xFFFFFF;
+            grounds.push_back(b);
+            if (bound_at(feet, b.y0) < 0) feet.push_back(b.y0);
+            grown = true;
+        }
+    }
+    if (grounds.size() < 2 || grounds.size() > k_head_grounds_most) return false;
+    std::sort(feet.begin(), feet.end());
+    if (feet.size() < 2 || feet.size() > k_head_lines + 1) return false;
+    // They tile the band from side to side, each of its rows a line of
+    // heads at least, with no other text in it.
+    const rect band{t.box.x0, feet.front(), t.box.x1, t.box.y0};
+    float covered = 0;
+    for (const rect& g : grounds) covered += g.width() * g.height();
+    if (covered < k_grounds_cover * band.width() * band.height() ||
+        covered > (2 - k_grounds_cover) * band.width() * band.height())
+        return false;
+    size_t inside = 0;
+    for (const text_line& l : lines) {
+        if (l.glyphs.empty() || l.box.cx() < band.x0 || l.box.cx() > band.x1 || l.box.cy() < band.y0 ||
+            l.box.cy() > band.y1)
+            continue;
+        if (std::none_of(grounds.begin(), grounds.end(), [&](const rect& g) {
+                return l.box.x0 >= g.x0 - k_tol && l.box.x1 <= g.x1 + k_tol && l.box.cy() > g.y0 &&
+                       l.box.cy() < g.y1;
+            }))
+            return false;
+        inside++;
+    }
+    if (inside < feet.size() - 1) return false;
+    if (std::any_of(others.begin(), others.end(), [&](const table& o) {
+            return &o != &t && o.box.x0 < band.x1 && o.box.x1 > band.x0 && o.box.y0 < band.y1 &&
+                   o.box.y1 > band.y0;
+        }))
+        return false;
+    const int rows = int(feet.size()) - 1;
+    std::vector<float> row_y(feet.begin(), feet.end() - 1);
+    row_y.push_back(t.box.y0);
+    std::vector<table_cell> cells;
+    for (const rect& g : grounds) {
+        table_cell c;
+        c.row = bound_at(row_y, g.y0);
+        c.row_span = bound_at(row_y, g.y1) - c.row;
+        c.col = bound_at(t.col_x, g.x0);
+        c.col_span = bound_at(t.col_x, g.x1) - c.col;
+        if (c.row < 0 || c.row_span < 1 || c.col < 0 || c.col_span < 1) return false;
+        c.box = {t.col_x[size_t(c.col)], row_y[size_t(c.row)], t.col_x[size_t(c.col + c.col_span)],
+                 row_y[size_t(c.row + c.row_span)]};
+        cells.push_back(std::move(c));
+    }
+    std::sort(cells.begin(), cells.end(), [](const table_cell& a, const table_cell& b) {
+        return a.row != b.row ? a.row < b.row : a.col < b.col;
+    });
+    for (table_cell& c : t.cells) {
+        c.row += rows;
+        cells.push_back(std::move(c));
+    }
+    t.cells = std::move(cells);
+    t.row_y.insert(t.row_y.begin(), row_y.begin(), row_y.end() - 1);
+    t.box.y0 = band.y0;
+    return true;
+}
+
 }  // namespace
 
 void take_band_row_over_rules(const std::vector<text_line>& lines, const std::vector<shape>& shapes, table& t,
@@ -2200,7 +2295,7 @@ void take_head_row_over_grid(const std::vector<text_line>& lines, const std::vec
     if (t.borders.empty()) return;
     if (t.col_x.size() < 4 || !head_row_over(lines, t, false, col_x, used, top) ||
         std::count(used.begin(), used.end(), 1) != long(used.size())) {
-        take_title_band(lines, shapes, t, others);
+        if (!take_ground_heads(lines, shapes, t, others)) take_title_band(lines, shapes, t, others);
         return;
     }
     // The band the heads stand on, down to the grid's top, is the row;

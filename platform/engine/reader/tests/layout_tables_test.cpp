@@ -916,6 +916,50 @@ TEST(TablesFromHrules, LineItemsRuledUnderEveryRowOverAFooterRule) {
     }
 }
 
+// A web page's table head over a ruled grid: heads on grounds of one
+// colour tiling two rows, a quarter's head over its two columns' heads,
+// "Region" and "Channel" down both rows. The grounds are the head's
+// cells, spanning as drawn; with one of them missing the band is no head.
+TEST(TablesFromRules, HeadsOnGroundsSpanningRowsAndColumnsOverAGrid) {
+    const std::vector<rect> grounds = {{50, 60, 120, 100},
+                                       {120, 60, 200, 100},
+                                       {200, 60, 400, 80},
+                                       {200, 80, 300, 100},
+                                       {300, 80, 400, 100}};
+    std::vector<text_line> lines = {make_line(U"Region", 55, 84), make_line(U"Channel", 125, 84),
+                                    make_line(U"Q1 2025", 270, 74), make_line(U"Units", 230, 94),
+                                    make_line(U"Revenue", 320, 94)};
+    for (int r = 0; r < 3; r++) {
+        const float base = 114 + 20.0f * float(r);
+        lines.push_back(make_line(U"North", 55, base));
+        lines.push_back(make_line(U"Web shop", 125, base));
+        lines.push_back(make_line(U"3,120", 260, base));
+        lines.push_back(make_line(U"412,880.00", 340, base));
+    }
+    for (const bool whole : {true, false}) {
+        SCOPED_TRACE(whole ? "the grounds tile the band" : "one ground missing");
+        std::vector<shape> shapes;
+        for (size_t k = 0; k < grounds.size(); k++)
+            if (whole || k != 1) shapes.push_back(cornered_box(grounds[k], 0x1F4E79));
+        std::vector<table> tables =
+            tables_from_rules(grid_rules({50, 120, 200, 300, 400}, {100, 120, 140, 160}));
+        ASSERT_EQ(tables.size(), 1u);
+        take_head_row_over_grid(lines, shapes, tables[0], tables);
+        const table& t = tables[0];
+        EXPECT_FLOAT_EQ(t.box.y0, whole ? 60 : 100);
+        EXPECT_EQ(t.rows(), whole ? 5 : 3);
+        if (!whole) continue;
+        ASSERT_EQ(t.cells.size(), 5u + 12u);
+        const table_cell &region = t.cells[0], &quarter = t.cells[2];
+        EXPECT_EQ(region.row_span, 2);
+        EXPECT_EQ(region.col_span, 1);
+        EXPECT_EQ(quarter.col, 2);
+        EXPECT_EQ(quarter.col_span, 2);
+        EXPECT_EQ(quarter.row_span, 1);
+        EXPECT_EQ(t.cells[5].row, 2);  // the grid's first row under them
+    }
+}
+
 // A task list ruled under every row, its first row's cells wrapping and a
 // name in it set a column gap apart ("S.  Novak"): that one row, ruled off
 // under it, would read as a table of more columns than the whole list

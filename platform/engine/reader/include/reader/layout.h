@@ -733,8 +733,10 @@ bool boxes_joined_by_lines(const table& t, const std::vector<shape>& shapes,
 // A row of column heads set right over a ruled grid on a band of colour
 // of its own (one of `shapes`, which bounds the row) or each on a shaded
 // paragraph within its cell's padding, unruled, one head inside each
-// column, is the grid's first row. Not where the heads stand in one of
-// `others`.
+// column, is the grid's first row. Heads on grounds of one colour that
+// tile rows of their own over the grid, their sides on its column bounds,
+// are its first rows, each ground a cell spanning as drawn. Not where the
+// heads stand in one of `others`.
 void take_head_row_over_grid(const std::vector<text_line>& lines, const std::vector<shape>& shapes, table& t,
                              const std::vector<table>& others);
 
