@@ -52,9 +52,16 @@ bool numbers_lines(const std::vector<text_line>& lines, const std::vector<size_t
     for (size_t i : edge) on_edge[i] = 1;
     // Nothing else on the page reaches into the strip: a list's numbers
     // stand under the text's own edge, line numbers out in the margin.
-    for (size_t i = 0; i < lines.size(); i++)
-        if (!on_edge[i] && lines[i].box.x0 < strip.x1 + clear && lines[i].box.x1 > strip.x0 - clear)
-            return false;
+    // Numbers counting every few lines may have a line right across their
+    // strip over or under them: a running head or a title over both columns
+    // whose gutter they stand in.
+    for (size_t i = 0; i < lines.size(); i++) {
+        const rect& b = lines[i].box;
+        if (on_edge[i] || b.x0 >= strip.x1 + clear || b.x1 <= strip.x0 - clear) continue;
+        const bool across = b.x0 < strip.x0 - clear && b.x1 > strip.x1 + clear;
+        if (step > 1 && across && (b.y1 <= strip.y0 || b.y0 >= strip.y1)) continue;
+        return false;
+    }
     // Numbers counting every few lines count lines; a number with its row
     // left blank numbers a line, not an item; so does a run where every
     // row of text beside it has its number.

@@ -7781,7 +7781,8 @@ namespace {
 // running text from x 72: a pleading's numbered rows, some left blank, or a
 // draft numbered every fifth line, stand apart from the text (each would
 // run into its row's line); a list's numbers, with wrapped lines between
-// them, and numbers under a line that reaches into their strip stay text.
+// them, and numbers under a line that reaches into their strip stay text,
+// unless they count every few lines and the line runs right across.
 TEST(ReadPage, LineNumbersDownTheMarginStandApartFromTheText) {
     const std::string text = "Body text of the pleading runs along this numbered row here";
     struct test_case {
@@ -7798,6 +7799,7 @@ TEST(ReadPage, LineNumbersDownTheMarginStandApartFromTheText) {
         {"every fifth line", 5, 25, 5, 12, 25, false, false, 5},
         {"a list's numbers", 1, 6, 1, 28, 0, true, false, 0},
         {"a heading in their strip", 1, 8, 1, 24, 5, false, true, 0},
+        {"every fifth line under a heading across", 5, 25, 5, 12, 25, false, true, 5},
         {"too few", 1, 4, 1, 24, 2, false, false, 0},
     };
     for (const test_case& c : cases) {
@@ -7833,35 +7835,42 @@ TEST(ReadPage, LineNumbersDownTheMarginStandApartFromTheText) {
 
 // A patent's numbers every fifth line, centred in the gutter between its
 // two columns (one digit or two: no edge of theirs is one), stand apart
-// too: the columns read one after the other, no number in their text.
+// too, also under the running head across both columns: the columns read
+// one after the other, no number in their text.
 TEST(ReadPage, LineNumbersCentredInTheGutterStandApart) {
-    const std::string left = "Left side text of the first column", right = "Right side text of the other one";
-    std::string content;
-    const float top = 700, pitch = 12;
-    for (int r = 0; r < 25; r++) {
-        content += courier_line(left, 72, top - pitch * float(r));
-        content += courier_line(right, 324, top - pitch * float(r));
+    for (const bool head : {false, true}) {
+        SCOPED_TRACE(head ? "under a running head" : "alone");
+        const std::string left = "Left side text of the first column",
+                          right = "Right side text of the other one";
+        std::string content;
+        const float top = 700, pitch = 12;
+        if (head) content += courier_line("EP 3 912 447 A1 running head", 222, top + 40);
+        for (int r = 0; r < 25; r++) {
+            content += courier_line(left, 72, top - pitch * float(r));
+            content += courier_line(right, 324, top - pitch * float(r));
+        }
+        for (int n = 5; n <= 25; n += 5) {
+            const std::string number = std::to_string(n);
+            content += courier_line(number, 306 - 3 * float(number.size()), top - pitch * float(n - 1));
+        }
+        document_model doc;
+        ASSERT_NO_FATAL_FAILURE(read_courier_page(content, doc));
+        ASSERT_EQ(doc.pages.size(), 1u);
+        size_t taken = 0;
+        std::string text;
+        for (const flow_item& f : doc.pages[0].flow) {
+            if (f.kind != flow_kind::paragraph) continue;
+            const paragraph& p = doc.pages[0].paragraphs[size_t(f.index)];
+            const std::string s = ascii(joined_glyphs(p));
+            if (p.line_numbers)
+                taken += p.lines.size();
+            else if (s.find("running head") == std::string::npos)
+                text += s + "\n";
+        }
+        EXPECT_EQ(taken, 5u);
+        EXPECT_EQ(text.find_first_of("0123456789"), std::string::npos) << text;
+        EXPECT_LT(text.rfind("Left side"), text.find("Right side")) << text;
     }
-    for (int n = 5; n <= 25; n += 5) {
-        const std::string number = std::to_string(n);
-        content += courier_line(number, 306 - 3 * float(number.size()), top - pitch * float(n - 1));
-    }
-    document_model doc;
-    ASSERT_NO_FATAL_FAILURE(read_courier_page(content, doc));
-    ASSERT_EQ(doc.pages.size(), 1u);
-    size_t taken = 0;
-    std::string text;
-    for (const flow_item& f : doc.pages[0].flow) {
-        if (f.kind != flow_kind::paragraph) continue;
-        const paragraph& p = doc.pages[0].paragraphs[size_t(f.index)];
-        if (p.line_numbers)
-            taken += p.lines.size();
-        else
-            text += ascii(joined_glyphs(p)) + "\n";
-    }
-    EXPECT_EQ(taken, 5u);
-    EXPECT_EQ(text.find_first_of("0123456789"), std::string::npos) << text;
-    EXPECT_LT(text.rfind("Left side"), text.find("Right side")) << text;
 }
 
 }  // namespace
