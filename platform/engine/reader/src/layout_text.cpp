@@ -6311,6 +6311,16 @@ std::vector<text_line> take_page_heads(std::vector<text_line>& lines, const std:
             for (size_t k = 1; k < band.size(); k++)
                 bridged[k] = bridged[k] || (l.x0 < lines[band[k]].box.x0 && l.x1 > lines[band[k - 1]].box.x1);
         }
+        // A piece over nothing at all is no column's first line: a head's
+        // page number over the column a patent's last page leaves empty.
+        for (size_t k = 1; k < band.size(); k++) {
+            const rect& piece = lines[band[k]].box;
+            bool over = false;
+            for (size_t i = 0; i < lines.size() && !over; i++)
+                over = !in[i] && !lines[i].glyphs.empty() && lines[i].box.x0 < piece.x1 &&
+                       lines[i].box.x1 > piece.x0;
+            bridged[k] = bridged[k] || !over;
+        }
         const bool boxed =
             std::any_of(shapes.begin(), shapes.end(), [&](const shape& s) { return box_round(s, box); });
         // A foot under columns side by side (a browser's address and page

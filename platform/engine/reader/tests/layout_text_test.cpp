@@ -6062,9 +6062,9 @@ TEST(ExtractFootnotes, AffiliationMarksAreNoNotesReferences) {
 }
 
 // The page's edge bands that stay out of the tables: a head of pieces
-// over a body that runs across the white between them, apart from the
-// body by a blank line, in the page's head zone, in no drawn box; a foot
-// likewise.
+// over a body that runs across the white between them (or over nothing at
+// all), apart from the body by a blank line, in the page's head zone, in
+// no drawn box; a foot likewise.
 TEST(TakePageHeads, WhichEdgeLinesAreTaken) {
     std::vector<text_line> body;
     for (int k = 0; k < 4; k++)
@@ -6172,6 +6172,11 @@ TEST(TakePageHeads, WhichEdgeLinesAreTaken) {
           make_line(U"left text", 72, 80), make_line(U"right text", 320, 80)},
          {},
          {}},
+        {"a head over the left column alone, the right one left empty",
+         {make_line(U"3", 72, 45), make_line(U"EP 3 912 447 A1", 270, 45), make_line(U"4", 540, 45),
+          make_line(U"the left column's text", 72, 80), make_line(U"the left column's text", 72, 92)},
+         {},
+         {"3", "EP 3 912 447 A1", "4"}},
         {"a foot under the body's ground, close to its last line",
          grounded,
          {body_ground},
