@@ -10,6 +10,7 @@ namespace reader {
 namespace {
 
 constexpr size_t kLeastNumbers = 5;    // numbers in a run, at least
+constexpr int kFewStep = 5;            // what fewer numbers count by, each a multiple of it
 constexpr size_t kMostDigits = 3;      // digits of one number, at most
 constexpr int kMostStep = 10;          // a run counts every line, or every few at most
 constexpr float kSameEdge = 2.0f;      // points the numbers' right edges may stray
@@ -84,13 +85,49 @@ bool numbers_lines(const std::vector<text_line>& lines, const std::vector<size_t
     return true;
 }
 
+// Whether numbers too few to show their count (the last lines of a page
+// numbered every fifth, a short last page's one number) number lines:
+// multiples of five counting by five, each beside a line of its row, out
+// in the margin past all the page's other text on that side, amid it.
+bool few_number_lines(const std::vector<text_line>& lines, const std::vector<size_t>& run) {
+    std::vector<char> in_run(lines.size(), 0);
+    rect strip = lines[run.front()].box;
+    float size = 0;
+    for (size_t k = 0; k < run.size(); k++) {
+        const int n = number_of(lines[run[k]]);
+        if (n <= 0 || n % kFewStep != 0 || (k && n - number_of(lines[run[k - 1]]) != kFewStep)) return false;
+        in_run[run[k]] = 1;
+        strip.add(lines[run[k]].box);
+        size = std::max(size, lines[run[k]].size());
+    }
+    const float clear = kStripClearEm * std::max(1.0f, size);
+    // Text runs on over and under them: a folio out in the margin beside
+    // its running head is the page's first line.
+    bool left = true, right = true, over = false, under = false;
+    for (size_t j = 0; j < lines.size(); j++) {
+        if (in_run[j] || lines[j].glyphs.empty()) continue;
+        left = left && lines[j].box.x0 >= strip.x1 + clear;
+        right = right && lines[j].box.x1 <= strip.x0 - clear;
+        over = over || lines[j].box.cy() < strip.y0;
+        under = under || lines[j].box.cy() > strip.y1;
+    }
+    if ((!left && !right) || !over || !under) return false;
+    for (size_t i : run) {
+        bool beside = false;
+        for (size_t j = 0; j < lines.size() && !beside; j++)
+            beside = !in_run[j] && same_row(lines[i].box, lines[j].box);
+        if (!beside) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::vector<text_line> take_line_numbers(std::vector<text_line>& lines) {
     std::vector<size_t> cands;
     for (size_t i = 0; i < lines.size(); i++)
         if (number_of(lines[i]) >= 0) cands.push_back(i);
-    if (cands.size() < kLeastNumbers) return {};
+    if (cands.empty()) return {};
     std::vector<char> taken(lines.size(), 0);
     bool any = false;
     // Numbers set flush right on one edge (a margin's), or centred on one
@@ -106,9 +143,15 @@ std::vector<text_line> take_line_numbers(std::vector<text_line>& lines) {
             while (to < free.size() && key(free[to]) - key(free[to - 1]) <= kSameEdge) to++;
             std::vector<size_t> edge(free.begin() + long(from), free.begin() + long(to));
             from = to;
-            if (edge.size() < kLeastNumbers) continue;
             std::sort(edge.begin(), edge.end(),
                       [&](size_t a, size_t b) { return lines[a].baseline < lines[b].baseline; });
+            if (edge.size() < kLeastNumbers) {
+                if (!centred && few_number_lines(lines, edge)) {
+                    for (size_t i : edge) taken[i] = 1;
+                    any = true;
+                }
+                continue;
+            }
             // Runs counting up by one step, each number on a lower row.
             for (size_t s = 0; s < edge.size();) {
                 std::vector<size_t> run{edge[s]};

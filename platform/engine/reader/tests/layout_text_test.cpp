@@ -7787,7 +7787,8 @@ namespace {
 // draft numbered every fifth line, stand apart from the text (each would
 // run into its row's line); a list's numbers, with wrapped lines between
 // them, and numbers under a line that reaches into their strip stay text,
-// unless they count every few lines and the line runs right across.
+// unless they count every few lines and the line runs right across. A
+// page's last few numbers every fifth line number lines too, beside them.
 TEST(ReadPage, LineNumbersDownTheMarginStandApartFromTheText) {
     const std::string text = "Body text of the pleading runs along this numbered row here";
     struct test_case {
@@ -7806,6 +7807,10 @@ TEST(ReadPage, LineNumbersDownTheMarginStandApartFromTheText) {
         {"a heading in their strip", 1, 8, 1, 24, 5, false, true, 0},
         {"every fifth line under a heading across", 5, 25, 5, 12, 25, false, true, 5},
         {"too few", 1, 4, 1, 24, 2, false, false, 0},
+        {"a short last page's fifth line", 5, 5, 5, 12, 7, false, false, 1},
+        {"its last two every fifth line", 5, 10, 5, 12, 11, false, false, 2},
+        {"a fifth row's number alone on its row", 5, 5, 5, 12, 3, false, false, 0},
+        {"a fifth row's number beside the last line", 5, 5, 5, 12, 5, false, false, 0},
     };
     for (const test_case& c : cases) {
         SCOPED_TRACE(c.name);
