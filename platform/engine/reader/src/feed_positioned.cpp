@@ -692,6 +692,77 @@ std::vector<int> set_apart(const page_model& page) {
     return out;
 }
 
+std::vector<int> set_apart_in_columns(const page_model& page) {
+    const std::vector<int> held = set_apart(page);
+    const std::vector<int> turned = turned_apart(page);
+    if (held.empty() && turned.empty()) return {};
+    // The columns of the page, each as high as what its zone holds: the
+    // zones the page makes with the labels floating, and those it makes as
+    // it flows without them. (A drawing at a zone's head may be anchored
+    // before the zone opens: its place on the page tells.)
+    std::vector<rect> columns;
+    auto add_columns = [&](const page_model& p, const std::vector<page_columns>& zones) {
+        for (const page_columns& z : zones) {
+            rect span;
+            for (size_t k = z.first; k < z.last && k < p.flow.size(); k++)
+                span.add(flow_item_box(p, p.flow[k]));
+            for (size_t c = 0; c < z.lefts.size() && c < z.rights.size() && !span.empty(); c++)
+                columns.push_back({z.lefts[c], span.y0, z.rights[c], span.y1});
+        }
+    };
+    add_columns(page, column_zones(page, held));
+    const page_model lean = without_apart(page, held);
+    add_columns(lean, column_zones(lean));
+    auto column_of = [&](const rect& r) -> const rect* {
+        for (const rect& c : columns)
+            if (r.x0 >= c.x0 - kApartSlack && r.x1 <= c.x1 + kApartSlack && r.cy() >= c.y0 && r.cy() <= c.y1)
+                return &c;
+        return nullptr;
+    };
+    // What a label may belong to, as set_apart takes it: the flow's
+    // drawings, and the pictures behind (whose labels keep to the flow).
+    struct holder {
+        rect box;
+        const rect* column;  // the drawing's, or none
+    };
+    std::vector<holder> holders;
+    for (const flow_item& f : page.flow)
+        if (f.kind == flow_kind::drawing && f.index >= 0 && size_t(f.index) < page.drawings.size() &&
+            !page.drawings[size_t(f.index)].shapes.empty())
+            holders.push_back(
+                {page.drawings[size_t(f.index)].box, column_of(page.drawings[size_t(f.index)].box)});
+    for (const picture& pic : page.pictures)
+        if (pic.behind) holders.push_back({pic.rotation != 0 ? pic.frame : pic.box, nullptr});
+    auto apart = [](const rect& a, const rect& b) {
+        return std::hypot(std::max({0.0f, a.x0 - b.x1, b.x0 - a.x1}),
+                          std::max({0.0f, a.y0 - b.y1, b.y0 - a.y1}));
+    };
+    std::vector<char> taken(page.paragraphs.size(), 0);
+    for (int i : held) {
+        // The label's figure: the holder nearest to it (an axis label
+        // stands outside its chart's frame).
+        const rect& box = page.paragraphs[size_t(i)].box;
+        const holder* nearest = nullptr;
+        for (const holder& h : holders)
+            if (!nearest || apart(box, h.box) < apart(box, nearest->box)) nearest = &h;
+        if (nearest && nearest->column) taken[size_t(i)] = 1;
+    }
+    // A turned line beside such a drawing in its column (its axis title up
+    // its side) goes with it: set level, it took a line of the column.
+    for (int i : turned) {
+        const rect& box = page.paragraphs[size_t(i)].box;
+        for (const holder& h : holders)
+            if (h.column && column_of(box) == h.column && box.cy() >= h.box.y0 && box.cy() <= h.box.y1)
+                taken[size_t(i)] = 1;
+    }
+    std::vector<int> out;
+    for (const flow_item& f : page.flow)
+        if (f.kind == flow_kind::paragraph && f.index >= 0 && size_t(f.index) < taken.size() &&
+            taken[size_t(f.index)])
+            out.push_back(f.index);
+    return out;
+}
+
 page_model without_apart(const page_model& page, const std::vector<int>& apart) {
     page_model lean = page;
     lean.flow.clear();

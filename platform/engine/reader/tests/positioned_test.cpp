@@ -1351,6 +1351,60 @@ TEST(TurnedText, TurnedLinesJoinIntoTheirParagraphs) {
     }
 }
 
+// A chart with its labels and its axis title turned up its side, on a page
+// of two columns or of one: of the text set apart or turned, the labels and
+// the title stand in a column (a reading without text boxes sets them apart
+// all the same) where the chart stands in the left column; not where it
+// reaches over both, nor on a page of one column.
+TEST(SetApart, InColumnsOnlyTheLabelsOfAChartInOneColumn) {
+    const struct {
+        bool columns;
+        float chart_right;
+        bool in_column;
+    } cases[] = {{true, 290, true}, {true, 530, false}, {false, 290, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.columns << " " << c.chart_right);
+        const float right = c.columns ? 300 : 540;
+        std::vector<std::pair<paragraph, int>> runs;
+        for (int k = 0; k < 2; k++)
+            runs.push_back({reader::testing::para_at(72, right, 100 + 50 * float(k), 3), 0});
+        page_model page = reader::testing::page_of_runs(runs);
+        drawing chart;
+        chart.box = {80, 200, c.chart_right, 330};
+        shape frame;
+        frame.stroke = true;
+        frame.box = chart.box;
+        chart.shapes = {frame, frame};
+        page.drawings.push_back(chart);
+        page.flow.push_back({flow_kind::drawing, 0, 0});
+        std::vector<int> labels;
+        for (int k = 0; k < 6; k++) {
+            labels.push_back(int(page.paragraphs.size()));
+            page.flow.push_back({flow_kind::paragraph, labels.back(), 0});
+            paragraph label = para(U"0.5", 100 + 30 * float(k), 260, {72, 72, right, 720});
+            label.in_column = true;
+            page.paragraphs.push_back(label);
+        }
+        auto add = [&](paragraph p, int run) {
+            page.flow.push_back({flow_kind::paragraph, int(page.paragraphs.size()), run});
+            page.text_box.add(p.box);
+            page.paragraphs.push_back(std::move(p));
+        };
+        const int title = int(page.paragraphs.size());
+        add(turned_paragraph({turned_line(U"Gain (dB)", 270, 70, 300)}), 0);
+        for (int k = 0; k < 2; k++) add(reader::testing::para_at(72, right, 350 + 50 * float(k), 3), 0);
+        // The right column beside the chart, or above and under it where the chart reaches over.
+        if (c.columns)
+            for (const float y : {100.0f, 150.0f, 200.0f, 250.0f, 300.0f, 350.0f, 400.0f})
+                if (c.chart_right < 312 || y + 36 < 200 || y > 330)
+                    add(reader::testing::para_at(312, 540, y, 3), 1);
+        ASSERT_EQ(set_apart(page), labels);
+        std::vector<int> taken = labels;
+        taken.push_back(title);
+        EXPECT_EQ(set_apart_in_columns(page), c.in_column ? taken : std::vector<int>{});
+    }
+}
+
 // Only paragraphs whose every line has one quarter or half turn stand
 // apart, and they do on a page with nothing else.
 TEST(TurnedText, TurnedParagraphsStandApartEvenAlone) {

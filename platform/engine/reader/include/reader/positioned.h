@@ -88,6 +88,14 @@ std::vector<text_box_plan> plan_text_boxes(const page_model& page, int64_t& link
 // the flow's order.
 std::vector<int> set_apart(const page_model& page);
 
+// Of those, the labels of a drawing standing in one column of a zone of
+// columns (a chart in one of two columns side by side), with the turned
+// lines beside it there (turned_apart; its axis title up its side). A
+// reading without text boxes keeps the rest in its flow; in a column each
+// label took a line of its own under the drawing's room, and the column
+// ran longer than the page's. In the flow's order.
+std::vector<int> set_apart_in_columns(const page_model& page);
+
 // The labels a paragraph set apart on `holder` ran together across it (a
 // chart's value axis and its legend read as one row, or one line under
 // the other): each line, and each piece of a line its tabs part, a
