@@ -155,6 +155,9 @@ class StoryBuilder {
     // The texts of the text boxes of `shapes`, each its story's part.
     long write_text_boxes(c_area** areas, long count, ShapeDocument& shapes);
     long write_table(const uint8_t* object);
+    // Whether section `index` (from 0) has columns and the section after it
+    // the same paper.
+    bool columns_end_on_page(size_t index) const;
     long flush();
     void append(char16_t c);
     void end_paragraph(char16_t mark, const Bytes& grpprl, bool in_cell, ParagraphList list = {});
@@ -845,6 +848,16 @@ long StoryBuilder::write_box_frames(const uint8_t* object) {
     return rc;
 }
 
+bool StoryBuilder::columns_end_on_page(size_t index) const {
+    std::vector<SectionColumn> columns;
+    int32_t gap = 0;
+    section_columns(cb_, doc_, index, &columns, &gap);
+    if (columns.size() < 2) return false;
+    const PageSetup here = read_page_setup(cb_, doc_, section_page(cb_, doc_, index));
+    const PageSetup next = read_page_setup(cb_, doc_, section_page(cb_, doc_, index + 1));
+    return here.width == next.width && here.height == next.height;
+}
+
 long StoryBuilder::write_frames_ahead(const AreaText& a, long from, long to) {
     long end = from;
     while (end < to && a.text[end] != '\r') ++end;
@@ -958,8 +971,14 @@ long StoryBuilder::write_object(const AreaText& a, const uint8_t* object, uint8_
                 // A page break right before a continuous section
                 // break makes the section start on a new page (a
                 // reader does not move a section's mark alone).
+                // Columns that end at the page break end their section on
+                // their page instead, where a reader balances them as the
+                // page has them (a slide's two columns of a few lines
+                // each); at a new page's start it fills the first to the
+                // page's foot. The break then opens the next section's
+                // first paragraph, on the same paper.
                 int kind = static_cast<int>(tv::read_i64_le(object + c_object::kDateTimeOff));
-                if (page_break_before_ && kind <= 1) {
+                if (page_break_before_ && kind <= 1 && !columns_end_on_page(section_)) {
                     kind = 2;
                     page_break_before_ = false;
                 }

@@ -452,6 +452,40 @@ TEST_F(Writer, AContinuousSectionAfterATableStaysOnThePage) {
     EXPECT_EQ(boxes.find("<page", boxes.find("<page") + 1), std::string::npos) << boxes;
 }
 
+// Columns that end at a page break end their section on their page: the
+// next section starts continuously and its first paragraph breaks before
+// itself, so that LibreOffice balances the columns as the page has them (a
+// slide's two short columns). Started on a new page, the section before
+// filled its first column and left the second empty. On other paper the
+// next section still starts a page.
+TEST_F(Writer, ColumnsEndingAtAPageBreakStayOnTheirPage) {
+    for (const bool resized : {false, true}) {
+        CofifBuilder b(testkit::host::callback);
+        int f = b.add_font("Times New Roman", 20);
+        ObjectSpec page_break;
+        page_break.code = c_object::kPageBreak;
+        Page& page = b.add_page();
+        for (const char* word : {"Alpha", "Beta", "Gamma"}) page.add_paragraph().add_run(word, f, 12);
+        page.add_paragraph().add_run("Delta", f, 12).add_object(page_break);
+        page.add_paragraph().add_object(SectionBreak(1)).add_run("Next", f, 12);
+        b.add_section(1, {{222, 0, 24}, {222, 24, 0}});
+        b.add_section(2, {{468, 0, 0}});
+        b.add_print_info(cofif_print_info{72, 72, 72, 72, 612, 792, 1, 1});
+        b.add_print_info(
+            cofif_print_info{72, 72, 72, 72, resized ? 792.0f : 612, resized ? 612.0f : 792, 2, 2});
+        const std::string seen = written(b);
+        EXPECT_NE(seen.find(resized ? "section starts [2, 2]" : "section starts [2, 0]"), std::string::npos)
+            << seen;
+        if (resized) continue;
+        const std::string boxes = word_boxes();
+        EXPECT_GT(WordPlace(boxes, "Gamma").first, 300.0) << boxes;
+        // "Next" on a page of its own, at its top.
+        const size_t second = boxes.find("<page", boxes.find("<page") + 1);
+        EXPECT_GT(boxes.find(">Next<"), second) << boxes;
+        EXPECT_EQ(boxes.find("<page", second + 1), std::string::npos) << boxes;
+    }
+}
+
 // The text a paragraph holds before its table, and the empty paragraph a
 // section break at its start leaves before the table, take the
 // paragraph's look: the text its alignment, the empty one its exact line

@@ -275,8 +275,16 @@ long c_rtfwritefilter::write_area_body(AreaRecords& rec, long from, long to) {
         rec.para_record(starts[p].second, &para);
         if (type == c_area::kMainText && !io.in_table && !io.in_textbox)
             split_at_section_break(rec, &para, starts[p].first, ps, pe);
-        if (io.page_break_pending && type == c_area::kMainText && !io.in_table && !io.in_textbox &&
-            io.section_columns >= 2 && rec.text()[ps] != c_object::kSectionBreak &&
+        // The page break that ended the section's columns opens the new
+        // section's first paragraph (in columns too, which start there).
+        const bool opens_section = io.section_page_before && type == c_area::kMainText && !io.in_table &&
+                                   !io.in_textbox && rec.text()[ps] != c_object::kSectionBreak;
+        if (opens_section) {
+            io.section_page_before = false;
+            io.page_break_pending = true;
+        }
+        if (io.page_break_pending && !opens_section && type == c_area::kMainText && !io.in_table &&
+            !io.in_textbox && io.section_columns >= 2 && rec.text()[ps] != c_object::kSectionBreak &&
             !(rec.object_at(ps) != nullptr && rec.object_at(ps)->get_object_type() == c_object::kTable &&
               !rec.object_at(ps)->get_floating())) {
             // Columns go on on the next page as a section of their own

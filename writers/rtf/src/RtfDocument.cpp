@@ -296,6 +296,7 @@ long c_rtfwritefilter::rtf_process_areas() {
             gap = fixed_points(block->get_before_col_gap()) * 20L;
         }
         io.current_section = s;
+        io.ended_columns = io.section_columns;
         io.section_columns = columns;
         io.section_gap = gap;
         io.section_block = block;
@@ -330,13 +331,23 @@ long c_rtfwritefilter::rtfw_write_section_info(long columns, long gap, c_vw_col_
         // a new page comes with a page-break object of its own, which
         // then makes the section start on a new page.
         long w = cw::kBreakNone;
+        // Columns that end at a page break end their section on their own
+        // page: a reader balances the columns of a section that goes on on
+        // the same page, as the page has them (a slide's two columns of a
+        // few lines each), and fills the first to the page's foot where the
+        // next section starts a page. The break opens the next section's
+        // first paragraph instead, on the same paper.
+        const bool page_before = kind < 2 && io.section_new_page && io.ended_columns >= 2 &&
+                                 (block == nullptr || paper_of(block->get_page_no()) ==
+                                                          std::make_pair(io.page_width, io.page_height));
         if (kind == 3)
             w = cw::kBreakEven;
         else if (kind == 4)
             w = cw::kBreakOdd;
-        else if (kind >= 2 || io.section_new_page)
+        else if (kind >= 2 || (io.section_new_page && !page_before))
             w = cw::kBreakPage;
         io.section_new_page = false;
+        io.section_page_before = page_before;
         word(w);
     } else if (io.cofif->get_table_of_contents() != nullptr) {
         word(cw::kBreakNone);
@@ -365,6 +376,26 @@ long c_rtfwritefilter::rtfw_write_section_info(long columns, long gap, c_vw_col_
     if (block != nullptr) rtf_write_pageprintinfo(block->get_page_no());
     put(' ');
     return rtfw_write_text();
+}
+
+// The paper of `page` in twips as the section's properties write it, 0 by
+// 0 where the print information names none.
+std::pair<long, long> c_rtfwritefilter::paper_of(unsigned page) {
+    c_print_info* info = io_->cofif->get_print_info();
+    if (info == nullptr) return {0, 0};
+    info->setinterfacecallback(io_->callback);
+    long n = info->gethandlesize() / static_cast<long>(c_print_info::kRecordSize);
+    for (long k = 1; k <= n; ++k) {
+        info->get_nth_record(static_cast<unsigned>(k));
+        cofif_print_info* r = info->GetPrintInfo();
+        if (r == nullptr || r->first_page > page || page > r->last_page) continue;
+        auto twips = [](float points) {
+            return static_cast<long>(static_cast<double>(std::min(points, static_cast<float>(kMaxPaper))) *
+                                     20.0);
+        };
+        return {twips(r->width), twips(r->height)};
+    }
+    return {0, 0};
 }
 
 long c_rtfwritefilter::rtf_write_pageprintinfo(unsigned page) {

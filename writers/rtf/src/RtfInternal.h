@@ -191,12 +191,14 @@ struct rtf_write_iorec {
     long section_text_start = 0;  // where the next section's main text begins
     long main_text_end = -1;      // where the notes' texts begin in the main area
     bool hf_pair_searched = false;
-    bool page_break_pending = false;  // a page break to write after the paragraph mark
-    bool section_new_page = false;    // the page break before a section break starts its page
-    bool break_before_table = false;  // the page break before a table breaks before its first row
-    bool table_took_before = false;   // a table in the run being written took its paragraph's space before
-    long shape_z = 0;                 // the next top-level shape's place in the stacking order
-    long current_section = 1;         // the section being written, from 1
+    bool page_break_pending = false;   // a page break to write after the paragraph mark
+    bool section_new_page = false;     // the page break before a section break starts its page
+    bool section_page_before = false;  // the new section's first paragraph breaks before itself
+    long ended_columns = 1;            // the columns of the section a break ends
+    bool break_before_table = false;   // the page break before a table breaks before its first row
+    bool table_took_before = false;    // a table in the run being written took its paragraph's space before
+    long shape_z = 0;                  // the next top-level shape's place in the stacking order
+    long current_section = 1;          // the section being written, from 1
     long page_width = 0, page_height = 0;  // its paper in twips, 0 not known
     // The section being written, to start it again on a new page.
     long section_columns = 1, section_gap = 0;
@@ -276,6 +278,7 @@ class c_rtfwritefilter {
     long rtf_process_areas();
     long rtfw_write_section_info(long columns, long gap, c_vw_col_info* block, long section);
     long rtf_write_pageprintinfo(unsigned page);
+    std::pair<long, long> paper_of(unsigned page);
     long rtf_generate_script_of_area(c_area* area);
 
     // Formatting.

@@ -1351,16 +1351,29 @@ INSTANTIATE_TEST_SUITE_P(
 // at the page size they found there, and set the break's own paragraph
 // after a page break as an empty line at the top of the new page (a
 // book's chapter in sections ran a page longer every few chapters).
-class RtfSectionPageTest : public RtfBench, public ::testing::WithParamInterface<bool> {};
+// Columns that end at the page break end their section on their page, on
+// the same paper: readers balance them there as the page has them (a
+// slide's two short columns), where a section starting a page left the
+// second column empty and the first running down the page.
+struct SectionPageCase {
+    const char* name;
+    bool columns, resized;
+    const char* expected;
+};
+
+class RtfSectionPageTest : public RtfBench, public ::testing::WithParamInterface<SectionPageCase> {};
 
 TEST_P(RtfSectionPageTest, SectionOnANewPageStartsItsPage) {
-    const bool resized = GetParam();
+    const SectionPageCase& c = GetParam();
     int font = builder.add_font("Times", 20);
-    builder.add_section(1, {});
+    if (c.columns)
+        builder.add_section(1, {{228, 0, 12}, {228, 12, 0}});
+    else
+        builder.add_section(1, {});
     builder.add_section(2, {});
     builder.add_print_info(cofif_print_info{72, 72, 72, 72, 792, 612, 1, 1});
     builder.add_print_info(
-        cofif_print_info{72, 72, 72, 72, resized ? 300.0f : 792, resized ? 200.0f : 612, 2, 2});
+        cofif_print_info{72, 72, 72, 72, c.resized ? 300.0f : 792, c.resized ? 200.0f : 612, 2, 2});
     cofif_build::ObjectSpec page_break, section_break;
     page_break.code = c_object::kPageBreak;
     section_break.code = c_object::kSectionBreak;
@@ -1370,10 +1383,18 @@ TEST_P(RtfSectionPageTest, SectionOnANewPageStartsItsPage) {
     page.add_paragraph().add_run("Two", font, 12);
     ASSERT_EQ(Write(), 0);
     EXPECT_EQ(Body().find("\\page "), std::string::npos) << Body();
-    ExpectInBody("\\sect\\sectd\\sbkpage");
+    ExpectInBody(c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, RtfSectionPageTest, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, RtfSectionPageTest,
+    ::testing::Values(SectionPageCase{"SameSize", false, false, "\\sect\\sectd\\sbkpage"},
+                      SectionPageCase{"Resized", false, true, "\\sect\\sectd\\sbkpage"},
+                      SectionPageCase{"ColumnsEndOnTheirPage", true, false, "\\sect\\sectd\\sbknone\\cols1"},
+                      SectionPageCase{"ColumnsBreakingOnTheirPage", true, false,
+                                      "\\pard \\pagebb \\f0\\fs24 \\par\\pard {\\f0\\fs24 Two}"},
+                      SectionPageCase{"ColumnsOnOtherPaper", true, true, "\\sect\\sectd\\sbkpage\\cols1"}),
+    [](const ::testing::TestParamInfo<SectionPageCase>& info) { return std::string(info.param.name); });
 
 // A shape that takes most of the page and stands a hair past its edges (a
 // page-filling picture's size rounded up) is fitted to the page: for it
