@@ -30,6 +30,10 @@ constexpr size_t kUnderLabelRows = 3;
 // Labels beside a figure (its legend on the right, its value axis on the
 // left): no further from it than this many of their sizes.
 constexpr float kBesideLabelReach = 5.0f;
+// Lines beside figures looked at for a note's stack, at most; the share of
+// its size a line may stand up into the one above it.
+constexpr size_t kMostStackLines = 400;
+constexpr float kStackOverlapShare = 0.3f;
 // Lines of running text from a label's edge within this many of its sizes
 // over or under the figure make it a column's line.
 constexpr float kColumnLineReach = 3.0f;
@@ -82,7 +86,55 @@ bool same_bars(const rect& a, const rect& b, bool upright) {
     return std::fabs(a.x0 - b.x0) <= kSameEdge && std::fabs(a.height() - b.height()) <= kSameEdge;
 }
 
+bool small_letter(char32_t c) {
+    return (c >= U'a' && c <= U'z') || (c >= 0xDF && c <= 0xFF && c != 0xF7) || (c >= 0x3AC && c <= 0x3CE) ||
+           (c >= 0x430 && c <= 0x45F);
+}
+
 }  // namespace
+
+std::vector<char> running_beside(const std::vector<text_line>& lines, const std::vector<rect>& figures,
+                                 const std::vector<rect>& holders) {
+    std::vector<char> running(lines.size(), 0);
+    std::vector<size_t> beside;
+    for (size_t i = 0; i < lines.size() && !figures.empty(); i++) {
+        const text_line& l = lines[i];
+        if (!l.horizontal || l.glyphs.empty()) continue;
+        if (std::any_of(holders.begin(), holders.end(), [&](const rect& f) {
+                return l.box.cx() > f.x0 && l.box.cx() < f.x1 && l.box.cy() > f.y0 && l.box.cy() < f.y1;
+            }))
+            continue;
+        const float reach = kBesideLabelReach * std::max(1.0f, l.size());
+        if (std::any_of(figures.begin(), figures.end(), [&](const rect& f) {
+                return f.width() >= kLeastFigure && f.height() >= kLeastFigure && l.box.cy() > f.y0 &&
+                       l.box.cy() < f.y1 && l.box.x0 >= f.x1 && l.box.x0 - f.x1 <= reach;
+            }))
+            beside.push_back(i);
+    }
+    if (beside.size() < 2 || beside.size() > kMostStackLines) return running;
+    std::sort(beside.begin(), beside.end(),
+              [&](size_t a, size_t b) { return lines[a].box.y0 < lines[b].box.y0; });
+    // Each line's stack, named by its first line; whether a line of it goes on from the one above.
+    std::vector<size_t> stack(beside.size());
+    std::vector<char> goes_on(beside.size(), 0);
+    for (size_t k = 0; k < beside.size(); k++) {
+        stack[k] = k;
+        const text_line& l = lines[beside[k]];
+        const float em = std::max(1.0f, l.size());
+        for (size_t j = k; j-- > 0;) {
+            const text_line& above = lines[beside[j]];
+            if (std::fabs(above.box.x0 - l.box.x0) > kSameEdge ||
+                above.box.y1 > l.box.y0 + kStackOverlapShare * em || l.box.y0 - above.box.y1 > em)
+                continue;
+            stack[k] = stack[j];
+            if (small_letter(l.glyphs.front().c)) goes_on[stack[k]] = 1;
+            break;
+        }
+    }
+    for (size_t k = 0; k < beside.size(); k++)
+        if (goes_on[stack[k]]) running[beside[k]] = 1;
+    return running;
+}
 
 rect text_height_box(const text_line& l) {
     const float size = l.size();

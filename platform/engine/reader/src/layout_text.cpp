@@ -2360,6 +2360,10 @@ bool runs_into_others(const text_line& piece, float shift, const std::vector<tex
 // rather than moved onto one baseline.
 bool row_pieces(const text_line& a, const text_line& b) {
     if (!a.horizontal || !b.horizontal || b.box.x0 < a.box.x1 - kPieceOverrun) return false;
+    // A note beside a chart reads on its own: joined to the value over a
+    // bar on its row, each of its lines stood in a line of the chart's,
+    // set at the chart's pitch over the next.
+    if (a.beside_figure != b.beside_figure) return false;
     const float overlap = std::min(a.box.y1, b.box.y1) - std::max(a.box.y0, b.box.y0);
     if (overlap <= kRowOverlap * std::max(kLeastHeight, std::min(a.box.height(), b.box.height())))
         return false;

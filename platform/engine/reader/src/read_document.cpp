@@ -1400,6 +1400,8 @@ struct flow_boxes {
     // The boxes of those drawn as a frame round their text: its lines had
     // room up to the frame's inner edge.
     std::vector<rect> frames;
+    // Per line: running text beside a figure (see running_beside).
+    std::vector<char> beside_figure;
     // Per line: turned text in a side margin, clear of all else across (a
     // report's title up its edge, a stamp down it). It floats at its place
     // and sets no margin, nor cuts the body's rows into runs.
@@ -1526,6 +1528,7 @@ flow_boxes boxes_of(page_model& page, const std::vector<text_line>& free_lines) 
         if (d.shapes.size() >= kChartParts && !d.highlight && !page_ground) charts.push_back(d.box);
     }
     const std::vector<rect> line_boxes = reading_boxes(free_lines, figures, holders, charts);
+    fb.beside_figure = running_beside(free_lines, figures, holders);
     for (size_t i = 0; i < free_lines.size(); i++) add(line_boxes[i], flow_kind::paragraph, i);
     fb.n_lines = fb.boxes.size();
     for (size_t t = 0; t < page.tables.size(); t++) add(page.tables[t].box, flow_kind::table, t);
@@ -1877,6 +1880,8 @@ void add_run(const column_run& run, bool has_neighbour, float above, int column,
         const int item = run.items[k];
         if (size_t(item) < fb.n_lines) {
             pending.push_back(free_lines[size_t(item)]);
+            if (size_t(item) < fb.beside_figure.size())
+                pending.back().beside_figure = fb.beside_figure[size_t(item)];
             continue;
         }
         const rect& r = fb.boxes[size_t(item)];

@@ -2140,6 +2140,41 @@ TEST(OrderReading, AColumnsHeadingBesideAFigureIsNoLegend) {
     EXPECT_EQ(reading_boxes(legend, {figure})[0].x0, 286);
 }
 
+// A note set in a narrow column right of a chart (a slide's) is running
+// text: a stack of lines at one edge, one going on with a small letter. It
+// joins no value label of the chart on its row, where each of its lines
+// stood in a line of the chart's with a label and a tab. A legend's
+// entries, each opening its own, and text inside a drawing are no note.
+TEST(ReadingBoxes, ANoteBesideAChartIsRunningText) {
+    const rect chart{60, 100, 400, 300};
+    const std::vector<text_line> note = {make_line(U"Requests", 410, 120), make_line(U"fall after", 410, 134),
+                                         make_line(U"the peak.", 410, 148)};
+    const std::vector<text_line> legend = {make_line(U"Staff", 410, 120), make_line(U"Travel", 410, 134),
+                                           make_line(U"Tools", 410, 148)};
+    struct Case {
+        const char* name;
+        std::vector<text_line> lines;
+        std::vector<rect> holders;
+        std::vector<char> running;
+    } cases[] = {
+        {"Note", note, {}, {1, 1, 1}},
+        {"Legend", legend, {}, {0, 0, 0}},
+        {"InsideADrawing", note, {{405, 100, 480, 160}}, {0, 0, 0}},
+        {"FarFromTheChart",
+         {make_line(U"Requests", 480, 120), make_line(U"fall after", 480, 134)},
+         {},
+         {0, 0}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(running_beside(c.lines, {chart}, c.holders), c.running) << c.name;
+    // The label over a bar on the note's row stays a paragraph of its own.
+    std::vector<text_line> lines = note;
+    for (text_line& l : lines) l.beside_figure = true;
+    lines.push_back(make_line(U"310", 90, 135));
+    const std::vector<paragraph> paras = build_paragraphs(lines, {60, 100, 470, 300});
+    for (const paragraph& p : paras)
+        for (const text_line& l : p.lines) EXPECT_TRUE(l.text() == U"310" || l.box.x0 >= 410) << l.box.x0;
+}
+
 // Lines set stepwise, each overlapping the next in height but not in
 // width (a label above and right of the line under it, a boxed note under
 // both), read top to bottom; pieces that share a baseline still read left

@@ -948,6 +948,15 @@ void join_figure_pieces(std::vector<drawing>& drawings, const std::vector<text_l
 std::vector<rect> reading_boxes(const std::vector<text_line>& lines, const std::vector<rect>& figures,
                                 const std::vector<rect>& holders = {}, const std::vector<rect>& charts = {});
 
+// Per line of `lines`, whether it is running text set beside one of the
+// drawn `figures` (a slide's note in a narrow column right of its chart):
+// lines right of a figure, near it, within its height and outside all
+// `holders`, stacked at one left edge with no more than an em of white
+// between, one of the stack opening with a small letter, going on from
+// the line above (a legend's entries each open their own).
+std::vector<char> running_beside(const std::vector<text_line>& lines, const std::vector<rect>& figures,
+                                 const std::vector<rect>& holders);
+
 // A path that is its own bounding rectangle, however thin.
 bool box_path(const shape& s);
 

@@ -92,6 +92,9 @@ struct text_line {
     // It ends in a compound's own hyphen, broken there: its page sets the
     // compound whole elsewhere ("first-" over "professional").
     bool own_hyphen = false;
+    // Running text set beside a figure (a slide's note right of its
+    // chart): it shares no row with the figure's labels.
+    bool beside_figure = false;
     std::vector<glyph> glyphs;
     float size() const;  // the most common glyph size
     std::u32string text() const;
