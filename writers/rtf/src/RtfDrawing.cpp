@@ -27,6 +27,7 @@ struct ShapeProps {
     int posh = 0, posrelh = 0, posv = 0, posrelv = 0;
     long wrap = 3;
     bool line = false, filled = false, flip_v = false, behind = false;
+    bool apart = false;  // drawn on its own over the drawing it stands in
     long line_colour = 0, line_width = 0, line_style = 0, line_dashing = 0;
     long fill_type = 0, fill_colour = 0xFFFFFF, fill_back = 0, fill_angle = 0;
     long rotation = 0;
@@ -421,30 +422,46 @@ class Metafile {
     uint32_t records_ = 0;
 };
 
-std::string ground_metafile(const ShapeProps& s) {
-    if (!s.filled || s.fill_type != 0 || s.rotation != 0) return std::string();
+// Whether a ground's fill is drawn as a metafile: a plain fill of an
+// upright outline the metafile draws.
+bool has_ground(const ShapeProps& s) {
+    if (!s.filled || s.fill_type != 0 || s.rotation != 0) return false;
+    return s.type == 1 || s.type == 2 || s.type == 3 || (s.type == 0 && s.vertices.size() >= 3);
+}
+
+// Draws a ground's fill into the metafile, `dx`, `dy` twips right of and
+// below the picture's corner. Each ground takes a brush of its own in the
+// one handle.
+void draw_ground(Metafile& m, const ShapeProps& s, long dx, long dy, bool first) {
     const long width = std::max(s.right - s.left, 1L), height = std::max(s.bottom - s.top, 1L);
-    Metafile m;
+    if (!first) {
+        m.record(37, {static_cast<int32_t>(0x80000005)});  // the empty brush, so the own one can go
+        m.record(40, {1});
+    }
     m.record(39, {1, 0, static_cast<int32_t>(s.fill_colour & 0xFFFFFF), 0});  // a solid brush
     m.record(37, {1});
-    m.record(37, {static_cast<int32_t>(0x80000008)});  // no pen: the outline is the shape's
-    const long corner = std::min(width, height) / 3;   // a rounded corner's default share
+    if (first) m.record(37, {static_cast<int32_t>(0x80000008)});  // no pen: the outline is the shape's
+    const auto x = [dx](long v) { return static_cast<int32_t>(v + dx); };
+    const auto y = [dy](long v) { return static_cast<int32_t>(v + dy); };
+    const long corner = std::min(width, height) / 3;  // a rounded corner's default share
     switch (s.type) {
         case 1:
-            m.record(43, {0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height)});
+            m.record(43, {x(0), y(0), x(width), y(height)});
             break;
         case 2:
-            m.record(44, {0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height),
-                          static_cast<int32_t>(corner), static_cast<int32_t>(corner)});
+            m.record(44, {x(0), y(0), x(width), y(height), static_cast<int32_t>(corner),
+                          static_cast<int32_t>(corner)});
             break;
         case 3:
-            m.record(42, {0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height)});
+            m.record(42, {x(0), y(0), x(width), y(height)});
             break;
-        case 0: {
+        default: {
             std::vector<std::pair<long, long>> v = s.vertices;
-            if (v.size() < 3) return std::string();
-            if (s.flip_v)
-                for (auto& p : v) p.second = height - p.second;
+            for (auto& p : v) {
+                if (s.flip_v) p.second = height - p.second;
+                p.first += dx;
+                p.second += dy;
+            }
             m.record(59, {});  // the path
             size_t k = 0;
             bool open = false;
@@ -477,13 +494,17 @@ std::string ground_metafile(const ShapeProps& s) {
             }
             if (open) m.record(61, {});
             m.record(60, {});
-            m.record(62, {0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height)});
+            m.record(62, {x(0), y(0), x(width), y(height)});
             break;
         }
-        default:
-            return std::string();
     }
-    return m.finish(width, height);
+}
+
+std::string ground_metafile(const ShapeProps& s) {
+    if (!has_ground(s)) return std::string();
+    Metafile m;
+    draw_ground(m, s, 0, 0, true);
+    return m.finish(std::max(s.right - s.left, 1L), std::max(s.bottom - s.top, 1L));
 }
 
 // Readers that paint a filled shape laid behind the text over the grounds
@@ -509,7 +530,7 @@ void add_cell_grounds(const rtf_write_iorec& io, uint32_t location, std::vector<
             ground.kind = 2;
             ground.type = 1;
             ground.posrelh = ground.posrelv = 1;
-            ground.filled = ground.behind = true;
+            ground.filled = ground.behind = ground.apart = true;
             for (const cell_ground& g : cell_grounds_over(io.callback, io.cofif, location, s.top / 20.0,
                                                           s.left / 20.0, s.bottom / 20.0, s.right / 20.0)) {
                 ground.top = std::lround(g.top * 20), ground.left = std::lround(g.left * 20);
@@ -642,24 +663,29 @@ long c_rtfwritefilter::rtf_write_graphic(c_object* object) {
     while (!open.empty()) close_group();
 
     // Groups holding something drawn become shape groups; a member stands
-    // in its group's coordinates, which are the page's. Readers lay a
-    // group before the text whatever its members say, so a group holding
-    // anything behind the text gives way to its members, each on the page.
+    // in its group's coordinates, which are the page's. A group on the page
+    // holding shapes on both sides of the text gives way to its members,
+    // each on the page or in a group of its own; one behind the text is
+    // written as write_behind_drawing says.
     std::vector<size_t> closing;  // ends of the groups written and open
-    size_t flat_end = 0;          // end of the group whose members stand alone
     long err = 0;
     for (size_t k = 0; k < n && err == 0;) {
         for (; !closing.empty() && closing.back() <= k; closing.pop_back()) put("}}");
         const ShapeProps& s = shapes[k];
         if (s.type == -1) {
             const size_t held = drawn[end[k]] - drawn[k + 1];
+            const size_t held_behind = behind[end[k]] - behind[k + 1];
             if (held == 0) {
                 k = end[k];
                 continue;
             }
-            if (k < flat_end || (closing.empty() && behind[end[k]] != behind[k + 1])) {
-                flat_end = std::max(flat_end, end[k]);
-                ++k;
+            if (closing.empty() && held_behind != 0) {
+                if (held_behind == held) {
+                    err = write_behind_drawing(shapes, k, end[k], drawn);
+                    k = end[k];
+                } else {
+                    ++k;
+                }
                 continue;
             }
             ShapeProps group = s;
@@ -680,6 +706,109 @@ long c_rtfwritefilter::rtf_write_graphic(c_object* object) {
     }
     for (; !closing.empty(); closing.pop_back()) put("}}");
     return err;
+}
+
+namespace {
+bool same_place(const ShapeProps& a, const ShapeProps& b) {
+    return a.posh == b.posh && a.posrelh == b.posrelh && a.posv == b.posv && a.posrelv == b.posrelv;
+}
+
+void unite(ShapeProps& into, const ShapeProps& s, bool first) {
+    into.top = first ? s.top : std::min(into.top, s.top);
+    into.left = first ? s.left : std::min(into.left, s.left);
+    into.bottom = first ? s.bottom : std::max(into.bottom, s.bottom);
+    into.right = first ? s.right : std::max(into.right, s.right);
+}
+}  // namespace
+
+// A drawing whose shapes all stand behind the text. LibreOffice lays a
+// drawing shape or group read from RTF before the text, whatever it says,
+// unless it opens the document, and keeps only pictures behind it: the
+// plain fills of the drawing's shapes become one picture of them all, and
+// their lines and whatever else it draws one group, as their own pictures
+// and shapes laid the drawing before, in far fewer shapes (each standing
+// alone, a book's drawings were thousands of shapes and took LibreOffice
+// most of an hour to open). Pictures, text boxes, cell grounds, rules and
+// what stands elsewhere than the fills stay shapes of their own.
+long c_rtfwritefilter::write_behind_drawing(const std::vector<ShapeProps>& shapes, size_t group, size_t end,
+                                            const std::vector<size_t>& drawn) {
+    std::vector<const ShapeProps*> grounds, alone;
+    std::vector<ShapeProps> lines;
+    for (size_t j = group + 1; j < end; ++j) {
+        const ShapeProps& s = shapes[j];
+        if (s.type == -1 || drawn[j + 1] == drawn[j]) continue;
+        if (s.type == 75 || s.type == 202 || s.apart)
+            alone.push_back(&s);
+        else if (!has_ground(s))
+            lines.push_back(s);
+        // A fill thinner than a point, a rule, stays a picture of its own:
+        // in one with the drawing's other fills LibreOffice drew it faint.
+        else if (std::min(s.right - s.left, s.bottom - s.top) < 20 ||
+                 (!grounds.empty() && !same_place(*grounds.front(), s)))
+            alone.push_back(&s);
+        else
+            grounds.push_back(&s);
+    }
+    // A drawing of a shape or two is written as its shapes, as they stand.
+    if (grounds.size() < 2 && lines.size() < 2) {
+        for (size_t j = group + 1; j < end; ++j) {
+            if (shapes[j].type == -1 || drawn[j + 1] == drawn[j]) continue;
+            if (long err = write_shape(shapes[j], false)) return err;
+        }
+        return flush_if_large();
+    }
+    if (grounds.size() < 2) {
+        alone.insert(alone.begin(), grounds.begin(), grounds.end());
+        grounds.clear();
+    }
+    long err = 0;
+    if (!grounds.empty()) {
+        ShapeProps picture = *grounds.front();
+        Metafile m;
+        for (size_t j = 0; j < grounds.size(); ++j) unite(picture, *grounds[j], j == 0);
+        for (size_t j = 0; j < grounds.size(); ++j) {
+            const ShapeProps& g = *grounds[j];
+            draw_ground(m, g, g.left - picture.left, g.top - picture.top, j == 0);
+            if (g.line) {
+                lines.push_back(g);
+                lines.back().filled = false;
+            }
+        }
+        const long width = std::max(picture.right - picture.left, 1L),
+                   height = std::max(picture.bottom - picture.top, 1L);
+        picture.picture = m.finish(width, height);
+        picture.type = 75;
+        picture.flip_v = false;
+        picture.picture_type = 0;
+        picture.picture_width = std::max(width / 20, 1L);
+        picture.picture_height = std::max(height / 20, 1L);
+        err = write_shape(picture, false);
+    }
+    for (size_t j = 0; j < alone.size() && err == 0; ++j) err = write_shape(*alone[j], false);
+    if (err == 0 && lines.size() == 1) err = write_shape(lines.front(), false);
+    if (err == 0 && lines.size() > 1) {
+        // The group waits for its paragraph's end, as a shape behind the
+        // text does.
+        rtf_write_iorec& io = *io_;
+        const bool waits = io.area_type == c_area::kMainText && !io.in_table && !io.in_textbox;
+        std::string text;
+        if (waits) {
+            text.swap(script_);
+            holding_ = true;
+        }
+        ShapeProps frame = shapes[group];
+        frame.behind = true;
+        for (size_t j = 0; j < lines.size(); ++j) unite(frame, lines[j], j == 0);
+        write_group_opening(frame, false);
+        for (size_t j = 0; j < lines.size() && err == 0; ++j) err = write_shape_now(lines[j], true);
+        put("}}");
+        if (waits) {
+            holding_ = false;
+            behind_pictures_ += script_;
+            script_.swap(text);
+        }
+    }
+    return err != 0 ? err : flush_if_large();
 }
 
 namespace {
@@ -732,8 +861,6 @@ void c_rtfwritefilter::write_group_opening(const ShapeProps& shape, bool child) 
     ShapeProps s = shape;
     s.right = std::max(s.right, s.left + 1);
     s.bottom = std::max(s.bottom, s.top + 1);
-    // A group written holds nothing behind the text.
-    s.behind = false;
     put('{');
     word(567);
     put('{');
@@ -757,6 +884,7 @@ void c_rtfwritefilter::write_group_opening(const ShapeProps& shape, bool child) 
         if (s.posv != 0) shape_property(345, s.posv);
         shape_property(744, s.posrelv);
     }
+    if (s.behind && !child) shape_property(1045, 1);
     // A group draws nothing itself, and readers hand a group's fill and
     // line to its members: it carries none.
 }

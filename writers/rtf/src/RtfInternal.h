@@ -328,6 +328,8 @@ class c_rtfwritefilter {
     long write_shape_now(const ShapeProps& shape, bool child);
     // The opening of a shape group, left open for its members.
     void write_group_opening(const ShapeProps& group, bool child);
+    long write_behind_drawing(const std::vector<ShapeProps>& shapes, size_t group, size_t end,
+                              const std::vector<size_t>& drawn);
     // The placing words of a shape or group at the top level.
     void write_top_level_place(const ShapeProps& shape);
     // The edges as the four shape properties `names`, or as the top-level

@@ -1,6 +1,7 @@
 // The writer's output for small documents: exact control words per case.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -858,8 +859,9 @@ TEST_F(RtfWriterTest, RectangleShapeWithPenAndFill) {
 
 // The record types of the enhanced metafile in the written picture, after
 // checking that its header counts its bytes and records; the brush's
-// colour in `brush`.
-std::vector<uint32_t> MetafileRecords(const std::string& body, uint32_t* brush) {
+// colour in `brush`, the edges of its rectangles in `rectangles`.
+std::vector<uint32_t> MetafileRecords(const std::string& body, uint32_t* brush,
+                                      std::vector<int32_t>* rectangles = nullptr) {
     const size_t at = body.find("\\emfblip ");
     if (at == std::string::npos) return {};
     std::string bytes;
@@ -873,6 +875,8 @@ std::vector<uint32_t> MetafileRecords(const std::string& body, uint32_t* brush) 
         const uint32_t type = tv::read_u32_le(b + k), size = tv::read_u32_le(b + k + 4);
         if (size < 8 || size % 4 != 0 || k + size > bytes.size()) return {};
         if (type == 39) *brush = tv::read_u32_le(b + k + 16);
+        for (size_t e = 0; type == 43 && rectangles != nullptr && e < 4 && size >= 24; ++e)
+            rectangles->push_back(static_cast<int32_t>(tv::read_u32_le(b + k + 8 + 4 * e)));
         types.push_back(type);
         k += size;
     }
@@ -1827,6 +1831,66 @@ TEST_P(RtfGroupTest, GroupsNestAtAnyDepth) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Layout, RtfGroupTest, ::testing::Bool());
+
+// A drawing of many shapes behind the text: LibreOffice keeps only
+// pictures behind the text, so the fills are one picture of them all, and
+// the shapes without one a group behind the text, each member in its place
+// on the page, framed by them all. Each shape standing alone, a book's
+// drawings were thousands of shapes, which took LibreOffice most of an hour
+// to open.
+TEST_F(RtfWriterTest, ADrawingBehindTheTextIsAPictureOfItsFillsAndAGroup) {
+    constexpr int kMembers = 30;
+    const nuvik::pci_property behind = {nuvik::pci_tag::kWrap, 1, {0, 0, nuvik::pci_wrap::kBehindText, 0}};
+    std::vector<uint8_t> c;
+    nuvik::pci_begin(c);
+    nuvik::pci_append_shape(c, nuvik::pci_shape(nuvik::pci_kind::kGroup, 0, 0, 10, 10, kMembers), {});
+    std::string members;
+    for (int k = 0; k < kMembers; ++k) {
+        const long top = 100 + 10 * k, left = 50 + 7 * k;
+        if (k % 2 == 0) {
+            nuvik::pci_append_shape(c,
+                                    nuvik::pci_shape(nuvik::pci_kind::kRect, top, left, top + 5, left + 20),
+                                    {behind, testkit::fill(0x336699)});
+            continue;
+        }
+        nuvik::pci_append_shape(c, nuvik::pci_shape(nuvik::pci_kind::kEllipse, top, left, top + 5, left + 20),
+                                {behind});
+        members += Member(3, top * 20, left * 20, (top + 5) * 20, (left + 20) * 20, true);
+    }
+    int font = builder.add_font("Times", 20);
+    builder.add_page()
+        .add_paragraph()
+        .add_run("a", font, 12)
+        .add_graphic(std::string(c.begin(), c.end()), 200, 50, 100, 50);
+    ASSERT_EQ(Write(), 0);
+    const std::string body = Body();
+    const auto count = [&body](const std::string& word) {
+        size_t n = 0;
+        for (size_t at = body.find(word); at != std::string::npos; at = body.find(word, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("{\\shpgrp"), 1u) << body;
+    EXPECT_EQ(count("{\\shp{"), 1u + kMembers / 2) << body;
+    // The picture stands where the rectangles do, one filled rectangle
+    // after another.
+    ExpectInBody(
+        "{\\shp{\\*\\shpinst\\shpleft1000\\shptop2000\\shpright5320\\shpbottom7700"
+        "\\shpfhdr0\\shpbxmargin\\shpbymargin\\shpwr3\\shpfblwtxt1\\shpz0\\shplid0");
+    uint32_t brush = 0;
+    std::vector<int32_t> rectangles;
+    const std::vector<uint32_t> records = MetafileRecords(body, &brush, &rectangles);
+    EXPECT_EQ(std::count(records.begin(), records.end(), 39u), kMembers / 2);
+    ASSERT_EQ(rectangles.size(), 4u * (kMembers / 2));
+    EXPECT_EQ(brush, 0x996633u);
+    // The last, in twips from the picture's corner.
+    EXPECT_EQ(std::vector<int32_t>(rectangles.end() - 4, rectangles.end()),
+              (std::vector<int32_t>{28 * 7 * 20, 28 * 10 * 20, 28 * 7 * 20 + 400, 28 * 10 * 20 + 100}));
+    ExpectInBody(
+        "{\\shpgrp{\\*\\shpinst\\shpleft1140\\shptop2200\\shpright5460\\shpbottom7900"
+        "\\shpfhdr0\\shpbxmargin\\shpbymargin\\shpwr3\\shpfblwtxt1\\shpz1\\shplid0" +
+        Place("group", 2200, 1140, 7900, 5460) + Prop("posrelh", 0) + Prop("posrelv", 0) +
+        Prop("fBehindDocument", 1) + members + "}}");
+}
 
 }  // namespace
 }  // namespace rtf_test
