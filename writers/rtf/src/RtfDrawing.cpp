@@ -397,6 +397,8 @@ class Metafile {
         }
         ++records_;
     }
+    // A pen besides the brush, for the header's count of handles.
+    void take_pen() { pen_ = true; }
     // The header before the records, the end after them.
     std::string finish(long width, long height) {
         record(14, {0, 16, 20});  // end of file, no palette
@@ -408,7 +410,7 @@ class Metafile {
             put32(head, static_cast<uint32_t>(w));
         put32(head, static_cast<uint32_t>(88 + body_.size()));
         put32(head, static_cast<uint32_t>(records_ + 1));
-        put32(head, 2);  // one brush besides the reserved handle
+        put32(head, pen_ ? 3 : 2);  // a brush (and a pen) besides the reserved handle
         for (int32_t w : {0, 0, 0, 14400, 14400, 254, 254}) put32(head, static_cast<uint32_t>(w));
         return head + body_;
     }
@@ -420,6 +422,7 @@ class Metafile {
     void append(uint32_t v) { put32(body_, v); }
     std::string body_;
     uint32_t records_ = 0;
+    bool pen_ = false;
 };
 
 // Whether a ground's fill is drawn as a metafile: a plain fill of an
@@ -429,82 +432,145 @@ bool has_ground(const ShapeProps& s) {
     return s.type == 1 || s.type == 2 || s.type == 3 || (s.type == 0 && s.vertices.size() >= 3);
 }
 
-// Draws a ground's fill into the metafile, `dx`, `dy` twips right of and
-// below the picture's corner. Each ground takes a brush of its own in the
-// one handle.
-void draw_ground(Metafile& m, const ShapeProps& s, long dx, long dy, bool first) {
-    const long width = std::max(s.right - s.left, 1L), height = std::max(s.bottom - s.top, 1L);
-    if (!first) {
-        m.record(37, {static_cast<int32_t>(0x80000005)});  // the empty brush, so the own one can go
-        m.record(40, {1});
-    }
-    m.record(39, {1, 0, static_cast<int32_t>(s.fill_colour & 0xFFFFFF), 0});  // a solid brush
-    m.record(37, {1});
-    if (first) m.record(37, {static_cast<int32_t>(0x80000008)});  // no pen: the outline is the shape's
-    const auto x = [dx](long v) { return static_cast<int32_t>(v + dx); };
-    const auto y = [dy](long v) { return static_cast<int32_t>(v + dy); };
-    const long corner = std::min(width, height) / 3;  // a rounded corner's default share
-    switch (s.type) {
-        case 1:
-            m.record(43, {x(0), y(0), x(width), y(height)});
-            break;
-        case 2:
-            m.record(44, {x(0), y(0), x(width), y(height), static_cast<int32_t>(corner),
-                          static_cast<int32_t>(corner)});
-            break;
-        case 3:
-            m.record(42, {x(0), y(0), x(width), y(height)});
-            break;
-        default: {
-            std::vector<std::pair<long, long>> v = s.vertices;
-            for (auto& p : v) {
-                if (s.flip_v) p.second = height - p.second;
-                p.first += dx;
-                p.second += dy;
-            }
-            m.record(59, {});  // the path
-            size_t k = 0;
-            bool open = false;
-            // Segments as the shape's own path words: moves, lines, curves
-            // of three points and closes; markers between them draw nothing.
-            std::vector<uint16_t> segments = s.segments;
-            if (segments.empty())
-                segments = {0x4000, static_cast<uint16_t>(std::min<size_t>(v.size() - 1, 0x1FFF)), 0x6001,
-                            0x8000};
-            for (uint16_t e : segments) {
-                const int kind = e >> 13;
-                const size_t n = e & 0x1FFF;
-                if (kind == 2 && k < v.size()) {
-                    if (open) m.record(61, {});
-                    m.record(27, {static_cast<int32_t>(v[k].first), static_cast<int32_t>(v[k].second)});
-                    ++k;
-                    open = true;
-                } else if (kind == 0 && n > 0 && open && k + n <= v.size()) {
-                    m.points(6, v, k, n);  // lines to
-                    k += n;
-                } else if (kind == 1 && n > 0 && open && k + 3 * n <= v.size()) {
-                    m.points(5, v, k, 3 * n);  // curves to
-                    k += 3 * n;
-                } else if (kind == 3 && open) {
-                    m.record(61, {});
-                    open = false;
-                } else if (kind == 4) {
-                    break;
-                }
-            }
-            if (open) m.record(61, {});
-            m.record(60, {});
-            m.record(62, {x(0), y(0), x(width), y(height)});
-            break;
-        }
-    }
+// Whether the metafile draws a shape's line: single straight lines,
+// rectangles, ellipses and free-form outlines, upright.
+bool has_stroke(const ShapeProps& s) {
+    if (!s.line || s.rotation != 0 || s.line_style != 0) return false;
+    return s.type == 1 || s.type == 2 || s.type == 3 || s.type == 20 ||
+           (s.type == 0 && s.vertices.size() >= 2);
 }
+
+// Fills and lines of shapes drawn into one metafile one after the other,
+// `dx`, `dy` twips right of and below the picture's corner: a fill with
+// the one brush and no pen, a line with the one pen and no brush.
+class Painter {
+  public:
+    void fill(const ShapeProps& s, long dx, long dy) {
+        const int32_t colour = static_cast<int32_t>(s.fill_colour & 0xFFFFFF);
+        if (!brush_ || colour != brush_colour_) {
+            if (brush_) {
+                select_brush(kEmptyBrush);  // so that the own one can go
+                m.record(40, {1});
+            }
+            m.record(39, {1, 0, colour, 0});  // a solid brush
+            brush_ = true;
+            brush_colour_ = colour;
+        }
+        select_brush(1);
+        select_pen(kNoPen);  // no pen: the outline is the shape's
+        outline(s, dx, dy, 62);
+    }
+    void stroke(const ShapeProps& s, long dx, long dy) {
+        static const int32_t kStyles[11] = {0, 1, 2, 3, 4, 2, 1, 1, 3, 3, 4};  // by the shape's dashing
+        const int32_t pen[3] = {s.line_dashing >= 0 && s.line_dashing < 11 ? kStyles[s.line_dashing] : 0,
+                                static_cast<int32_t>(s.line_width / 635),  // twips
+                                static_cast<int32_t>(s.line_colour & 0xFFFFFF)};
+        if (!pen_ || !std::equal(pen, pen + 3, pen_look_)) {
+            if (pen_) {
+                select_pen(kNoPen);
+                m.record(40, {2});
+            }
+            m.record(38, {2, pen[0], pen[1], 0, pen[2]});
+            m.take_pen();
+            pen_ = true;
+            std::copy(pen, pen + 3, pen_look_);
+        }
+        select_pen(2);
+        select_brush(kEmptyBrush);
+        outline(s, dx, dy, 64);
+    }
+    Metafile m;
+
+  private:
+    static constexpr int32_t kEmptyBrush = static_cast<int32_t>(0x80000005),
+                             kNoPen = static_cast<int32_t>(0x80000008);
+    // The shape's outline; a path is filled or stroked by `paint`.
+    void outline(const ShapeProps& s, long dx, long dy, uint32_t paint) {
+        const long width = std::max(s.right - s.left, 1L), height = std::max(s.bottom - s.top, 1L);
+        const auto x = [dx](long v) { return static_cast<int32_t>(v + dx); };
+        const auto y = [dy](long v) { return static_cast<int32_t>(v + dy); };
+        const long corner = std::min(width, height) / 3;  // a rounded corner's default share
+        switch (s.type) {
+            case 1:
+                m.record(43, {x(0), y(0), x(width), y(height)});
+                return;
+            case 2:
+                m.record(44, {x(0), y(0), x(width), y(height), static_cast<int32_t>(corner),
+                              static_cast<int32_t>(corner)});
+                return;
+            case 3:
+                m.record(42, {x(0), y(0), x(width), y(height)});
+                return;
+            case 20: {
+                const long from = s.flip_v ? s.bottom - s.top : 0, to = s.flip_v ? 0 : s.bottom - s.top;
+                m.record(27, {x(0), y(from)});
+                m.record(54, {x(s.right - s.left), y(to)});
+                return;
+            }
+            default:
+                break;
+        }
+        std::vector<std::pair<long, long>> v = s.vertices;
+        for (auto& p : v) {
+            if (s.flip_v) p.second = height - p.second;
+            p.first += dx;
+            p.second += dy;
+        }
+        m.record(59, {});  // the path
+        size_t k = 0;
+        bool open = false;
+        // Segments as the shape's own path words: moves, lines, curves of
+        // three points and closes; markers between them draw nothing.
+        // Without them the points make one outline, closed when filled.
+        std::vector<uint16_t> segments = s.segments;
+        if (segments.empty()) {
+            segments = {0x4000, static_cast<uint16_t>(std::min<size_t>(v.size() - 1, 0x1FFF))};
+            if (paint == 62) segments.push_back(0x6001);
+            segments.push_back(0x8000);
+        }
+        for (uint16_t e : segments) {
+            const int kind = e >> 13;
+            const size_t n = e & 0x1FFF;
+            if (kind == 2 && k < v.size()) {
+                if (open && paint == 62) m.record(61, {});
+                m.record(27, {static_cast<int32_t>(v[k].first), static_cast<int32_t>(v[k].second)});
+                ++k;
+                open = true;
+            } else if (kind == 0 && n > 0 && open && k + n <= v.size()) {
+                m.points(6, v, k, n);  // lines to
+                k += n;
+            } else if (kind == 1 && n > 0 && open && k + 3 * n <= v.size()) {
+                m.points(5, v, k, 3 * n);  // curves to
+                k += 3 * n;
+            } else if (kind == 3 && open) {
+                m.record(61, {});
+                open = false;
+            } else if (kind == 4) {
+                break;
+            }
+        }
+        if (open && paint == 62) m.record(61, {});
+        m.record(60, {});
+        m.record(paint, {x(0), y(0), x(width), y(height)});
+    }
+    void select_brush(int32_t handle) {
+        if (brush_selected_ != handle) m.record(37, {handle});
+        brush_selected_ = handle;
+    }
+    void select_pen(int32_t handle) {
+        if (pen_selected_ != handle) m.record(37, {handle});
+        pen_selected_ = handle;
+    }
+    bool brush_ = false, pen_ = false;
+    int32_t brush_colour_ = 0, pen_look_[3] = {0, 0, 0};  // style, width, colour
+    int32_t brush_selected_ = 0, pen_selected_ = 0;       // 0: the device's own
+};
 
 std::string ground_metafile(const ShapeProps& s) {
     if (!has_ground(s)) return std::string();
-    Metafile m;
-    draw_ground(m, s, 0, 0, true);
-    return m.finish(std::max(s.right - s.left, 1L), std::max(s.bottom - s.top, 1L));
+    Painter p;
+    p.fill(s, 0, 0);
+    return p.m.finish(std::max(s.right - s.left, 1L), std::max(s.bottom - s.top, 1L));
 }
 
 // Readers that paint a filled shape laid behind the text over the grounds
@@ -723,73 +789,91 @@ void unite(ShapeProps& into, const ShapeProps& s, bool first) {
 
 // A drawing whose shapes all stand behind the text. LibreOffice lays a
 // drawing shape or group read from RTF before the text, whatever it says,
-// unless it opens the document, and keeps only pictures behind it: the
-// plain fills of the drawing's shapes become one picture of them all, and
-// their lines and whatever else it draws one group, as their own pictures
-// and shapes laid the drawing before, in far fewer shapes (each standing
-// alone, a book's drawings were thousands of shapes and took LibreOffice
-// most of an hour to open). Pictures, text boxes, cell grounds, rules and
-// what stands elsewhere than the fills stay shapes of their own.
+// unless it opens the document, and keeps only pictures behind it; it also
+// reads a group's members slowly, and every shape on its own more slowly
+// still (a book's drawings, each shape standing alone, were 22,466 shapes,
+// and it took more than 25 minutes to open the file). So the fills and
+// lines of the drawing's shapes become one picture, drawn in their order,
+// behind the text; what the picture cannot draw (turned shapes, arcs,
+// gradients) stays a shape, all of them in one group. Pictures, text
+// boxes, cell grounds, fills thinner than a point (in a picture with others
+// LibreOffice drew such rules faint) and what stands elsewhere than the
+// rest stay shapes of their own.
 long c_rtfwritefilter::write_behind_drawing(const std::vector<ShapeProps>& shapes, size_t group, size_t end,
                                             const std::vector<size_t>& drawn) {
-    std::vector<const ShapeProps*> grounds, alone;
+    struct Painted {
+        const ShapeProps* shape;
+        bool fill, stroke;
+    };
+    std::vector<Painted> painted;
+    std::vector<const ShapeProps*> alone;
     std::vector<ShapeProps> lines;
+    // Cell grounds drawn over the drawing lie under its lines, which then
+    // stay shapes.
+    bool grounds_over = false;
+    for (size_t j = group + 1; j < end; ++j) grounds_over = grounds_over || shapes[j].apart;
+    const auto stroked = [grounds_over](const ShapeProps& s) { return has_stroke(s) && !grounds_over; };
     for (size_t j = group + 1; j < end; ++j) {
         const ShapeProps& s = shapes[j];
         if (s.type == -1 || drawn[j + 1] == drawn[j]) continue;
-        if (s.type == 75 || s.type == 202 || s.apart)
+        const bool elsewhere = !painted.empty() && !same_place(*painted.front().shape, s);
+        if (s.type == 75 || s.type == 202 || s.apart || elsewhere ||
+            (has_ground(s) && std::min(s.right - s.left, s.bottom - s.top) < 20)) {
             alone.push_back(&s);
-        else if (!has_ground(s))
+        } else if ((s.filled && !has_ground(s)) || !(s.filled || stroked(s))) {
             lines.push_back(s);
-        // A fill thinner than a point, a rule, stays a picture of its own:
-        // in one with the drawing's other fills LibreOffice drew it faint.
-        else if (std::min(s.right - s.left, s.bottom - s.top) < 20 ||
-                 (!grounds.empty() && !same_place(*grounds.front(), s)))
-            alone.push_back(&s);
-        else
-            grounds.push_back(&s);
+        } else {
+            painted.push_back({&s, s.filled, stroked(s)});
+            if (s.line && !stroked(s)) {
+                lines.push_back(s);
+                lines.back().filled = false;
+            }
+        }
     }
     // A drawing of a shape or two is written as its shapes, as they stand.
-    if (grounds.size() < 2 && lines.size() < 2) {
+    if (painted.size() < 2) {
         for (size_t j = group + 1; j < end; ++j) {
             if (shapes[j].type == -1 || drawn[j + 1] == drawn[j]) continue;
             if (long err = write_shape(shapes[j], false)) return err;
         }
         return flush_if_large();
     }
-    if (grounds.size() < 2) {
-        alone.insert(alone.begin(), grounds.begin(), grounds.end());
-        grounds.clear();
+    // Lines reach half their width past the shapes' bounds, and a point
+    // more: drawn small, LibreOffice lost a line at the picture's edge.
+    long margin = 0;
+    ShapeProps picture = *painted.front().shape;
+    for (size_t j = 0; j < painted.size(); ++j) {
+        unite(picture, *painted[j].shape, j == 0);
+        if (painted[j].stroke) margin = std::max(margin, painted[j].shape->line_width / 635 / 2 + 20);
     }
-    long err = 0;
-    if (!grounds.empty()) {
-        ShapeProps picture = *grounds.front();
-        Metafile m;
-        for (size_t j = 0; j < grounds.size(); ++j) unite(picture, *grounds[j], j == 0);
-        for (size_t j = 0; j < grounds.size(); ++j) {
-            const ShapeProps& g = *grounds[j];
-            draw_ground(m, g, g.left - picture.left, g.top - picture.top, j == 0);
-            if (g.line) {
-                lines.push_back(g);
-                lines.back().filled = false;
-            }
-        }
-        const long width = std::max(picture.right - picture.left, 1L),
-                   height = std::max(picture.bottom - picture.top, 1L);
-        picture.picture = m.finish(width, height);
-        picture.type = 75;
-        picture.flip_v = false;
-        picture.picture_type = 0;
-        picture.picture_width = std::max(width / 20, 1L);
-        picture.picture_height = std::max(height / 20, 1L);
-        err = write_shape(picture, false);
+    // Not past the page's edges, though: LibreOffice moved what followed a
+    // section break to a new page for a shape past the page's width.
+    const auto widen = [margin](long* start, long* end, bool on_page, long page) {
+        *start = on_page && *start >= 0 ? std::max(*start - margin, 0L) : *start - margin;
+        *end = on_page && page > 0 && *end <= page ? std::min(*end + margin, page) : *end + margin;
+    };
+    rtf_write_iorec& io = *io_;
+    widen(&picture.left, &picture.right, picture.posrelh == 1 && picture.posh == 0, io.page_width);
+    widen(&picture.top, &picture.bottom, picture.posrelv == 1 && picture.posv == 0, io.page_height);
+    Painter p;
+    for (const Painted& d : painted) {
+        const long dx = d.shape->left - picture.left, dy = d.shape->top - picture.top;
+        if (d.fill) p.fill(*d.shape, dx, dy);
+        if (d.stroke) p.stroke(*d.shape, dx, dy);
     }
+    const long width = picture.right - picture.left, height = picture.bottom - picture.top;
+    picture.picture = p.m.finish(width, height);
+    picture.type = 75;
+    picture.flip_v = false;
+    picture.picture_type = 0;
+    picture.picture_width = std::max(width / 20, 1L);
+    picture.picture_height = std::max(height / 20, 1L);
+    long err = write_shape(picture, false);
     for (size_t j = 0; j < alone.size() && err == 0; ++j) err = write_shape(*alone[j], false);
     if (err == 0 && lines.size() == 1) err = write_shape(lines.front(), false);
     if (err == 0 && lines.size() > 1) {
         // The group waits for its paragraph's end, as a shape behind the
         // text does.
-        rtf_write_iorec& io = *io_;
         const bool waits = io.area_type == c_area::kMainText && !io.in_table && !io.in_textbox;
         std::string text;
         if (waits) {

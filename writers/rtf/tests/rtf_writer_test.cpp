@@ -1833,30 +1833,35 @@ TEST_P(RtfGroupTest, GroupsNestAtAnyDepth) {
 INSTANTIATE_TEST_SUITE_P(Layout, RtfGroupTest, ::testing::Bool());
 
 // A drawing of many shapes behind the text: LibreOffice keeps only
-// pictures behind the text, so the fills are one picture of them all, and
-// the shapes without one a group behind the text, each member in its place
-// on the page, framed by them all. Each shape standing alone, a book's
-// drawings were thousands of shapes, which took LibreOffice most of an hour
-// to open.
-TEST_F(RtfWriterTest, ADrawingBehindTheTextIsAPictureOfItsFillsAndAGroup) {
+// pictures behind the text and reads shapes slowly, so the fills and lines
+// are one picture, each in its place in it, and what it cannot draw (here
+// shapes with neither) a group behind the text, each member in its place on
+// the page. Each shape standing alone, a book's drawings were thousands of
+// shapes, which took LibreOffice more than 25 minutes to open.
+TEST_F(RtfWriterTest, ADrawingBehindTheTextIsOnePictureAndAGroup) {
     constexpr int kMembers = 30;
     const nuvik::pci_property behind = {nuvik::pci_tag::kWrap, 1, {0, 0, nuvik::pci_wrap::kBehindText, 0}};
     std::vector<uint8_t> c;
     nuvik::pci_begin(c);
     nuvik::pci_append_shape(c, nuvik::pci_shape(nuvik::pci_kind::kGroup, 0, 0, 10, 10, kMembers), {});
     std::string members;
+    long drawn[4] = {1L << 20, 1L << 20, 0, 0},
+         kept[4] = {1L << 20, 1L << 20, 0, 0};  // top, left, bottom, right
+    const auto unite = [](long* into, long top, long left, long bottom, long right) {
+        into[0] = std::min(into[0], top), into[1] = std::min(into[1], left);
+        into[2] = std::max(into[2], bottom), into[3] = std::max(into[3], right);
+    };
     for (int k = 0; k < kMembers; ++k) {
-        const long top = 100 + 10 * k, left = 50 + 7 * k;
-        if (k % 2 == 0) {
-            nuvik::pci_append_shape(c,
-                                    nuvik::pci_shape(nuvik::pci_kind::kRect, top, left, top + 5, left + 20),
-                                    {behind, testkit::fill(0x336699)});
-            continue;
-        }
-        nuvik::pci_append_shape(c, nuvik::pci_shape(nuvik::pci_kind::kEllipse, top, left, top + 5, left + 20),
-                                {behind});
-        members += Member(3, top * 20, left * 20, (top + 5) * 20, (left + 20) * 20, true);
+        const long top = 100 + 10 * k, left = 50 + 7 * k, bottom = top + 5, right = left + 20;
+        const std::vector<nuvik::pci_property> looks[3] = {
+            {behind, testkit::fill(0x336699)}, {behind, testkit::pen(1, 0x000000)}, {behind}};
+        const uint16_t kinds[3] = {nuvik::pci_kind::kRect, nuvik::pci_kind::kLine, nuvik::pci_kind::kEllipse};
+        nuvik::pci_append_shape(c, nuvik::pci_shape(kinds[k % 3], top, left, bottom, right), looks[k % 3]);
+        unite(k % 3 == 2 ? kept : drawn, top * 20, left * 20, bottom * 20, right * 20);
+        if (k % 3 == 2) members += Member(3, top * 20, left * 20, bottom * 20, right * 20, true);
     }
+    // The lines' half width, and a point, past the shapes.
+    drawn[0] -= 30, drawn[1] -= 30, drawn[2] += 30, drawn[3] += 30;
     int font = builder.add_font("Times", 20);
     builder.add_page()
         .add_paragraph()
@@ -1864,32 +1869,35 @@ TEST_F(RtfWriterTest, ADrawingBehindTheTextIsAPictureOfItsFillsAndAGroup) {
         .add_graphic(std::string(c.begin(), c.end()), 200, 50, 100, 50);
     ASSERT_EQ(Write(), 0);
     const std::string body = Body();
-    const auto count = [&body](const std::string& word) {
+    const auto count = [](const auto& in, const auto& what) {
         size_t n = 0;
-        for (size_t at = body.find(word); at != std::string::npos; at = body.find(word, at + 1)) ++n;
+        for (size_t at = in.find(what); at != std::string::npos; at = in.find(what, at + 1)) ++n;
         return n;
     };
-    EXPECT_EQ(count("{\\shpgrp"), 1u) << body;
-    EXPECT_EQ(count("{\\shp{"), 1u + kMembers / 2) << body;
-    // The picture stands where the rectangles do, one filled rectangle
-    // after another.
-    ExpectInBody(
-        "{\\shp{\\*\\shpinst\\shpleft1000\\shptop2000\\shpright5320\\shpbottom7700"
-        "\\shpfhdr0\\shpbxmargin\\shpbymargin\\shpwr3\\shpfblwtxt1\\shpz0\\shplid0");
+    EXPECT_EQ(count(body, "{\\shpgrp"), 1u) << body;
+    EXPECT_EQ(count(body, "{\\shp{"), 1u + kMembers / 3) << body;
+    const auto place = [](const long* edges) {
+        return "\\shpleft" + std::to_string(edges[1]) + "\\shptop" + std::to_string(edges[0]) + "\\shpright" +
+               std::to_string(edges[3]) + "\\shpbottom" + std::to_string(edges[2]) +
+               "\\shpfhdr0\\shpbxmargin\\shpbymargin\\shpwr3\\shpfblwtxt1";
+    };
+    ExpectInBody("{\\shp{\\*\\shpinst" + place(drawn) + "\\shpz0\\shplid0");
     uint32_t brush = 0;
     std::vector<int32_t> rectangles;
     const std::vector<uint32_t> records = MetafileRecords(body, &brush, &rectangles);
-    EXPECT_EQ(std::count(records.begin(), records.end(), 39u), kMembers / 2);
-    ASSERT_EQ(rectangles.size(), 4u * (kMembers / 2));
+    // One brush and one pen for all, a line to for each line.
+    EXPECT_EQ(std::count(records.begin(), records.end(), 39u), 1);
+    EXPECT_EQ(std::count(records.begin(), records.end(), 38u), 1);
+    EXPECT_EQ(std::count(records.begin(), records.end(), 54u), kMembers / 3);
     EXPECT_EQ(brush, 0x996633u);
-    // The last, in twips from the picture's corner.
+    // The last rectangle, in twips from the picture's corner.
+    ASSERT_EQ(rectangles.size(), 4u * (kMembers / 3));
+    const int32_t top = (100 + 10 * 27) * 20 - drawn[0], left = (50 + 7 * 27) * 20 - drawn[1];
     EXPECT_EQ(std::vector<int32_t>(rectangles.end() - 4, rectangles.end()),
-              (std::vector<int32_t>{28 * 7 * 20, 28 * 10 * 20, 28 * 7 * 20 + 400, 28 * 10 * 20 + 100}));
-    ExpectInBody(
-        "{\\shpgrp{\\*\\shpinst\\shpleft1140\\shptop2200\\shpright5460\\shpbottom7900"
-        "\\shpfhdr0\\shpbxmargin\\shpbymargin\\shpwr3\\shpfblwtxt1\\shpz1\\shplid0" +
-        Place("group", 2200, 1140, 7900, 5460) + Prop("posrelh", 0) + Prop("posrelv", 0) +
-        Prop("fBehindDocument", 1) + members + "}}");
+              (std::vector<int32_t>{left, top, left + 400, top + 100}));
+    ExpectInBody("{\\shpgrp{\\*\\shpinst" + place(kept) + "\\shpz1\\shplid0" +
+                 Place("group", kept[0], kept[1], kept[2], kept[3]) + Prop("posrelh", 0) +
+                 Prop("posrelv", 0) + Prop("fBehindDocument", 1) + members + "}}");
 }
 
 }  // namespace
