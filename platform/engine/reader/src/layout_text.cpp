@@ -3023,17 +3023,17 @@ static bool next_number(const text_line& first, const text_line& next) {
 }
 
 // Whether `next` goes on from `tagged`, a tag and a tab before its text
-// (an option beside what it does): `tagged` holds one tab, no leader,
-// with text after it; `next` holds none and starts where that text does.
+// (an option beside what it does; a CV's heading and an entry's dates
+// before the entry): `tagged` holds tabs, no leader, with text after the
+// last; `next` holds none and starts where that text does.
 static bool hangs_from_tab(const text_line& tagged, const text_line& next) {
-    size_t tabs = 0, at = 0;
+    size_t at = 0;
     for (size_t i = 0; i < tagged.glyphs.size(); i++)
         if (tagged.glyphs[i].c == U'\t') {
             if (tagged.glyphs[i].leader) return false;
-            tabs++;
             at = i;
         }
-    if (tabs != 1 || has_tab(next) || at == 0) return false;
+    if (at == 0 || has_tab(next)) return false;
     for (size_t i = at + 1; i < tagged.glyphs.size(); i++)
         if (tagged.glyphs[i].c != U' ')
             return std::fabs(tagged.glyphs[i].box.x0 - next.box.x0) <= kSameIndent;

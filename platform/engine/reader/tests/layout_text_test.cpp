@@ -4776,6 +4776,18 @@ TEST(BuildParagraphs, TermsOverTheirDescriptionsStandApart) {
         l.box.add(t.box);
         return l;
     };
+    // A further tab and piece of text at text_x after `l`.
+    auto piece = [&](text_line l, const std::u32string& text, float text_x) {
+        const text_line t = line(text, text_x, l.baseline);
+        glyph tab = l.glyphs.back();
+        tab.c = U'\t';
+        tab.box.x0 = l.box.x1;
+        tab.box.x1 = t.box.x0;
+        l.glyphs.push_back(tab);
+        l.glyphs.insert(l.glyphs.end(), t.glyphs.begin(), t.glyphs.end());
+        l.box.add(t.box);
+        return l;
+    };
     struct {
         const char* name;
         std::vector<text_line> lines;
@@ -4797,6 +4809,14 @@ TEST(BuildParagraphs, TermsOverTheirDescriptionsStandApart) {
          {2, 1}},
         {"a row in pieces over a line under its second piece that ends short",
          {tabbed(U"Name:", 108, U"John Smith", 216, 100), line(U"Baker Street 4", 216, 112)},
+         {1, 1}},
+        {"a heading and its dates beside an entry that wraps under itself",
+         {piece(tabbed(U"Work", 108, U"2019 - 2021", 160, 100),
+                U"read the words to leave out from FILE, one a line, and lines that", 216),
+          line(U"a hash are ignored.", 216, 112)},
+         {2}},
+        {"a row in pieces of three over a line under its last piece that ends short",
+         {piece(tabbed(U"Name:", 108, U"Smith", 160, 100), U"John", 216), line(U"Baker Street 4", 216, 112)},
          {1, 1}},
         {"numbered items of one line each",
          {line(U"1. " + full, 72, 100), line(U"2. " + full, 72, 112), line(U"3. " + full, 72, 124)},
