@@ -3081,6 +3081,8 @@ struct face_gaps {
     int font = 0;
     float size = 0;
     std::vector<float> gaps;  // in order of width
+    // The widths of the spaces drawn in those gaps, in order of width.
+    std::vector<float> spaces;
     // The middle gap: a sentence's wider space leaves it where it was.
     float middle() const { return gaps[gaps.size() / 2]; }
     // How far apart the narrowest gaps lie, those within `most` of the
@@ -3104,10 +3106,14 @@ std::vector<face_gaps> word_gaps(const text_line& l, float x) {
         if (g[i].c != U' ' || g[i - 1].c == U' ' || g[i + 1].c == U' ' || g[i + 1].box.x0 <= x) continue;
         auto f = std::find_if(faces.begin(), faces.end(),
                               [&](const face_gaps& f) { return f.font == g[i].font && f.size == g[i].size; });
-        if (f == faces.end()) f = faces.insert(faces.end(), face_gaps{g[i].font, g[i].size, {}});
+        if (f == faces.end()) f = faces.insert(faces.end(), face_gaps{g[i].font, g[i].size, {}, {}});
         f->gaps.push_back(g[i + 1].box.x0 - g[i - 1].box.x1);
+        f->spaces.push_back(g[i].box.width());
     }
-    for (face_gaps& f : faces) std::sort(f.gaps.begin(), f.gaps.end());
+    for (face_gaps& f : faces) {
+        std::sort(f.gaps.begin(), f.gaps.end());
+        std::sort(f.spaces.begin(), f.spaces.end());
+    }
     return faces;
 }
 
@@ -3165,12 +3171,32 @@ bool ragged_by_spaces(const paragraph& p, const std::vector<face_gaps>* natural 
                 continue;
             }
             o->gaps.insert(o->gaps.end(), f.gaps.begin(), f.gaps.end());
+            o->spaces.insert(o->spaces.end(), f.spaces.begin(), f.spaces.end());
             compared = true;
         }
-    return compared && std::all_of(faces.begin(), faces.end(), [&](const face_gaps& f) {
-               const auto ends = std::minmax_element(f.gaps.begin(), f.gaps.end());
-               return *ends.second - *ends.first <= slack;
-           });
+    if (compared && std::all_of(faces.begin(), faces.end(), [&](const face_gaps& f) {
+            const auto ends = std::minmax_element(f.gaps.begin(), f.gaps.end());
+            return *ends.second - *ends.first <= slack;
+        }))
+        return true;
+    // Spaces drawn all of one width, each line's gaps but the last line's
+    // as wide as they are, none wider: a justified line stretches or
+    // shrinks all its gaps; the gaps of these differ only where a pair
+    // kerned with a space ("L ", " A") narrows them.
+    if (!compared) return false;
+    bool measured = false;
+    for (const face_gaps& f : faces) {
+        const auto drawn = std::minmax_element(f.spaces.begin(), f.spaces.end());
+        if (*drawn.first <= 0 || *drawn.second - *drawn.first > kEvenSpaceSlack) return false;
+    }
+    for (size_t li = 0; li + 1 < p.lines.size(); li++)
+        for (const face_gaps& f : word_gaps(p.lines[li], item_x)) {
+            const float drawn = f.spaces.back();
+            if (std::fabs(f.middle() - drawn) > kEvenSpaceSlack || f.gaps.back() > drawn + kEvenSpaceSlack)
+                return false;
+            measured = true;
+        }
+    return measured;
 }
 
 // Whether the lines of p but its last all end together, the last no

@@ -2690,7 +2690,8 @@ TEST(BuildParagraphs, ShortPiecesSetApartStandAtTabs) {
 // Two lines that end together over a short last one are justified only
 // where their word spaces stretch, each line by its own amount; with the
 // font's own spaces on every line (a sidebar's ragged paragraph whose lines
-// happen to end together) they are set from the left. Spaces are compared
+// happen to end together, some of its gaps narrowed by kerning) they are
+// set from the left. Spaces are compared
 // face by face: a bold name's spaces are wider than the regular ones.
 TEST(BuildParagraphs, LinesEndingTogetherWithTheFontsSpacesAreRagged) {
     // The line with its glyphs from `from` on set in another face, whose
@@ -2709,6 +2710,10 @@ TEST(BuildParagraphs, LinesEndingTogetherWithTheFontsSpacesAreRagged) {
         {"the font's spaces", make_line(U"aaaa bbbb cccc", 72, 100), 72, align::left},
         {"the first line's space stretched", make_line(U"aaa bbbb cccc", 72, 100, 10, 3, 5), 72,
          align::justified},
+        // A kerned pair of a letter and a space ("L ", " A") narrows the white
+        // the space leaves, the space itself as wide as the others.
+        {"a letter kerned to its space", make_line(U"aaaa bbbb cccc", 72, 100, 10, 5, -0.5f), 72,
+         align::left},
         // A list item's bullet hangs before its text, set apart from it by
         // more than a space: the lines under it start at its text.
         {"a bullet set apart", make_line(U"\u2022 aaaa bbbb cccc", 57, 100, 10, 2, 5), 57, align::left},
