@@ -542,6 +542,7 @@ class feeder {
         uint32_t size = 0, rgb = 0, background = 0, spacing = 0, scale = 0, fit = 0;
         uint8_t decoration = 0, decoration_line = 0;
         int8_t shift = 0;
+        bool small_caps = false;
         bool operator==(const style_key&) const = default;
     };
     bool style_kept_ = false;

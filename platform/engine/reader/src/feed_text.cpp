@@ -108,6 +108,7 @@ RunStyle feeder::style_of(const glyph& g) {
     k.decoration = g.decoration;
     k.decoration_line = g.decoration_line;
     k.shift = g.shift;
+    k.small_caps = g.small_caps;
     if (!style_kept_ || !(k == style_key_)) {
         style_ = make_style(g);
         style_key_ = k;
@@ -128,6 +129,7 @@ RunStyle feeder::make_style(const glyph& g) const {
         st.ext_face |= underline_line(g.decoration_line) << c_style::kExtUnderlineShift;
     } else if (g.decoration == 2)
         st.face |= c_style::kStrikeThrough;
+    if (g.small_caps) st.face |= c_style::kSmallCaps;
     if (g.shift > 0)
         st.face |= c_style::kSuperscript;
     else if (g.shift < 0)

@@ -71,7 +71,10 @@ void measure(const std::vector<text_line>& lines, bool justified, std::vector<wi
         const std::vector<glyph>& gs = l.glyphs;
         for (size_t i = 0; i + 1 < gs.size(); i++) {
             const glyph& g = gs[i];
-            if (g.font < 0 || size_t(g.font) >= sums.size() || g.size <= 0 || g.c < U' ') continue;
+            // Small capitals stand for small letters set a size larger: their
+            // steps tell nothing of the font's widths at that size.
+            if (g.font < 0 || size_t(g.font) >= sums.size() || g.size <= 0 || g.c < U' ' || g.small_caps)
+                continue;
             // The run carries a glyph's own horizontal scaling and its
             // letter spacing; the family's fit is measured without them.
             float w = step(gs, i);
@@ -122,7 +125,8 @@ void tally_kerning(const std::vector<paragraph>& ps, font_kerning_tallies& talli
             for (size_t i = 0; i + 1 < gs.size(); i++) {
                 const glyph &a = gs[i], &b = gs[i + 1];
                 if (a.font < 0 || size_t(a.font) >= tallies.size() || a.size <= 0 || !letter(a.c) ||
-                    !letter(b.c) || b.font != a.font || b.size != a.size || b.spacing != a.spacing)
+                    !letter(b.c) || b.font != a.font || b.size != a.size || b.spacing != a.spacing ||
+                    a.small_caps || b.small_caps)
                     continue;
                 const float scale = a.scale > 0 ? a.scale : 1;
                 const float off = (b.box.x0 - a.box.x1 - a.spacing) / a.size / scale;

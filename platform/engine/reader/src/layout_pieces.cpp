@@ -1099,12 +1099,100 @@ void join_stretched_rows(std::vector<text_line>& lines) {
     drop_marked(lines, gone);
 }
 
+// The small letter of a capital of the Latin, Greek and Cyrillic
+// alphabets, or 0 for any other character.
+char32_t small_of(char32_t c) {
+    if ((c >= U'A' && c <= U'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7) ||
+        (c >= 0x391 && c <= 0x3AB && c != 0x3A2) || (c >= 0x410 && c <= 0x42F))
+        return c + 0x20;
+    if (c >= 0x400 && c <= 0x40F) return c + 0x50;
+    if (c == 0x178) return 0xFF;
+    if ((c >= 0x100 && c <= 0x12F) || (c >= 0x132 && c <= 0x137) || (c >= 0x14A && c <= 0x177))
+        return c % 2 == 0 ? c + 1 : 0;
+    if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E)) return c % 2 == 1 ? c + 1 : 0;
+    return 0;
+}
+
+// Words set in small capitals as a setter draws them (a heading's
+// "Experience", a CV's "Licenses and Memberships"): a capital, then
+// capitals of its font a size smaller (within kSmallCapShare of its
+// size) right after it; and, on a line holding such a word, words of
+// those smaller capitals alone ("and"). The smaller capitals are the
+// word's small letters: they read so, in the capital's size, set in
+// small capitals. A drop cap or an initial much larger than the letters
+// after it is no capital of small capitals.
+void mark_small_caps(std::vector<text_line>& lines) {
+    constexpr float kSmallCapLeast = 0.6f, kSmallCapMost = 0.85f;
+    constexpr float kSmallCapGap =
+        0.3f;  // of the capital's size: the white a capital leaves before its word goes on
+    auto small = [&](const glyph& cap, const glyph& g) {
+        return g.font == cap.font && g.shift == 0 && g.size >= kSmallCapLeast * cap.size &&
+               g.size <= kSmallCapMost * cap.size;
+    };
+    for (text_line& l : lines) {
+        if (!l.horizontal || l.rotation != 0) continue;
+        std::vector<glyph>& g = l.glyphs;
+        struct face {
+            int font;
+            float size, small;
+        };
+        std::vector<face> found;
+        std::vector<std::pair<size_t, size_t>> words;
+        for (size_t i = 0; i < g.size();) {
+            if (g[i].c == U' ' || g[i].c == U'\t') {
+                i++;
+                continue;
+            }
+            size_t e = i;
+            while (e < g.size() && g[e].c != U' ' && g[e].c != U'\t') e++;
+            words.push_back({i, e});
+            i = e;
+        }
+        auto take = [&](size_t from, size_t to, float size) {
+            for (size_t k = from; k < to; k++) {
+                if (const char32_t lower = small_of(g[k].c)) g[k].c = lower;
+                g[k].size = size;
+                g[k].small_caps = true;
+            }
+        };
+        for (const auto& [a, b] : words) {
+            const glyph& cap = g[a];
+            if (b - a < 2 || small_of(cap.c) == 0 || cap.shift != 0 || !small(cap, g[a + 1]) ||
+                small_of(g[a + 1].c) == 0 || g[a + 1].box.x0 > cap.box.x1 + kSmallCapGap * cap.size)
+                continue;
+            const float size = g[a + 1].size;
+            bool all = true;
+            for (size_t k = a + 1; k < b && all; k++)
+                all =
+                    g[k].font == cap.font && g[k].size == size && (small_of(g[k].c) != 0 || !letter(g[k].c));
+            if (!all) continue;
+            found.push_back({cap.font, cap.size, size});
+            g[a].small_caps = true;
+            take(a + 1, b, cap.size);
+        }
+        if (found.empty()) continue;
+        for (const auto& [a, b] : words) {
+            if (g[a].small_caps) continue;
+            for (const face& f : found) {
+                bool all = small_of(g[a].c) != 0;
+                for (size_t k = a; k < b && all; k++)
+                    all = g[k].font == f.font && g[k].size == f.small && g[k].shift == 0 &&
+                          (small_of(g[k].c) != 0 || !letter(g[k].c));
+                if (!all) continue;
+                take(a, b, f.size);
+                break;
+            }
+        }
+    }
+}
+
 void merge_interleaved_pieces(std::vector<text_line>& lines, const std::vector<rect>& bars) {
     join_drop_caps(lines);
     const std::vector<limits> taken = take_limits(lines);
     join_inline_fractions(lines, bars);
     merge_rows(lines);
     put_limits(lines, taken);
+    mark_small_caps(lines);
 }
 
 }  // namespace reader

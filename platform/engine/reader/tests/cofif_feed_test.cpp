@@ -915,6 +915,7 @@ TEST(BuildCofif, ALetterDifferingInOneStyleFieldIsARunOfItsOwn) {
         {"letter spacing", [](glyph& g) { g.spacing = 1.5f; }},
         {"underline", [](glyph& g) { g.decoration = 1; }},
         {"strike", [](glyph& g) { g.decoration = 2; }},
+        {"small capitals", [](glyph& g) { g.small_caps = true; }},
         {"raised", [](glyph& g) { g.shift = 1; }},
         {"lowered", [](glyph& g) { g.shift = -1; }},
         {"scaling", [](glyph& g) { g.scale = 0.8f; }},
@@ -930,6 +931,11 @@ TEST(BuildCofif, ALetterDifferingInOneStyleFieldIsARunOfItsOwn) {
         EXPECT_NE(dump.find("run 1 @3 "), std::string::npos) << dump;
         EXPECT_NE(dump.find("run 2 @4 "), std::string::npos) << dump;
     }
+    // Small capitals come out as the run's small capitals face.
+    paragraph caps = para(U"abcdefg", 0, 72, 100);
+    caps.lines[0].glyphs[3].small_caps = true;
+    const std::string small = dump_of(one_page({f, other}, {caps}));
+    EXPECT_NE(small.find("run 1 @3 font 0 (id 1024) size 10.00 face 0x8000 "), std::string::npos) << small;
     // An underline drawn in dashes after one drawn solid.
     paragraph p = para(U"abcdefg", 0, 72, 100);
     for (glyph& g : p.lines[0].glyphs) g.decoration = 1;

@@ -249,6 +249,62 @@ TEST(MergeInterleavedPieces, KernedPairJoinsItsWord) {
     EXPECT_EQ(texts(lines), std::vector<std::string>{"L'ASSURE"});
 }
 
+// Small capitals as a setter draws them, a capital and then capitals a
+// size smaller, read as the word's small letters in the capital's size,
+// set in small capitals; so do the line's words of those smaller capitals
+// alone. Capitals of one size, a much larger initial, small letters after
+// a capital and smaller capitals of another font stay as they are.
+TEST(MergeInterleavedPieces, SmallCapitalsReadAsSmallLetters) {
+    // Pieces of text in one font (or `font`) at their sizes, set one after
+    // the other on one line; a space between words is a glyph of its own.
+    struct piece {
+        std::u32string text;
+        float size;
+        int font = 0;
+    };
+    auto line_of = [](const std::vector<piece>& pieces) {
+        text_line l = make_line(U"", 0, 100);
+        float x = 0;
+        for (const piece& p : pieces) {
+            text_line t = make_line(p.text, x, 100, p.size);
+            for (glyph& g : t.glyphs) g.font = p.font;
+            l.glyphs.insert(l.glyphs.end(), t.glyphs.begin(), t.glyphs.end());
+            l.box.add(t.box);
+            x = t.box.x1;
+        }
+        l.box.x0 = 0;
+        return l;
+    };
+    struct {
+        const char* name;
+        std::vector<piece> pieces;
+        const char* text;
+        bool small_caps;
+    } cases[] = {
+        {"a word in small capitals", {{U"S", 12}, {U"UMMARY", 8.5f}}, "Summary", true},
+        {"a heading's words, one all small",
+         {{U"L", 12}, {U"ICENSES", 8.5f}, {U" AND ", 8.5f}, {U"M", 12}, {U"EMBERSHIPS", 8.5f}},
+         "Licenses and Memberships",
+         true},
+        {"capitals of one size", {{U"NASA", 12}}, "NASA", false},
+        {"a large initial", {{U"O", 30}, {U"NCE", 12}}, "ONCE", false},
+        {"small letters after a capital", {{U"S", 12}, {U"ummary", 8.5f}}, "Summary", false},
+        {"smaller capitals of another font", {{U"S", 12}, {U"UMMARY", 8.5f, 1}}, "SUMMARY", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<text_line> lines = {line_of(c.pieces)};
+        merge_interleaved_pieces(lines);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(ascii(lines[0].text()), c.text);
+        for (const glyph& g : lines[0].glyphs) {
+            if (g.c == U' ') continue;
+            EXPECT_EQ(g.small_caps, c.small_caps) << char(g.c);
+            if (c.small_caps) EXPECT_EQ(g.size, 12) << char(g.c);
+        }
+    }
+}
+
 // A drop cap joins the first of the lines it sinks beside, where its word
 // goes on, instead of reading as a row of its own with the lines beside
 // it a fraction's parts. The line it joins says how many lines the
