@@ -13,6 +13,65 @@ namespace feed {
 
 namespace {
 
+// A label of one line and the paragraph beside it share a row when their
+// first baselines stand this many sizes apart at most.
+constexpr float kSideLabelBase = 0.3f;
+// The white between the label and the paragraph's text, in sizes at least.
+constexpr float kSideLabelGap = 1.0f;
+
+// Flowing, a label of one line set beside the first line of the paragraph
+// that follows it (a CV's dates in a narrow column left of each entry, a
+// rule between them): the two join on one line, the label before a tab to
+// the paragraph's indent, so that the label stays beside its text. Kept as
+// a paragraph of its own, the label stood over the text and pushed each
+// entry a line down. Answers whether any joined.
+bool join_side_labels(page_model& page) {
+    // (Not the labels of a figure, which float with it.)
+    const std::vector<int> held = set_apart(page);
+    bool joined = false;
+    for (size_t k = 0; k + 1 < page.flow.size(); k++) {
+        const flow_item &a = page.flow[k], &b = page.flow[k + 1];
+        if (a.kind != flow_kind::paragraph || b.kind != flow_kind::paragraph || a.index < 0 || b.index < 0 ||
+            size_t(a.index) >= page.paragraphs.size() || size_t(b.index) >= page.paragraphs.size())
+            continue;
+        paragraph &label = page.paragraphs[size_t(a.index)], &text = page.paragraphs[size_t(b.index)];
+        if (label.lines.size() != 1 || text.lines.empty() || label.alignment != align::left ||
+            (text.alignment != align::left && text.alignment != align::justified) || label.line_numbers ||
+            text.line_numbers || std::count(held.begin(), held.end(), a.index) ||
+            std::count(held.begin(), held.end(), b.index))
+            continue;
+        const text_line &l = label.lines[0], &first = text.lines[0];
+        const float size = std::max(l.size(), first.size());
+        if (!l.horizontal || !first.horizontal || l.glyphs.empty() || first.glyphs.empty() || size <= 0 ||
+            std::fabs(l.baseline - first.baseline) > kSideLabelBase * size ||
+            l.box.x1 + kSideLabelGap * size > first.box.x0 ||
+            std::any_of(text.lines.begin(), text.lines.end(),
+                        [&](const text_line& t) { return t.box.x0 < l.box.x1 + kSideLabelGap * size; }) ||
+            std::any_of(l.glyphs.begin(), l.glyphs.end(), [](const glyph& g) { return g.c == U'\t'; }))
+            continue;
+        text_line row = l;
+        glyph tab = l.glyphs.back();
+        tab.c = U'\t';
+        tab.leader = 0;
+        tab.decoration = 0;
+        tab.box.x0 = l.box.x1;
+        tab.box.x1 = first.box.x0;
+        row.glyphs.push_back(tab);
+        row.glyphs.insert(row.glyphs.end(), first.glyphs.begin(), first.glyphs.end());
+        row.box.add(first.box);
+        row.baseline = first.baseline;
+        // The lines under it keep their indent; the first starts at the label.
+        const float indent_x = text.column.x0 + text.left_indent;
+        text.first_indent = l.box.x0 - indent_x;
+        text.lines[0] = std::move(row);
+        text.box.add(l.box);
+        text.space_before = label.space_before;
+        page.flow.erase(page.flow.begin() + long(k));
+        joined = true;
+    }
+    return joined;
+}
+
 // The size of the line that anchors a page's text boxes (points).
 constexpr float kAnchorSize = 2;
 // A column ends with a column break when more than this many of its lines
@@ -146,7 +205,13 @@ long feeder::page(const page_model& whole) {
         }
     }
     if (!out.empty()) lean = without_apart(moved ? lean : whole, out);
-    const page_model& page = moved || !out.empty() ? lean : whole;
+    bool labels_joined = false;
+    if (opt_.text && !opt_.positioned && !opt_.apart_boxes) {
+        page_model joined = moved || !out.empty() ? lean : whole;
+        labels_joined = join_side_labels(joined);
+        if (labels_joined) lean = std::move(joined);
+    }
+    const page_model& page = moved || labels_joined || !out.empty() ? lean : whole;
     Page& area = open_page();
     body_top_ = shows_header(whole) ? headed_top_ : plain_top_;
     if (opt_.page_images) return page_image(area, page);

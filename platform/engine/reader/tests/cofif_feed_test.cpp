@@ -3682,6 +3682,39 @@ TEST(BuildCofif, LineNumbersStandInABoxOrGo) {
     }
 }
 
+// Flowing, a CV's dates in a narrow column left of each entry join the
+// entry's first line, before a tab to the entry's indent: a paragraph of
+// their own, they stood over the entry and pushed it a line down. Dates
+// off the entry's row, or reaching into its text, stay a paragraph.
+TEST(BuildCofif, ALabelBesideAnEntrysFirstLineJoinsItWhereTextFlows) {
+    const struct {
+        const char* name;
+        float label_y, entry_x;
+        bool joined;
+    } cases[] = {
+        {"beside the entry", 100, 170, true},
+        {"a row over the entry", 88, 170, false},
+        {"up to the entry's text", 100, 130, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        font_info f;
+        f.name = "Times-Roman";
+        paragraph label = para(U"2019-2021", 0, 72, c.label_y);
+        paragraph entry = para(U"Project Manager", 0, c.entry_x, 100);
+        entry.lines.push_back(para(U"Cascade Engineering Partners", 0, c.entry_x, 112).lines[0]);
+        entry.box.add(entry.lines[1].box);
+        entry.line_spacing = 12;
+        entry.left_indent = c.entry_x - 72;
+        document_model doc = one_page({f}, {label, entry});
+        feed_options opt;
+        opt.apart_boxes = false;
+        const std::string dump = dump_of(doc, opt);
+        EXPECT_EQ(dump.find("\"2019-2021\\x09Project Manager ") != std::string::npos, c.joined) << dump;
+        EXPECT_EQ(dump.find("\"2019-2021\\r\"") != std::string::npos, !c.joined) << dump;
+    }
+}
+
 }  // namespace
 
 // A letterhead: a logo at the left, the address block beside it in small
