@@ -378,54 +378,58 @@ long c_rtfwritefilter::rtfw_write_section_info(long columns, long gap, c_vw_col_
     return rtfw_write_text();
 }
 
+namespace {
+
+long to_twips(float points) { return static_cast<long>(static_cast<double>(points) * 20.0); }
+
+// A record's paper in twips, as large as a section's properties can say.
+std::pair<long, long> paper_twips(const cofif_print_info& r) {
+    const float max = static_cast<float>(kMaxPaper);
+    return {to_twips(std::min(r.width, max)), to_twips(std::min(r.height, max))};
+}
+
+}  // namespace
+
+// The print information's record of `page`, null where it names none.
+cofif_print_info* c_rtfwritefilter::print_record(unsigned page) {
+    c_print_info* info = io_->cofif->get_print_info();
+    if (info == nullptr) return nullptr;
+    info->setinterfacecallback(io_->callback);
+    long n = info->gethandlesize() / static_cast<long>(c_print_info::kRecordSize);
+    for (long k = 1; k <= n; ++k) {
+        info->get_nth_record(static_cast<unsigned>(k));
+        cofif_print_info* r = info->GetPrintInfo();
+        if (r != nullptr && r->first_page <= page && page <= r->last_page) return r;
+    }
+    return nullptr;
+}
+
 // The paper of `page` in twips as the section's properties write it, 0 by
 // 0 where the print information names none.
 std::pair<long, long> c_rtfwritefilter::paper_of(unsigned page) {
-    c_print_info* info = io_->cofif->get_print_info();
-    if (info == nullptr) return {0, 0};
-    info->setinterfacecallback(io_->callback);
-    long n = info->gethandlesize() / static_cast<long>(c_print_info::kRecordSize);
-    for (long k = 1; k <= n; ++k) {
-        info->get_nth_record(static_cast<unsigned>(k));
-        cofif_print_info* r = info->GetPrintInfo();
-        if (r == nullptr || r->first_page > page || page > r->last_page) continue;
-        auto twips = [](float points) {
-            return static_cast<long>(static_cast<double>(std::min(points, static_cast<float>(kMaxPaper))) *
-                                     20.0);
-        };
-        return {twips(r->width), twips(r->height)};
-    }
-    return {0, 0};
+    const cofif_print_info* r = print_record(page);
+    return r == nullptr ? std::pair<long, long>{0, 0} : paper_twips(*r);
 }
 
 long c_rtfwritefilter::rtf_write_pageprintinfo(unsigned page) {
-    c_print_info* info = io_->cofif->get_print_info();
-    if (info == nullptr) return 0;
-    info->setinterfacecallback(io_->callback);
-    long n = info->gethandlesize() / static_cast<long>(c_print_info::kRecordSize);
-    for (long k = 1; k <= n; ++k) {
-        info->get_nth_record(static_cast<unsigned>(k));
-        cofif_print_info* r = info->GetPrintInfo();
-        if (r == nullptr || r->first_page > page || page > r->last_page) continue;
-        auto twips = [](float points) { return static_cast<long>(static_cast<double>(points) * 20.0); };
-        const long width = twips(std::min(r->width, static_cast<float>(kMaxPaper)));
-        const long height = twips(std::min(r->height, static_cast<float>(kMaxPaper)));
+    const cofif_print_info* r = print_record(page);
+    if (r != nullptr) {
+        const auto [width, height] = paper_twips(*r);
         word(cw::kPageWidth, width);
         word(cw::kPageHeight, height);
         io_->page_width = width;
         io_->page_height = height;
         if (width > height && height > 0) word(cw::kSectLandscape);
-        word(cw::kSectMarginLeft, twips(r->left));
-        word(cw::kSectMarginRight, twips(r->right));
-        word(cw::kSectMarginTop, twips(r->top));
-        word(cw::kSectMarginBottom, twips(r->bottom));
+        word(cw::kSectMarginLeft, to_twips(r->left));
+        word(cw::kSectMarginRight, to_twips(r->right));
+        word(cw::kSectMarginTop, to_twips(r->top));
+        word(cw::kSectMarginBottom, to_twips(r->bottom));
         // The section's header and footer stand where its areas' frames
         // set them; a reader's own distance otherwise.
         const running_distances at =
             app_running_distances(io_->area_hndl, io_->area_count, io_->current_section, r->height);
-        if (at.header > 0) word(cw::kHeaderDistance, twips(static_cast<float>(at.header)));
-        if (at.footer > 0) word(cw::kFooterDistance, twips(static_cast<float>(at.footer)));
-        break;
+        if (at.header > 0) word(cw::kHeaderDistance, to_twips(static_cast<float>(at.header)));
+        if (at.footer > 0) word(cw::kFooterDistance, to_twips(static_cast<float>(at.footer)));
     }
     return 0;
 }

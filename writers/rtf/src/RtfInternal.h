@@ -279,6 +279,7 @@ class c_rtfwritefilter {
     long rtfw_write_section_info(long columns, long gap, c_vw_col_info* block, long section);
     long rtf_write_pageprintinfo(unsigned page);
     std::pair<long, long> paper_of(unsigned page);
+    cofif_print_info* print_record(unsigned page);
     long rtf_generate_script_of_area(c_area* area);
 
     // Formatting.

@@ -4767,20 +4767,6 @@ TEST(BuildParagraphs, TermsOverTheirDescriptionsStandApart) {
     const std::u32string full =
         U"scale sizes by SIZE when printing them and see the SIZE format below for units";
     const std::u32string wide = full + U" and so on";
-    // A tag and its text set at x, with a tab between them as a row in
-    // pieces holds, the text ending where it does.
-    auto tabbed = [&](const std::u32string& tag, float x, const std::u32string& text, float text_x, float y) {
-        text_line l = line(tag, x, y);
-        const text_line t = line(text, text_x, y);
-        glyph tab = l.glyphs.back();
-        tab.c = U'\t';
-        tab.box.x0 = l.box.x1;
-        tab.box.x1 = t.box.x0;
-        l.glyphs.push_back(tab);
-        l.glyphs.insert(l.glyphs.end(), t.glyphs.begin(), t.glyphs.end());
-        l.box.add(t.box);
-        return l;
-    };
     // A further tab and piece of text at text_x after `l`.
     auto piece = [&](text_line l, const std::u32string& text, float text_x) {
         const text_line t = line(text, text_x, l.baseline);
@@ -4792,6 +4778,11 @@ TEST(BuildParagraphs, TermsOverTheirDescriptionsStandApart) {
         l.glyphs.insert(l.glyphs.end(), t.glyphs.begin(), t.glyphs.end());
         l.box.add(t.box);
         return l;
+    };
+    // A tag and its text set at x, with a tab between them as a row in
+    // pieces holds, the text ending where it does.
+    auto tabbed = [&](const std::u32string& tag, float x, const std::u32string& text, float text_x, float y) {
+        return piece(line(tag, x, y), text, text_x);
     };
     struct {
         const char* name;
