@@ -4,7 +4,10 @@
 // text written by the area script in table mode.
 #include <algorithm>
 #include <set>
+#include <utility>
+#include <vector>
 
+#include "RtfArea.h"
 #include "RtfInternal.h"
 #include "wordprep/wordprep.h"
 
@@ -100,7 +103,11 @@ struct table_rows {
     void find_rows();
     // One row: its definition, then each cell's text; 0 or the first error.
     long write_row(size_t r);
-    void cell_definition(const Cell& c, short top, short bottom);
+    // Row `part` of `parts` the row is written as: its definition, then
+    // each cell's text, paragraph `part` of a cell split into paragraphs.
+    long write_part(const std::vector<const Cell*>& row, short top, short bottom, size_t part, size_t parts,
+                    const std::vector<std::vector<std::pair<long, long>>>& paragraphs);
+    void cell_definition(const Cell& c, short top, short bottom, size_t part, size_t parts, size_t count);
     void diagonals(const Cell& c);
     void edge(long edge_word, bool horizontal, short at, short from, short to);
 };
@@ -115,6 +122,18 @@ void table_rows::find_rows() {
     rows.assign(tops.begin(), tops.end());
 }
 
+// The paragraphs of a cell's text as text ranges (empty ones left out).
+std::vector<std::pair<long, long>> cell_paragraphs(rtf_write_iorec& io, c_area* area) {
+    AreaRecords rec(io, area);
+    std::vector<std::pair<long, long>> ranges;
+    const auto& starts = rec.starts();
+    for (size_t p = 0; p + 1 < starts.size(); ++p) {
+        const long from = starts[p].first, to = std::min<long>(starts[p + 1].first, rec.length());
+        if (to > from) ranges.emplace_back(from, to);
+    }
+    return ranges;
+}
+
 long table_rows::write_row(size_t r) {
     const short top = rows[r];
     const short bottom = r + 1 < rows.size() ? rows[r + 1] : table_bottom;
@@ -124,36 +143,71 @@ long table_rows::write_row(size_t r) {
     if (row.empty()) return 0;
     std::stable_sort(row.begin(), row.end(), [](const Cell* a, const Cell* b) { return a->left < b->left; });
 
+    // In a shape LibreOffice runs the paragraphs of a cell together, all
+    // in the last one's look (a list lost its bullets, a caption's space
+    // before went over the text above it): there each paragraph of a cell
+    // stands in a row of its own, the cell's rest merged under it.
+    std::vector<std::vector<std::pair<long, long>>> paragraphs(row.size());
+    size_t parts = 1;
+    if (io.in_textbox)
+        for (size_t k = 0; k < row.size(); ++k)
+            if (row[k]->top == top && row[k]->index < area_count) {
+                paragraphs[k] = cell_paragraphs(io, &(*areas)[row[k]->index]);
+                parts = std::max(parts, paragraphs[k].size());
+            }
+    if (parts == 1) paragraphs.assign(row.size(), {});
+    for (size_t part = 0; part < parts; ++part)
+        if (long err = write_part(row, top, bottom, part, parts, paragraphs)) return err;
+    return w.flush_if_large();
+}
+
+long table_rows::write_part(const std::vector<const Cell*>& row, short top, short bottom, size_t part,
+                            size_t parts, const std::vector<std::vector<std::pair<long, long>>>& paragraphs) {
     w.word(cw::kRowStart);
     w.word(cw::kRowLeft, (row.front()->left - origin) * 20L);
     if (io.options0 & kRetainLayout) w.word(cw::kRowKeep);
-    w.word(cw::kRowHeight, (bottom - top) * 20L);
-    for (const Cell* c : row) cell_definition(*c, top, bottom);
+    // A row split into paragraphs is as tall as they are.
+    w.word(cw::kRowHeight, parts == 1 ? (bottom - top) * 20L : 0L);
+    for (size_t k = 0; k < row.size(); ++k)
+        cell_definition(*row[k], top, bottom, part, parts, std::max<size_t>(1, paragraphs[k].size()));
     w.put(' ');
-    for (const Cell* c : row) {
-        if (c->top == top && c->index < area_count)
-            if (long err = w.write_area(&(*areas)[c->index], -1, -1)) return err;
+    for (size_t k = 0; k < row.size(); ++k) {
+        const Cell* c = row[k];
+        if (c->top == top && c->index < area_count) {
+            c_area* area = &(*areas)[c->index];
+            long err = 0;
+            if (parts == 1)
+                err = w.write_area(area, -1, -1);
+            else if (part < paragraphs[k].size())
+                err = w.write_area(area, paragraphs[k][part].first, paragraphs[k][part].second);
+            if (err != 0) return err;
+        }
         w.word(cw::kCell);
     }
     w.word(cw::kPard);
     w.word(cw::kInTable);
     w.word(cw::kRowEnd);
     w.put(' ');
-    return w.flush_if_large();
+    return 0;
 }
 
 // A cell's words in its row's definition: placement, diagonals, borders,
-// merging, direction, shading and its right edge.
-void table_rows::cell_definition(const Cell& c, short top, short bottom) {
-    const bool continuation = c.top < top;
-    const bool spans = c.bottom > bottom;
+// merging, direction, shading and its right edge. Of a row written in
+// `parts` rows, the cell holds its `count` paragraphs in the first ones and
+// is merged on from its last.
+void table_rows::cell_definition(const Cell& c, short top, short bottom, size_t part, size_t parts,
+                                 size_t count) {
+    const bool continuation = c.top < top || (part >= count);
+    const bool spans = c.bottom > bottom || part + 1 < parts;
+    const bool opens = c.top == top && part == 0;
+    const bool merged = part + 1 >= count;  // the part merged on, if it spans
     if (c.placement <= 2) w.word(780 + c.placement);
     diagonals(c);
-    if (!continuation) edge(cw::kCellTop, true, c.top, c.left, c.right);
+    if (opens) edge(cw::kCellTop, true, c.top, c.left, c.right);
     if (continuation) w.word(cw::kMergeNext);
     edge(cw::kCellLeft, false, c.left, c.top, c.bottom);
     if (!spans) edge(cw::kCellBottom, true, c.bottom, c.left, c.right);
-    if (!continuation && spans) w.word(cw::kMergeFirst);
+    if (!continuation && spans && merged) w.word(cw::kMergeFirst);
     edge(cw::kCellRightBorder, false, c.right, c.top, c.bottom);
     // Text read down the cell or up it (turned column heads).
     if (c.vertical == 1) w.word(cw::kCellDownwards);

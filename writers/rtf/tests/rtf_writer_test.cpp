@@ -1566,6 +1566,27 @@ TEST_F(RtfWriterTest, FloatingTableStandsInAShape) {
     EXPECT_NE(body.find("\\cell\\pard\\intbl\\row \\pard }}}"), std::string::npos) << body;
 }
 
+// The paragraphs of a cell in a floating table's shape keep their own
+// lines in LibreOffice, and the cell beside them stays on their row.
+TEST_F(RtfWriterTest, ParagraphsOfACellInAShapeStayApart) {
+    int font = builder.add_font("Times", 20);
+    cofif_build::Table& t = builder.add_page().add_paragraph().add_table(72, 144);
+    t.set_floating(true);
+    cofif_build::Cell& text = t.add_cell(144, 72, 244, 272);
+    text.add_paragraph().add_run("Alpha", font, 12);
+    cofif_build::ParagraphStyle after;
+    after.space_before = 20;
+    text.add_paragraph(after).add_run("Beta", font, 12);
+    t.add_cell(144, 272, 244, 372).add_paragraph().add_run("Side", font, 12);
+    t.add_cell_borders();
+    ASSERT_EQ(Write(), 0);
+    const testkit::TempDir folder("rtf_shape_cell");
+    const std::string pdf = PdfOf(folder, rtf);
+    const double alpha = WordTop(pdf, 1, "Alpha");
+    EXPECT_GT(WordTop(pdf, 1, "Beta") - alpha, 25) << Body();
+    EXPECT_NEAR(WordTop(pdf, 1, "Side"), alpha, 1) << Body();
+}
+
 // A floating table near the foot of the page, beside the lines over its
 // anchor and leaving no room beside it for the anchor's own line: the
 // anchor and the text after it stay where the page has them. With no wrap
