@@ -503,6 +503,7 @@ std::vector<int> set_apart(const page_model& page) {
     struct spread {
         int index;
         bool badge, title;
+        size_t pieces;
     };
     std::vector<std::vector<spread>> spreads(holders.size());
     std::vector<char> framed(holders.size(), 0);
@@ -573,8 +574,8 @@ std::vector<int> set_apart(const page_model& page) {
                 (p.box.y0 >= pictured[h].y1 - kApartSlack || p.box.y1 <= pictured[h].y0 + kApartSlack);
             if (label || caption)
                 held[h].push_back(f.index);
-            else if (short_one && !spread_labels(p, r).empty())
-                spreads[h].push_back({f.index, badge, title});
+            else if (const size_t pieces = short_one ? spread_labels(p, r).size() : 0; pieces != 0)
+                spreads[h].push_back({f.index, badge, title, pieces});
             else if (badge)
                 badges[h].push_back(f.index);
             else if (!title)
@@ -582,14 +583,20 @@ std::vector<int> set_apart(const page_model& page) {
             if (p.lines.size() > 1 && p.box.width() > kApartWidth * r.width()) (title ? titles : prose)[h]++;
         }
     }
-    for (size_t h = 0; h < holders.size(); h++)
+    for (size_t h = 0; h < holders.size(); h++) {
+        // Each piece of a run is a label of its own: the rooms of a plan,
+        // their names read as one row across it, make it a chart as much
+        // as labels read apart would.
+        size_t labels = held[h].size();
+        for (const spread& s : spreads[h]) labels += s.pieces;
         for (const spread& s : spreads[h])
-            if (held[h].size() >= kChartLabels)
+            if (labels >= kChartLabels)
                 held[h].push_back(s.index);
             else if (s.badge)
                 badges[h].push_back(s.index);
             else if (!s.title)
                 framed[h] = 1;
+    }
     for (size_t h = 0; h < holders.size(); h++) {
         std::vector<int> ticks;
         for (const axis_label& a : axis[h])

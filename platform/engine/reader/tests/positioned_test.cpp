@@ -847,6 +847,27 @@ TEST(SetApart, AChartsLabelsRunTogetherAcrossItStandEachAtItsPlace) {
         EXPECT_EQ(set_apart(page),
                   chart_labels ? (std::vector<int>{1, 3, 4, 5, 6, 7, 8, 9}) : std::vector<int>{});
     }
+    // A plan's rooms side by side, their names and areas read as two rows
+    // across it: each piece is a label, and six of them make it a chart
+    // with no label read apart; four leave it a frame round its text.
+    for (const size_t rooms : {size_t(2), size_t(3)}) {
+        SCOPED_TRACE(rooms);
+        page_model plan = figure_page(chart, false, para(U"Offices", 110, 150, column));
+        plan.flow.erase(plan.flow.begin() + 2);
+        for (const float y : {160.0f, 182.0f}) {
+            paragraph p = para(y < 170 ? U"Office" : U"24 m2", 110, y, column);
+            for (size_t k = 1; k < rooms; k++) {
+                const float x = 110 + 220 * float(k) / float(rooms - 1);
+                const paragraph tail = para(y < 170 ? U"\tKitchen" : U"\t18 m2", x, y, column);
+                p.lines[0].glyphs.insert(p.lines[0].glyphs.end(), tail.lines[0].glyphs.begin(),
+                                         tail.lines[0].glyphs.end());
+                p.lines[0].box.add(tail.box);
+            }
+            p.box = p.lines[0].box;
+            reader::testing::add_to_flow(plan, p);
+        }
+        EXPECT_EQ(set_apart(plan), rooms == 3 ? (std::vector<int>{3, 4}) : std::vector<int>{});
+    }
     const std::vector<paragraph> pieces = spread_labels(row, chart);
     ASSERT_EQ(pieces.size(), 2u);
     EXPECT_EQ(pieces[0].lines[0].text(), U"800.0");
