@@ -178,6 +178,9 @@ constexpr size_t kChartLabels = 6;
 // along a side (a heading under a box is no axis).
 constexpr float kAxisLabelReach = 1.0f;
 constexpr size_t kAxisLabels = 3;
+// A chart's marks (a plan's north arrow, its scale bar): drawings smaller
+// than this share of it each way, within this share of its shorter side.
+constexpr float kMarkShare = 0.25f, kMarkReach = 0.15f;
 // A listing: this many rows at least, of this many glyphs.
 constexpr size_t kListingRows = 4, kListingGlyphs = 24;
 // The room a box set apart gets below its text, in lines of its size.
@@ -583,12 +586,14 @@ std::vector<int> set_apart(const page_model& page) {
             if (p.lines.size() > 1 && p.box.width() > kApartWidth * r.width()) (title ? titles : prose)[h]++;
         }
     }
+    std::vector<char> chart(holders.size(), 0);
     for (size_t h = 0; h < holders.size(); h++) {
         // Each piece of a run is a label of its own: the rooms of a plan,
         // their names read as one row across it, make it a chart as much
         // as labels read apart would.
         size_t labels = held[h].size();
         for (const spread& s : spreads[h]) labels += s.pieces;
+        chart[h] = labels >= kChartLabels;
         for (const spread& s : spreads[h])
             if (labels >= kChartLabels)
                 held[h].push_back(s.index);
@@ -641,6 +646,34 @@ std::vector<int> set_apart(const page_model& page) {
     std::vector<char> taken(page.paragraphs.size(), 0), kept(page.paragraphs.size(), 0);
     for (size_t h = 0; h < holders.size(); h++)
         for (int i : held[h]) (framed[h] ? kept : taken)[size_t(i)] = 1;
+    // A small drawing by a chart or plan (its north arrow, its scale bar)
+    // with a one-line label over it or under it: the label goes with the
+    // drawing. In the flow it would run under the figure's other text,
+    // and what stands beside the figure would follow it down the page.
+    for (const flow_item& d : page.flow) {
+        if (d.kind != flow_kind::drawing || d.index < 0 || size_t(d.index) >= page.drawings.size()) continue;
+        const rect& mark = page.drawings[size_t(d.index)].box;
+        bool by_chart = false;
+        for (size_t h = 0; h < holders.size(); h++) {
+            const rect& c = holders[h];
+            const float reach = kMarkReach * std::min(c.width(), c.height());
+            if (chart[h] && !framed[h] && mark.width() < kMarkShare * c.width() &&
+                mark.height() < kMarkShare * c.height() && mark.x0 < c.x1 + reach && mark.x1 > c.x0 - reach &&
+                mark.y0 < c.y1 + reach && mark.y1 > c.y0 - reach && !within(mark, c, kApartSlack))
+                by_chart = true;
+        }
+        if (!by_chart) continue;
+        for (const flow_item& f : page.flow) {
+            if (f.kind != flow_kind::paragraph || f.index < 0 || size_t(f.index) >= page.paragraphs.size())
+                continue;
+            const paragraph& p = page.paragraphs[size_t(f.index)];
+            if (p.lines.size() != 1 || noted[size_t(f.index)] || taken[size_t(f.index)] ||
+                kept[size_t(f.index)] || p.box.cx() < mark.x0 || p.box.cx() > mark.x1)
+                continue;
+            const float gap = std::max(p.box.y0 - mark.y1, mark.y0 - p.box.y1);
+            if (gap >= -kApartSlack && gap <= p.lines[0].box.height()) taken[size_t(f.index)] = 1;
+        }
+    }
     // A caption under a picture floated beside running text (no frame
     // round the two): in the flow it would come after the text beside it,
     // lower than it stood, and push the text under it down by its own

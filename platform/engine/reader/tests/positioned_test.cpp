@@ -919,6 +919,44 @@ TEST(SetApart, AChartsAxisLabelsOutsideItsFrameStandApart) {
     EXPECT_EQ(set_apart(boxed), (std::vector<int>{1, 3, 4, 5, 6, 7}));
 }
 
+// A plan's marks beside it (a scale bar, a north arrow) keep their
+// one-line labels, over or under them, at their places with the plan's
+// labels; a mark further from the plan, a label beside its mark, or one
+// by a figure of one label, flows.
+TEST(SetApart, ALabelOfAChartsMarkStandsWithIt) {
+    const rect column{72, 72, 540, 720};
+    struct mark_case {
+        const char* name;
+        float mark_y, label_x;  // the bar's top, the label's left
+        int labels;             // the figure's own
+        bool apart;
+    };
+    const mark_case cases[] = {
+        {"under a bar by a chart", 320, 126, 6, true},
+        {"beside the bar", 320, 190, 6, false},
+        {"under a bar far from the chart", 400, 126, 6, false},
+        {"under a bar by a figure of one label", 320, 126, 1, false},
+    };
+    for (const mark_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        page_model page = figure_page({100, 100, 400, 300}, false, para(U"0.5", 120, 150, column));
+        for (int k = 1; k < c.labels; k++)
+            reader::testing::add_to_flow(page, para(U"0.5", 120 + 40 * float(k), 150, column));
+        drawing bar;
+        bar.box = {120, c.mark_y, 180, c.mark_y + 3};
+        shape s;
+        s.fill = true;
+        s.box = bar.box;
+        bar.shapes = {s};
+        page.drawings.push_back(bar);
+        page.flow.push_back({flow_kind::drawing, 1, 0});
+        reader::testing::add_to_flow(page, para(U"0 5 10 m", c.label_x, c.mark_y + 14, column));
+        const std::vector<int> apart = set_apart(page);
+        const int label = int(page.paragraphs.size()) - 1;
+        EXPECT_EQ(std::count(apart.begin(), apart.end(), label), c.apart ? 1 : 0);
+    }
+}
+
 // A picture in a frame floated beside running text (an article's
 // thumbnail, the lines beside it shortened): its caption under the
 // picture stands apart with it, at its place; in the flow it would come
