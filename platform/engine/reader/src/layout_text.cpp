@@ -252,6 +252,9 @@ constexpr float kHeadDrift = 3.0f;
 // least this many of its heights of white between it and the body.
 constexpr float kHeadBandShare = 0.5f;
 constexpr float kHeadApartLines = 1.0f;
+// A band closer to the body than that may still be a running head where
+// its size is at most this many times that of the body's line nearest it.
+constexpr float kCloseHeadSize = 1.1f;
 constexpr float kPageGround = 0.9f;  // share of the page's width and height a page's ground covers
 // The last lines of columns side by side over a foot end within this many
 // of the foot's heights over it.
@@ -6239,7 +6242,7 @@ void single_page_folio(document_model& doc) {
 }  // namespace
 
 std::vector<text_line> take_page_heads(std::vector<text_line>& lines, const std::vector<shape>& shapes,
-                                       float page_width, float page_height) {
+                                       float page_width, float page_height, std::vector<rect>* close) {
     const float zone = kHeadZone * std::max(page_width, page_height);
     std::vector<char> head(lines.size(), 0);
     for (const bool top : {true, false}) {
@@ -6274,7 +6277,7 @@ std::vector<text_line> take_page_heads(std::vector<text_line>& lines, const std:
         // A blank line's white at least parts it from the body. Pieces of
         // one head stand over a body that runs across the white between
         // them; the first lines of columns side by side do not.
-        float white = 1e9f;
+        float white = 1e9f, next_size = 0;  // (the size of the body's line nearest)
         std::vector<char> bridged(band.size(), 0);
         bridged[0] = 1;
         // A ground that ends right next to the band, no taller than a few
@@ -6337,7 +6340,10 @@ std::vector<text_line> take_page_heads(std::vector<text_line>& lines, const std:
                              s.box.x1 >= l.cx() && s.box.y0 <= l.cy() && s.box.y1 >= l.cy() &&
                              (top ? s.box.y0 >= box.y1 : s.box.y1 <= box.y0);
                 }
-            if (!parted) white = std::min(white, top ? l.y0 - box.y1 : box.y0 - l.y1);
+            if (!parted && (top ? l.y0 - box.y1 : box.y0 - l.y1) < white) {
+                white = top ? l.y0 - box.y1 : box.y0 - l.y1;
+                next_size = lines[i].size();
+            }
             for (size_t k = 1; k < band.size(); k++)
                 bridged[k] = bridged[k] || (l.x0 < lines[band[k]].box.x0 && l.x1 > lines[band[k - 1]].box.x1);
         }
@@ -6380,9 +6386,15 @@ std::vector<text_line> take_page_heads(std::vector<text_line>& lines, const std:
                                         }));
             under_columns = under_columns && gutter;
         }
-        if ((white < box.height() * kHeadApartLines && !under_columns) || boxed ||
-            std::find(bridged.begin(), bridged.end(), 0) != bridged.end())
+        if (boxed || std::find(bridged.begin(), bridged.end(), 0) != bridged.end()) continue;
+        if (white < box.height() * kHeadApartLines && !under_columns) {
+            // (A heading set close over its text is larger than that text.)
+            float size = 0;
+            for (size_t i : band) size = std::max(size, lines[i].size());
+            if (close && white > 0 && size <= kCloseHeadSize * next_size)
+                for (size_t i : band) close->push_back(lines[i].box);
             continue;
+        }
         for (size_t i : band) head[i] = 1;
     }
     std::vector<text_line> heads, rest;

@@ -2057,7 +2057,8 @@ std::vector<column_run> order_with_edges(const flow_boxes& fb, const std::vector
     return runs;
 }
 
-void order_page(const std::vector<text_line>& free_lines, page_model& page, const std::vector<rect>& edges) {
+void order_page(const std::vector<text_line>& free_lines, page_model& page, const std::vector<rect>& edges,
+                const std::vector<rect>& close_edges) {
     flow_boxes fb = boxes_of(page, free_lines);
     std::vector<int> columns;
     std::vector<column_run> runs = order_with_edges(fb, free_lines, edges, page.height, columns);
@@ -2065,25 +2066,37 @@ void order_page(const std::vector<text_line>& free_lines, page_model& page, cons
     // on both sides (a browser's running head and foot at the page's
     // edges, the body set in from them).
     rect body, heads;
-    for (size_t i = 0; i < fb.boxes.size() && !edges.empty(); i++)
-        if (i >= fb.n_lines || !fb.aside[i])
-            (i < fb.n_lines && edge_line(free_lines[i], edges) ? heads : body).add(fb.boxes[i]);
+    // The same, the edge bands set close to the body counted with the
+    // edge lines: a word processor's header sits tight over the text, and
+    // is told a running head only once all pages are read.
+    rect core, near;
+    for (size_t i = 0; i < fb.boxes.size() && !(edges.empty() && close_edges.empty()); i++)
+        if (i >= fb.n_lines || !fb.aside[i]) {
+            const bool edge = i < fb.n_lines && edge_line(free_lines[i], edges);
+            if (!edges.empty()) (edge ? heads : body).add(fb.boxes[i]);
+            (edge || (i < fb.n_lines && edge_line(free_lines[i], close_edges)) ? near : core)
+                .add(fb.boxes[i]);
+        }
     // Edge lines far past the body on one side only (a head centred on the
     // page over the one column a book's last page fills) tell nothing of
     // the body's measure: its text aligns against itself, else its
     // justified lines all stop short of the head's end.
     rect text = fb.all;
-    const float past = kHeadPastBody * body.width();
-    const bool past_left = heads.x0 + past < body.x0;
-    const bool past_right = heads.x1 - past > body.x1;
-    if (!heads.empty() && !body.empty() && past_left != past_right) text = body;
+    const float past = kHeadPastBody * core.width();
+    const bool past_left = near.x0 + past < core.x0;
+    const bool past_right = near.x1 - past > core.x1;
+    if (!near.empty() && !core.empty() && past_left != past_right) text = core;
     if (heads.empty() || heads.x0 >= body.x0 || heads.x1 <= body.x1) body = rect();
     for (size_t r = 0; r < runs.size(); r++) {
         bool has_neighbour = run_beside(runs, r);
-        // (The head and foot bands themselves keep to the whole page's.)
-        const bool band = std::any_of(runs[r].items.begin(), runs[r].items.end(), [&](int i) {
-            return size_t(i) < fb.n_lines && edge_line(free_lines[size_t(i)], edges);
-        });
+        // (The head and foot bands themselves keep to the whole page's; so
+        // does a run of nothing but a band set close to the body.)
+        auto line_in = [&](const std::vector<rect>& in) {
+            return [&](int i) { return size_t(i) < fb.n_lines && edge_line(free_lines[size_t(i)], in); };
+        };
+        const bool band = std::any_of(runs[r].items.begin(), runs[r].items.end(), line_in(edges)) ||
+                          (!close_edges.empty() &&
+                           std::all_of(runs[r].items.begin(), runs[r].items.end(), line_in(close_edges)));
         add_run(runs[r], has_neighbour, run_top(runs, r, has_neighbour), columns[r], fb, body,
                 band ? fb.all : text, free_lines, page);
     }
@@ -2219,7 +2232,8 @@ void build_page(const rd_page& p, int number, font_table& fonts, page_model& pag
     if (shapes.size() <= kMaxDecoratedShapes) join_dotted_rules(shapes, lines);
     // The page's edge lines stay out of the tables (they may be its
     // running heads) but are read as the rest of its text is.
-    std::vector<text_line> heads = take_page_heads(lines, shapes, p.width, p.height);
+    std::vector<rect> close_heads;
+    std::vector<text_line> heads = take_page_heads(lines, shapes, p.width, p.height, &close_heads);
     // Check boxes and option circles drawn among words keep their room: the
     // words either side of one are no columns of a table.
     const std::vector<rect> drawn = drawn_marks(shapes, lines);
@@ -2370,7 +2384,7 @@ void build_page(const rd_page& p, int number, font_table& fonts, page_model& pag
                 if (sh.fill && !sh.stroke && !near_white(sh.fill_rgb)) tiles.push_back(sh.box);
         mark_tiles_right(free_lines, tiles);
     }
-    order_page(free_lines, page, head_boxes);
+    order_page(free_lines, page, head_boxes, close_heads);
     join_across_columns(page);
     extract_footnotes(page, fields);
     // With the notes at a column's foot out of the way, its text may go on

@@ -3288,17 +3288,28 @@ std::pair<size_t, size_t> justified_paragraphs(const document_model& doc) {
 // A book's last page: its one column of justified text fills the left half,
 // under the running head centred on the page. The column's lines align
 // against the column, not against the head's end: each line stopped short
-// of it, and so read as a paragraph of its own, set flush left.
+// of it, and so read as a paragraph of its own, set flush left. So they do
+// under a word processor's header set close over the column, with less
+// than a line's white between.
 TEST(RunningHeadPastTheBody, AHalfPageColumnUnderACentredHeadKeepsItsParagraphs) {
-    std::string ink =
-        "BT /F1 9 Tf 220 760 Td (The River Valley Chronicle and the Years of the Flood) Tj ET\n";
-    ink += justified_column(72, 700, 220, 2, 6);
-    document_model doc;
-    ASSERT_NO_FATAL_FAILURE(read_one_page(ink, "612 792", doc));
-    ASSERT_EQ(doc.pages.size(), 1u);
-    const auto [n, justified] = justified_paragraphs(doc);
-    EXPECT_EQ(n, 2u) << dump_of(doc);
-    EXPECT_EQ(justified, 2u) << dump_of(doc);
+    struct case_t {
+        const char* name;
+        int head;        // the head's baseline, up the page
+        float body_top;  // the column's first baseline
+    };
+    for (const case_t& c :
+         {case_t{"apart over the column", 760, 700}, case_t{"close over the column", 744, 730}}) {
+        SCOPED_TRACE(c.name);
+        std::string ink = "BT /F1 9 Tf 220 " + std::to_string(c.head) +
+                          " Td (The River Valley Chronicle and the Years of the Flood) Tj ET\n";
+        ink += justified_column(72, c.body_top, 220, 2, 6);
+        document_model doc;
+        ASSERT_NO_FATAL_FAILURE(read_one_page(ink, "612 792", doc));
+        ASSERT_EQ(doc.pages.size(), 1u);
+        const auto [n, justified] = justified_paragraphs(doc);
+        EXPECT_EQ(n, 2u) << dump_of(doc);
+        EXPECT_EQ(justified, 2u) << dump_of(doc);
+    }
 }
 
 // A newspaper page's lower band under a rule across it, under a band of two

@@ -371,9 +371,12 @@ bool abutting(const rect& a, const rect& b);
 // over its tag list, a chapter's name and page number over a definition
 // line). Taken out of `lines` and answered; the caller gives them back
 // once the tables are found, and the running heads are told later from
-// all pages.
+// all pages. With `close`, the boxes of the lines of a band that would be
+// one but for standing closer to the body (a word processor's header set
+// tight over it), which may still turn out a running head.
 std::vector<text_line> take_page_heads(std::vector<text_line>& lines, const std::vector<shape>& shapes,
-                                       float page_width, float page_height);
+                                       float page_width, float page_height,
+                                       std::vector<rect>* close = nullptr);
 
 // Finds paragraphs that repeat unchanged at one place at the top (header)
 // or bottom (footer) of at least half the pages (and at least two), apart
