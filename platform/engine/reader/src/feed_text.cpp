@@ -28,8 +28,6 @@ constexpr float kFlushRightShare = 0.5f;
 // A running head whose distances from the paper's two edges differ by
 // this share of its width at most stands in the middle.
 constexpr float kCentredHeadShare = 0.03f;
-// Room past a left-aligned paragraph's longest line, in its glyph size.
-constexpr float kLineEndRoom = 0.5f;
 // Em of white after a list label, at least, that sets its text apart as a
 // tab does.
 constexpr float kLabelGapTabEm = 1.5f;

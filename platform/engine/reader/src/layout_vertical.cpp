@@ -146,6 +146,8 @@ bool entries_turn_over(const page_model& page, const page_columns& zone, float s
 // Whether the output may wrap a paragraph one line more than the page: its
 // last line has too little room left to take what its fuller lines may
 // grow by in the output's fonts.
+// Ragged lines that, grown so, all still end short of where the output
+// breaks them, each keep their words: nothing is carried down.
 bool may_wrap_more(const paragraph& p) {
     if (p.lines.size() < 2) return false;
     float total = 0, widest = 0;
@@ -153,7 +155,13 @@ bool may_wrap_more(const paragraph& p) {
         total += l.box.width();
         widest = std::max(widest, l.box.width());
     }
-    return p.lines.back().box.width() + kWrapGrowth * (total - p.lines.back().box.width()) > widest;
+    if (p.lines.back().box.width() + kWrapGrowth * (total - p.lines.back().box.width()) <= widest)
+        return false;
+    if (p.alignment != align::left || p.column.empty()) return true;
+    const float edge = std::min(p.column.x1, p.box.x1 + kLineEndRoom * std::max(1.0f, p.lines[0].size()));
+    return std::any_of(p.lines.begin(), p.lines.end(), [&](const text_line& l) {
+        return !l.horizontal || l.box.x0 + (1 + kWrapGrowth) * l.box.width() > edge;
+    });
 }
 
 // What a table set in the flow surely adds to its height in the output:

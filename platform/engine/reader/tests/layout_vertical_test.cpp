@@ -907,18 +907,32 @@ TEST(PlaceFlow, SpaceAfterHoldsTheGapBeforeATablePictureOrThePageFoot) {
 // A full paragraph may wrap a line more in the output's fonts: on a page
 // that fits only as the source has it, the gaps under the paragraph give
 // way by a line, the lowest first, and what stands above keeps its place.
-// A paragraph whose last line has room to spare keeps nothing back.
+// A paragraph whose last line has room to spare keeps nothing back, nor
+// does one of ragged lines that all end short enough of where the output
+// breaks them (its column's edge, or just past its longest line) to take
+// what they may grow by.
 TEST(PlaceFlow, AFullParagraphKeepsALineOfRoomUnderIt) {
     struct Case {
+        const char* name;
         bool full;
+        align alignment;
+        float spare;     // from the lines' end to their column's edge; < 0: no column known
         float gap_kept;  // the space over the page's last line, less the source's
     };
     const float single = kSingleLinePitch * 10;
-    for (const Case& c : {Case{true, -14}, Case{false, 0}}) {
-        SCOPED_TRACE(c.full);
-        // A heading, six lines of body ending near the foot, a page number
-        // 40 points under them at the body's very foot.
+    for (const Case& c :
+         {Case{"full", true, align::left, -1, -14}, Case{"last line short", false, align::left, -1, 0},
+          Case{"ragged, room to spare", true, align::left, 20, 0},
+          Case{"ragged, its column ends at its lines", true, align::left, 2, -14},
+          Case{"justified", true, align::justified, 0, -14}}) {
+        SCOPED_TRACE(c.name);
+        // A heading, six lines of body 400 points wide ending near the
+        // foot, a page number 40 points under them at the body's very foot.
         paragraph body = lines_at(600, 6, 14);
+        for (text_line& l : body.lines) l.box.x1 = l.box.x0 + 400;
+        body.box.x1 = body.box.x0 + 400;
+        body.alignment = c.alignment;
+        if (c.spare >= 0) body.column = {body.box.x0, 72, body.box.x1 + c.spare, 720};
         if (!c.full) body = ending_short(body);
         const float number = 720 - 0.01f * (720 - 72) - 2.2f - 1;
         page_model page = page_of({lines_at(200, 1, 0), body, lines_at(number, 1, 0)});
@@ -930,7 +944,7 @@ TEST(PlaceFlow, AFullParagraphKeepsALineOfRoomUnderIt) {
         const float body_foot = title_foot + at[1].space_before + 6 * 14;
         EXPECT_NEAR(at[2].space_before, number + 2.2f - single - body_foot + c.gap_kept, 1.0f);
         // With a line more, the page number still stands on the page.
-        const float extra = c.full ? 14 : 0;
+        const float extra = c.gap_kept < 0 ? 14 : 0;
         EXPECT_LE(body_foot + extra + at[2].space_before + single + at[2].space_after,
                   720 - 0.01f * (720 - 72) + 0.5f);
     }

@@ -625,6 +625,9 @@ float row_cut(float upper, float upper_size, float lower, float lower_size);
 // The line of a point a table's anchor paragraph takes in the output, over
 // the table and again under it.
 constexpr float kTableAnchorLine = 1.0f;
+// The room the output leaves past a left-aligned paragraph's longest line,
+// in its glyph size: its lines break where the page broke them.
+constexpr float kLineEndRoom = 0.5f;
 // Whether a picture in the flow stands beside the row of pictures set just
 // before it (a dashboard's charts), on their line: right of them, sharing
 // most of the lower one's height.
