@@ -105,12 +105,20 @@ void text_box_properties(const TextBox& box, uint32_t text_id, bool retain_layou
         return static_cast<uint32_t>(tv::read_i16_le(r + textbox_layout::kInsetsOff + 2 * k) *
                                      static_cast<int32_t>(kEmuPerPoint));
     };
+    // Text running down (1) or up (2) the box's side: a box turned a
+    // quarter, its text level in it. Set as a turned flow of text instead,
+    // LibreOffice stood the box too high by its height less its width. The
+    // anchor keeps the box as the page shows it; the insets of its turned
+    // sides follow the turn.
+    const uint32_t turn = flow == 1 ? 90 : flow == 2 ? 270 : 0;
+    const int side = turn == 90 ? 3 : turn == 270 ? 1 : 0;  // the record's inset of the text's top
+    if (turn != 0) t.Add(art::pid::kRotation, turn << 16);
     t.Add(art::pid::kLTxid, text_id);
-    t.Add(art::pid::kDxTextLeft, inset(1));
-    t.Add(art::pid::kDyTextTop, inset(0));
-    t.Add(art::pid::kDxTextRight, inset(3));
-    t.Add(art::pid::kDyTextBottom, inset(2));
-    if (flow > 0) t.Add(art::pid::kTxflTextFlow, static_cast<uint32_t>(flow));
+    t.Add(art::pid::kDxTextLeft, inset((side + 1) % 4));
+    t.Add(art::pid::kDyTextTop, inset(side));
+    t.Add(art::pid::kDxTextRight, inset((side + 3) % 4));
+    t.Add(art::pid::kDyTextBottom, inset((side + 2) % 4));
+    if (turn == 0 && flow > 0) t.Add(art::pid::kTxflTextFlow, static_cast<uint32_t>(flow));
     // Placed text shows what the page draws behind it: no fill, no line.
     // A record's fill of 0 (or 0x80FFFFFF) is the reader's "no fill", not
     // black.

@@ -79,19 +79,20 @@ TEST(WordTextBoxes, PropertiesFollowTheRecord) {
           {art::pid::kLineBooleans, 0x00080000},
           {art::pid::kFillColor, kAbsent},
           {art::pid::kTxflTextFlow, kAbsent}}},
-        {"a flowing box keeps its colours, width, dashing and flow",
+        {"a flowing box keeps its colours, width and dashing",
          0x00112233,
          0x00445566,
          2,
          1,
-         1,
+         0,
          1,
          false,
          {{art::pid::kLineColor, 0x00332211},
           {art::pid::kFillColor, 0x00665544},
           {art::pid::kLineWidth, 2 * 12700},
           {art::pid::kLineDashing, 1},
-          {art::pid::kTxflTextFlow, 1},
+          {art::pid::kTxflTextFlow, kAbsent},
+          {art::pid::kRotation, kAbsent},
           {art::pid::kGroupShapeBooleans, 0x00200020},
           {art::pid::kFillBooleans, kAbsent}}},
         {"fill colour 0 is no fill, not black",
@@ -156,6 +157,39 @@ TEST(WordTextBoxes, PropertiesFollowTheRecord) {
                 EXPECT_EQ(found->value, value) << c.name << " " << id;
             }
         }
+    }
+}
+
+// Text running down or up its box (an axis title up a chart's side): the
+// box turns a quarter with its text level in it, each inset going with its
+// side. As a turned flow of text in an unturned box, LibreOffice stood the
+// box too high by its height less its width.
+TEST(WordTextBoxes, TextUpOrDownItsSideTurnsTheBox) {
+    struct Case {
+        int64_t flow;
+        uint32_t turn;
+        uint32_t top, left, bottom, right;  // the text's insets, in points
+    } const cases[] = {
+        {1, 90, 4, 1, 2, 3},
+        {2, 270, 2, 3, 4, 1},
+    };
+    for (const Case& c : cases) {
+        wordbin::TextBox box;
+        box.has_record = true;
+        uint8_t* r = box.record.data();
+        tv::store_le<int64_t>(r + textbox_layout::kDirectionOff, c.flow);
+        // The page's insets: top 1, left 2, bottom 3, right 4 points.
+        for (int k = 0; k < 4; ++k)
+            tv::store_le<int16_t>(r + textbox_layout::kInsetsOff + 2 * k, int16_t(k + 1));
+        art::ShapeProperties table;
+        wordbin::text_box_properties(box, 1u << 16, false, table);
+        ASSERT_NE(table.Find(art::pid::kRotation), nullptr) << c.flow;
+        EXPECT_EQ(table.Find(art::pid::kRotation)->value, c.turn << 16) << c.flow;
+        EXPECT_EQ(table.Find(art::pid::kTxflTextFlow), nullptr) << c.flow;
+        EXPECT_EQ(table.Find(art::pid::kDyTextTop)->value, c.top * 12700) << c.flow;
+        EXPECT_EQ(table.Find(art::pid::kDxTextLeft)->value, c.left * 12700) << c.flow;
+        EXPECT_EQ(table.Find(art::pid::kDyTextBottom)->value, c.bottom * 12700) << c.flow;
+        EXPECT_EQ(table.Find(art::pid::kDxTextRight)->value, c.right * 12700) << c.flow;
     }
 }
 
