@@ -764,15 +764,34 @@ std::vector<int> set_apart_in_columns(const page_model& page) {
     struct holder {
         rect box;
         const rect* column;  // the drawing's, or none
+        bool beside_text;    // a drawing with text of the flow beside it
+    };
+    // Text of the flow beside a drawing (a slide's chart with its notes to
+    // its right): in the flow, each label took a line between the notes'
+    // lines, and labels and notes ran down each other's heights.
+    std::vector<char> is_held(page.paragraphs.size(), 0);
+    for (int i : held) is_held[size_t(i)] = 1;
+    for (int i : turned) is_held[size_t(i)] = 1;
+    auto text_beside = [&](const rect& box) {
+        for (const flow_item& f : page.flow) {
+            if (f.kind != flow_kind::paragraph || f.index < 0 || size_t(f.index) >= page.paragraphs.size() ||
+                is_held[size_t(f.index)])
+                continue;
+            const rect& r = page.paragraphs[size_t(f.index)].box;
+            if (r.empty() || r.y1 <= box.y0 || r.y0 >= box.y1) continue;
+            if (r.x0 >= box.x1 - kApartSlack || r.x1 <= box.x0 + kApartSlack) return true;
+        }
+        return false;
     };
     std::vector<holder> holders;
     for (const flow_item& f : page.flow)
         if (f.kind == flow_kind::drawing && f.index >= 0 && size_t(f.index) < page.drawings.size() &&
-            !page.drawings[size_t(f.index)].shapes.empty())
-            holders.push_back(
-                {page.drawings[size_t(f.index)].box, column_of(page.drawings[size_t(f.index)].box)});
+            !page.drawings[size_t(f.index)].shapes.empty()) {
+            const rect& box = page.drawings[size_t(f.index)].box;
+            holders.push_back({box, column_of(box), text_beside(box)});
+        }
     for (const picture& pic : page.pictures)
-        if (pic.behind) holders.push_back({pic.rotation != 0 ? pic.frame : pic.box, nullptr});
+        if (pic.behind) holders.push_back({pic.rotation != 0 ? pic.frame : pic.box, nullptr, false});
     auto apart = [](const rect& a, const rect& b) {
         return std::hypot(std::max({0.0f, a.x0 - b.x1, b.x0 - a.x1}),
                           std::max({0.0f, a.y0 - b.y1, b.y0 - a.y1}));
@@ -785,15 +804,20 @@ std::vector<int> set_apart_in_columns(const page_model& page) {
         const holder* nearest = nullptr;
         for (const holder& h : holders)
             if (!nearest || apart(box, h.box) < apart(box, nearest->box)) nearest = &h;
-        if (nearest && nearest->column) taken[size_t(i)] = 1;
+        if (nearest && (nearest->column || nearest->beside_text)) taken[size_t(i)] = 1;
     }
-    // A turned line beside such a drawing in its column (its axis title up
-    // its side) goes with it: set level, it took a line of the column.
+    // A turned line beside such a drawing, in its column or at its side
+    // (its axis title up its side), goes with it: set level, it took a
+    // line of the flow.
+    constexpr float kTitleReach = 36;
     for (int i : turned) {
         const rect& box = page.paragraphs[size_t(i)].box;
-        for (const holder& h : holders)
-            if (h.column && column_of(box) == h.column && box.cy() >= h.box.y0 && box.cy() <= h.box.y1)
-                taken[size_t(i)] = 1;
+        for (const holder& h : holders) {
+            const bool beside = h.column ? column_of(box) == h.column
+                                         : h.beside_text && box.x1 >= h.box.x0 - kTitleReach &&
+                                               box.x0 <= h.box.x1 + kTitleReach;
+            if (beside && box.cy() >= h.box.y0 && box.cy() <= h.box.y1) taken[size_t(i)] = 1;
+        }
     }
     std::vector<int> out;
     for (const flow_item& f : page.flow)

@@ -1412,17 +1412,23 @@ TEST(TurnedText, TurnedLinesJoinIntoTheirParagraphs) {
 
 // A chart with its labels and its axis title turned up its side, on a page
 // of two columns or of one: of the text set apart or turned, the labels and
-// the title stand in a column (a reading without text boxes sets them apart
-// all the same) where the chart stands in the left column; not where it
-// reaches over both, nor on a page of one column.
-TEST(SetApart, InColumnsOnlyTheLabelsOfAChartInOneColumn) {
+// the title stand apart (a reading without text boxes sets them apart all
+// the same) where the chart stands in the left column, or beside notes of
+// the flow on a page of one column (a slide's chart with its notes to its
+// right); not where it reaches over both columns, nor alone across a page
+// of one.
+TEST(SetApart, InTheFlowOnlyTheLabelsOfAChartInOneColumnOrBesideNotes) {
     const struct {
         bool columns;
         float chart_right;
+        bool notes;  // on a page of one column, notes to the chart's right
         bool in_column;
-    } cases[] = {{true, 290, true}, {true, 530, false}, {false, 290, false}};
+    } cases[] = {{true, 290, false, true},
+                 {true, 530, false, false},
+                 {false, 290, false, false},
+                 {false, 290, true, true}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.columns << " " << c.chart_right);
+        SCOPED_TRACE(::testing::Message() << c.columns << " " << c.chart_right << " " << c.notes);
         const float right = c.columns ? 300 : 540;
         std::vector<std::pair<paragraph, int>> runs;
         for (int k = 0; k < 2; k++)
@@ -1457,6 +1463,7 @@ TEST(SetApart, InColumnsOnlyTheLabelsOfAChartInOneColumn) {
             for (const float y : {100.0f, 150.0f, 200.0f, 250.0f, 300.0f, 350.0f, 400.0f})
                 if (c.chart_right < 312 || y + 36 < 200 || y > 330)
                     add(reader::testing::para_at(312, 540, y, 3), 1);
+        if (c.notes) add(reader::testing::para_at(312, 540, 220, 2), 0);
         ASSERT_EQ(set_apart(page), labels);
         std::vector<int> taken = labels;
         taken.push_back(title);
