@@ -41,6 +41,18 @@ paragraph para(const std::u32string& text, float x, float y, rect column) {
     return p;
 }
 
+// A drawing of two stroked frames round `box`: more than one shape, so a
+// figure, not a lone box round text.
+drawing framed_drawing(rect box) {
+    drawing d;
+    d.box = box;
+    shape frame;
+    frame.stroke = true;
+    frame.box = box;
+    d.shapes = {frame, frame};
+    return d;
+}
+
 // Two columns: a sentence cut at the foot of the left one goes on at the
 // head of the right one; a closed sentence under it stands alone. Then a
 // table of two cells (one empty) and a footnote.
@@ -697,13 +709,7 @@ page_model figure_page(const rect& holder, bool picture_holder, const paragraph&
         pic.behind = true;
         page.pictures.push_back(pic);
     } else {
-        drawing d;
-        d.box = holder;
-        shape frame;
-        frame.stroke = true;
-        frame.box = holder;
-        d.shapes = {frame, frame};
-        page.drawings.push_back(d);
+        page.drawings.push_back(framed_drawing(holder));
         page.flow.push_back({flow_kind::drawing, 0, 0});
     }
     add(label);
@@ -972,13 +978,7 @@ TEST(SetApart, ACaptionGoesWithAPictureBesideTheText) {
             page.width = 612;
             page.height = 792;
             auto add = [&](paragraph p) { reader::testing::add_to_flow(page, std::move(p)); };
-            drawing frame;
-            frame.box = {360, 100, 540, 300};
-            shape edge;
-            edge.stroke = true;
-            edge.box = frame.box;
-            frame.shapes = {edge, edge};
-            page.drawings.push_back(frame);
+            page.drawings.push_back(framed_drawing({360, 100, 540, 300}));
             page.flow.push_back({flow_kind::drawing, 0, 0});
             if (pictured) {
                 picture pic;
@@ -1434,13 +1434,7 @@ TEST(SetApart, InTheFlowOnlyTheLabelsOfAChartInOneColumnOrBesideNotes) {
         for (int k = 0; k < 2; k++)
             runs.push_back({reader::testing::para_at(72, right, 100 + 50 * float(k), 3), 0});
         page_model page = reader::testing::page_of_runs(runs);
-        drawing chart;
-        chart.box = {80, 200, c.chart_right, 330};
-        shape frame;
-        frame.stroke = true;
-        frame.box = chart.box;
-        chart.shapes = {frame, frame};
-        page.drawings.push_back(chart);
+        page.drawings.push_back(framed_drawing({80, 200, c.chart_right, 330}));
         page.flow.push_back({flow_kind::drawing, 0, 0});
         std::vector<int> labels;
         for (int k = 0; k < 6; k++) {
