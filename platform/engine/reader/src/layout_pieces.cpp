@@ -1125,9 +1125,14 @@ void mark_small_caps(std::vector<text_line>& lines) {
     constexpr float kSmallCapLeast = 0.6f, kSmallCapMost = 0.85f;
     constexpr float kSmallCapGap =
         0.3f;  // of the capital's size: the white a capital leaves before its word goes on
+    // On the capital's baseline: its foot no lower than the capital's and
+    // its top lower than the capital's. A symbol's subscript ("V" and a
+    // smaller "S" set low) or a raised index is no small capital.
+    constexpr float kBaselineSlack = 0.05f;  // of the capital's size
     auto small = [&](const glyph& cap, const glyph& g) {
         return g.font == cap.font && g.shift == 0 && g.size >= kSmallCapLeast * cap.size &&
-               g.size <= kSmallCapMost * cap.size;
+               g.size <= kSmallCapMost * cap.size && g.box.y1 <= cap.box.y1 + kBaselineSlack * cap.size &&
+               g.box.y0 >= cap.box.y0 + kBaselineSlack * cap.size;
     };
     for (text_line& l : lines) {
         if (!l.horizontal || l.rotation != 0) continue;

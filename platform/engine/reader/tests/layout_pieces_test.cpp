@@ -253,7 +253,8 @@ TEST(MergeInterleavedPieces, KernedPairJoinsItsWord) {
 // size smaller, read as the word's small letters in the capital's size,
 // set in small capitals; so do the line's words of those smaller capitals
 // alone. Capitals of one size, a much larger initial, small letters after
-// a capital and smaller capitals of another font stay as they are.
+// a capital, smaller capitals of another font and smaller capitals set low
+// or high (a symbol's subscript, "V" and "S") stay as they are.
 TEST(MergeInterleavedPieces, SmallCapitalsReadAsSmallLetters) {
     // Pieces of text in one font (or `font`) at their sizes, set one after
     // the other on one line; a space between words is a glyph of its own.
@@ -261,12 +262,13 @@ TEST(MergeInterleavedPieces, SmallCapitalsReadAsSmallLetters) {
         std::u32string text;
         float size;
         int font = 0;
+        float drop = 0;  // under the line's baseline
     };
     auto line_of = [](const std::vector<piece>& pieces) {
         text_line l = make_line(U"", 0, 100);
         float x = 0;
         for (const piece& p : pieces) {
-            text_line t = make_line(p.text, x, 100, p.size);
+            text_line t = make_line(p.text, x, 100 + p.drop, p.size);
             for (glyph& g : t.glyphs) g.font = p.font;
             l.glyphs.insert(l.glyphs.end(), t.glyphs.begin(), t.glyphs.end());
             l.box.add(t.box);
@@ -290,6 +292,8 @@ TEST(MergeInterleavedPieces, SmallCapitalsReadAsSmallLetters) {
         {"a large initial", {{U"O", 30}, {U"NCE", 12}}, "ONCE", false},
         {"small letters after a capital", {{U"S", 12}, {U"ummary", 8.5f}}, "Summary", false},
         {"smaller capitals of another font", {{U"S", 12}, {U"UMMARY", 8.5f, 1}}, "SUMMARY", false},
+        {"a subscript capital", {{U"V", 8}, {U"OH", 6.5f, 0, 1.5f}}, "VOH", false},
+        {"a raised capital", {{U"X", 12}, {U"AB", 8.5f, 0, -4}}, "XAB", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
