@@ -127,6 +127,13 @@ void set_proper_options_for_read(uint8_t* o, const uint8_t* name) {
     if (!has(k, kind::retain_layout) &&
         (name_has_prefix(name, "Microsoft Word 2007") || name_has_prefix(name, "Rich Text")))
         x |= 0x40;
+    // The Word binary writers keep a flowing page's set-apart text in its
+    // flow, but write text boxes: a chart's labels may stand in boxes over
+    // it there. The other static-form writers (plain text) write the main
+    // text alone, and would lose them.
+    if (!has(k, kind::retain_layout) && name_has_prefix(name, "Microsoft Word") &&
+        !name_has_prefix(name, "Microsoft Word 2007"))
+        x |= 0x80;
 
     set_opt_u32(o, opt::image_type92, image_type);
     set_opt_u32(o, opt::image_type96, image_type);

@@ -57,12 +57,14 @@ INSTANTIATE_TEST_SUITE_P(
         read_case{"retain layout to PPT 97 keeps 0x8 clear", 0x8001, 0, 0, "Microsoft PPT 97",
                   0x8001 | 0x2 | 0x4, 0x16001, 0},
         read_case{"rich text in flowing text", 0x4001, 0, 0, "Rich Text", 0x4001, 0x16001, 0x40},
-        // The Word binary writers read set-apart text in the flow.
+        // The Word binary writers read set-apart text in the flow, a chart's
+        // labels in boxes over it (0x80); a plain-text writer all in the flow.
         read_case{"word binary, static form", 0x4004001, 0, 0, "Microsoft Word 97/98-2003/2004", 0x4004001,
-                  0x16001, 0},
+                  0x16001, 0x80},
+        read_case{"plain text, static form", 0x4004001, 0, 0, "Plain Text - Unix", 0x4004001, 0x16001, 0},
         read_case{"word binary, retain layout", 0x4008001, 0, 0, "Microsoft Word 97/98-2003/2004",
                   0x4008001 | 0x2 | 0x4 | 0x8, 0x16001, 0},
-        read_case{"word 6, static form", 0x4004001, 0, 0, "Microsoft Word 6.0/95", 0x4004001, 0x16001, 0},
+        read_case{"word 6, static form", 0x4004001, 0, 0, "Microsoft Word 6.0/95", 0x4004001, 0x16001, 0x80},
         read_case{"presentation in flowing text reads in retain layout", 0x804000, 0, 0, "Microsoft PPT 97",
                   0x800000 | 0x10001 | 0x8000 | 0x4 | 0x2, 0x16001, 0},
         // The package deck writer makes slide tables: the tables asked for

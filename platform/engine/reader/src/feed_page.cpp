@@ -337,7 +337,7 @@ std::vector<int> feeder::apart_of(const page_model& whole) {
             // A reading without text boxes keeps what is set apart in its
             // flow, all but a column's chart's labels: in the column they
             // ran it longer than the page's. They stand over their chart.
-            apart = set_apart_in_columns(whole);
+            if (opt_.label_boxes) apart = set_apart_in_columns(whole);
         }
         // So do the page's line numbers down its margin, also where the
         // rest set apart flows.

@@ -193,6 +193,9 @@ extern "C" long reader_read(void* read_record, void* ref) {
         // form theirs or not, are told so in option word 104.
         constexpr uint32_t kTakesTextBoxes = 0x40;
         if (opt->word104 & kTakesTextBoxes) feed.apart_boxes = true;
+        // The static-form writers that write text boxes all the same.
+        constexpr uint32_t kTakesLabelBoxes = 0x80;
+        feed.label_boxes = (opt->word104 & kTakesLabelBoxes) != 0;
         if (kind & (conversion_kind::kOnlyImages | conversion_kind::kPageImages)) {
             // The page-image writer reads only the picture objects.
             req.text = false;

@@ -44,6 +44,11 @@ struct feed_options {
     // the page's text; else (an output whose boxes stand where they are
     // anchored) they go.
     bool number_boxes = true;
+    // Flowing, the rest set apart flowing: a chart's labels in boxes over it
+    // where the chart lies in a column or beside running text (it would run
+    // longer than the page's in the flow); else (a writer of the main text
+    // alone) they flow too.
+    bool label_boxes = true;
     bool tables = true;       // else a table's cells come as paragraphs, row by row
     bool comments = true;     // text notes and markup annotations (links go with `links`)
     bool page_breaks = true;  // else the pages' text runs on as one flow
