@@ -1078,22 +1078,29 @@ TEST_F(Writer, FuriganaAreRubyFields) {
     }
 }
 
-// The labels leave the text and come back from the list tables: a reader
-// numbers the items itself.
-TEST_F(Writer, ListItemsAreNumberedByTheirList) {
-    CofifBuilder b(testkit::host::callback);
+// Items of a numbered list ("1.", "2." ... and `after`) in a document of
+// one page, each at the left indent of 36 points and its first-line indent.
+void add_numbered_items(CofifBuilder& b, const std::vector<std::pair<const char*, double>>& items,
+                        const std::string& after) {
     int f = b.add_font("Times New Roman", 20);
     long numbers = b.add_list({ListLevel{0, 1, "1."}});
     Page& page = b.add_page();
     RunStyle label;
     label.font = f;
-    for (const char* item : {"first", "second", "third"}) {
+    for (const auto& [item, first] : items) {
         const std::string n = std::to_string(page.paragraphs().size() + 1) + ".";
         ParagraphStyle p;
         p.left = 36;
-        p.indent = 18;
-        page.add_paragraph(p).set_list(numbers, 0, n, label).add_run(item, f, 12);
+        p.indent = first;
+        page.add_paragraph(p).set_list(numbers, 0, n + after, label).add_run(item, f, 12);
     }
+}
+
+// The labels leave the text and come back from the list tables: a reader
+// numbers the items itself.
+TEST_F(Writer, ListItemsAreNumberedByTheirList) {
+    CofifBuilder b(testkit::host::callback);
+    add_numbered_items(b, {{"first", 18}, {"second", 18}, {"third", 18}}, "");
     long error = 0;
     char** doc = b.build(&error);
     ASSERT_EQ(error, 0);
@@ -1114,18 +1121,7 @@ TEST_F(Writer, ListItemsAreNumberedByTheirList) {
 // keeps its label at that edge.
 TEST_F(Writer, ListItemsKeepTheirOwnIndentsOverTheLevels) {
     CofifBuilder b(testkit::host::callback);
-    int f = b.add_font("Times New Roman", 20);
-    long numbers = b.add_list({ListLevel{0, 1, "1."}});
-    Page& page = b.add_page();
-    RunStyle label;
-    label.font = f;
-    for (double first : {18.0, 36.0}) {
-        const std::string n = std::to_string(page.paragraphs().size() + 1) + ".";
-        ParagraphStyle p;
-        p.left = 36;
-        p.indent = first;
-        page.add_paragraph(p).set_list(numbers, 0, n + "\t", label).add_run(n == "1." ? "one" : "two", f, 12);
-    }
+    add_numbered_items(b, {{"one", 18}, {"two", 36}}, "\t");
     long error = 0;
     char** doc = b.build(&error);
     ASSERT_EQ(error, 0);
