@@ -1011,14 +1011,41 @@ static int reads_alike(const fz_text_span* span, int i, int n_glyphs, const int*
     return k == n_chars;
 }
 
+/* Whether a and b are the two brackets of a pair. */
+static int turned_bracket(int a, int b) {
+    static const int pairs[][2] = {{'(', ')'}, {'[', ']'}, {'{', '}'}, {'<', '>'}, {0x00AB, 0x00BB}};
+    size_t k;
+    for (k = 0; k < sizeof pairs / sizeof pairs[0]; k++)
+        if ((a == pairs[k][0] && b == pairs[k][1]) || (a == pairs[k][1] && b == pairs[k][0])) return 1;
+    return 0;
+}
+
+/* Whether a marked span of one glyph, the text span's item i, names
+ * another character than its font does: not its bracket the other way
+ * round, and no blank on either side (a leader's dots and spaces marked
+ * crosswise keep what their glyphs show). */
+static int renamed(const fz_text_span* span, int i, const int* chars, int n_chars) {
+    int k;
+    if (n_chars == 0 || is_blank_char(span->items[i].ucs) ||
+        (n_chars == 1 && turned_bracket(span->items[i].ucs, chars[0])))
+        return 0;
+    for (k = 0; k < n_chars; k++)
+        if (is_blank_char(chars[k])) return 0;
+    return !reads_alike(span, i, 1, chars, n_chars);
+}
+
 /* The text with its marked spans' characters, or null when none of its
  * glyphs is in a span that decides them. A span gives its characters
  * where its font's read otherwise: a cluster of several glyphs (a vowel
  * sign drawn before its consonant, a conjunct's pieces), or one glyph the
- * font gives no character. A span of one glyph its font maps keeps the
+ * font gives no character or another one (an office suite's Thai map gives
+ * a tone mark's positional glyph the vowel it was first drawn for). A span
+ * of one glyph that is its font's bracket the other way round keeps the
  * font's reading: a right-to-left line's mirrored bracket is turned later
- * with its line. The cluster's first glyph drawn takes its characters
- * (a right-to-left span's from its last, as its line is turned later),
+ * with its line; so does one that gives no character or a blank for it,
+ * or marks a blank, as the glyph shows what its font says. The cluster's
+ * first glyph drawn takes its characters (a right-to-left span's from its
+ * last, as its line is turned later),
  * and its other glyphs join the last of them: a mark drawn on its letter
  * stays with it, whichever of them the page draws first. Caller drops
  * the answer. */
@@ -1068,7 +1095,9 @@ static fz_text* marked(fz_context* ctx, recover_device* dev, const fz_text* text
                     if (m != 0) /* its first glyph was not seen */
                         *verdict = kSpanKeeps;
                     else if (n_glyphs < 2)
-                        *verdict = it->ucs == 0xFFFD || it->ucs < 0 ? kSpanGives : kSpanKeeps;
+                        *verdict = it->ucs == 0xFFFD || it->ucs < 0 || renamed(span, i, chars, n)
+                                       ? kSpanGives
+                                       : kSpanKeeps;
                     else
                         *verdict = reads_alike(span, i, n_glyphs, chars, n) ? kSpanKeeps : kSpanGives;
                 }

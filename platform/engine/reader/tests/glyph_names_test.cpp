@@ -249,9 +249,11 @@ std::string marked_span_page(const std::string& body) {
 // A shaper's cluster whose glyphs the producer marks with the characters
 // they stand for (a Bengali vowel sign drawn before its consonant, a
 // conjunct drawn as one glyph) reads as those characters, in their order,
-// however many glyphs draw them; a span of one glyph its font maps keeps
-// the font's reading (a right-to-left line's mirrored bracket is turned
-// later with its line).
+// however many glyphs draw them, and so does one glyph its font reads
+// otherwise (an office suite's Thai tone mark mapped to a vowel); a span
+// of one glyph that is the other bracket of its pair keeps the font's
+// reading (a right-to-left line's mirrored bracket is turned later with
+// its line).
 TEST(MarkedSpans, ClusterGlyphsReadAsTheSpansCharacters) {
     testkit::TempDir tmp("tvmarkedspans");
     const struct {
@@ -262,8 +264,14 @@ TEST(MarkedSpans, ClusterGlyphsReadAsTheSpansCharacters) {
         {"BT /H 20 Tf 40 300 Td /Span<</ActualText<FEFF00580059>>>BDC (abc) Tj EMC ( de) Tj ET", "XY de"},
         // a leader's dots marked as dots and spaces keep their glyphs' reading
         {"BT /H 20 Tf 40 300 Td /Span<</ActualText(. . . .)>>BDC (....) Tj EMC (5) Tj ET", "....5"},
-        // one glyph, its font's character kept
-        {"BT /H 20 Tf 40 300 Td /Span<</ActualText(Q)>>BDC (a) Tj EMC (bc) Tj ET", "abc"},
+        // one glyph its font reads otherwise: the span's character
+        {"BT /H 20 Tf 40 300 Td /Span<</ActualText(Q)>>BDC (a) Tj EMC (bc) Tj ET", "Qbc"},
+        // one glyph, the other bracket of its pair: its font's, turned with its line later
+        {"BT /H 20 Tf 40 300 Td /Span<</ActualText(\\()>>BDC (\\)) Tj EMC (bc) Tj ET", ")bc"},
+        // one glyph, no character or a blank given, or a blank glyph: its font's kept
+        {"BT /H 20 Tf 40 300 Td /Span<</ActualText()>>BDC (a) Tj EMC (bc) Tj ET", "abc"},
+        {"BT /H 20 Tf 40 300 Td /Span<</ActualText( )>>BDC (a) Tj EMC (bc) Tj ET", "abc"},
+        {"BT /H 20 Tf 40 300 Td (a) Tj /Span<</ActualText(.)>>BDC ( ) Tj EMC (bc) Tj ET", "a bc"},
         // filled and stroked, the text comes twice and is matched once
         {"BT 2 Tr /H 20 Tf 40 300 Td /Span<</ActualText(XY)>>BDC (ab) Tj EMC (cd) Tj ET", "XYcd"},
         // a form's glyphs, which the marking does not see, come first
