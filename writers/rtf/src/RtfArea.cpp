@@ -11,6 +11,7 @@
 
 #include "frame/byte_order.h"
 #include "frame/engine_records.h"
+#include "frame/text_direction.h"
 
 namespace rtf {
 namespace {
@@ -25,6 +26,24 @@ bool holds_complex_script(const AreaRecords& rec, long from, long to) {
         if ((c >= 0x0590 && c <= 0x109F) || (c >= 0x1780 && c <= 0x17FF) || (c >= 0xFB1D && c <= 0xFDFF) ||
             (c >= 0xFE70 && c <= 0xFEFF))
             return true;
+    }
+    return false;
+}
+
+// True when a paragraph reads right to left: its first letter that has a
+// direction is of a right-to-left script, as a bidirectional reader judges
+// a paragraph that states none. (Bytes above ASCII are a Mac script's and
+// decide nothing.)
+bool reads_right_to_left(const AreaRecords& rec, long from, long to) {
+    for (long i = from; i < to; ++i) {
+        if (auto u = rec.unicode().find(i); u != rec.unicode().end()) {
+            if (tv::right_to_left_char(u->second)) return true;
+            if (tv::left_to_right_char(u->second)) return false;
+            ++i;  // an entry stands for two bytes
+            continue;
+        }
+        const unsigned char c = rec.text()[i];
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) return false;
     }
     return false;
 }
@@ -325,8 +344,14 @@ long c_rtfwritefilter::write_area_body(AreaRecords& rec, long from, long to) {
             put("\\pagebb");
             io.break_before_table = false;
         }
-        long mask = rtf_if_para_is_not_default(para);
-        if (mask != 0) rtf_write_changed_para(para, mask);
+        // A Hebrew or Arabic paragraph reads right to left: laid out left to
+        // right, its numbers and Latin words stood on the wrong side of the
+        // words around them, and its last full stop at its start. One set
+        // flush left is taken as left to right (a line of a left-to-right
+        // page that opens with a word of another script), as the page
+        // shows it.
+        para.right_to_left = para.justification != c_para::kLeft && reads_right_to_left(rec, ps, pe);
+        write_paragraph_look(para, false);
         put(' ');
         // The paragraph mark, when the paragraph holds one, is not text.
         long text_end = pe;
@@ -370,7 +395,7 @@ long c_rtfwritefilter::write_area_body(AreaRecords& rec, long from, long to) {
             if (err == 0 && !area_ended) {
                 word(cw::kPar);
                 word(cw::kPard);
-                if (long m = rtf_if_para_is_not_default(para)) rtf_write_changed_para(para, m);
+                write_paragraph_look(para, false);
                 put(' ');
             }
         }
@@ -453,7 +478,7 @@ long c_rtfwritefilter::write_paragraph_runs(AreaRecords& rec, const pararecord& 
         if (spacing != 0) word(cw::kExpand, spacing);
         const stylerecord stated = shown_as_stated(style);
         rtf_write_changed_style(stated, rtf_if_style_is_not_default(stated) | style_mask::kFont);
-        if (holds_complex_script(rec, pos, run_end)) rtf_write_complex_script(stated);
+        if (para.right_to_left || holds_complex_script(rec, pos, run_end)) rtf_write_complex_script(stated);
         put(' ');
         err = write_run_text(rec, style, para, pos, run_end, area_ended);
         put('}');

@@ -3,6 +3,7 @@
 // the control words of each property. Colour and font numbers.
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "RtfInternal.h"
 
@@ -241,9 +242,22 @@ void c_rtfwritefilter::rtf_write_complex_script(const stylerecord& s) {
 void c_rtfwritefilter::resume_paragraph(const pararecord& p, bool spent_before) {
     word(cw::kPard);
     if (io_->in_table && io_->area_type == c_area::kTableCell) word(cw::kInTable);
-    long mask = rtf_if_para_is_not_default(p);
+    write_paragraph_look(p, spent_before);
+}
+
+void c_rtfwritefilter::write_paragraph_look(const pararecord& p, bool spent_before) {
+    // Right to left, the indents are read from the paragraph's start, the
+    // right, so the page's left and right swap; its first line starts at
+    // the right, where no first indent is measured.
+    pararecord shown = p;
+    if (p.right_to_left) {
+        std::swap(shown.lm, shown.rm);
+        shown.indent = shown.lm;
+    }
+    long mask = rtf_if_para_is_not_default(shown);
     if (spent_before) mask &= ~para_mask::kBefore;
-    if (mask != 0) rtf_write_changed_para(p, mask);
+    if (mask != 0) rtf_write_changed_para(shown, mask);
+    if (p.right_to_left) put("\\rtlpar");
 }
 
 void c_rtfwritefilter::rtf_write_changed_para(const pararecord& p, long mask) {

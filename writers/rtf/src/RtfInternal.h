@@ -122,6 +122,10 @@ struct pararecord {
     // A drop cap: the paragraph's first characters sunk through its first
     // lines (0 for none).
     int64_t drop_chars = 0, drop_lines = 0;
+    // It reads right to left (Hebrew, Arabic): its indents are read from
+    // the right, and each run states its complex-script look, which its
+    // digits take there.
+    bool right_to_left = false;
 };
 
 // Property masks of a style run.
@@ -297,6 +301,9 @@ class c_rtfwritefilter {
     // table took the space before (`spent_before`): given again to the rest
     // under it, it set all under the table that much lower than the page.
     void resume_paragraph(const pararecord& p, bool spent_before);
+    // The paragraph's properties after its reset, its space before left out
+    // when spent.
+    void write_paragraph_look(const pararecord& p, bool spent_before);
     // Text: escaped script bytes of a run (Unicode records merged in).
     void rtf_write_unicode(uint32_t unit);
 

@@ -9,6 +9,7 @@
 
 #include "RtfArea.h"
 #include "RtfInternal.h"
+#include "frame/text_direction.h"
 #include "wordprep/wordprep.h"
 
 namespace rtf {
@@ -165,6 +166,15 @@ long table_rows::write_part(const std::vector<const Cell*>& row, short top, shor
                             size_t parts, const std::vector<std::vector<std::pair<long, long>>>& paragraphs) {
     w.word(cw::kRowStart);
     w.word(cw::kRowLeft, (row.front()->left - origin) * 20L);
+    // The cells stand in the order the page shows them, from the left: a
+    // row of Hebrew or Arabic paragraphs is otherwise turned round.
+    if (std::any_of(row.begin(), row.end(), [&](const Cell* c) {
+            if (c->index >= area_count) return false;
+            AreaRecords rec(io, &(*areas)[c->index]);
+            return std::any_of(rec.unicode().begin(), rec.unicode().end(),
+                               [](const auto& u) { return tv::right_to_left_char(u.second); });
+        }))
+        w.put("\\ltrrow");
     if (io.options0 & kRetainLayout) w.word(cw::kRowKeep);
     // A row split into paragraphs is as tall as they are.
     w.word(cw::kRowHeight, parts == 1 ? (bottom - top) * 20L : 0L);

@@ -196,6 +196,68 @@ INSTANTIATE_TEST_SUITE_P(
                       ScriptCase{"Greek", "\xce\xb1", Styled(0, 12, 0, 0), "{\\f0\\fs24 \\uc1\\u945 _}"}),
     [](const ::testing::TestParamInfo<ScriptCase>& i) { return i.param.name; });
 
+// A paragraph whose first letter with a direction is Hebrew or Arabic
+// reads right to left, its indents read from the right and its digits in
+// the complex script's look; one that opens with a Latin word, or set
+// flush left, reads left to right. Laid out left to right, a Hebrew
+// table's "3 days" stood as "days 3".
+struct DirectionCase {
+    const char* name;
+    uint8_t justification;
+    const char* first;  // the first run, then a Hebrew word
+    const char* expected;
+    bool right_to_left;
+};
+
+void PrintTo(const DirectionCase& c, std::ostream* os) { *os << c.name; }
+
+class RtfDirectionTest : public RtfBench, public ::testing::WithParamInterface<DirectionCase> {};
+
+TEST_P(RtfDirectionTest, HebrewParagraphsReadFromTheRight) {
+    const RunStyle style = Styled(builder.add_font("Times", 20), 12, 0, 0);
+    ParagraphStyle look;
+    look.left = 10;
+    look.right = 20;
+    look.indent = 30;
+    look.justification = GetParam().justification;
+    builder.add_page()
+        .add_paragraph(look)
+        .add_text(GetParam().first, style)
+        .add_text("\xd7\x99\xd7\x9e\xd7\x99", style);
+    ASSERT_EQ(Write(), 0);
+    ExpectInBody(GetParam().expected);
+    EXPECT_EQ(Body().find("\\rtlpar") != std::string::npos, GetParam().right_to_left) << Body();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RtfDirectionTest,
+    ::testing::Values(
+        DirectionCase{"DigitsThenHebrew", c_para::kRight, "3 ",
+                      "\\pard\\li400\\ri200\\qr\\rtlpar {\\f0\\fs24\\rtlch\\af0\\afs24\\ltrch 3 }", true},
+        DirectionCase{"LatinThenHebrew", c_para::kRight, "GovApp ",
+                      "\\pard\\li200\\ri400\\fi400\\qr {\\f0\\fs24 GovApp }", false},
+        DirectionCase{"FlushLeft", c_para::kLeft, "3 ", "\\pard\\li200\\ri400\\fi400 {", false}),
+    [](const ::testing::TestParamInfo<DirectionCase>& i) { return i.param.name; });
+
+// A table's cells stand in the order the page shows them, from the left:
+// a row of Hebrew cells says it runs left to right, or LibreOffice turned
+// it round; a row of Latin cells says nothing.
+TEST_F(RtfWriterTest, HebrewTableRowKeepsItsCellsInPlace) {
+    const int font = builder.add_font("Times", 20);
+    cofif_build::Page& page = builder.add_page();
+    cofif_build::Table& hebrew = page.add_paragraph().add_table();
+    hebrew.add_cell(100, 72, 110, 172).add_paragraph().add_text("\xd7\x9b\xd7\x9f", Styled(font, 8, 0, 0));
+    hebrew.add_cell(100, 172, 110, 272).add_paragraph().add_run("a", font, 8);
+    cofif_build::Table& latin = page.add_paragraph().add_table();
+    latin.add_cell(200, 72, 210, 172).add_paragraph().add_run("b", font, 8);
+    ASSERT_EQ(Write(), 0);
+    const std::string body = Body();
+    const size_t first = body.find("\\trowd"), second = body.find("\\trowd", first + 1);
+    ASSERT_NE(second, std::string::npos) << body;
+    EXPECT_NE(body.substr(first, second - first).find("\\ltrrow"), std::string::npos) << body;
+    EXPECT_EQ(body.find("\\ltrrow", second), std::string::npos) << body;
+}
+
 // LibreOffice's PDF of `rtf`, made in `folder`; answers its path.
 std::string PdfOf(const testkit::TempDir& folder, const std::string& rtf) {
     const std::string path = folder.write("out.rtf", rtf).string();
