@@ -2,6 +2,7 @@
 // section.
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "frame/byte_order.h"
 #include "word_internal.h"
@@ -142,9 +143,17 @@ ParagraphList paragraph_list(const unsigned char* para, bool lists) {
     return {static_cast<uint16_t>(list), static_cast<uint8_t>(std::clamp<int64_t>(level, 0, 8))};
 }
 
-Bytes paragraph_sprms(callback_t callback, const SprmTemplate& t, const unsigned char* para, bool lists) {
+Bytes paragraph_sprms(callback_t callback, const SprmTemplate& t, const unsigned char* para, bool lists,
+                      bool right_to_left) {
     using namespace para_entry;
     Bytes b;
+    // Right to left (Hebrew, Arabic): laid out left to right, its numbers
+    // and Latin words stood on the wrong side of the words around them.
+    constexpr uint16_t kBiDi = 0x2441;
+    if (right_to_left) {
+        put16(b, kBiDi);
+        put8(b, 1);
+    }
     const ParagraphList in = paragraph_list(para, lists);
     if (in.list != 0) {
         // The level first: a reader applies the list at the level it holds
@@ -168,7 +177,11 @@ Bytes paragraph_sprms(callback_t callback, const SprmTemplate& t, const unsigned
     }
     const int32_t left = twips(tv::read_i32_le(para + c_para::kLeftOff));
     const int32_t right = twips(tv::read_i32_le(para + c_para::kRightOff));
-    const int32_t first = twips(tv::read_i32_le(para + c_para::kIndentOff)) - left;
+    int32_t first = twips(tv::read_i32_le(para + c_para::kIndentOff)) - left;
+    // Right to left, the first line starts at the right, where no first
+    // indent is measured. (The indents stay the page's left and right:
+    // LibreOffice reads them so.)
+    if (right_to_left) first = 0;
     auto clamp16 = [](int32_t v) {
         return static_cast<uint16_t>(static_cast<int16_t>(std::clamp(v, -31680, 31680)));
     };

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "frame/byte_order.h"
+#include "frame/text_direction.h"
 #include "text/file_types.h"
 #include "text/script_unicode.h"
 #include "word_internal.h"
@@ -1055,7 +1056,23 @@ void StoryBuilder::close_paragraph(const AreaText& a, long start, bool in_cell, 
         spent_before_ = nullptr;
     }
     if (para == nullptr) return end_paragraph(mark, Bytes{}, in_cell);
-    end_paragraph(mark, paragraph_sprms(cb_, t_.paragraph, para, lists_), in_cell,
+    // A paragraph reads right to left when its first letter with a
+    // direction does, as a bidirectional reader judges one that states
+    // none; one set flush left is taken as left to right (a line of a
+    // left-to-right page that opens with a word of another script), as the
+    // page shows it.
+    bool right_to_left = false;
+    if (para[c_para::kJustOff] != c_para::kLeft) {
+        const size_t from = story_->paras.empty() ? 0 : story_->paras.back().end;
+        for (size_t cp = from; cp < story_->text.size(); ++cp) {
+            const char16_t u = story_->text[cp];
+            if (tv::right_to_left_char(u) || tv::left_to_right_char(u)) {
+                right_to_left = tv::right_to_left_char(u);
+                break;
+            }
+        }
+    }
+    end_paragraph(mark, paragraph_sprms(cb_, t_.paragraph, para, lists_, right_to_left), in_cell,
                   paragraph_list(para, lists_));
 }
 

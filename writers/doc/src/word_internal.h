@@ -471,8 +471,10 @@ struct ParagraphList {
 ParagraphList paragraph_list(const unsigned char* para, bool lists);
 // Paragraph sprms of one cofif paragraph record (100-byte record); with
 // `lists`, a paragraph whose list id names a list (from 1) also gets its
-// list and level.
-Bytes paragraph_sprms(callback_t callback, const SprmTemplate& sprms, const unsigned char* para, bool lists);
+// list and level; `right_to_left`, one that reads right to left, its
+// first line from the right.
+Bytes paragraph_sprms(callback_t callback, const SprmTemplate& sprms, const unsigned char* para, bool lists,
+                      bool right_to_left = false);
 // Section sprms of a page setup and its columns: with two or more
 // columns that differ in width or spacing, each column's width and the
 // space after it. A section right to left says so.

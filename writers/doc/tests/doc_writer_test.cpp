@@ -623,6 +623,36 @@ TEST_F(Writer, RightToLeftColumnsFillFromTheRight) {
     }
 }
 
+// A paragraph whose first letter with a direction is Hebrew reads right
+// to left, its first number at its right; one that opens with a Latin
+// word, or is set flush left, reads left to right. Laid out left to right,
+// a Hebrew table's "3 days" stood as "days 3".
+TEST_F(Writer, HebrewParagraphsReadFromTheRight) {
+    struct Case {
+        const char *first, *middle, *last;
+        uint8_t justification;
+        bool right_to_left;
+    };
+    const char* const shalom = "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D";
+    const Case cases[] = {{"11", "", "22", c_para::kRight, true},
+                          {"33", " Go", "44", c_para::kRight, false},
+                          {"55", "", "66", c_para::kLeft, false}};
+    CofifBuilder b(testkit::host::callback);
+    const int f = b.add_font("DejaVu Sans", 20);
+    Page& page = b.add_page();
+    for (const Case& c : cases) {
+        ParagraphStyle look;
+        look.justification = c.justification;
+        page.add_paragraph(look).add_text(std::string(c.first) + c.middle + " " + shalom + " " + c.last,
+                                          {f, 12});
+    }
+    written(b);
+    const std::string boxes = word_boxes();
+    for (const Case& c : cases)
+        EXPECT_EQ(WordPlace(boxes, c.first).first > WordPlace(boxes, c.last).first, c.right_to_left)
+            << c.first << boxes;
+}
+
 // A table's cells are counted from its own section's margin: in the
 // second section, whose margin is 20 points, a cell 100 points from the
 // paper's edge stands there (the first section's 72-point margin would
