@@ -1,23 +1,34 @@
 // CWordTable: one model table as w:tbl.
 #include "docx/WordTable.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "WordMarkup.h"
 #include "docx/WordCommonData.h"
+#include "docx/WordGraphics.h"
 #include "docx/WordText.h"
 #include "officemodel/CBorder.h"
 #include "officemodel/CCell.h"
 #include "officemodel/CDocument.h"
 #include "officemodel/CPageSetup.h"
+#include "officemodel/CShape.h"
 #include "officemodel/CTable.h"
 #include "officemodel/CText.h"
+#include "officemodel/ModelLists.h"
+#include "ooxml/XMLWriter.h"
 
 using wml::Attr;
 
 namespace {
 constexpr uint32_t kNoBorder = 6;
 constexpr uint32_t kDoubleBorder = 3;  // two lines
+constexpr uint8_t kBehindText = 3;     // a placement's wrap code
+// Points a drawing may reach past the cell it stands in.
+constexpr double kCellSlack = 1.5;
+
+bool Shaded(uint32_t background) { return background != 0x80FFFFFFu && background != 0x00FFFFFFu; }
 
 // The table style every table names draws all sides; a side without a line
 // has to say so or the style's line shows through.
@@ -42,6 +53,65 @@ void CWordTable::InitializeTable(CFileWriter* fileWriter, CXMLWriter* writer, CD
     m_common = common;
     m_section = section;
     if (document != nullptr) m_wrapper = document->m_wrapper;
+}
+
+long CWordTable::WriteGroundsUnderDrawings(const CGraphics& pageDrawings) {
+    m_drawnGround.clear();
+    if (m_table == nullptr || m_writer == nullptr || m_common == nullptr) return 0;
+    // The page's drawings behind the text, by their edges.
+    std::vector<afs_pci_float_rect> behind;
+    for (unsigned g = 0, n = pageDrawings.groups.GetGroupCount(); g < n; ++g) {
+        const CGroup* group = pageDrawings.groups.GetIndexGroup(g);
+        CShape* first = group != nullptr ? group->shapes.GetIndexShape(0) : nullptr;
+        if (first == nullptr) continue;
+        long length = 0;
+        const char* placement = first->GetPropertyData(word_shape::kPlacement, &length);
+        if (placement == nullptr || length < 3 || static_cast<uint8_t>(placement[2]) != kBehindText) continue;
+        const afs_pci_shape_header& h = first->header;
+        behind.push_back({std::min(h.Top(), h.Bottom()), std::min(h.Left(), h.Right()),
+                          std::max(h.Top(), h.Bottom()), std::max(h.Left(), h.Right())});
+    }
+    if (behind.empty()) return 0;
+    const unsigned count = m_table->cells.GetNumOfCells();
+    m_drawnGround.assign(count, false);
+    CXMLWriter& w = *m_writer;
+    long err = 0;
+    for (unsigned k = 0; k < count && err == 0; ++k) {
+        const CCell* cell = m_table->cells.GetIndexCell(k);
+        if (cell == nullptr || !Shaded(cell->info.background)) continue;
+        const CCellInformation& c = cell->info;
+        const double cellArea =
+            (static_cast<double>(c.bottom) - c.top) * (static_cast<double>(c.right) - c.left);
+        // A drawing inside the cell and smaller than half of it: one as large
+        // is a ground the cell's own was laid over (a form's page ground).
+        const bool holds = std::any_of(behind.begin(), behind.end(), [&](const afs_pci_float_rect& r) {
+            return r.top >= c.top - kCellSlack && r.left >= c.left - kCellSlack &&
+                   r.bottom <= c.bottom + kCellSlack && r.right <= c.right + kCellSlack &&
+                   2 * (r.bottom - r.top) * (r.right - r.left) < cellArea;
+        });
+        if (!holds) continue;
+        m_drawnGround[k] = true;
+        // Behind the text and stacked in document order as the drawings are
+        // (CWordGraphics::WriteShapeOrder), so those written after it lie over it.
+        constexpr long kBehindOrder = 251658240;
+        const int64_t shape = m_common->shapeCounter++;
+        char colour[7];
+        wml::HexColour(c.background, colour);
+        const auto number = [](int64_t value) {
+            char digits[32];
+            return std::string(digits, static_cast<size_t>(CXMLWriter::FormatInteger(value, digits)));
+        };
+        const std::string box =
+            "<w:r><w:pict><v:rect id=\"_x0000_s" + number(shape) +
+            "\" style=\"position:absolute;margin-left:" + number(c.left) + "pt;margin-top:" + number(c.top) +
+            "pt;width:" + number(static_cast<int64_t>(c.right) - c.left) +
+            "pt;height:" + number(static_cast<int64_t>(c.bottom) - c.top) +
+            "pt;mso-position-horizontal-relative:page;mso-position-vertical-relative:page;z-index:" +
+            number(m_common->shapeCounter - kBehindOrder) + ";\" stroked=\"f\" fillcolor=\"#" +
+            std::string(colour, 6) + "\"><o:lock v:ext=\"edit\" aspectratio=\"f\"/></v:rect></w:pict></w:r>";
+        err = w.AppendBytes(box.data(), static_cast<long>(box.size()));
+    }
+    return err;
 }
 
 long CWordTable::ProcessTable(CParagraph* anchor) {
@@ -302,7 +372,8 @@ long CWordTable::WriteCellProperties(unsigned int cellIndex) {
         }
         if (err == 0) err = wml::Close(w, wtag::tcBorders);
     }
-    if (err == 0 && info.background != 0x80FFFFFFu && info.background != 0x00FFFFFFu) {
+    const bool drawn = cellIndex < m_drawnGround.size() && m_drawnGround[cellIndex];
+    if (err == 0 && Shaded(info.background) && !drawn) {
         char colour[7];
         wml::HexColour(info.background, colour);
         err = wml::Element(w, wtag::shd,

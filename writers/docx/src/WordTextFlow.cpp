@@ -54,15 +54,18 @@ long CWordText::WriteTable(CParagraph* p, unsigned char& closedParagraph) {
         if (table == nullptr || IsTableWritten(i) || !IsFlowTable(table)) continue;
         if (table->textOffset < start || table->textOffset >= end) continue;
         long err = 0;
-        // A table cannot stand inside a paragraph (nor a link): close it
-        // once per call.
-        if (closedParagraph == 0 &&
-            ((err = CloseOpenLink()) != 0 || (err = wml::Close(*m_writer, wtag::p)) != 0))
-            return err;
-        closedParagraph = 1;
         CWordTable writer;
         writer.InitializeTable(m_fileWriter, m_writer, m_document, m_relationshipsFork, m_contentTypesFork,
                                m_outputFork, m_sharedCounter, table, m_images, m_common, m_section);
+        // A table cannot stand inside a paragraph (nor a link): close it
+        // once per call. The grounds of cells drawn behind the text stand in
+        // it first, where the page's drawings of the main text stand.
+        if (closedParagraph == 0 &&
+            ((err = CloseOpenLink()) != 0 ||
+             (m_outputFork != 0 && (err = writer.WriteGroundsUnderDrawings(page->m_graphics)) != 0) ||
+             (err = wml::Close(*m_writer, wtag::p)) != 0))
+            return err;
+        closedParagraph = 1;
         if ((err = writer.ProcessTable(p)) != 0) return err;
         MarkTableWritten(i, count);
         m_pageBreakPending = 0;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "docx/WordCommonData.h"
+#include "docx/WordGraphics.h"
 #include "docx/WordSection.h"
 #include "docx/WordTable.h"
 #include "docx/WordText.h"
@@ -12,10 +13,12 @@
 #include "officemodel/CBorder.h"
 #include "officemodel/CCell.h"
 #include "officemodel/CPage.h"
+#include "officemodel/CShape.h"
 #include "officemodel/CTable.h"
 #include "ooxml/XMLCommonUtilities.h"
 #include "ooxml/XMLImages.h"
 #include "text_fixture.h"
+#include "word_fixture.h"
 
 namespace docx_text_test {
 namespace {
@@ -93,6 +96,30 @@ std::string BodyOfPage(Document& d, CPage* page) {
     text.PreProcessPage();
     EXPECT_EQ(text.ProcessBodyContents(), 0);
     return w.Text();
+}
+
+// The document part the writer gives a page's text, written into a part
+// of its own (so that drawings are written too).
+std::string DocumentPartOfPage(Document& d, CPage* page) {
+    Package package;
+    FSRefInfo part{};
+    EXPECT_EQ(package.files.CreateFile(&part, 1, ":word:document.xml"), 0);
+    CXMLImages images;
+    images.InitializeImages();
+    Writer w;
+    CWordSection section;
+    section.Initialize(&w.xml, &d.doc, &package.files, package.contentTypes.fork, package.relationships.fork,
+                       &package.counter, &package.common);
+    CWordText text;
+    text.Initilize(&images, &page->m_text, &w.xml, &d.doc, &package.files, &section, part.fork,
+                   package.contentTypes.fork, package.relationships.fork, &package.counter, &package.common,
+                   0);
+    text.PreProcessPage();
+    EXPECT_EQ(text.ProcessBodyContents(), 0);
+    EXPECT_EQ(CXMLCommonUtilities::AddDataToFile(d.doc.m_wrapper, w.xml, part.fork), 0);
+    package.files.CloseFileHandle(part.fork);
+    images.DisposeImages(d.doc.m_wrapper);
+    return package.Read("word/document.xml");
 }
 
 std::string Between(const std::string& text, const std::string& open, const std::string& close) {
@@ -388,25 +415,7 @@ TEST(WordTableFlow, FloatingTablesAreDrawingsUnlessLayoutIsRetained) {
         table.properties.frame.height = 120;
         ASSERT_EQ(page->m_tables.AddTableToList(&table), 0);
 
-        Package package;
-        FSRefInfo part{};
-        ASSERT_EQ(package.files.CreateFile(&part, 1, ":word:document.xml"), 0);
-        CXMLImages images;
-        images.InitializeImages();
-        Writer w;
-        CWordSection section;
-        section.Initialize(&w.xml, &d.doc, &package.files, package.contentTypes.fork,
-                           package.relationships.fork, &package.counter, &package.common);
-        CWordText text;
-        text.Initilize(&images, &page->m_text, &w.xml, &d.doc, &package.files, &section, part.fork,
-                       package.contentTypes.fork, package.relationships.fork, &package.counter,
-                       &package.common, 0);
-        text.PreProcessPage();
-        ASSERT_EQ(text.ProcessBodyContents(), 0) << options;
-        ASSERT_EQ(CXMLCommonUtilities::AddDataToFile(d.doc.m_wrapper, w.xml, part.fork), 0);
-        package.files.CloseFileHandle(part.fork);
-        images.DisposeImages(d.doc.m_wrapper);
-        const std::string xml = package.Read("word/document.xml");
+        const std::string xml = DocumentPartOfPage(d, page);
         if (options == 0) {
             // The drawing stands between the start and end tags of w:pict.
             EXPECT_EQ(xml.find("<w:tbl>"), std::string::npos) << xml;
@@ -428,6 +437,64 @@ TEST(WordTableFlow, FloatingTablesAreDrawingsUnlessLayoutIsRetained) {
             EXPECT_NE(xml.find("<w:tblpPr w:horzAnchor=\"margin\""), std::string::npos) << xml;
         }
     }
+}
+
+// Readers paint a cell's shading over all that lies behind the text: a
+// drawing behind the text inside a shaded cell (an event's box in a
+// calendar's shaded day) vanished. Such a cell's ground is drawn behind the
+// text before the table instead, under the page's drawings; a drawing as
+// large as the cell (a ground the cell's own lies over), one in front of the
+// text or a cell without a ground leave the cell shaded as it was.
+TEST(WordTableFlow, AShadedCellHoldingADrawingBehindTheTextDrawsItsGround) {
+    Document d;
+    CPage* page =
+        d.AddPage({Plain(std::string("see\x04"
+                                     "after\r"))});
+    CTable table;
+    BuildTable(table, d.doc.m_wrapper, {72, 144, 216, 288, 360}, {40},
+               {{0, 72, 40, 144, 0, 0, 0, 1, 0xF6F3EA},
+                {0, 144, 40, 216, 0, 0, 0, 1, 0xF6F3EA},
+                {0, 216, 40, 288, 0, 0, 0, 1, 0xF6F3EA},
+                {0, 288, 40, 360, 0}});
+    table.textOffset = 3;
+    ASSERT_EQ(page->m_tables.AddTableToList(&table), 0);
+    const std::string behind("\0\0\3\0", 4), front("\0\0\0\0", 4);
+    const struct {
+        double top, left, bottom, right;
+        const std::string& placement;
+    } drawings[] = {{5, 75, 15, 140, behind},    // small, in the first cell
+                    {0, 144, 40, 216, behind},   // the second cell's whole
+                    {5, 219, 15, 280, front},    // in front of the text
+                    {5, 291, 15, 350, behind}};  // in the unshaded cell
+    for (const auto& r : drawings) {
+        CGroup group;
+        group.InitializeGroup(d.doc.m_wrapper);
+        CShape shape = word_test::MakeShape(shape_kind::kRectangle, r.top, r.left, r.bottom, r.right,
+                                            {{word_shape::kPlacement, r.placement}});
+        ASSERT_EQ(group.shapes.AddShapeToList(&shape), 0);
+        ASSERT_EQ(page->m_graphics.groups.AddGroupToList(&group), 0);
+    }
+    const std::string xml = DocumentPartOfPage(d, page);
+    const auto ground = xml.find("<v:rect");
+    ASSERT_NE(ground, std::string::npos) << xml;
+    EXPECT_EQ(xml.find("<v:rect", ground + 1), std::string::npos) << xml;
+    EXPECT_LT(xml.find(">see</w:t>"), ground);
+    EXPECT_LT(ground, xml.find("<w:tbl>"));
+    const std::string box = Between(xml.substr(ground), "<v:rect", "</v:rect>");
+    EXPECT_NE(
+        box.find("margin-left:72pt;margin-top:0pt;width:72pt;height:40pt;mso-position-horizontal-relative:"
+                 "page;mso-position-vertical-relative:page;z-index:-"),
+        std::string::npos)
+        << box;
+    EXPECT_NE(box.find("fillcolor=\"#F6F3EA\""), std::string::npos) << box;
+    // The other two shaded cells keep their shading.
+    const std::string cells = Between(xml, "<w:tbl>", "</w:tbl>");
+    size_t shaded = 0;
+    for (size_t at = cells.find("w:fill=\"F6F3EA\""); at != std::string::npos;
+         at = cells.find("w:fill=\"F6F3EA\"", at + 1))
+        ++shaded;
+    EXPECT_EQ(shaded, 2u) << cells;
+    EXPECT_EQ(Between(cells, "<w:tcPr>", "</w:tcPr>").find("<w:shd"), std::string::npos) << cells;
 }
 
 TEST(WordTableFlow, PlaceholdersInsideALinkOrCommentRunAreWritten) {

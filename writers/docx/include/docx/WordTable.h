@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "officemodel/CWrapper.h"
 #include "ooxml/FileWriter.h"
@@ -16,6 +17,7 @@
 // The model's records, used here through pointers and references only.
 class CBorder;
 class CDocument;
+class CGraphics;
 class CParagraph;
 class CTable;
 
@@ -40,6 +42,14 @@ class CWordTable {
     long WriteCellProperties(unsigned int cellIndex);
     // One border element; side is its tag in WPMLTagNames.
     long WriteEachBorder(CBorder border, short side);
+
+    // Finds the shaded cells that hold a drawing of the page laid behind the
+    // text (an event's box in a calendar's shaded day), and writes their
+    // grounds into the open paragraph as boxes behind the text, under those
+    // drawings; the cells are then written unshaded. Readers paint a cell's
+    // shading over all that lies behind the text, which hid such drawings,
+    // while the page painted them over the ground. 0 or the writer's code.
+    long WriteGroundsUnderDrawings(const CGraphics& pageDrawings);
 
   private:
     long WriteCell(unsigned int cellIndex);
@@ -66,4 +76,6 @@ class CWordTable {
     // first column at the right: its columns and each row's cells are
     // written from the right, and a cell's left and right borders swap.
     bool m_rightToLeft = false;
+    // Per cell: its ground stands behind the text as a box, not as shading.
+    std::vector<bool> m_drawnGround;
 };
