@@ -21,8 +21,10 @@ ROW = [
     (0x940F, u16(0)),     # 5 a placed table's top edge
     (0x9407, u16(0)),     # 6 the row's least height
     (0xD608, b""),        # 7 the cell definition: opcode only
-    (0xD612, b""),        # 8 the cells' shading: opcode only
+    (0xD612, b""),        # 8 the shading of the first 22 cells: opcode only
     (0xD62F, b""),        # 9 one border of some cells: opcode only
+    (0xD616, b""),        # 10 the shading of cells 22 to 43: opcode only
+    (0xD60C, b""),        # 11 the shading of cells 44 to 62: opcode only
 ]
 
 sys.stdout.buffer.write(frame.sprm_template(ROW))

@@ -2,6 +2,7 @@
 // lines, and the row's shading and border colours.
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 
 #include "word_internal.h"
 
@@ -71,14 +72,20 @@ Bytes cell_colour_sprms(const SprmTemplate& row, const std::vector<uint32_t>& ba
                         const std::vector<CellSides>& sides) {
     Bytes b;
     const size_t n = std::min(backgrounds.size(), sides.size());
-    if (std::any_of(backgrounds.begin(), backgrounds.begin() + static_cast<long>(n), has_background)) {
-        const size_t m = std::min(n, kShadedCells);
-        row.put_opcode(b, row_entry::kShading);
+    // Each shading sprm reaches 22 cells, the first from cell 0, the next
+    // from 22, the last from 44: a row's later cells (a month's days past
+    // the 22nd in a tracker) were left unshaded.
+    constexpr size_t kShadings[] = {row_entry::kShading, row_entry::kShading2, row_entry::kShading3};
+    for (size_t part = 0; part < std::size(kShadings) && part * kShadedCells < n; ++part) {
+        const auto first = backgrounds.begin() + static_cast<long>(part * kShadedCells);
+        const size_t m = std::min(n - part * kShadedCells, kShadedCells);
+        if (!std::any_of(first, first + static_cast<long>(m), has_background)) continue;
+        row.put_opcode(b, kShadings[part]);
         put8(b, static_cast<uint32_t>(10 * m));
         for (size_t k = 0; k < m; ++k) {
             put32(b, 0xFF000000);  // automatic foreground
-            if (has_background(backgrounds[k])) {
-                put_rgb(b, backgrounds[k]);
+            if (has_background(first[static_cast<long>(k)])) {
+                put_rgb(b, first[static_cast<long>(k)]);
                 put8(b, 0);
             } else {
                 put32(b, 0xFF000000);  // no background: what lies behind shows

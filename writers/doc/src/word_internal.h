@@ -97,7 +97,7 @@ constexpr size_t kStart = 0, kColumns = 3, kColumnGap = 4, kWidth = 6, kHeight =
 }  // namespace section_entry
 namespace row_entry {
 constexpr size_t kRowEnd = 0, kInnerRowEnd = 1, kGapHalf = 2, kPlace = 3, kLeft = 4, kTop = 5, kHeight = 6,
-                 kCells = 7, kShading = 8, kBorder = 9, kCount = 10;
+                 kCells = 7, kShading = 8, kBorder = 9, kShading2 = 10, kShading3 = 11, kCount = 12;
 }  // namespace row_entry
 
 // The templates the stories and their properties are written with.

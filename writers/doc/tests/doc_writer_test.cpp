@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -2377,6 +2378,41 @@ TEST(WordCells, DiagonalsAreBordersOfTheirCell) {
             EXPECT_EQ(sprm[10], 8);  // one point in eighths
             EXPECT_EQ(sprm[11], 1);  // a single line
         }
+    }
+}
+
+// Each shading sprm reaches 22 cells: a row's later cells are shaded by the
+// second (from cell 22) and the third (from cell 44), each written only when
+// one of its cells has a ground. A tracker's days past the 22nd lost their
+// ground, white day numbers on white.
+TEST(WordCells, ShadingReachesEveryCellOfAWideRow) {
+    struct Case {
+        size_t cells;
+        std::vector<size_t> shaded;
+        // Each sprm written: opcode, its first cell and how many it reaches.
+        std::vector<std::array<size_t, 3>> sprms;
+    };
+    for (const Case& c : {Case{31, {0, 30}, {{0xD612, 0, 22}, {0xD616, 22, 9}}},
+                          Case{50, {45}, {{0xD60C, 44, 6}}}, Case{22, {21}, {{0xD612, 0, 22}}}}) {
+        std::vector<uint32_t> grounds(c.cells, 0x80FFFFFF);
+        for (size_t k : c.shaded) grounds[k] = 0x2F6B3A;
+        const wordbin::Bytes b = wordbin::cell_colour_sprms(Word97Templates().row, grounds,
+                                                            std::vector<wordbin::CellSides>(c.cells));
+        size_t at = 0;
+        for (const auto& [opcode, first, reach] : c.sprms) {
+            ASSERT_LE(at + 3, b.size()) << c.cells;
+            EXPECT_EQ(tv::read_u16_le(b.data() + at), opcode) << c.cells;
+            ASSERT_EQ(b[at + 2], 10 * reach) << c.cells;
+            for (size_t k = 0; k < reach; ++k) {
+                const uint8_t* shd = b.data() + at + 3 + 10 * k;
+                const bool shaded = std::find(c.shaded.begin(), c.shaded.end(), first + k) != c.shaded.end();
+                EXPECT_EQ(wordbin::Bytes(shd + 4, shd + 8),
+                          shaded ? (wordbin::Bytes{0x2F, 0x6B, 0x3A, 0}) : (wordbin::Bytes{0, 0, 0, 0xFF}))
+                    << c.cells << " cell " << first + k;
+            }
+            at += 3 + 10 * reach;
+        }
+        EXPECT_EQ(at, b.size()) << c.cells;
     }
 }
 
