@@ -403,8 +403,12 @@ long CWordText::ParseBodyContents(CParagraph* p) {
         if (!written && (err = WriteRunContents(&r)) != 0) return err;
     }
     m_paragraph = nullptr;
-    if ((err = WriteTabLineText(p)) != 0) return err;
-    return wml::Close(*m_writer, wtag::p);
+    if ((err = WriteTabLineText(p)) != 0 || (err = wml::Close(*m_writer, wtag::p)) != 0) return err;
+    if (!m_tableBoxAnchored) return 0;
+    m_tableBoxAnchored = false;
+    return m_writer->AppendString(
+        "<w:p><w:pPr><w:spacing w:line=\"20\" "
+        "w:lineRule=\"exact\"/><w:rPr><w:vanish/></w:rPr></w:pPr></w:p>");
 }
 
 long CWordText::WriteNotePlaceholder(const CStyle& r, long position, long after, bool* rest) {

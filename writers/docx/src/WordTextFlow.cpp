@@ -99,6 +99,7 @@ long CWordText::WriteTablePlaceholder(CParagraph* p, CStyle* run) {
     if (table == nullptr || table->floating == 0 || IsFlowTable(table)) return 0;
     if ((err = WriteGraphicsObject(table, word_placeholder::kTable, run)) != 0) return err;
     MarkTableWritten(index, count);
+    m_tableBoxAnchored = m_outputFork != 0;
     return 0;
 }
 

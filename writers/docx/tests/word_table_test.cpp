@@ -432,8 +432,16 @@ TEST(WordTableFlow, FloatingTablesAreDrawingsUnlessLayoutIsRetained) {
                 std::string::npos)
                 << xml;
             EXPECT_EQ(xml.find("fillcolor=\"#000000\""), std::string::npos) << xml;
+            // An empty hidden paragraph follows the one holding the box:
+            // LibreOffice lays the paragraph right after it without its
+            // left indent.
+            EXPECT_NE(xml.find(">after</w:t></w:r></w:p><w:p><w:pPr><w:spacing w:line=\"20\" "
+                               "w:lineRule=\"exact\"/><w:rPr><w:vanish/></w:rPr></w:pPr></w:p>"),
+                      std::string::npos)
+                << xml;
         } else {
             EXPECT_EQ(xml.find("<w:pict>"), std::string::npos) << xml;
+            EXPECT_EQ(xml.find("<w:vanish/>"), std::string::npos) << xml;
             EXPECT_NE(xml.find("<w:tblpPr w:horzAnchor=\"margin\""), std::string::npos) << xml;
         }
     }

@@ -237,6 +237,11 @@ class CWordText {
     long m_currentParagraph = 0;
     CWordCommonData* m_common = nullptr;
     unsigned char m_pageBreakPending = 0;
+    // Set when the paragraph being written holds a table drawn as a text
+    // box: an empty hidden paragraph follows it. LibreOffice lays the
+    // paragraph right after the one holding such a box without its left
+    // indent (a sidebar's first line stood over the table at the margin).
+    bool m_tableBoxAnchored = false;
     // Set while a note reference is written whose run goes on with the
     // note's own mark.
     bool m_noteMarkFollows = false;
