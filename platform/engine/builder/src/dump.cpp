@@ -233,6 +233,19 @@ class Dumper {
             }
             line(depth + 1,
                  fmt("paragraph %ld [%u,%u) pnum %u%s: ", i - 1, start, end, pnum, props.c_str()) + body);
+            // Its tab stops, each a position in points and its kind
+            // (with the leader in the high bits), on a line of their own.
+            const unsigned tab_count = pr ? pr->get_num_of_tabs() : 0;
+            int** tabs = tab_count ? pr->get_tabinfo() : nullptr;
+            if (tabs && size_of(tabs) >= tab_count * sizeof(int32_t)) {
+                std::string stops = "tabs";
+                for (unsigned t = 0; t < tab_count; ++t) {
+                    int32_t e;
+                    std::memcpy(&e, reinterpret_cast<const char*>(*tabs) + t * sizeof e, sizeof e);
+                    stops += fmt(" %u/%X", uint32_t(e) >> 16, unsigned(e & 0xFF));
+                }
+                line(depth + 2, stops);
+            }
         }
         for (long i = 1; st && i <= runs; ++i) {
             st->get_nth_record(static_cast<unsigned>(i));
