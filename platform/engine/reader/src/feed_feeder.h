@@ -447,6 +447,8 @@ class feeder {
     // at its place.
     void flow_picture(page_state& st, size_t k);
     bool join_picture_row(page_state& st, const picture& pic, const FSRef& ref, uint32_t type_code);
+    // The width of the output's column a picture row stands in from `left` (page x).
+    float row_column_width(float left) const;
 
     // The page as one picture of its rendering, filling the page (the
     // margins are 0 in this mode).

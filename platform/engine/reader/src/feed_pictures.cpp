@@ -83,8 +83,17 @@ bool feeder::join_picture_row(page_state& st, const picture& pic, const FSRef& r
     if (in_zone_ || !st.picture_row || paras.empty() || &paras.back() != st.picture_row) return false;
     const rect& row = st.picture_row_box;
     if (st.column_left != st.picture_row_left || !beside_picture_row(row, pic.box)) return false;
-    const long pos = std::lround(pic.box.x0 - st.column_left);
+    long pos = std::lround(pic.box.x0 - st.column_left);
     if (pos <= 0 || pos > 32000) return false;
+    // A row that fills its column to the point (a catalogue's product
+    // pictures, one to a cell of a borderless grid) would end past what
+    // the output's line holds, which then wraps its last picture under
+    // the others and runs the page over: the picture moves in by what it
+    // lacks, as far as the row's previous picture leaves room.
+    const long width = long(std::floor(pic.box.width()));
+    const long room = long(std::floor(row_column_width(st.column_left) - kPictureLineRoom));
+    const long after = long(std::ceil(row.x1 - st.column_left)) + 1;
+    if (pos + width > room && room - width >= after) pos = room - width;
     Paragraph& para = *st.picture_row;
     ParagraphStyle ps = para.style();
     ps.tabs.push_back(int32_t((uint32_t(pos) << 16) | uint32_t(kLeftTab)));
@@ -93,11 +102,18 @@ bool feeder::join_picture_row(page_state& st, const picture& pic, const FSRef& r
     if (ps.exact_line_spacing) ps.line_spacing = std::max(double(line), ps.line_spacing);
     para.set_style(ps);
     para.add_text("\t", RunStyle{});
-    para.add_picture(ref, clamp_short(std::floor(pic.box.width())), clamp_short(std::floor(pic.box.height())),
+    para.add_picture(ref, clamp_short(float(width)), clamp_short(std::floor(pic.box.height())),
                      long(type_code));
     st.placed_y += std::max(0.0f, pic.box.height() - row.height());
     st.picture_row_box.add(pic.box);
     return true;
+}
+
+float feeder::row_column_width(float left) const {
+    // The laid column that starts there; else the measure from there on.
+    for (size_t c = 0; c < layout_.size(); c++)
+        if (std::fabs(laid_column_left(c) - left) < 1) return float(layout_[c].width);
+    return width_ - margin_right_ - left;
 }
 
 long feeder::picture_file(const picture& pic, std::string& path) {

@@ -3430,24 +3430,37 @@ TEST(BuildCofif, LowPictureHoldsItsLineToItsHeight) {
 // Charts set in a row (a dashboard's) share one line, each at its place
 // along it, and the text under the row stands as far under it as on the
 // page; pictures one over the other, or beside but mostly lower, keep a
-// line each.
+// line each. A row that fills the measure to the margin ends short of it
+// (the output wraps a picture past its line's room), where the picture
+// before leaves the room.
 TEST(BuildCofif, PicturesInARowShareTheirLine) {
     testkit::TempDir tmp("tvfeed");
     const struct {
         const char* name;
         std::vector<rect> boxes;
         const char* first;  // the first paragraph's text
+        const char* tabs;   // the line of its tab stops, if any
     } cases[] = {
-        {"three charts in a row",
+        {"three charts in a row, to the margin",
          {{72, 100, 232, 250}, {252, 100, 412, 250}, {432, 110, 540, 240}},
-         "\\x1D\\x09\\x1D\\x09\\x1D\\r"},
-        {"one over the other", {{72, 100, 232, 250}, {72, 260, 232, 390}}, "\\x1D\\r"},
-        {"beside, mostly lower", {{72, 100, 232, 250}, {252, 200, 412, 350}}, "\\x1D\\r"},
+         "\\x1D\\x09\\x1D\\x09\\x1D\\r",
+         "tabs 180/6 358/6"},
+        {"three charts in a row, short of the margin",
+         {{72, 100, 232, 250}, {252, 100, 412, 250}, {420, 110, 520, 240}},
+         "\\x1D\\x09\\x1D\\x09\\x1D\\r",
+         "tabs 180/6 348/6"},
+        {"two to the margin, touching",
+         {{72, 100, 300, 250}, {301, 100, 540, 250}},
+         "\\x1D\\x09\\x1D\\r",
+         "tabs 229/6"},
+        {"one over the other", {{72, 100, 232, 250}, {72, 260, 232, 390}}, "\\x1D\\r", nullptr},
+        {"beside, mostly lower", {{72, 100, 232, 250}, {252, 200, 412, 350}}, "\\x1D\\r", nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         document_model doc = one_page({font_info{}}, {});
         page_model& page = doc.pages[0];
+        page.text_box = {72, 72, 540, 720};
         for (const rect& b : c.boxes) {
             picture pic;
             pic.box = b;
@@ -3465,6 +3478,10 @@ TEST(BuildCofif, PicturesInARowShareTheirLine) {
         EXPECT_NE(s.substr(at, s.find('\n', at) - at).find(std::string(": \"") + c.first + "\""),
                   std::string::npos)
             << s;
+        const size_t next = s.find('\n', at) + 1;
+        const std::string stops = s.substr(next, s.find('\n', next) - next);
+        if (c.tabs)
+            EXPECT_EQ(stops.substr(std::min(stops.size(), stops.find_first_not_of(' '))), c.tabs) << s;
         // The text stands well under the pictures (a row counted as
         // pictures one under another ran it up to their foot).
         const size_t text = s.find("Under the charts.");
