@@ -79,6 +79,12 @@ constexpr float kBesideShare = 0.5f;
 // A drawing at most this high (points) is a rule.
 constexpr float kRuleHeight = 3;
 
+// A drawing is a picture's frame where the picture covers this share of
+// it at least, each side of the picture within this many points of the
+// drawing's or inside it.
+constexpr float kFrameShare = 0.8f;
+constexpr float kFrameSlack = 3;
+
 // A floating picture or drawing whose foot is at most this far (points)
 // under the top of the first line of text beside it stands over that text.
 constexpr float kOverSlack = 1;
@@ -557,6 +563,17 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
         if (page.flow[k].kind == flow_kind::drawing && !out[k].border && page.flow[k].index >= 0 &&
             size_t(page.flow[k].index) < flowing.size())
             flowing[size_t(page.flow[k].index)] = true;
+    // A picture's frame (its border, drawn round it) stays with a picture
+    // that floats at its place: risen with the text, it would stand over
+    // the text above, away from its picture.
+    auto frames_still_picture = [&](const rect& d) {
+        return std::any_of(page.pictures.begin(), page.pictures.end(), [&](const picture& p) {
+            const rect& b = p.box;
+            return p.behind && b.x0 >= d.x0 - kFrameSlack && b.y0 >= d.y0 - kFrameSlack &&
+                   b.x1 <= d.x1 + kFrameSlack && b.y1 <= d.y1 + kFrameSlack &&
+                   b.width() * b.height() >= kFrameShare * d.width() * d.height();
+        });
+    };
     std::vector<float> foot_over(page.flow.size(), top);  // the foot of what stands over each item
     // The items that follow a zone, or the notes the output moves to the
     // page's foot: foot lines.
@@ -911,7 +928,7 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
             for (size_t i = 0; i < page.drawings.size(); i++) {
                 const drawing& d = page.drawings[i];
                 if (!flowing[i] || d.highlight || d.box.empty() || d.box.y1 > box.y0 || d.box.x1 <= box.x0 ||
-                    d.box.x0 >= box.x1)
+                    d.box.x0 >= box.x1 || frames_still_picture(d.box))
                     continue;
                 const bool framed = d.behind && captioned && d.box.y1 >= foot_before &&
                                     d.box.y0 >= foot_over[caption] &&

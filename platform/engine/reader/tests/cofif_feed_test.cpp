@@ -3546,6 +3546,47 @@ TEST(BuildCofif, ARuleRisesWithTheTextUnderIt) {
     EXPECT_NEAR(shape_top, top, 1) << s;
 }
 
+// A picture's frame drawn round a picture that floats at its place (a
+// data sheet's photo with its border) stays with the picture where the
+// text rises past the body's foot; the same box round no picture rises
+// with the text.
+TEST(BuildCofif, APicturesFrameStaysWithItsPicture) {
+    for (const bool framed : {true, false}) {
+        SCOPED_TRACE(framed);
+        document_model doc = one_page({font_info{}}, {});
+        page_model& page = doc.pages[0];
+        // Lines down to 508, the box in the gap under them, and lines from
+        // 660 down past the body's foot.
+        const rect box{72, 520, 272, 640};
+        for (int i = 0; i < 28; i++) {
+            if (i == 20) page.flow.push_back(flow_item{flow_kind::drawing, 0, 0});
+            const float y = i < 20 ? 90 + 22 * float(i) : 660 + 22 * float(i - 20);
+            reader::testing::add_to_flow(
+                page, para(U"A line of text that runs across most of the measure.", 0, 72, y));
+            if (i < 25) page.text_box.add(page.paragraphs.back().box);
+        }
+        if (framed) {
+            picture pic;
+            pic.box = {73, 521, 271, 639};
+            pic.behind = true;
+            page.pictures.push_back(pic);
+        }
+        shape frame = reader::testing::cornered_box(box, 0);
+        frame.fill = false;
+        frame.stroke = true;
+        page.drawings.push_back({box, {frame}});
+        const std::string s = dump_of(doc);
+        float top = 0;
+        const size_t object = s.find("floating 1 size 200x");
+        ASSERT_NE(object, std::string::npos) << s;
+        ASSERT_EQ(std::sscanf(s.c_str() + s.find(" group [", object), " group [%f", &top), 1) << s;
+        if (framed)
+            EXPECT_NEAR(top, box.y0, 0.5) << s;
+        else
+            EXPECT_LT(top, box.y0 - 1) << s;
+    }
+}
+
 // What floats before the page's last paragraph (a chart over the page's
 // closing note) goes with the page's first paragraph: the last one falls
 // on the next page wherever the flow runs longer than its page, and would
