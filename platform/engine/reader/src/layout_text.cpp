@@ -5397,6 +5397,11 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const 
                                // face running on from the line before goes on with it)
             else if (other_faces(l, prev) && (short_of(prev) || short_of(l)))
                 start = true;  // a short line in a face of its own: a heading, or the text after one
+            else if (!in_cell && d > 0 && psize - size > kSizeStep * psize && other_faces(prev, l) &&
+                     other_faces(l, prev) && std::fabs(l.box.x0 - prev.box.x0) <= kSameIndent)
+                start = true;  // a line a size smaller from the same edge under one in faces it does
+                               // not use: a heading over its text however full (a catalogue card's
+                               // name in bold over its description), no line wrapped
             else if (item_x >= 0 && near(l.box.x0, item_x, kItemTextTolerance) && d > 0 && d <= gap &&
                      !size_change)
                 start = stopped_short;  // an item's text goes on under its first word, unless the

@@ -234,6 +234,32 @@ TEST(BuildParagraphs, ALineInAnotherSizeUnderRoomForItsFirstWordStandsApart) {
     }
 }
 
+// A line that fills its measure in faces of its own, a size larger than
+// the lines under it (a catalogue card's name in bold over its text),
+// heads them: no line wrapped. A larger line in the text's face, or one
+// in its own face of the text's size, goes on.
+TEST(BuildParagraphs, AFullLineInItsOwnFaceASizeLargerHeadsTheTextUnder) {
+    const struct {
+        const char* name;
+        int font;    // the first line's
+        float size;  // the first line's; the text under it is 8.5
+        std::vector<size_t> counts;
+    } cases[] = {
+        {"a name in its own face a size larger", 1, 10.5f, {1, 2}},
+        {"a size larger in the text's face", 0, 10.5f, {3}},
+        {"its own face in the text's size", 1, 8.5f, {3}},
+    };
+    const rect col{40, 80, 200, 300};
+    for (const auto& c : cases) {
+        std::vector<text_line> lines = {
+            make_line(words_of(size_t(157 / (c.size / 2)), U"Stoneware Mug "), 40, 100, c.size),
+            make_line(words_of(37, U"glazed stoneware "), 40, 112, 8.5f),
+            make_line(words_of(20, U"kitchens safe "), 40, 122.5f, 8.5f)};
+        for (glyph& g : lines[0].glyphs) g.font = c.font;
+        EXPECT_EQ(line_counts(build_paragraphs(lines, col)), c.counts) << c.name;
+    }
+}
+
 // A lone line over one that wraps to the next at a closer step, with more
 // white over it too (a form's lines set apart, then the text under them):
 // the lead is a paragraph's, though the lone line, nearly as long as the
