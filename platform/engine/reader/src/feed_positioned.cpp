@@ -674,22 +674,29 @@ std::vector<int> set_apart(const page_model& page) {
             if (gap >= -kApartSlack && gap <= p.lines[0].box.height()) taken[size_t(f.index)] = 1;
         }
     }
-    // A caption under a picture floated beside running text (no frame
-    // round the two): in the flow it would come after the text beside it,
-    // lower than it stood, and push the text under it down by its own
-    // height. It stays at its place under the picture.
+    // A caption under a picture floated beside running text or a table
+    // (no frame round the two; a data sheet's photo beside its table of
+    // figures): in the flow it would come after what stands beside it,
+    // lower than it stood, and push that down by its own height. It stays
+    // at its place under the picture.
     auto flow_lines_beside = [&](const rect& r, int except) {
         size_t n = 0;
-        for (const flow_item& f : page.flow) {
-            if (f.kind != flow_kind::paragraph || f.index == except || f.index < 0 ||
-                size_t(f.index) >= page.paragraphs.size())
-                continue;
-            for (const text_line& l : page.paragraphs[size_t(f.index)].lines) {
+        auto count = [&](const paragraph& p) {
+            for (const text_line& l : p.lines) {
                 const float overlap = std::min(r.y1, l.box.y1) - std::max(r.y0, l.box.y0);
                 if (l.horizontal && overlap >= kBesideShare * l.box.height() &&
                     (l.box.x1 <= r.x0 || l.box.x0 >= r.x1))
                     n++;
             }
+        };
+        for (const flow_item& f : page.flow) {
+            if (f.kind == flow_kind::table && f.index >= 0 && size_t(f.index) < page.tables.size())
+                for (const table_cell& c : page.tables[size_t(f.index)].cells)
+                    for (const paragraph& p : c.paragraphs) count(p);
+            if (f.kind != flow_kind::paragraph || f.index == except || f.index < 0 ||
+                size_t(f.index) >= page.paragraphs.size())
+                continue;
+            count(page.paragraphs[size_t(f.index)]);
         }
         return n;
     };

@@ -999,9 +999,10 @@ TEST(SetApart, ACaptionGoesWithAPictureBesideTheText) {
 }
 
 // The same with no frame round the picture: the caption close under a
-// picture floated beside running text, within its sides and with the text
-// going on beside it, stands apart with it. Further down, wider than the
-// picture, or under a picture with no text beside it, it flows.
+// picture floated beside running text or a table's rows (a data sheet's
+// photo beside its figures), within its sides and with the text going on
+// beside it, stands apart with it. Further down, wider than the picture,
+// or under a picture with no text beside it, it flows.
 TEST(SetApart, ACaptionGoesWithAnUnframedPictureBesideTheText) {
     const rect column{72, 72, 540, 720};
     struct caption_case {
@@ -1010,12 +1011,14 @@ TEST(SetApart, ACaptionGoesWithAnUnframedPictureBesideTheText) {
         const char32_t* first;
         bool beside;  // running text beside the picture
         bool apart;
+        bool table = false;  // a table's rows beside the picture, not running text
     };
     const std::vector<caption_case> cases = {
         {"under the picture", 365, 262, U"The mill and its bridge,", true, true},
         {"far under it", 365, 300, U"The mill and its bridge,", true, false},
         {"wider than it", 300, 262, U"The mill and its bridge, drawn from the north.", true, false},
         {"no text beside it", 365, 262, U"The mill and its bridge,", false, false},
+        {"a table beside it", 365, 262, U"The mill and its bridge,", false, true, true},
     };
     for (const caption_case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1034,6 +1037,19 @@ TEST(SetApart, ACaptionGoesWithAnUnframedPictureBesideTheText) {
         for (int i = 0; i < 14; i++)
             add(para(U"Running text beside the picture.", 72, (c.beside ? 110 : 340) + 15 * float(i),
                      column));
+        if (c.table) {
+            table t;
+            for (int i = 0; i < 14; i++) {
+                table_cell cell;
+                cell.row = i;
+                cell.paragraphs.push_back(para(U"Rated power 18 V", 72, 110 + 15 * float(i), column));
+                cell.box = cell.paragraphs.back().box;
+                t.box.add(cell.box);
+                t.cells.push_back(cell);
+            }
+            page.tables.push_back(t);
+            page.flow.push_back({flow_kind::table, 0, 0});
+        }
         EXPECT_EQ(set_apart(page), c.apart ? std::vector<int>{0} : std::vector<int>{});
     }
 }
