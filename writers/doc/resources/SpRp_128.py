@@ -66,6 +66,8 @@ PARAGRAPH = [
     (0x8418, u16(0)),         # 17 frame: left edge
     (0x8419, u16(0)),         # 18 frame: top edge
     (0x841A, u16(0)),         # 19 frame: width
+    (0x2423, u8(2)),          # 20 frame: text wraps around it
+    (0x442C, u16(0)),         # 21 drop cap: kind and lines it sinks through
 ]
 
 if __name__ == "__main__":

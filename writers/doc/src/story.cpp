@@ -36,6 +36,12 @@ constexpr int kDeepestTable = 8;
 // A placed table's or frame's place: vertical to the page in bits 4-5,
 // horizontal to the page in bits 6-7.
 constexpr uint8_t kOnPage = 1 << 4 | 2 << 6;
+// A drop cap's frame: vertical to its paragraph, horizontal to the column.
+constexpr uint8_t kBesideParagraph = 2 << 4;
+// The drop cap's kind in the low three bits of its operand: sunk into the
+// text, the lines it sinks through above them.
+constexpr uint16_t kDroppedCap = 1;
+constexpr int64_t kMostDropLines = 10;
 
 long size_of(callback_t cb, char** h) {
     long size = 0;
@@ -126,6 +132,10 @@ class StoryBuilder {
     // Ends the paragraph of paragraph-start entry `start` with `mark`,
     // with the paragraph's properties.
     void close_paragraph(const AreaText& a, long start, bool in_cell, char16_t mark);
+    // Whether the paragraph `start` sets its first letters at `p` as a drop
+    // cap, and their paragraph ends there.
+    bool drop_cap_ends(const AreaText& a, long start, long p, bool in_cell) const;
+    void close_drop_cap(const AreaText& a, long start);
     const uint8_t* paragraph_record(const AreaText& a, long start) const;
     // The text so far, then the end of an open furigana or link field.
     long close_fields();
@@ -1076,6 +1086,48 @@ void StoryBuilder::close_paragraph(const AreaText& a, long start, bool in_cell, 
                   paragraph_list(para, lists_));
 }
 
+bool StoryBuilder::drop_cap_ends(const AreaText& a, long start, long p, bool in_cell) const {
+    const uint8_t* para = paragraph_record(a, start);
+    if (para == nullptr || in_cell || word6_ || !frame_.empty() || paragraph_list(para, lists_).list != 0)
+        return false;
+    const int64_t chars = tv::read_i64_le(para + c_para::kDropCapOff);
+    const int64_t lines = tv::read_i64_le(para + c_para::kDropCapOff + 8);
+    const long from = static_cast<long>(tv::read_u32_le(a.starts + start * c_ptobuf::kRecordSize));
+    if (chars <= 0 || lines <= 0 || p != from + chars || p >= a.size || a.text[p] == '\r') return false;
+    // Plain letters only: an object or a mark among them would be split off
+    // its paragraph.
+    for (long i = from; i < p; ++i)
+        if (a.text[i] < 0x20 || a.unicode.count(i) != 0 || a.objects.count(static_cast<uint32_t>(i)) != 0)
+            return false;
+    return true;
+}
+
+// A drop cap is a paragraph of its own framed beside the paragraph's first
+// lines, as tall as the lines it sinks through: set inline in the
+// paragraph, the large letter raised its first line over the rest.
+void StoryBuilder::close_drop_cap(const AreaText& a, long start) {
+    const uint8_t* para = paragraph_record(a, start);
+    std::array<uint8_t, c_para::kRecordSize> cap{};
+    std::memcpy(cap.data(), para, cap.size());
+    const int64_t lines = std::min(tv::read_i64_le(para + c_para::kDropCapOff + 8), kMostDropLines);
+    if (cap[c_para::kLineSpaceFlagOff] != 0) {
+        const int32_t line = tv::read_i32_le(para + c_para::kLineSpaceOff);
+        const double points = (line >> 16) + (line & 0xFFFF) / 100.0;
+        const double tall = std::min(points * static_cast<double>(lines), 1584.0);
+        const int32_t whole = static_cast<int32_t>(tall);
+        tv::store_le<int32_t>(cap.data() + c_para::kLineSpaceOff,
+                              whole << 16 | static_cast<int32_t>(std::lround((tall - whole) * 100.0)));
+    }
+    Bytes sprms;
+    const SprmTemplate& t = t_.paragraph;
+    t.put_value(sprms, para_entry::kFramePlace, kBesideParagraph);
+    t.put_stored(sprms, para_entry::kFrameWrap);
+    t.put_value(sprms, para_entry::kDropCap, static_cast<uint32_t>(lines) << 3 | kDroppedCap);
+    const Bytes own = paragraph_sprms(cb_, t, cap.data(), lists_);
+    sprms.insert(sprms.end(), own.begin(), own.end());
+    end_paragraph(kParagraphMark, sprms, false);
+}
+
 long StoryBuilder::page_field(uint16_t type, const std::u16string& instruction, long shown) {
     if (long rc = flush()) return rc;
     field_mark(kFieldBegin, static_cast<uint16_t>(kFieldBegin | type << 8));
@@ -1138,6 +1190,10 @@ long StoryBuilder::walk(const AreaText& a, bool in_cell, long from, long to, boo
             if (long rc = flush()) return rc;
             current_chars_ = chars;
             pending_converter_ = converter;
+        }
+        if (drop_cap_ends(a, start, p, in_cell)) {
+            if (long rc = flush()) return rc;
+            close_drop_cap(a, start);
         }
         const uint8_t byte = a.text[p];
         if (!ranges.empty())

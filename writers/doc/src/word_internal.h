@@ -80,7 +80,8 @@ namespace para_entry {
 constexpr size_t kLeftIndent = 1, kRightIndent = 2, kFirstLine = 3, kLineSpacing = 4, kSpaceBefore = 5,
                  kSpaceAfter = 6, kTabs = 7, kJustification = 9, kInTable = 10, kTableDepth = 11,
                  kInnerCell = 12, kPageBreakBefore = 13, kListLevel = 14, kList = 15, kFramePlace = 16,
-                 kFrameLeft = 17, kFrameTop = 18, kFrameWidth = 19, kCount = 20;
+                 kFrameLeft = 17, kFrameTop = 18, kFrameWidth = 19, kFrameWrap = 20, kDropCap = 21,
+                 kCount = 22;
 }  // namespace para_entry
 namespace char_entry {
 constexpr size_t kBold = 0, kItalic = 1, kStrike = 2, kOutline = 3, kShadow = 4, kUnderline = 5,

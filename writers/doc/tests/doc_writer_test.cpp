@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <map>
 #include <set>
 #include <string>
 #include <tuple>
@@ -964,6 +965,41 @@ TEST_F(Writer, AParagraphsBordersKeepTheirColourAndWidth) {
     EXPECT_NE(props.find("fo:border-bottom=\"0.99pt solid #2e5e4e\""), std::string::npos) << props;
     EXPECT_NE(props.find("fo:padding-top=\"0.0555in\""), std::string::npos) << props;
     EXPECT_EQ(props.find("fo:border-left=\"0"), std::string::npos) << props;
+}
+
+// A drop cap stands in a framed paragraph of its own sunk through the
+// paragraph's first lines: inline, the large letter raised the first line
+// over the rest and the lines under it started at the margin.
+TEST_F(Writer, ADropCapSinksBesideItsParagraphsFirstLines) {
+    CofifBuilder b(testkit::host::callback);
+    int f = b.add_font("Times New Roman", 20);
+    Page& page = b.add_page();
+    page.add_paragraph().add_run("Heading", f, 13);
+    ParagraphStyle look;
+    look.line_spacing = 12.5;
+    look.exact_line_spacing = true;
+    look.drop_cap_chars = 1;
+    look.drop_cap_lines = 3;
+    std::string words;
+    for (int i = 0; i < 60; ++i) words += " harvest";
+    page.add_paragraph(look).add_run("T", f, 40).add_run("he" + words, f, 9.5);
+    written(b);
+    const std::string boxes = word_boxes();
+    // Where each line of the paragraph starts, top down.
+    std::map<int, double> starts;
+    for (size_t at = boxes.find("<word "); at != std::string::npos; at = boxes.find("<word ", at + 1)) {
+        double x = 0, y = 0;
+        if (boxes.compare(boxes.find('>', at) + 1, 7, "harvest") == 0 &&
+            std::sscanf(boxes.c_str() + at, "<word xMin=\"%lf\" yMin=\"%lf\"", &x, &y) == 2) {
+            auto [it, fresh] = starts.emplace(static_cast<int>(std::lround(y)), x);
+            if (!fresh) it->second = std::min(it->second, x);
+        }
+    }
+    ASSERT_GE(starts.size(), 4u) << boxes;
+    const double margin = WordPlace(boxes, "Heading").first;
+    auto line = starts.begin();
+    for (int i = 0; i < 3; ++i, ++line) EXPECT_GT(line->second, margin + 15.0) << i << boxes;
+    EXPECT_NEAR(line->second, margin, 2.0) << boxes;
 }
 
 // A row of 50 cells has more properties than a page holds: Word 97 keeps
