@@ -381,13 +381,15 @@ long c_rtfwritefilter::write_area_body(AreaRecords& rec, long from, long to) {
         }
         // A drop cap stands in a paragraph of its own framed beside the
         // paragraph's first lines: set in the paragraph's exact line, the
-        // large letter ran up over the line above.
+        // large letter ran up over the line above. The frame is as wide as
+        // its paragraph's text and right indent: with the paragraph's own,
+        // the lines beside the letter started that much further in.
         long body_from = ps;
         if (para.drop_lines > 0 && para.drop_chars > 0 && para.drop_chars < text_end - ps && !io.in_table &&
             para.listid < 0 &&
             std::all_of(rec.text() + ps, rec.text() + ps + para.drop_chars,
                         [](unsigned char c) { return c >= 0x20; })) {
-            put("\\sl0\\dropcapli");
+            put(para.rm != 0 ? "\\sl0\\ri0\\dropcapli" : "\\sl0\\dropcapli");
             number(static_cast<long>(std::min<int64_t>(para.drop_lines, 10)));
             put("\\dropcapt1\\pvpara\\dxfrtext0 ");
             body_from = ps + static_cast<long>(para.drop_chars);

@@ -1331,6 +1331,37 @@ TEST_F(RtfWriterTest, ADropCapIsFramedBesideItsParagraphsFirstLines) {
     EXPECT_GT(place("he").first, place("T").first + 15.0) << boxes;
 }
 
+// The drop cap's frame is as wide as its paragraph's text and right indent:
+// with the right indent of the paragraph it opens, the lines beside the
+// letter started that much further in than beside a cap without one.
+TEST_F(RtfWriterTest, ADropCapsFrameLeavesOutItsParagraphsRightIndent) {
+    int font = builder.add_font("Times", 20);
+    cofif_build::Page& page = builder.add_page();
+    std::string words;
+    for (int i = 0; i < 60; ++i) words += " harvest";
+    const struct {
+        double right;
+        const char *cap, *rest;
+    } cases[] = {{0, "T", "he"}, {12, "T", "ho"}};
+    for (const auto& c : cases) {
+        cofif_build::ParagraphStyle look;
+        look.right = c.right;
+        look.line_spacing = 12.5;
+        look.exact_line_spacing = true;
+        look.space_before = 20;
+        look.drop_cap_chars = 1;
+        look.drop_cap_lines = 3;
+        page.add_paragraph(look).add_run(c.cap, font, 40).add_run(c.rest + words, font, 9.5);
+    }
+    ASSERT_EQ(Write(), 0);
+    const testkit::TempDir folder("rtf_drop_cap_right");
+    const std::string boxes =
+        testkit::run("pdftotext -bbox " + testkit::quote(PdfOf(folder, rtf)) + " -", true).output;
+    const double plain = WordPlace(boxes, "he").first, indented = WordPlace(boxes, "ho").first;
+    ASSERT_GT(plain, 0) << boxes;
+    EXPECT_NEAR(indented, plain, 2.0) << boxes;
+}
+
 TEST_F(RtfWriterTest, PageBreakOpensTheNextPagesParagraph) {
     int font = builder.add_font("Times", 20);
     builder.add_page().add_paragraph().add_run("One", font, 12);
