@@ -6207,17 +6207,28 @@ void first_page_footer(document_model& doc) {
     const paragraph& p = first.paragraphs[size_t(first.flow.back().index)];
     const float zone = kHeadZone * std::max(first.width, first.height);
     if (p.lines.size() != 1 || p.box.cy() <= first.height - zone || signature(p).empty() ||
-        !stands_apart(first, p, false).apart || p.lines[0].size() > kNoteMaxSize * body_size(first))
+        !stands_apart(first, p, false).apart)
         return;
     // It says something: a bare number is the page's folio (a chapter's
     // opening page numbered at its foot), which fixed text would keep
-    // however the output's pages fall.
+    // however the output's pages fall. Under the page's notes, though, the
+    // folio 1 is the footer with the page-number field, at whatever size:
+    // the output sets the notes under all of the body, and the folio would
+    // stand over them.
     size_t words = 0;
     const std::vector<glyph> text = joined_glyphs(p);
     for (size_t i = 0; i < text.size(); i++)
         if (is_letter(text[i].c) && (i == 0 || !is_letter(text[i - 1].c))) words++;
-    if (words < 2) return;
-    doc.footer.push_back(p);
+    const std::vector<numbered> numbers = words == 0 ? page_numbers(p) : std::vector<numbered>();
+    const std::vector<int> under = numbers.size() == 1 ? under_notes(first) : std::vector<int>();
+    const bool folio = numbers.size() == 1 && numbers[0].value == 1 &&
+                       std::find(under.begin(), under.end(), first.flow.back().index) != under.end();
+    if (folio)
+        doc.footer.push_back(with_page_number(p, numbers[0].begin, numbers[0].end, doc.pages.size()));
+    else if (words >= 2 && p.lines[0].size() <= kNoteMaxSize * body_size(first))
+        doc.footer.push_back(p);
+    else
+        return;
     doc.footer_pages.push_back(head_pages::all);
     first.footer = true;
     first.flow.pop_back();

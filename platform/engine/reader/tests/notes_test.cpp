@@ -326,6 +326,51 @@ TEST(Footnotes, AFirstPagesOwnFootUnderItsNotesIsItsFooter) {
     }
 }
 
+// A chapter's opening page numbered at its foot, under its notes, the
+// pages after it headed: the folio is the first page's footer, its number
+// the page-number field, not body text the output would set over the
+// notes. Without notes it stays in the body, at the page's foot.
+TEST(Footnotes, AnOpeningPagesFolioUnderItsNotesIsItsFooter) {
+    for (const bool noted : {true, false}) {
+        SCOPED_TRACE(noted ? "under notes" : "no notes");
+        std::vector<std::string> pages;
+        for (int n = 1; n <= 3; n++) {
+            std::string page;
+            if (n > 1) page += line(760, "(Salt marshes of the estuary) Tj", 9);
+            for (int k = 0; k < 4; k++)
+                page += line(700 - 14 * k, "(The lake froze over in the long winter.) Tj");
+            page += line(646, n == 1 && noted
+                                  ? "(Farmers moved their herds uphill) Tj " + mark("1") + "( early.) Tj"
+                                  : "(Farmers moved their herds uphill early.) Tj");
+            if (n == 1) {
+                if (noted)
+                    page += "0.5 w 72 108 m 200 108 l S\n" +
+                            line(96, "(1 Records of the town council, 1921.) Tj", 8);
+                page += "BT /F1 11 Tf 300 40 Td (1) Tj ET\n";
+            }
+            pages.push_back(page);
+        }
+        const testkit::TempDir folder("folio");
+        const fs::path pdf = folder / "opening.pdf";
+        ASSERT_TRUE(testkit::write_file(pdf, testkit::pdf_of_pages(pages)));
+        reader::document_model doc;
+        ASSERT_EQ(reader::read_document(pdf.string(), reader::read_request{}, doc), 0);
+        ASSERT_EQ(doc.pages.size(), 3u);
+        ASSERT_EQ(doc.header.size(), 1u);
+        ASSERT_EQ(doc.pages[0].notes.size(), noted ? 1u : 0u) << reader::page_text(doc.pages[0]);
+        if (!noted) {
+            EXPECT_TRUE(doc.footer.empty());
+            continue;
+        }
+        ASSERT_EQ(doc.footer.size(), 1u);
+        const std::vector<reader::glyph> folio = reader::joined_glyphs(doc.footer[0]);
+        ASSERT_EQ(folio.size(), 1u);
+        EXPECT_EQ(folio[0].c, reader::kPageNumberGlyph);
+        EXPECT_TRUE(doc.pages[0].footer);
+        EXPECT_FALSE(doc.pages[1].footer);
+    }
+}
+
 // A raised mark set a hair's breadth after its word (a word processor's
 // note number, a unit's power) follows the word with no space; one set a
 // word space apart keeps it.
