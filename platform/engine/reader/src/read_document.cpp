@@ -73,6 +73,10 @@ constexpr float kFloatRowShare = 0.5f;  // share of the smaller height a line sh
 constexpr float kFloatGutterEm = 4.0f;  // sizes lines wrapped beside a picture end short of it, at most
 constexpr float kFloatStepEm = 2.5f;    // sizes their baselines stand apart, at most
 constexpr float kInRowItem = 1.5f;      // times a line's height: a drawing standing within its row
+// A box round words of the next line is at least this share of its height
+// high, starts no further before its text than that share of it, and
+// stands this share of its width over it.
+constexpr float kInNextRowShare = 0.5f;
 // A column no more than this many times as wide as the one right of it
 // sets the pitch of both (an index's columns, each short of its measure).
 constexpr float kSamePitchWidth = 1.3f;
@@ -528,13 +532,27 @@ std::vector<rect> drawn_marks(const std::vector<shape>& shapes, const std::vecto
             return &o != &s && square(b) && std::min(b.y1, r.y1) - std::max(b.y0, r.y0) > r.height() / 2 &&
                    (std::fabs(b.x0 - r.x1) <= kTouching || std::fabs(r.x0 - b.x1) <= kTouching);
         });
-        const bool holds_text = std::any_of(lines.begin(), lines.end(), [&](const text_line& l) {
-            return std::any_of(l.glyphs.begin(), l.glyphs.end(), [&](const glyph& g) {
-                return g.c != U' ' && g.box.cx() > r.x0 && g.box.cx() < r.x1 && g.box.cy() > r.y0 &&
-                       g.box.cy() < r.y1;
+        auto holds_text = [&](const rect& b) {
+            return std::any_of(lines.begin(), lines.end(), [&](const text_line& l) {
+                return std::any_of(l.glyphs.begin(), l.glyphs.end(), [&](const glyph& g) {
+                    return g.c != U' ' && g.box.cx() > b.x0 && g.box.cx() < b.x1 && g.box.cy() > b.y0 &&
+                           g.box.cy() < b.y1;
+                });
             });
-        });
-        if (comb || holds_text) continue;
+        };
+        // (A piece of a word's shaded ground, under the blank padding a
+        // keyboard key's label, goes on in the same fill and height under
+        // the label beside it: the ground of words, no box. A pin drawn
+        // against a chip's outline is a box of its own.)
+        const bool ground =
+            s.fill && std::any_of(shapes.begin(), shapes.end(), [&](const shape& o) {
+                const rect& b = o.box;
+                return &o != &s && o.fill && o.fill_rgb == s.fill_rgb &&
+                       std::fabs(b.y0 - r.y0) <= kTouching && std::fabs(b.y1 - r.y1) <= kTouching &&
+                       (std::fabs(b.x0 - r.x1) <= kTouching || std::fabs(r.x0 - b.x1) <= kTouching) &&
+                       holds_text(b);
+            });
+        if (comb || ground || holds_text(r)) continue;
         if (std::none_of(out.begin(), out.end(), [&](const rect& m) { return inside(r, m) || inside(m, r); }))
             out.push_back(r);
     }
@@ -1914,6 +1932,22 @@ void add_run(const column_run& run, bool has_neighbour, float above, int column,
             beside(r, pending.back().box) &&
             (beside(r, *next) || (inside(*next, r, 0) && r.height() <= 2 * kInRowItem * next->height()))) {
             held.emplace_back(item, pending.back().baseline);
+            continue;
+        }
+        // So does a small box drawn round words of the next line, over its
+        // text rather than before it (a keyboard key at a wrapped line's
+        // start): read where its top comes, it cut the item it stands in
+        // after its first line. It stays with the next line's row. (A rule
+        // over a note is flat, no box round words: it parts the note. A
+        // mark set before the line's text, a bullet or a form's option
+        // circle, opens a row of its own.)
+        if (!pending.empty() && pending.back().horizontal && fb.what[size_t(item)].kind != flow_kind::table &&
+            next && r.height() <= kInRowItem * next->height() &&
+            r.height() >= kInNextRowShare * next->height() && r.cy() > next->y0 && r.cy() < next->y1 &&
+            r.x0 >= next->x0 - kInNextRowShare * next->height() &&
+            std::min(r.x1, next->x1) - std::max(r.x0, next->x0) >= kInNextRowShare * r.width() &&
+            free_lines[size_t(run.items[k + 1])].horizontal) {
+            held.emplace_back(item, free_lines[size_t(run.items[k + 1])].baseline);
             continue;
         }
         flush();

@@ -897,3 +897,63 @@ TEST(FindLists, ANestedListUnderAnItemOfOneLineOpensAtItsFirstLabel) {
         EXPECT_EQ(starts, c.starts);
     }
 }
+
+// Keyboard keys drawn as boxes in a step's text: each key's ground is
+// painted in pieces (the blank padding either side of its label, the
+// label), its border stroked round them. The padding's ground is no box to
+// write in, so no tab stands for its white; a key that opens the step's
+// wrapped line, read where its top comes, does not cut the step there.
+TEST(FindLists, KeysDrawnInAStepsTextStayInItsText) {
+    struct piece {
+        const char* face;
+        float size, x;
+        std::string text;
+    };
+    // A line's pieces, set in one text object as a word processor sets it.
+    auto line = [](float y, const std::vector<piece>& pieces) {
+        std::string ink = "BT\n";
+        float at = 0, line_y = 0;
+        for (const piece& p : pieces) {
+            ink += std::string("/") + p.face + " " + std::to_string(p.size) + " Tf " +
+                   std::to_string(p.x - at) + " " + std::to_string(y - line_y) + " Td (" + p.text + ") Tj\n";
+            at = p.x;
+            line_y = y;
+        }
+        return ink + "ET\n";
+    };
+    // The ground and border of a key whose label starts at `x` on baseline
+    // `y`, `label_w` wide.
+    auto key = [](float x, float y, float label_w) {
+        const float pad = 6, y0 = y - 3, h = 11.4f;
+        std::string ink = "0.95 g\n";
+        for (auto [from, w] : {std::pair{x - pad, pad}, std::pair{x, label_w}, std::pair{x + label_w, pad}})
+            ink += std::to_string(from) + " " + std::to_string(y0) + " " + std::to_string(w) + " " +
+                   std::to_string(h) + " re f\n";
+        return ink + "0.5 G 0.75 w " + std::to_string(x - pad + 0.4f) + " " + std::to_string(y0 + 0.4f) +
+               " " + std::to_string(label_w + 2 * pad - 0.8f) + " " + std::to_string(h - 0.8f) +
+               " re S\n0 g\n";
+    };
+    const std::string ink =
+        key(301.6f, 700, 5.1f) + key(102, 686, 25.5f) +
+        line(700, {{"F1", 10.5f, 78, "1."},
+                   {"F1", 10.5f, 96, "Open the console from the menu, or press "},
+                   {"F2", 8.5f, 301.6f, "R"},
+                   {"F1", 10.5f, 312.7f, ", type kbconsole and then press"}}) +
+        line(686, {{"F2", 8.5f, 102, "Enter"}, {"F1", 10.5f, 133.5f, "."}}) +
+        line(672, {{"F1", 10.5f, 78, "2."},
+                   {"F1", 10.5f, 96, "Select Schedules in the left pane and click New schedule."}});
+    document_model doc;
+    ASSERT_NO_FATAL_FAILURE(read_one_page(ink, "612 792", doc, "Helvetica", "Courier"));
+    ASSERT_EQ(doc.pages.size(), 1u);
+    std::vector<std::string> texts;
+    for (const flow_item& f : doc.pages[0].flow) {
+        if (f.kind != flow_kind::paragraph) continue;
+        std::string s;
+        for (const glyph& g : joined_glyphs(doc.pages[0].paragraphs[size_t(f.index)]))
+            s.push_back(g.c < 128 ? char(g.c) : '?');
+        texts.push_back(s);
+    }
+    ASSERT_EQ(texts.size(), 2u) << ::testing::PrintToString(texts);
+    EXPECT_NE(texts[0].find("Enter"), std::string::npos) << texts[0];
+    EXPECT_EQ(texts[0].find('\t', 3), std::string::npos) << texts[0];
+}
