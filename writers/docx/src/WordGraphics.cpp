@@ -8,8 +8,10 @@
 #include <cstring>
 
 #include "WordMarkup.h"
+#include "officemodel/CCell.h"
 #include "officemodel/CDocument.h"
 #include "officemodel/CShape.h"
+#include "officemodel/CTable.h"
 #include "ooxml/XMLCommonUtilities.h"
 #include "ooxml/XMLImages.h"
 #include "ooxml/XMLWriter.h"
@@ -227,12 +229,40 @@ long CWordGraphics::WriteShapeOrder(CShape* shape) {
     // stands under all that the page draws, whenever the reader gave it.
     constexpr long kBehindText = 251658240;
     long order = commonData->shapeCounter;
-    if (shape != nullptr && WrapCode(shape) == 3)
+    if (shape != nullptr && WrapCode(shape) == 3 && !PictureOverCellGround(shape))
         order -= shape->GetKind() == shape_kind::kTextBox2 ? 2 * kBehindText : kBehindText;
     long err = Append("z-index:");
     if (err == 0) err = AppendInteger(order);
     if (err == 0) err = Append(";");
     return err;
+}
+
+bool CWordGraphics::PictureOverCellGround(CShape* shape) const {
+    const uint16_t kind = shape->GetKind();
+    if (pageTables == nullptr || (kind != shape_kind::kPicture && kind != shape_kind::kPicture2))
+        return false;
+    const afs_pci_shape_header& h = shape->header;
+    const double area = (h.Bottom() - h.Top()) * (h.Right() - h.Left());
+    if (area <= 0) return false;
+    for (unsigned t = 0, tables = pageTables->GetTableCount(); t < tables; ++t) {
+        const CTable* table = pageTables->GetIndexTable(t);
+        if (table == nullptr) continue;
+        for (unsigned c = 0, cells = table->cells.GetNumOfCells(); c < cells; ++c) {
+            const CCell* cell = table->cells.GetIndexCell(c);
+            if (cell == nullptr) continue;
+            const CCellInformation& info = cell->info;
+            // The cells that the table writer gives a ground of their own.
+            if (info.background == 0x80FFFFFFu || info.background == 0x00FFFFFFu) continue;
+            const double height =
+                std::min<double>(h.Bottom(), info.bottom) - std::max<double>(h.Top(), info.top);
+            const double width =
+                std::min<double>(h.Right(), info.right) - std::max<double>(h.Left(), info.left);
+            // Most of the picture on the ground: a picture only touching a
+            // shaded cell's edge keeps its place behind the text.
+            if (height > 0 && width > 0 && 2 * height * width >= area) return true;
+        }
+    }
+    return false;
 }
 
 long CWordGraphics::WriteLockProperties() { return Append("<o:lock v:ext=\"edit\" aspectratio=\"f\"/>"); }

@@ -121,6 +121,7 @@ long CWordText::WriteGraphicsObject(void* object, short kind, CStyle* style) {
     CWordGraphics graphics;
     graphics.InitializeGraphics(m_images, m_fileWriter, m_document, m_relationshipsFork, m_contentTypesFork,
                                 m_outputFork, m_sharedCounter, m_common);
+    if (const CPage* page = CurrentPage()) graphics.pageTables = &page->m_tables;
     switch (kind) {
         case word_placeholder::kDrawing:
             err = graphics.ProcessGraphics(static_cast<CGroup*>(object));

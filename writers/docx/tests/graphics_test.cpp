@@ -325,6 +325,61 @@ TEST_F(GraphicsTest, LaterShapesStandInFrontOfEarlierOnes) {
     EXPECT_LT(order[3], order[4]);
 }
 
+// Readers paint a table cell's ground over what lies behind the text: a
+// picture laid behind the text stands in front of it when most of it lies
+// on a shaded cell of its page (an avatar in a forum post's shaded column),
+// and stays behind it elsewhere.
+TEST_F(GraphicsTest, PictureOnAShadedCellStandsInFrontOfTheText) {
+    struct Case {
+        const char* name;
+        uint32_t ground;
+        int16_t cellLeft;
+        uint16_t kind;
+        bool inFront;
+    };
+    const Case cases[] = {
+        {"picture on a shaded cell", 0x00EEF1F5, 0, shape_kind::kPicture, true},
+        {"turned picture on a shaded cell", 0x00EEF1F5, 0, shape_kind::kPicture2, true},
+        {"picture on a white cell", 0x00FFFFFF, 0, shape_kind::kPicture, false},
+        {"picture on a cell without ground", 0x80FFFFFF, 0, shape_kind::kPicture, false},
+        {"picture touching a shaded cell", 0x00EEF1F5, 100, shape_kind::kPicture, false},
+        {"rectangle on a shaded cell", 0x00EEF1F5, 0, shape_kind::kRectangle, false},
+    };
+    for (const Case& c : cases) {
+        Bench local;
+        ASSERT_EQ(local.error, 0);
+        CWrapper w = Wrapper();
+        CTable table{};
+        ASSERT_EQ(table.InitializeTable(w), 0);
+        CCell cell{};
+        cell.InitializeCell(w);
+        cell.info.SetCellRect(0, c.cellLeft, 200, 300);
+        cell.info.background = c.ground;
+        table.cells.AddCellToList(&cell);
+        CTableList tables;
+        tables.InitializeTableList(w);
+        ASSERT_EQ(tables.AddTableToList(&table), 0);
+
+        CGroup group;
+        group.InitializeGroup(w);
+        CShape picture =
+            MakeShape(c.kind, 10, 20, 60, 120, {{word_shape::kPlacement, std::string("\0\0\3\0", 4)}});
+        group.shapes.AddShapeToList(&picture);
+        CWordGraphics g;
+        g.InitializeGraphics(&local.images, &local.files, &local.document, local.rels.fork, local.types.fork,
+                             local.body.fork, &local.counter, &local.common);
+        g.pageTables = &tables;
+        EXPECT_EQ(g.ProcessGraphics(&group), 0) << c.name;
+        g.DisposeGraphics();
+        group.DisposeGroup();
+        tables.DisposeTableList();
+        const std::string body = local.Body();
+        const size_t at = body.find("z-index:");
+        ASSERT_NE(at, std::string::npos) << c.name << "\n" << body;
+        EXPECT_EQ(std::strtol(body.c_str() + at + 8, nullptr, 10) > 0, c.inFront) << c.name << "\n" << body;
+    }
+}
+
 TEST_F(GraphicsTest, ShapeMarkupValidatesAgainstTheVmlSchema) {
     const std::string schema = (testkit::shared_dir() / "schemas/ooxml/vml-main.xsd").string();
     if (!std::ifstream(schema).good()) GTEST_SKIP() << "no schema";

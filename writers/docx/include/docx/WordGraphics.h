@@ -28,6 +28,7 @@ class CDocument;
 class CFileWriter;
 class CXMLImages;
 class CTable;
+class CTableList;
 class CGroup;
 class CImages;
 class CShape;
@@ -155,6 +156,12 @@ class CWordGraphics {
     uint8_t tableTextboxMode = 0;
     // The table WriteTable puts into a text box (borrowed for that call).
     CTable* boxTable = nullptr;
+    // The tables of the page the drawings stand on (borrowed), or null.
+    const CTableList* pageTables = nullptr;
+    // Whether a picture laid behind the text stands over the ground of a
+    // cell of pageTables: readers paint a cell's ground over what lies
+    // behind the text, so such a picture is laid in front of it.
+    bool PictureOverCellGround(CShape* shape) const;
 
   private:
     long Flush();
