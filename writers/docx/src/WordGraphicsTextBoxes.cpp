@@ -28,6 +28,13 @@ long CWordGraphics::WriteTemplate() {
     return err;
 }
 
+long CWordGraphics::WriteTemplateDrawing() {
+    long err = WriteTemplate();
+    if (err == 0) err = Flush();
+    cssWriter.writer.Dispose();
+    return err;
+}
+
 long CWordGraphics::AddTextboxTemplateReference() { return Append(" type=\"#_x0000_t202\" o:spt=\"202\""); }
 
 long CWordGraphics::AddImageTemplateReference() { return Append(" type=\"#_x0000_t75\" o:spt=\"75\""); }

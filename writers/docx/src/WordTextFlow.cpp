@@ -16,6 +16,7 @@
 #include "officemodel/CDocument.h"
 #include "officemodel/CFootnote.h"
 #include "officemodel/CPage.h"
+#include "officemodel/CShape.h"
 #include "officemodel/CTable.h"
 #include "ooxml/XMLCommonUtilities.h"
 
@@ -103,6 +104,18 @@ long CWordText::WriteTablePlaceholder(CParagraph* p, CStyle* run) {
     return 0;
 }
 
+bool CWordText::HoldsTextBox(void* object, short kind) {
+    // A floating table is written as a text box.
+    if (kind == word_placeholder::kTable) return object != nullptr;
+    if (kind != word_placeholder::kDrawing || object == nullptr) return false;
+    const CShapeList& shapes = static_cast<CGroup*>(object)->shapes;
+    for (unsigned i = 0, n = shapes.GetShapeCount(); i < n; ++i) {
+        const CShape* shape = shapes.GetIndexShape(i);
+        if (shape != nullptr && shape->GetKind() == shape_kind::kTextBox2) return true;
+    }
+    return false;
+}
+
 long CWordText::WriteGraphicsObject(void* object, short kind, CStyle* style) {
     CXMLWriter& w = *m_writer;
     if (m_outputFork == 0) {
@@ -112,8 +125,25 @@ long CWordText::WriteGraphicsObject(void* object, short kind, CStyle* style) {
         if (kind == word_placeholder::kPicture) ++m_nextImage;
         return 0;
     }
-    long err = wml::Open(w, wtag::r);
-    if (err != 0) return err;
+    long err = 0;
+    // LibreOffice sets the first text box of a part with insets of its own
+    // where its shape type comes in its drawing after a picture's (a
+    // sidebar's heading under an article's photo, pushed off its width, lost
+    // its last word): the type goes ahead in a drawing of its own.
+    if (HoldsTextBox(object, kind) && m_common->textboxTemplateFork != m_outputFork) {
+        if ((err = wml::Open(w, wtag::r)) != 0 || (err = wml::Open(w, wtag::pict)) != 0 ||
+            (err = CXMLCommonUtilities::AddDataToFile(m_wrapper, w, m_outputFork)) != 0)
+            return err;
+        CWordGraphics types;
+        types.InitializeGraphics(m_images, m_fileWriter, m_document, m_relationshipsFork, m_contentTypesFork,
+                                 m_outputFork, m_sharedCounter, m_common);
+        err = types.WriteTemplateDrawing();
+        types.DisposeGraphics();
+        if (err != 0 || (err = wml::Close(w, wtag::pict)) != 0 || (err = wml::Close(w, wtag::r)) != 0)
+            return err;
+        m_common->textboxTemplateFork = m_outputFork;
+    }
+    if ((err = wml::Open(w, wtag::r)) != 0) return err;
     if ((err = WriteRunProperties(style)) != 0) return err;
     if ((err = wml::Open(w, wtag::pict)) != 0) return err;
     // What was written so far precedes the drawing in the part.

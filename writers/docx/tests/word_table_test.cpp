@@ -505,6 +505,33 @@ TEST(WordTableFlow, AShadedCellHoldingADrawingBehindTheTextDrawsItsGround) {
     EXPECT_EQ(Between(cells, "<w:tcPr>", "</w:tcPr>").find("<w:shd"), std::string::npos) << cells;
 }
 
+// LibreOffice sets a part's first text box with insets of its own where
+// the box's shape type comes in its drawing after a picture's: the type
+// stands alone in a drawing ahead of the part's first text box, once.
+TEST(WordTableFlow, TheTextBoxShapeTypeGoesAheadOfThePartsFirstBox) {
+    Document d;
+    CPage* page = d.AddPage({Plain(std::string("\x04\r\x04\r"))});
+    CTable tables[2];
+    for (uint64_t k = 0; k < 2; ++k) {
+        BuildTable(tables[k], d.doc.m_wrapper, {72, 144}, {20}, {{0, 72, 20, 144, 0}});
+        tables[k].textOffset = 2 * k;
+        tables[k].floating = 1;
+        tables[k].properties.frame.h = 72;
+        tables[k].properties.frame.v = 100 + 40 * static_cast<int>(k);
+        tables[k].properties.frame.width = 144;
+        tables[k].properties.frame.height = 20;
+        ASSERT_EQ(page->m_tables.AddTableToList(&tables[k]), 0);
+    }
+    const std::string xml = DocumentPartOfPage(d, page);
+    const std::string alone = "<w:r><w:pict><v:shapetype id=\"_x0000_t202\"";
+    const auto first = xml.find(alone);
+    ASSERT_NE(first, std::string::npos) << xml;
+    EXPECT_EQ(xml.find(alone, first + 1), std::string::npos) << xml;
+    const auto typeEnd = xml.find("</v:shapetype></w:pict></w:r>", first);
+    ASSERT_NE(typeEnd, std::string::npos) << xml;
+    EXPECT_LT(typeEnd, xml.find("<v:shape ")) << xml;
+}
+
 TEST(WordTableFlow, PlaceholdersInsideALinkOrCommentRunAreWritten) {
     Document d;
     // A link and a comment on the run holding the first table; the second

@@ -53,6 +53,9 @@ struct CWordCommonData {
     // 1 once the text-box shape type has been written for the current
     // graphics object; every graphics object clears it.
     uint8_t textboxTemplateWritten = 0;
+    // The part (its fork) whose text-box shape type stands in a drawing of
+    // its own ahead of the part's first text box; 0 for none yet.
+    int textboxTemplateFork = 0;
     // 1 once the picture shape type has been written into the body; never
     // cleared during the run.
     uint8_t imageTemplateWritten = 0;

@@ -132,6 +132,9 @@ class CWordGraphics {
 
     // ---- text boxes, shape types and tables in shapes
     long WriteTemplate();
+    // The text-box shape type alone, moved into the part: a drawing of its
+    // own that the caller opened and closes.
+    long WriteTemplateDrawing();
     long WriteTemplateIdentification();
     long AddTextboxTemplateReference();
     long WriteImageTemplate();

@@ -192,6 +192,9 @@ class CWordText {
     long WriteDropcap(CParagraph* paragraph, long& length);
     long FlushPending(CStyle* run, long& start, long& count);
     long WriteTablePlaceholder(CParagraph* paragraph, CStyle* run);
+    // Whether the drawing or floating table `object` (of placeholder `kind`)
+    // is written with a text box.
+    static bool HoldsTextBox(void* object, short kind);
     bool IsFlowTable(const CTable* table) const;
     bool IsTableWritten(unsigned index) const;
     void MarkTableWritten(unsigned index, unsigned count);
