@@ -29,6 +29,10 @@ static const double kMaxPixels = 4.0e6;
 static const float kMergeGap = 4.0f;
 /* How far a clip may cut into a plain picture before it must be drawn. */
 static const float kClipSlack = 1.0f;
+/* Points wide a stroke of width zero is taken to be: the thinnest line a
+ * device draws, which an office suite writes for a chart's gridlines and
+ * axes. Of no width, a level rule's box is empty and it would be lost. */
+static const float kHairline = 0.25f;
 
 enum { CLIP_RECT, CLIP_PATH, CLIP_STROKE, CLIP_TEXT, CLIP_STROKE_TEXT, CLIP_IMAGE, CLIP_SOFT };
 
@@ -1608,6 +1612,12 @@ static const clip_entry* clip_outline(fz_context* ctx, const capture_device* dev
     return found;
 }
 
+/* Points wide a stroke shows. */
+static float stroke_width(const fz_stroke_state* stroke, fz_matrix ctm) {
+    float w = (stroke ? stroke->linewidth : 1.0f) * fz_matrix_expansion(ctm);
+    return w > 0 ? w : kHairline;
+}
+
 static void capture_path(fz_context* ctx, capture_device* dev, const fz_path* path, fz_matrix ctm, int fill,
                          int even_odd, const fz_stroke_state* stroke, fz_colorspace* cs, const float* color,
                          float alpha, fz_color_params params) {
@@ -1623,8 +1633,7 @@ static void capture_path(fz_context* ctx, capture_device* dev, const fz_path* pa
     /* The path's own bounds plus half the line: the stroke-aware bounds
      * allow for mitres and come out far larger for plain rules. */
     box = fz_bound_path(ctx, path, NULL, ctm);
-    if (!fill)
-        box = fz_expand_rect(box, 0.5f * (stroke ? stroke->linewidth : 1.0f) * fz_matrix_expansion(ctm));
+    if (!fill) box = fz_expand_rect(box, 0.5f * stroke_width(stroke, ctm));
     /* A path wholly outside its clip shows nothing. */
     if (fz_is_empty_rect(fz_intersect_rect(box, fz_expand_rect(clip_top(dev), kClipSlack)))) return;
     w.page = p;
@@ -1658,7 +1667,7 @@ static void capture_path(fz_context* ctx, capture_device* dev, const fz_path* pa
     } else if (!fill && cut_stroke(ctx, dev, &w, path, ctm, &box)) {
         if (p->n_cmds == first) return; /* no piece shows */
         cut = 1;
-        box = fz_expand_rect(box, 0.5f * (stroke ? stroke->linewidth : 1.0f) * fz_matrix_expansion(ctm));
+        box = fz_expand_rect(box, 0.5f * stroke_width(stroke, ctm));
     } else if (fill && cut_fill(ctx, dev, &w, path, ctm, even_odd, &box)) {
         if (p->n_cmds == first) return; /* no part shows */
         cut = 1;
@@ -1679,7 +1688,7 @@ static void capture_path(fz_context* ctx, capture_device* dev, const fz_path* pa
     } else {
         rp->stroke = 1;
         rp->stroke_rgb = to_rgb(ctx, cs, color, params);
-        rp->line_width = (stroke ? stroke->linewidth : 1.0f) * fz_matrix_expansion(ctm);
+        rp->line_width = stroke_width(stroke, ctm);
         rp->dash = dash_style(stroke);
     }
 }

@@ -188,6 +188,25 @@ TEST(CaptureTest, DashPatternsBecomePenStyles) {
     for (size_t i = 0; i < strokes.size(); i++) EXPECT_EQ(strokes[i]->dash, cases[i].style) << cases[i].dash;
 }
 
+// A stroke of width zero is the thinnest line there is, not none: an
+// office suite draws a chart's gridlines, axes and legend frame so, and
+// a level or upright rule of no width had an empty box and was lost.
+TEST(CaptureTest, StrokesOfNoWidthAreHairlines) {
+    const struct {
+        const char* name;
+        const char* path;
+    } cases[] = {{"a level gridline", "20 50 m 180 50 l S"},
+                 {"an upright axis", "20 50 m 20 150 l S"},
+                 {"a slanted line", "20 50 m 180 150 l S"},
+                 {"a legend's frame", "20 50 160 20 re S"}};
+    for (const auto& c : cases) {
+        const std::vector<reader::shape> strokes = drawn(std::string("0 w 0 G ") + c.path, true);
+        ASSERT_EQ(strokes.size(), 1u) << c.name;
+        EXPECT_GT(strokes[0].line_width, 0) << c.name;
+        EXPECT_LE(strokes[0].line_width, 0.5f) << c.name;
+    }
+}
+
 // A filled rectangle shows only within its clips' bounds, whatever their
 // shape: a browser draws a box's border as the whole box filled dark and
 // clipped to a strip inside a rounded clip; taken whole it covered the
