@@ -669,6 +669,9 @@ namespace {
 // the grounds painted under its cells (a header band, striped rows) say
 // where the cells really end.
 constexpr float kGroundReach = 8.0f;  // points a cell's ground reaches over or under its text (the padding)
+// Or this share of its tallest line's height: the padding round a key
+// figure set large on its tile grows with the figure.
+constexpr float kGroundReachShare = 0.5f;
 constexpr float kGroundWide = 72.0f;  // and beside it (a column set wider than its text)
 constexpr float kThinRow = 4.0f;      // points: bounds closer with no text between are one (a white gap)
 constexpr float kOnBound = 1.5f;      // a ground's side this close to a bound stands on it
@@ -704,8 +707,11 @@ bool fit_to_fills(table& t, const std::vector<shape>& shapes, const std::vector<
         if (c.row < 0 || c.col < 0 || c.row_span < 1 || c.col_span < 1 || c.row + c.row_span > t.rows() ||
             c.col + c.col_span > t.cols())
             return false;
-    const rect reach = {t.box.x0 - kGroundWide, t.box.y0 - kGroundReach, t.box.x1 + kGroundWide,
-                        t.box.y1 + kGroundReach};
+    float pad = kGroundReach;
+    for (const text_line& l : lines)
+        if (l.box.cx() > t.box.x0 && l.box.cx() < t.box.x1 && l.box.cy() > t.box.y0 && l.box.cy() < t.box.y1)
+            pad = std::max(pad, kGroundReachShare * l.box.height());
+    const rect reach = {t.box.x0 - kGroundWide, t.box.y0 - pad, t.box.x1 + kGroundWide, t.box.y1 + pad};
     const std::vector<char> paired = paired_pales(shapes, reach);
     std::vector<rect> fills;
     for (size_t i = 0; i < shapes.size(); i++) {

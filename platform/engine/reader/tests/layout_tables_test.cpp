@@ -2984,6 +2984,45 @@ TEST(FitToFills, CellsFollowTheGroundsPaintedUnderThem) {
     }
 }
 
+// Key figures on tiles, a tile to each cell (an office suite's table of
+// shaded cells): the padding over a figure set large is more than a small
+// cell's, and the tiles are still the cells' grounds. A ground standing
+// further off than the figure's own padding is no cell's.
+TEST(FitToFills, KeyFigureTilesAreTheirCellsGrounds) {
+    const uint32_t tile = 0xEAF2F8;
+    for (const auto& [top, fitted] : {std::pair{9.0f, true}, std::pair{3.0f, false}}) {
+        std::vector<text_line> lines;
+        std::vector<shape> shapes;
+        table t;
+        t.col_x = {20, 85, 185, 270};
+        t.row_y = {18, 40, 50};
+        t.box = {20, 18, 270, 50};
+        for (int c = 0; c < 3; c++) {
+            const float x = 100 * float(c);
+            lines.push_back(make_line(U"12.5%", x + 20, 34, 20));
+            lines.push_back(make_line(U"Margin", x + 30, 48, 8));
+            shapes.push_back(painted_rect(x, top, x + 100, 56, tile));
+            for (int r = 0; r < 2; r++) {
+                table_cell cell;
+                cell.row = r;
+                cell.col = c;
+                cell.box = {t.col_x[size_t(c)], t.row_y[size_t(r)], t.col_x[size_t(c + 1)],
+                            t.row_y[size_t(r + 1)]};
+                t.cells.push_back(cell);
+            }
+        }
+        std::vector<table> tables = {t};
+        EXPECT_EQ(fit_to_fills(tables[0], shapes, lines), fitted) << top;
+        if (!fitted) continue;
+        take_cell_fills(shapes, tables);
+        EXPECT_TRUE(shapes.empty());
+        EXPECT_EQ(tables[0].col_x, (std::vector<float>{0, 100, 200, 300}));
+        EXPECT_EQ(tables[0].row_y, (std::vector<float>{top, 56}));
+        ASSERT_EQ(tables[0].cells.size(), 3u);
+        for (const table_cell& cell : tables[0].cells) EXPECT_EQ(cell.background, tile);
+    }
+}
+
 // A heading band over a table's head band, white between them (a
 // browser's heading with its margin above a table): the text's row bound
 // falls in the white, on either side of its middle. The white is a row of
