@@ -3027,8 +3027,10 @@ static bool next_number(const text_line& first, const text_line& next) {
 
 // Whether `next` goes on from `tagged`, a tag and a tab before its text
 // (an option beside what it does; a CV's heading and an entry's dates
-// before the entry): `tagged` holds tabs, no leader, with text after the
-// last; `next` holds none and starts where that text does.
+// before the entry): `tagged` holds tabs, no leader, with text of words
+// after the last; `next` holds none and starts where that text does. A
+// lone word there wrapped nothing under it: it is a label of its own (a
+// pie's, on the baseline of the share under another label across it).
 static bool hangs_from_tab(const text_line& tagged, const text_line& next) {
     size_t at = 0;
     for (size_t i = 0; i < tagged.glyphs.size(); i++)
@@ -3037,10 +3039,13 @@ static bool hangs_from_tab(const text_line& tagged, const text_line& next) {
             at = i;
         }
     if (at == 0 || has_tab(next)) return false;
-    for (size_t i = at + 1; i < tagged.glyphs.size(); i++)
-        if (tagged.glyphs[i].c != U' ')
-            return std::fabs(tagged.glyphs[i].box.x0 - next.box.x0) <= kSameIndent;
-    return false;
+    size_t from = at + 1, to = tagged.glyphs.size();
+    while (from < to && tagged.glyphs[from].c == U' ') from++;
+    while (to > from && tagged.glyphs[to - 1].c == U' ') to--;
+    if (from == to || std::none_of(tagged.glyphs.begin() + long(from), tagged.glyphs.begin() + long(to),
+                                   [](const glyph& g) { return g.c == U' '; }))
+        return false;
+    return std::fabs(tagged.glyphs[from].box.x0 - next.box.x0) <= kSameIndent;
 }
 
 bool hangs_before(const text_line& first, const text_line& second) {
