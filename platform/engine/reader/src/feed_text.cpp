@@ -279,7 +279,15 @@ void feeder::runs(Paragraph& para, const std::vector<glyph>& glyphs, const std::
 }
 
 float feeder::tab_origin(const paragraph& p, bool in_cell) const {
-    return in_cell || (p.in_column && in_zone_) ? p.column.x0 : margin_left_;
+    if (in_cell) return p.column.x0;
+    if (!p.in_column || !in_zone_) return margin_left_;
+    // In a column the output lays out, the stops count from its edge as
+    // the indents do: a paragraph's own column set in from it (the labels
+    // round a chart in the column) has its stops that much further on,
+    // or a label set at one falls short of its place.
+    if (zone_column_ >= 0 && size_t(zone_column_) < layout_.size() && !p.lines.empty())
+        return laid_column_left(size_t(zone_column_));
+    return p.column.x0;
 }
 
 std::vector<int32_t> feeder::tab_stops(const paragraph& p, float origin) {

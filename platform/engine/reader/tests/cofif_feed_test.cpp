@@ -1768,6 +1768,69 @@ TEST(BuildCofif, ALineInAColumnOfItsOwnKeepsItsPlaceInTheZonesColumn) {
     }
 }
 
+// A row of labels at a tab in a column of its own, standing well in from
+// its zone column's edge (a pie's share and the next label across the pie,
+// in the column the chart stands in): the row keeps its place by its
+// indent from the output's column, and its stop counts from there too.
+// Counted from the row's own start, it stood short by the row's inset.
+TEST(BuildCofif, ATabInAColumnOfItsOwnCountsFromTheZonesColumn) {
+    font_info f;
+    f.name = "Times-Roman";
+    document_model doc;
+    doc.fonts = {f};
+    page_model page;
+    page.width = 612;
+    page.height = 792;
+    page.text_box = {72, 72, 540, 720};
+    auto add = [&](paragraph p) {
+        p.in_column = true;
+        page.flow.push_back({flow_kind::paragraph, int(page.paragraphs.size()), 0});
+        page.paragraphs.push_back(std::move(p));
+    };
+    for (const auto& [x0, x1] : {std::pair{72.0f, 300.0f}, std::pair{312.0f, 540.0f}}) {
+        if (x0 > 100) {
+            // "14.0%", a tab, and "Germany" 60 points on, ending at 510.
+            paragraph row = para(U"14.0%\tGermany", 0, 372, 90);
+            text_line& l = row.lines[0];
+            for (size_t i = 6; i < l.glyphs.size(); i++) l.glyphs[i].box.x0 += 60, l.glyphs[i].box.x1 += 60;
+            l.glyphs[5].box.x1 = l.glyphs[6].box.x0;
+            l.box.x1 = row.box.x1 = l.glyphs.back().box.x1;
+            row.column = row.box;
+            add(row);
+        }
+        for (float y : {120.0f, 400.0f}) {
+            paragraph p = two_lines(38, x0, y);
+            p.column = {x0, 72, x1, 720};
+            add(p);
+        }
+    }
+    doc.pages.push_back(std::move(page));
+    doc.info.page_count = 1;
+    ASSERT_NE(dump_of(doc).find("columns [228 +0 +12] [228 +12 +0]"), std::string::npos);
+    char** built = nullptr;
+    ASSERT_EQ(build_cofif(doc, {}, &built), 0);
+    auto* d = reinterpret_cast<c_cofifdata*>(*built);
+    c_area** areas = nullptr;
+    d->get_area(&areas);
+    c_para** records = nullptr;
+    (*areas)[0].get_pararec(&records);
+    ASSERT_TRUE(records != nullptr && *records != nullptr);
+    c_para* pr = *records;
+    pr->setinterfacecallback(d->get_call_back_function());
+    pr->set_rec_size(c_para::kRecordSize);
+    std::vector<int32_t> stops;
+    const long n = long(GetHandleSize(pr->get_records_handle()) / long(c_para::kRecordSize));
+    for (long i = 1; i <= n; i++) {
+        pr->get_nth_record(unsigned(i));
+        int** tabs = pr->get_tabinfo();
+        for (unsigned k = 0; tabs && *tabs && k < pr->get_num_of_tabs(); k++) stops.push_back((*tabs)[k]);
+    }
+    cofif_dispose_document(built);
+    // One stop, flush right at the row's end: 510, 198 on from 312.
+    ASSERT_EQ(stops.size(), 1u);
+    EXPECT_EQ(stops[0] >> 16, 198);
+}
+
 // A zone column whose every line stands in from the output's column (a
 // panel set in from the margin beside the text) keeps that inset for what
 // stands at its edge: a large heading and a table as well as the small
