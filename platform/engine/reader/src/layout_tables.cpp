@@ -2287,6 +2287,74 @@ void take_band_row_over_rules(const std::vector<text_line>& lines, const std::ve
     if (take_title_band(lines, shapes, t, others)) take_head_row(lines, t);
 }
 
+void span_lines_over_rows(table& t, const std::vector<text_line>& lines) {
+    // Of a line's size: its letters reaching this far past its row need the
+    // next. They stand in the line's em, from four fifths of it over the
+    // baseline to a fifth under it, or in its box where that is taller.
+    constexpr float k_reach = 0.15f, k_ascent = 0.8f, k_descent = 0.2f;
+    // Of its largest size: a row this much less tall than its letters is short of room.
+    constexpr float k_short = 0.25f;
+    // Each cell's lines, by their middles.
+    std::vector<std::vector<const text_line*>> held(t.cells.size());
+    for (const text_line& l : lines)
+        for (size_t i = 0; i < t.cells.size(); i++) {
+            const rect& c = t.cells[i].box;
+            if (l.horizontal && l.size() > 0 && l.box.cx() > c.x0 && l.box.cx() < c.x1 && l.box.cy() > c.y0 &&
+                l.box.cy() < c.y1) {
+                held[i].push_back(&l);
+                break;
+            }
+        }
+    auto ruled_at = [&](float y, const rect& c) {
+        return std::any_of(t.borders.begin(), t.borders.end(), [&](const segment& s) {
+            return s.horizontal() && std::fabs(s.y0 - y) <= k_tol && s.x0 < c.x1 - k_tol &&
+                   s.x1 > c.x0 + k_tol;
+        });
+    };
+    // The farthest reach first: a cell's letters that reach a little into
+    // the row over them leave a row's taller letters under it that row.
+    for (;;) {
+        float most = k_reach;
+        size_t from = SIZE_MAX, into = SIZE_MAX;
+        for (size_t i = 0; i < t.cells.size(); i++) {
+            const table_cell& c = t.cells[i];
+            float over = 0, under = 0, top = 1e9f, foot = -1e9f, largest = 0;
+            for (const text_line* l : held[i]) {
+                const float size = l->size();
+                largest = std::max(largest, size);
+                const float a = l->baseline - k_ascent * size, b = l->baseline + k_descent * size;
+                over = std::max(over, (c.box.y0 - std::min(l->box.y0, a)) / size);
+                under = std::max(under, (std::max(l->box.y1, b) - c.box.y1) / size);
+                top = std::min(top, a);
+                foot = std::max(foot, b);
+            }
+            // (A row a little less tall than its letters' ems holds them,
+            // set where they stand.)
+            if (std::max(over, under) <= most || c.box.height() >= foot - top - k_short * largest) continue;
+            for (size_t j = 0; j < t.cells.size(); j++) {
+                const table_cell& n = t.cells[j];
+                if (j == i || n.col != c.col || n.col_span != c.col_span || !held[j].empty()) continue;
+                const float reach = n.row == c.row + c.row_span && !ruled_at(c.box.y1, c.box)   ? under
+                                    : n.row + n.row_span == c.row && !ruled_at(c.box.y0, c.box) ? over
+                                                                                                : 0;
+                if (reach > most) most = reach, from = i, into = j;
+            }
+        }
+        if (from == SIZE_MAX) break;
+        table_cell& m = t.cells[from];
+        const table_cell& n = t.cells[into];
+        m.row = std::min(m.row, n.row);
+        m.row_span += n.row_span;
+        m.box.y0 = std::min(m.box.y0, n.box.y0);
+        m.box.y1 = std::max(m.box.y1, n.box.y1);
+        t.cells.erase(t.cells.begin() + std::ptrdiff_t(into));
+        held.erase(held.begin() + std::ptrdiff_t(into));
+    }
+    std::stable_sort(t.cells.begin(), t.cells.end(), [](const table_cell& a, const table_cell& b) {
+        return a.row != b.row ? a.row < b.row : a.col < b.col;
+    });
+}
+
 void take_head_row_over_grid(const std::vector<text_line>& lines, const std::vector<shape>& shapes, table& t,
                              const std::vector<table>& others) {
     std::vector<float> col_x;

@@ -499,6 +499,57 @@ TEST(TablesFromRules, StubsOutOfABoxMakeNoGrid) {
     }
 }
 
+// Two columns that set their lines each on its own pitch part into rows
+// at the baselines of both: a line of 11 points in a row 5 points tall,
+// the cells of its column over and under it empty, takes the one under it
+// (its letters reach farther there), and the row no longer grows to it;
+// with text or a rule under it, it takes the one over it. Rules round it,
+// or a row a little less tall than the line's em, keep the rows as they
+// are.
+TEST(SpanLinesOverRows, ALineTallerThanItsRowTakesTheEmptyCellItReachesInto) {
+    const struct {
+        const char* name;
+        std::vector<float> row_y, rules;
+        bool text_under;
+        int row, span;  // the row and the span of the cell holding the line
+    } cases[] = {
+        {"thin row", {80, 94, 99, 120}, {}, false, 1, 2},
+        {"text under it", {80, 94, 99, 120}, {}, true, 0, 2},
+        {"ruled under it", {80, 94, 99, 120}, {99}, false, 0, 2},
+        {"ruled round it", {80, 94, 99, 120}, {94, 99}, false, 1, 1},
+        {"a little short", {80, 92.5f, 101.5f, 120}, {}, false, 1, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        table t;
+        t.col_x = {0, 200, 400};
+        t.row_y = c.row_y;
+        for (int r = 0; r < 3; r++)
+            for (int k = 0; k < 2; k++) {
+                table_cell cell;
+                cell.row = r;
+                cell.col = k;
+                cell.box = {t.col_x[size_t(k)], t.row_y[size_t(r)], t.col_x[size_t(k) + 1],
+                            t.row_y[size_t(r) + 1]};
+                t.cells.push_back(cell);
+            }
+        t.box = {0, c.row_y.front(), 400, c.row_y.back()};
+        for (float y : c.rules) t.borders.push_back({0, y, 200, y});
+        // The line's middle in the second row; the other column's line
+        // in its first row, which is tall enough.
+        std::vector<text_line> lines = {make_line(U"K / 14", 10, 100, 11), make_line(U"Ticket", 210, 90, 11)};
+        if (c.text_under) lines.push_back(make_line(U"under", 10, 116));
+        span_lines_over_rows(t, lines);
+        const auto held = std::find_if(t.cells.begin(), t.cells.end(), [&](const table_cell& x) {
+            return x.col == 0 && x.box.y0 <= 96.7f && x.box.y1 >= 96.7f;
+        });
+        ASSERT_NE(held, t.cells.end());
+        EXPECT_EQ(held->row, c.row);
+        EXPECT_EQ(held->row_span, c.span);
+        EXPECT_EQ(t.cells.size(), size_t(7 - c.span));
+    }
+}
+
 // A grid with ruled columns and one unruled body row: rows of figures are
 // cut apart; wrapped text in a row stays one row, and so do headings
 // wrapped over as many lines in every column (no figures among them).
@@ -3445,6 +3496,8 @@ TEST(JoinFigurePieces, GridLinesClearOfTheCurvesJoinThePlot) {
          {},
          2},
         {"a picture between", {top, curves}, {}, {{150, 105, 250, 125}}, 2},
+        // A cut line over a table whose cells' grounds the curves stand
+        // for, its caption between.
         {"a narrower rule", {drawing_of({stroke_line(120, 100, 280, 100)}), curves}, {}, {}, 2},
         {"a mark between", {top, curves, drawing_of({filled_rect(190, 110, 200, 120)})}, {}, {}, 3},
         {"panels of one size side by side",

@@ -736,6 +736,16 @@ bool frame_outline(const shape& s);
 bool boxes_joined_by_lines(const table& t, const std::vector<shape>& shapes,
                            const std::vector<text_line>& lines);
 
+// Cells whose text is clearly taller than their row and reaches well into
+// the empty cells of their column over or under them take those cells,
+// the farthest reach first: two columns that set their lines
+// each on its own pitch (a ticket's main part beside its stub, a boarding
+// pass's fields beside its tear-off) part into rows at the baselines of
+// both, each row thinner than the line it holds, and such rows grow to
+// their lines, the table past the frame drawn round it. Not across a rule
+// the page draws between the two.
+void span_lines_over_rows(table& t, const std::vector<text_line>& lines);
+
 // A row of column heads set right over a ruled grid on a band of colour
 // of its own (one of `shapes`, which bounds the row) or each on a shaded
 // paragraph within its cell's padding, unruled, one head inside each
