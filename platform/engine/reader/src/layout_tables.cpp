@@ -3376,6 +3376,8 @@ void distribute_line(const text_line& line, const table& t, std::vector<std::vec
             if (right_to_left) cell_in_page_order(piece);
             piece.box = piece.glyphs[0].box;
             for (const glyph& g : piece.glyphs) piece.box.add(g.box);
+            // (A piece that starts a column does so at the line's start.)
+            piece.starts_column = line.starts_column && piece.box.x0 <= line.box.x0;
             per_cell[size_t(current)].push_back(piece);
         }
         piece = text_line();

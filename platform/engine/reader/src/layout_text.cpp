@@ -188,6 +188,14 @@ constexpr float kApartTabGapEm = 1.75f;
 // many glyphs.
 constexpr float kShortTabGapEm = 1.5f;
 constexpr size_t kShortPieceGlyphs = 3;
+// White inside a line this many em wide, at least, before text that
+// starts (this many points apart at most) where text set apart on two
+// rows near it starts, this many of its em over or under it at most, is
+// a tab to that column.
+constexpr float kColumnTabGapEm = 1.0f;
+constexpr float kColumnSlack = 1.0f;
+constexpr float kColumnRowsEm = 3.0f;
+constexpr size_t kColumnRows = 2;
 // A row of nothing but chord names, each at a tab (a song's chords over
 // the syllables they change on), sets the next at a tab from this many em:
 // a space there, no wider than a third of it, moves the chord off its
@@ -2578,6 +2586,8 @@ static bool chord_name(std::vector<glyph>::const_iterator a, std::vector<glyph>:
 
 // Pieces of one visual row joined into one line, left to right (right to
 // left where the row reads so), with a space between pieces.
+bool piece_starts_at(const text_line& l, float x, const std::vector<text_line>& pieces);
+
 std::vector<text_line> join_rows(const std::vector<text_line>& lines) {
     std::vector<text_line> out;
     const bool around = right_to_left_page(lines);
@@ -2689,7 +2699,12 @@ std::vector<text_line> join_rows(const std::vector<text_line>& lines) {
                 const bool typed = last.spaces_after && gap >= kTypedGapEm * em;
                 // So does a rule drawn between them (a tear line, a column rule).
                 const bool ruled = l.box.x0 >= last.rule_right;
-                sp.c = (gap >= kTabGapEm * em || mixed || typed || ruled ||
+                // So does a piece that starts a column rows near it share,
+                // where those rows are no lines of this text: white before
+                // a piece of its own rows' column is tab_to_aligned_text's.
+                const bool column =
+                    l.starts_column && gap >= kColumnTabGapEm * em && !piece_starts_at(l, l.box.x0, lines);
+                sp.c = (gap >= kTabGapEm * em || mixed || typed || ruled || column ||
                         ((label || choice) && gap >= kLabelGapEm * em) ||
                         (short_pieces && gap >= kShortTabGapEm * em) ||
                         (chord_row_piece && gap >= kChordTabGapEm * em) || bar[place]) &&
@@ -4840,6 +4855,53 @@ void join_across_marks(std::vector<text_line>& lines, const std::vector<rect>& m
         }
     }
     drop_marked(lines, gone);
+}
+
+void mark_column_starts(std::vector<text_line>& lines) {
+    auto blank = [](const glyph& g) { return g.c == U' ' || g.c == U'\t' || g.c == 0xA0; };
+    auto em_of = [](const glyph& a, const glyph& b) {
+        return std::max(kMinLineSize, std::max(a.size, b.size));
+    };
+    auto usable = [](const text_line& l) {
+        return l.horizontal && l.rotation == 0 && !l.fixed_pitch && !l.glyphs.empty();
+    };
+    // Where text set apart on its row starts: after white an em wide in
+    // its line, or as a piece after another on its row.
+    struct start {
+        float x, baseline;
+    };
+    std::vector<start> starts;
+    std::vector<char> apart(lines.size(), 0);
+    for (size_t i = 0; i < lines.size(); i++) {
+        const text_line& l = lines[i];
+        if (!usable(l)) continue;
+        const glyph* last = nullptr;
+        for (const glyph& g : l.glyphs) {
+            if (blank(g)) continue;
+            if (last && g.box.x0 - last->box.x1 >= kColumnTabGapEm * em_of(*last, g))
+                starts.push_back({g.box.x0, l.baseline});
+            last = &g;
+        }
+        const float em = std::max(kMinLineSize, l.size());
+        apart[i] = std::any_of(lines.begin(), lines.end(), [&](const text_line& k) {
+            return &k != &l && usable(k) && std::fabs(k.baseline - l.baseline) <= kRowOverlap * em &&
+                   k.box.x1 <= l.box.x0 - kColumnTabGapEm * em;
+        });
+        if (apart[i]) starts.push_back({l.box.x0, l.baseline});
+    }
+    if (starts.size() < kColumnRows) return;
+    auto column_at = [&](float x, float baseline, float em) {
+        size_t rows = 0;
+        for (const start& s : starts) {
+            const float dy = std::fabs(s.baseline - baseline);
+            if (std::fabs(s.x - x) <= kColumnSlack && dy > kRowOverlap * em && dy <= kColumnRowsEm * em)
+                rows++;
+        }
+        return rows >= kColumnRows;
+    };
+    for (size_t i = 0; i < lines.size(); i++)
+        lines[i].starts_column = apart[i] && column_at(lines[i].box.x0, lines[i].baseline,
+                                                       std::max(kMinLineSize, lines[i].size()));
 }
 
 void tab_across_marks(std::vector<text_line>& lines, const std::vector<rect>& marks) {

@@ -2306,6 +2306,7 @@ void build_page(const rd_page& p, int number, font_table& fonts, page_model& pag
     mark_highlights(lines, shapes);
     bar_cells(lines, shapes, page.tables);
     for (table& t : page.tables) span_lines_over_rows(t, lines);
+    mark_column_starts(lines);
     std::vector<text_line> free_lines = fill_cells(lines, page.tables);
     join_choice_rows(free_lines);
     join_lone_labels(free_lines);

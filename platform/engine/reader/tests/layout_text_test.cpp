@@ -863,6 +863,42 @@ TEST(JoinRows, WhiteTypedInSpacesIsATab) {
     }
 }
 
+// A value set a little more than an em after the one before it on its
+// row stands at a tab where it starts the column that the rows near it
+// share (a ticket's labels over their values, the rows read in cells of
+// their own); lined up by chance with one row only, or where the rows
+// leave it no column, it stays a space apart.
+TEST(JoinRows, AValueUnderItsLabelInAColumnOfNearRowsStandsAtATab) {
+    const struct {
+        const char* name;
+        bool labels, prices;
+        const char32_t* want;
+    } cases[] = {
+        {"labels over, prices under", true, true, U"Harbour Hall\tStalls B"},
+        {"labels over only", true, false, U"Harbour Hall Stalls B"},
+        {"alone", false, false, U"Harbour Hall Stalls B"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Values in 11 points, "Stalls B" 17 points (a little over an em) on.
+        std::vector<text_line> lines = {make_line(U"Harbour Hall", 0, 110, 11),
+                                        make_line(U"Stalls B", 83, 110, 11)};
+        if (c.labels)
+            for (text_line l : {make_line(U"VENUE", 0, 100, 7), make_line(U"SECTION", 83, 100, 7)})
+                lines.push_back(l);
+        if (c.prices)
+            for (text_line l : {make_line(U"EUR 64", 0, 122, 11), make_line(U"Jonas", 83, 122, 11)})
+                lines.push_back(l);
+        for (text_line& l : lines) l.horizontal = true;
+        mark_column_starts(lines);
+        // The values' row as a cell of its own reads it.
+        const std::vector<paragraph> paras = build_paragraphs({lines[0], lines[1]}, {0, 100, 200, 114}, true);
+        ASSERT_EQ(paras.size(), 1u);
+        ASSERT_EQ(paras[0].lines.size(), 1u);
+        EXPECT_EQ(paras[0].lines[0].text(), c.want);
+    }
+}
+
 // A large piece beside several small lines (a letterhead's firm name beside
 // its address block, on either side) joins the line whose baseline is
 // nearest its own, however far its top reaches up, and the lines keep

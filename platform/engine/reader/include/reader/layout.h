@@ -295,6 +295,13 @@ void join_across_marks(std::vector<text_line>& lines, const std::vector<rect>& m
 // it rather than under the box, which keeps its place.
 void tab_across_marks(std::vector<text_line>& lines, const std::vector<rect>& marks);
 
+// Marks each piece set apart on its row (white an em wide or more after
+// the piece before it) that starts where text set apart on two rows near
+// it starts (a ticket's values under their labels, set close beside each
+// other): the rows share a column there, and a tab, not a space, sets the
+// piece after the one before it, so that it stands under its label.
+void mark_column_starts(std::vector<text_line>& lines);
+
 // The width of a line's first word, from the line's start to its first space.
 float first_word_width(const text_line& l);
 

@@ -96,6 +96,9 @@ struct text_line {
     // Running text set beside a figure (a slide's note right of its
     // chart): it shares no row with the figure's labels.
     bool beside_figure = false;
+    // It starts a column that rows near it share, set apart from the
+    // piece before it on its row: a tab, not a space, parts it from that.
+    bool starts_column = false;
     std::vector<glyph> glyphs;
     float size() const;  // the most common glyph size
     std::u32string text() const;
