@@ -15,6 +15,7 @@ namespace reader {
 namespace {
 
 constexpr float kSameEdge = 1.5f;      // points two pieces' sides may differ by
+constexpr float kWithinSlack = 3.0f;   // points a drawing may reach out of a table or picture it lies in
 constexpr float kThinPiece = 3.0f;     // points a grid line or an axis is thick, at most
 constexpr float kLeastFigure = 40.0f;  // points a figure's pieces are wide (or tall) at least
 // Text between the pieces is a label when no longer than this share of
@@ -159,8 +160,23 @@ void join_figure_pieces(std::vector<drawing>& drawings, const std::vector<text_l
                 return true;
         return false;
     };
+    // The table or picture of `others` a drawing lies in (a table's cell
+    // grounds), or none: a line over a table's grounds (a voucher's cut
+    // line over the next voucher, its caption between) is no piece of a
+    // figure they draw, and joined with them it would take the caption
+    // with it, out of its place before the table.
+    auto within = [&](const rect& d) {
+        for (size_t k = 0; k < others.size(); k++) {
+            const rect& o = others[k];
+            if (d.x0 >= o.x0 - kWithinSlack && d.x1 <= o.x1 + kWithinSlack && d.y0 >= o.y0 - kWithinSlack &&
+                d.y1 <= o.y1 + kWithinSlack)
+                return k;
+        }
+        return others.size();
+    };
     auto clear = [&](const rect& gap, bool across, size_t i, size_t j) {
         if (frames_text(drawings[i].box) || frames_text(drawings[j].box)) return false;
+        if (within(drawings[i].box) != within(drawings[j].box)) return false;
         const float span = across ? gap.width() : gap.height();
         for (const text_line& l : lines)
             if (crosses(l.box, gap) && (across ? l.box.width() : l.box.height()) > kLabelShare * span)

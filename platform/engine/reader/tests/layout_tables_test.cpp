@@ -3456,7 +3456,8 @@ TEST(MarkHighlights, TagsStandAloneInTheirDrawing) {
 // as it and one over another, with nothing but short labels between, they
 // join it. Running text, a picture or another drawing between them, sides
 // apart, panels side by side or a frame round running text keep them
-// apart; grid lines down a chart of bars across join it the same way. The
+// apart, and so do a table's grounds under a rule (a cut line over the
+// next voucher); grid lines down a chart of bars across join it the same way. The
 // bars of a chart drawn without an axis, four at least in a row of one
 // pitch, join one another; boxes of one height in a row stay apart.
 TEST(JoinFigurePieces, GridLinesClearOfTheCurvesJoinThePlot) {
@@ -3498,6 +3499,11 @@ TEST(JoinFigurePieces, GridLinesClearOfTheCurvesJoinThePlot) {
         {"a picture between", {top, curves}, {}, {{150, 105, 250, 125}}, 2},
         // A cut line over a table whose cells' grounds the curves stand
         // for, its caption between.
+        {"a table's grounds under a rule",
+         {top, curves},
+         {make_line(U"cut here", 180, 115)},
+         {{100, 131, 300, 192}},
+         2},
         {"a narrower rule", {drawing_of({stroke_line(120, 100, 280, 100)}), curves}, {}, {}, 2},
         {"a mark between", {top, curves, drawing_of({filled_rect(190, 110, 200, 120)})}, {}, {}, 3},
         {"panels of one size side by side",

@@ -953,7 +953,9 @@ void settle_tags(std::vector<drawing>& drawings);
 // axis) as wide as a figure and over or under it (or as tall and beside
 // it), no further apart than the figure is deep, with no text but short
 // labels between them (`lines`) and nothing else there (`others`:
-// pictures, tables); a frame round running text is no figure. The bars of
+// pictures, tables), and a drawing lying in one of those (a table's cell
+// grounds) joins only drawings in it too; a frame round running text is
+// no figure. The bars of
 // a chart drawn without an axis (four at least, of one thickness, on one
 // foot at one pitch, not all of one length) join one another first.
 void join_figure_pieces(std::vector<drawing>& drawings, const std::vector<text_line>& lines,
