@@ -870,6 +870,19 @@ gap_span word_gaps(const text_line& l) {
     return out;
 }
 
+// Whether l holds `n` letters in a row: a word, no figure or sign.
+bool letter_run(const text_line& l, size_t n) {
+    size_t run = 0;
+    for (const glyph& g : l.glyphs) {
+        const char32_t c = g.c;
+        const bool letter = c < 0x80 ? std::isalpha(int(c)) != 0
+                                     : c >= 0xC0 && c != 0xD7 && c != 0xF7 && (c < 0x2000 || c >= 0x3000);
+        run = letter ? run + 1 : 0;
+        if (run >= n) return true;
+    }
+    return false;
+}
+
 // The lone word spaces a producer draws apart, each a piece of its own in
 // the middle of a justified line's stretched gap, by baseline.
 struct lone_space {
@@ -1018,14 +1031,46 @@ void join_stretched_rows(std::vector<text_line>& lines) {
     std::stable_sort(whole.begin(), whole.end(),
                      [](const extent& a, const extent& b) { return a.baseline < b.baseline; });
     auto lower = [](const extent& o, float y) { return o.baseline < y; };
-    // `words`: only a line of words will do.
-    auto neighbour = [&](const extent& e, bool words) {
+    // A producer that sets each word of a justified line apart leaves no
+    // line of the column whole: there, runs of three lone words or more
+    // over and under one another that start and end together are its
+    // lines. (Runs of figures may stand as evenly in a table's rows, each
+    // reaching as far as the next; pieces of several words the extractor
+    // cut at some spaces only need a whole line to end with.)
+    struct peer {
+        extent e;
+        size_t run;
+    };
+    std::vector<peer> peers;
+    for (size_t c = 0; c < cut.size(); c++) {
+        size_t worded = 0;
+        for (size_t k = 0; k < cut[c].size(); k++) {
+            const std::vector<glyph>& g = lines[cut[c][k]].glyphs;
+            if (std::any_of(g.begin(), g.end(), [](const glyph& x) { return blank(x.c); })) break;
+            worded += letter_run(lines[cut[c][k]], 2);
+            if (k >= 2 && 2 * worded > k + 1) {
+                const text_line& first = lines[cut[c].front()];
+                peers.push_back(
+                    {{first.box.x0, lines[cut[c][k]].box.x1, first.baseline, first.size(), true}, c});
+            }
+        }
+    }
+    auto matches = [](const extent& o, const extent& e) {
+        return std::fabs(o.baseline - e.baseline) > 0.5f * e.size &&
+               std::fabs(o.baseline - e.baseline) <= kStretchPitch * e.size &&
+               std::fabs(o.size - e.size) <= kStretchSize * e.size &&
+               std::fabs(o.x1 - e.x1) <= kStretchEdge && std::fabs(o.x0 - e.x0) <= kStretchIndent * e.size;
+    };
+    // `words`: only a line of words will do. `run`: the cut run e is of.
+    auto neighbour = [&](const extent& e, bool words, size_t run) {
         const float reach = kStretchPitch * e.size;
         for (auto o = std::lower_bound(whole.begin(), whole.end(), e.baseline - reach, lower);
              o != whole.end() && o->baseline <= e.baseline + reach; ++o)
-            if (std::fabs(o->baseline - e.baseline) > 0.5f * e.size && (o->words || !words) &&
-                std::fabs(o->size - e.size) <= kStretchSize * e.size &&
-                std::fabs(o->x1 - e.x1) <= kStretchEdge && std::fabs(o->x0 - e.x0) <= kStretchIndent * e.size)
+            if ((o->words || !words) && matches(*o, e)) return true;
+        for (const peer& p : peers)
+            if (p.run != run && matches(p.e, e) && std::fabs(p.e.x0 - e.x0) <= kStretchEdge &&
+                std::any_of(peers.begin(), peers.end(),
+                            [&](const peer& q) { return q.run == run && q.e.x1 == e.x1; }))
                 return true;
         return false;
     };
@@ -1044,7 +1089,7 @@ void join_stretched_rows(std::vector<text_line>& lines) {
                               true};
             };
             size_t end = cut[c].size();
-            while (end >= 2 && !neighbour(up_to(end), end < cut[c].size())) end--;
+            while (end >= 2 && !neighbour(up_to(end), end < cut[c].size(), c)) end--;
             if (end < 2) continue;
             const extent e = up_to(end);
             if (end < cut[c].size()) {

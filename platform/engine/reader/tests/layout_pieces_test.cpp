@@ -483,6 +483,34 @@ TEST(JoinStretchedRows, JustifiedLinesCutAtTheirSpacesJoin) {
     }
 }
 
+// A producer that sets each word of a justified line apart leaves no line
+// of the column whole: lines of words cut at every space that end
+// together over one another join all the same. Rows of figures cut as
+// evenly (a table's, each reaching as far as the next) stay in pieces.
+TEST(JoinStretchedRows, ColumnCutAtEverySpaceJoins) {
+    struct {
+        const char* name;
+        std::vector<std::vector<std::u32string>> rows;
+        std::vector<std::string> want;
+    } cases[] = {
+        {"words",
+         {{U"chance", U"for", U"twenty", U"years"}, {U"authority", U"had", U"been", U"removing"}},
+         {"chance for twenty years", "authority had been removing"}},
+        {"figures",
+         {{U"0540", U"0610", U"0655", U"0720"}, {U"0546", U"0616", U"0701", U"0726"}},
+         {"0540", "0610", "0655", "0720", "0546", "0616", "0701", "0726"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<text_line> lines;
+        for (size_t r = 0; r < c.rows.size(); r++)
+            for (text_line& l : justified(c.rows[r], 0, 150, 100 + 12 * float(r), {1, 2, 3}))
+                lines.push_back(l);
+        join_stretched_rows(lines);
+        EXPECT_EQ(texts(lines), c.want);
+    }
+}
+
 // Two justified columns whose gutter is no wider than their stretched
 // spaces: a row cut at every space on both sides runs on over the gutter
 // at one stretch. Each column's part joins where a line of words over it
