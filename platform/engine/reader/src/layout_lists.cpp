@@ -48,6 +48,10 @@ constexpr float kLabelColumnSnap = 1.0f;
 // and the label holds at most this many glyphs.
 constexpr float kLoneLabelReach = 3.0f;
 constexpr size_t kLoneLabelGlyphs = 5;
+// Line heights over and under a lone label the lines whose measure it ends
+// stand within, at most: a displayed equation stands apart from the text
+// over and under it by more than a line.
+constexpr float kRowEndReach = 5.0f;
 constexpr float kRowEndFlush = 1.0f;  // points a row's end may miss the measure's, its neighbours' ends
 // A dash label's text stands at least this many em after it, and further
 // than this many times the line's widest word space.
@@ -614,10 +618,11 @@ bool same_row(const rect& a, const rect& b) {
 // between two columns of text, each holding an item that happens to share
 // the row (the senses of two entries of a dictionary's columns): over or
 // under the row stand lines of the columns' measure on both sides of it,
-// the left one reaching on past the left item, and none across it. The
-// choices of a row stand under a question across them, or in a grid of
-// short ones; choices wrapped beside each other are labelled lines
-// themselves and tell nothing.
+// the left one reaching on past the left item or ending with it (a
+// displayed equation's number flush at its column's edge), and none
+// across it. The choices of a row stand under a question across them, or
+// in a grid of short ones; choices wrapped beside each other are labelled
+// lines themselves and tell nothing.
 bool column_gutter_between(const std::vector<text_line>& lines, const std::vector<char>& labelled,
                            const text_line& a, const text_line& b) {
     const float em = piece_size(a);
@@ -631,7 +636,7 @@ bool column_gutter_between(const std::vector<text_line>& lines, const std::vecto
         if (std::fabs(l.box.cy() - a.box.cy()) > reach) continue;
         near.push_back(&l);
         if (labelled[i] || l.box.width() < long_line) continue;
-        if (l.box.x0 < a.box.x1 && l.box.x1 > a.box.x1 && l.box.x1 < b.box.x0)
+        if (l.box.x0 < a.box.x1 && l.box.x1 >= a.box.x1 - kHangFlush && l.box.x1 < b.box.x0)
             left_end = std::max(left_end, l.box.x1);
         if (l.box.x0 > a.box.x1 && l.box.x0 <= b.box.x0 + kHangFlush)
             right_start = std::min(right_start, l.box.x0);
@@ -667,7 +672,7 @@ void join_lone_labels(std::vector<text_line>& lines) {
         // equation's number in a column's width): what stands past it is
         // the next column's text, no item's.
         const float em = piece_size(label);
-        const float reach = kHangReach * std::max(label.box.height(), 1.0f);
+        const float reach = kRowEndReach * std::max(label.box.height(), 1.0f);
         if (std::any_of(lines.begin(), lines.end(), [&](const text_line& l) {
                 return &l != &label && l.horizontal && !same_row(label.box, l.box) &&
                        std::fabs(l.box.cy() - label.box.cy()) <= reach && l.box.x0 < label.box.x0 &&

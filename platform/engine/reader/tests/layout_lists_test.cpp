@@ -604,8 +604,11 @@ TEST(JoinLoneLabels, ALabelAloneJoinsTheTextBesideIt) {
         float text_x, text_y;   // the label stands at x 75 on baseline 100 (10 high, 5 a glyph)
         std::u32string joined;  // the one line they make, or none
         float over_x1 = 0;      // where a column's line over the label, 130 long, ends, if one does
+        float over_y = 88;      // that line's baseline
     } cases[] = {
         {"number ending its column's rows", U"(1)", U"distribution", 100, 100, U"", 90},
+        // A displayed equation's number, the text over it a display apart.
+        {"number ending its column's rows far over it", U"(1)", U"distribution", 100, 100, U"", 90, 52},
         {"number under a line ending past it", U"(1)", U"Collect", 100, 100, U"(1) Collect", 140},
         {"bullet a tab before its text", U"\u2022", U"Roads", 93, 100, U"\u2022 Roads"},
         {"number", U"1.", U"Collect the figures", 93, 100, U"1. Collect the figures"},
@@ -620,7 +623,7 @@ TEST(JoinLoneLabels, ALabelAloneJoinsTheTextBesideIt) {
         std::vector<text_line> lines = {make_line(c.label, 75, 100), make_line(c.text, c.text_x, c.text_y),
                                         make_line(U"Other text", 75, 130)};
         if (c.over_x1 > 0) {
-            lines.push_back(make_line(U"Running text", c.over_x1 - 130, 88));
+            lines.push_back(make_line(U"Running text", c.over_x1 - 130, c.over_y));
             lines.back().box.x1 = c.over_x1;
         }
         const size_t apart = lines.size();
@@ -722,6 +725,20 @@ TEST(JoinChoiceRows, LabelsOfTwoColumnsSharingARowStayInTheirColumns) {
         EXPECT_LT(all.find("hare n."), all.find("hash n."));
         EXPECT_LT(all.find("hash n."), all.find("jumble"));
     }
+}
+
+// Displayed equations' numbers of two columns that share a row, each set
+// flush at the end of its column's lines, are no row of choices: each
+// ends its own equation's row.
+TEST(JoinChoiceRows, EquationNumbersFlushAtTwoColumnsEndsStayApart) {
+    const std::u32string running = U"running text of one column ends";  // 155 long
+    std::vector<text_line> lines = {make_line(running, 0, 88),      make_line(running, 175, 88),
+                                    make_line(U"E = m", 50, 100),   make_line(U"(3)", 140, 100),
+                                    make_line(U"F = ma", 220, 100), make_line(U"(4)", 315, 100),
+                                    make_line(running, 0, 112),     make_line(running, 175, 112)};
+    const size_t apart = lines.size();
+    join_choice_rows(lines);
+    EXPECT_EQ(lines.size(), apart);
 }
 
 // Option letters with no stop after them, a wide space before their text
