@@ -532,6 +532,20 @@ namespace {
 // square).
 bool check_box(char32_t c) { return (c >= 0x2610 && c <= 0x2612) || c == 0x25A1 || c == 0x274F; }
 
+// Whether a piece is a label and the blank to fill in after it, a run of
+// dots or underscores (a form's "Date ........", a word processor's dotted
+// tab leader). A blank alone may be anything's mark.
+bool labelled_blank(const text_line& l) {
+    auto fill = [](char32_t c) { return c == U'_' || c == U'.' || c == 0x2026; };
+    auto g = l.glyphs.rbegin();
+    while (g != l.glyphs.rend() && g->c == U' ') ++g;
+    size_t run = 0;
+    for (; g != l.glyphs.rend() && fill(g->c); ++g) run++;
+    return run >= kBlankRun && std::any_of(g, l.glyphs.rend(), [&](const glyph& c) {
+               return c.c != U' ' && c.c != U'\t' && !fill(c.c);
+           });
+}
+
 constexpr float kDotSize = 2.0f;      // points a dot of a drawn leader is wide and high, at most
 constexpr float kDotGap = 4.0f;       // points between the dots of one leader, at most
 constexpr float kDotLevel = 0.5f;     // points the dots of one leader differ in height by, at most
@@ -2644,6 +2658,12 @@ std::vector<text_line> join_rows(const std::vector<text_line>& lines) {
                 // A form's next choice opens with its box, set an em or more
                 // after the one before: a tab there too.
                 const bool choice = !l.glyphs.empty() && check_box(l.glyphs.front().c);
+                // So does a form's field, a label and the blank to fill in
+                // after it, or the label after such a blank ("Name ......
+                // Date ...... Signature ......"): the fields line up from
+                // line to line. (A contents line's dots run to a figure.)
+                const bool field = (labelled_blank(last) || labelled_blank(l)) && !l.glyphs.empty() &&
+                                   !(l.glyphs.front().c >= U'0' && l.glyphs.front().c <= U'9');
                 glyph sp;
                 // Two short pieces stand apart at less: no word is cut
                 // there; nor before a figure (a bar's value beside its
@@ -2705,7 +2725,7 @@ std::vector<text_line> join_rows(const std::vector<text_line>& lines) {
                 const bool column =
                     l.starts_column && gap >= kColumnTabGapEm * em && !piece_starts_at(l, l.box.x0, lines);
                 sp.c = (gap >= kTabGapEm * em || mixed || typed || ruled || column ||
-                        ((label || choice) && gap >= kLabelGapEm * em) ||
+                        ((label || choice || field) && gap >= kLabelGapEm * em) ||
                         (short_pieces && gap >= kShortTabGapEm * em) ||
                         (chord_row_piece && gap >= kChordTabGapEm * em) || bar[place]) &&
                                !sign_of_figure(last, l)

@@ -1021,6 +1021,40 @@ TEST(JoinRows, AChoicesBoxSetApartStandsAtATab) {
     }
 }
 
+// A form's signature line: a label with its blank to fill in, set an em or
+// more after the piece before it or followed by one, stands at a tab, so
+// that its fields line up with the lines under and over it. A blank alone,
+// a word space after a blank and words set as far apart keep their spaces;
+// dots are a leader's tab.
+TEST(JoinRows, AFormsFieldSetApartStandsAtATab) {
+    const struct {
+        const char* name;
+        const char32_t* first;
+        const char32_t* next;
+        float gap;
+        const char32_t* want;
+    } cases[] = {
+        {"a field after a blank", U"Name ______", U"Date ______", 15, U"Name ______\tDate ______"},
+        {"a field after a label", U"Name of person", U"Date ______", 15, U"Name of person\tDate ______"},
+        {"a label after a blank", U"Name ______", U"Date", 15, U"Name ______\tDate"},
+        {"a label after dots", U"Name ......", U"Date", 15, U"Name\tDate"},
+        {"a page after dots", U"Scope ......", U"12", 15, U"Scope\t12"},
+        {"a word after a bare blank", U"______", U"Date", 15, U"______ Date"},
+        {"a word space after a blank", U"Name ______", U"Date", 3, U"Name ______ Date"},
+        {"words as far apart", U"Name of person", U"taking part", 15, U"Name of person taking part"},
+    };
+    for (const auto& c : cases) {
+        const std::u32string first = c.first;
+        std::vector<text_line> lines = {make_line(first, 100, 100),
+                                        make_line(c.next, 100 + 5 * float(first.size()) + c.gap, 100)};
+        for (text_line& l : lines) l.horizontal = true;
+        const std::vector<paragraph> paras = build_paragraphs(lines, {20, 0, 560, 800});
+        ASSERT_EQ(paras.size(), 1u) << c.name;
+        ASSERT_EQ(paras[0].lines.size(), 1u) << c.name;
+        EXPECT_EQ(paras[0].lines[0].text(), c.want) << c.name;
+    }
+}
+
 // A piece between two others on their row joins both, though its baseline
 // is off theirs (a formula set larger between a question's words): the
 // words after it do not stand next to the words before it.
