@@ -2284,7 +2284,17 @@ bool take_ground_heads(const std::vector<text_line>& lines, const std::vector<sh
 
 void take_band_row_over_rules(const std::vector<text_line>& lines, const std::vector<shape>& shapes, table& t,
                               const std::vector<table>& others) {
-    if (take_title_band(lines, shapes, t, others)) take_head_row(lines, t);
+    if (!take_title_band(lines, shapes, t, others)) return;
+    // Lines over the band inside another table (the last rows of the table
+    // over this one, only a group's heading band between them) are that
+    // table's: taken as heads they would run this one up over it.
+    table with = t;
+    take_head_row(lines, with);
+    if (std::none_of(others.begin(), others.end(), [&](const table& o) {
+            return &o != &t && o.box.x0 < with.box.x1 && o.box.x1 > with.box.x0 && o.box.y0 < with.box.y1 &&
+                   o.box.y1 > with.box.y0;
+        }))
+        t = std::move(with);
 }
 
 void span_lines_over_rows(table& t, const std::vector<text_line>& lines) {

@@ -2727,6 +2727,59 @@ TEST(FindTables, AGroupsBandOverRowsRuledAtTheirFeetIsTheirFirstRow) {
     }
 }
 
+// Two result tables ruled at their feet, one under the other, each under
+// its group's band and its column heads, the columns set apart otherwise:
+// the lower table's band takes the heads over it only where they stand
+// in no other table. The upper table's last rows, right over the band,
+// stayed its own but also ran the lower table up over them as empty rows.
+TEST(FindTables, ABandRightUnderAnotherTableTakesNoneOfItsRows) {
+    std::string ink;
+    auto text = [&](float size, float x, float base, const std::string& s) {
+        ink += "BT /F1 " + std::to_string(size) + " Tf " + std::to_string(x) + " " + std::to_string(base) +
+               " Td (" + s + ") Tj ET\n";
+    };
+    auto rule = [&](const char* pen, float y) {
+        ink += std::string(pen) + " 100 " + std::to_string(y) + " m 400 " + std::to_string(y) + " l S\n";
+    };
+    // Each group: its title on a band 15 points tall, its heads under it
+    // over a black rule, its rows ruled grey at their feet.
+    auto group = [&](float top, const char* title, const float(&xs)[3], const char*(&items)[3][3]) {
+        ink += "0.9 0.92 0.95 rg 100 " + std::to_string(top - 15) + " 300 15 re f\n0 g\n";
+        text(11, 104, top - 11.5f, title);
+        const char* heads[] = {"Test", "Result", "Units"};
+        for (int c = 0; c < 3; c++) text(8, xs[c], top - 26, heads[c]);
+        rule("0 0 0 RG 0.8 w", top - 30);
+        for (int r = 0; r < 3; r++) {
+            const float base = top - 43 - 16.5f * float(r);
+            for (int c = 0; c < 3; c++) text(10, xs[c], base, items[r][c]);
+            rule("0.8 0.8 0.8 RG 0.4 w", base - 4.5f);
+        }
+    };
+    const char* lipids[3][3] = {
+        {"Cholesterol", "6.1", "mmol/L"}, {"HDL", "1.02", "mmol/L"}, {"LDL", "4.2", "mmol/L"}};
+    const char* thyroid[3][3] = {
+        {"TSH", "2.31", "mU/L"}, {"Free T4", "14.8", "pmol/L"}, {"Ferritin", "18", "ug/L"}};
+    group(716, "Lipid profile and risk", {104, 214, 304}, lipids);
+    group(626.5f, "Endocrinology and haematinics", {104, 190, 270}, thyroid);
+    document_model doc;
+    ASSERT_NO_FATAL_FAILURE(read_one_page(ink, "612 792", doc));
+    ASSERT_EQ(doc.pages.size(), 1u);
+    const std::vector<table>& tables = doc.pages[0].tables;
+    ASSERT_EQ(tables.size(), 2u);
+    for (size_t k = 0; k < 2; k++) {
+        SCOPED_TRACE(k == 0 ? "upper table" : "lower table");
+        const table& t = tables[k];
+        ASSERT_EQ(t.rows(), 5);
+        std::vector<std::string> rows(size_t(t.rows()));
+        for (const table_cell& c : t.cells)
+            for (const paragraph& p : c.paragraphs) rows[size_t(c.row)] += ascii(joined_glyphs(p)) + "|";
+        EXPECT_EQ(rows[0], k == 0 ? "Lipid profile and risk|" : "Endocrinology and haematinics|");
+        EXPECT_EQ(rows[1], "Test|Result|Units|");
+        EXPECT_EQ(rows[4], k == 0 ? "LDL|4.2|mmol/L|" : "Ferritin|18|ug/L|");
+    }
+    EXPECT_LE(tables[0].box.y1, tables[1].box.y0 + 1);
+}
+
 }  // namespace
 
 namespace {
