@@ -6,7 +6,9 @@
 
 #include "WordMarkup.h"
 #include "docx/WordCommonData.h"
+#include "frame/engine_records.h"
 #include "officemodel/CDocument.h"
+#include "officemodel/CFootnote.h"
 #include "officemodel/CHeaderFooter.h"
 #include "officemodel/CPageSetup.h"
 #include "officemodel/CSection.h"
@@ -60,8 +62,19 @@ long CWordSection::BuildDefaultData(short rootTag, CXMLWriter* writer) {
     return err;
 }
 
+// Whether the document holds an endnote its page numbers in digits.
+static bool HasDigitEndnotes(const CDocument* document) {
+    const CFootnoteList& notes = document->m_notes;
+    if (notes.IsNil()) return false;
+    for (long i = 0; i < notes.GetFootnoteCount(); ++i)
+        if (const CFootnote* note = notes.GetIndexFootnote(i);
+            note != nullptr && note->m_kind == note_layout::kEndnoteDigits)
+            return true;
+    return false;
+}
+
 // The children of w:sectPr in the schema's order: the header and footer
-// references, type, pgSz, pgMar, cols, bidi.
+// references, endnotePr, type, pgSz, pgMar, cols, bidi.
 long CWordSection::WriteSectionProperties(short wrapInParagraph) {
     if (m_bodyWriter == nullptr || m_document == nullptr) return tv_err::kBadBlock;
     const int64_t n = m_sectionCounter++;
@@ -77,6 +90,11 @@ long CWordSection::WriteSectionProperties(short wrapInParagraph) {
         CHeaderFooter* record = CheckHeaderFooter(kind);
         if (record != nullptr && (err = BuildHeaderFooter(kind, record)) != 0) return err;
     }
+    // Endnotes count i, ii, iii unless told: notes the page numbers 1, 2, 3
+    // keep their numbers, in the text and at the notes.
+    if (HasDigitEndnotes(m_document) &&
+        (err = w.AppendString("<w:endnotePr><w:numFmt w:val=\"decimal\"/></w:endnotePr>")) != 0)
+        return err;
     // A section on paper of another size or orientation than the one before
     // starts a page of its own: readers keep a continuous section on the
     // paper it continues.

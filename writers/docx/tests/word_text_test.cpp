@@ -1022,6 +1022,30 @@ TEST(WordTextBody, EndnotesOfKindOneAreSectionwise) {
               std::string::npos);
 }
 
+// Endnotes count i, ii, iii unless told: a document whose endnotes the
+// page numbers 1, 2, 3 says so in its sections, and its marks read "1"
+// where the page reads "1" (kind 3); other notes leave the count alone.
+TEST(WordTextBody, EndnotesNumberedInDigitsSaySoInTheSection) {
+    const std::string digits = "<w:endnotePr><w:numFmt w:val=\"decimal\"/></w:endnotePr><w:type ";
+    for (const auto& [kind, told] : {std::pair{3, true}, {2, false}, {0, false}}) {
+        SCOPED_TRACE(kind);
+        Document d;
+        d.AddPage(
+            {docx_text_test::Plain(std::string("x\x0E"
+                                               "1\r"))});
+        d.AddNote(1, static_cast<short>(kind), {docx_text_test::Plain("note\r")});
+        Body b(d);
+        const std::string xml = b.All();
+        EXPECT_EQ(xml.find(digits) != std::string::npos, told) << xml;
+        EXPECT_EQ(SchemaErrors(
+                      "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
+                      "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+                      "<w:body>" +
+                      xml + "</w:body></w:document>"),
+                  "");
+    }
+}
+
 TEST(WordTextBody, HeadersAndFootersBySection) {
     Document d;
     d.AddPage({docx_text_test::Plain(std::string("a\x11")), docx_text_test::Plain(std::string("b\x11")),

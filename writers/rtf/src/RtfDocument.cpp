@@ -58,6 +58,8 @@ void init_iorec(rtf_write_iorec& io, c_cofifdata* document) {
         long start = static_cast<long>(
             tv::read_i64_le(reinterpret_cast<unsigned char*>(*data) + note_layout::kStartOff));
         if (start >= 0 && (io.main_text_end < 0 || start < io.main_text_end)) io.main_text_end = start;
+        io.digit_endnotes = io.digit_endnotes || static_cast<int8_t>((*data)[note_layout::kKindOff]) ==
+                                                     note_layout::kEndnoteDigits;
     }
     io.out_refnum = document->get_filerefnum();
     io.res_refnum = document->get_resfilerefnum();
@@ -245,6 +247,9 @@ long c_rtfwritefilter::rtf_writedocinfo() {
 
     if (long err = rtf_writeTOC()) return err;
     write_paper_and_margins(io.textdoc);
+    // Endnotes count i, ii, iii unless told: notes the page numbers 1, 2, 3
+    // keep their numbers.
+    if (io.digit_endnotes) word(cw::kEndnotesInDigits);
     word(cw::kAfterMargins);
     return rtfw_write_text();
 }

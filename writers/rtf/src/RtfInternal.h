@@ -58,7 +58,8 @@ constexpr long kStyleSheet = 1000, kCharScale = 1018, kEmfBlip = 1050, kBelowTex
                kSectLandscape = 1062, kLandscape = 1063, kKerning = 1064, kNoteNumber = 1065,
                kUnderlineDotted = 1066, kUnderlineDashed = 1067, kUnderlineLongDashed = 1068,
                kUnderlineDotDash = 1069, kUnderlineDotDotDash = 1070, kUnderlineWavy = 1071,
-               kHeaderDistance = 1072, kFooterDistance = 1073, kShapeZ = 1074, kCellUpwards = 1075;
+               kHeaderDistance = 1072, kFooterDistance = 1073, kShapeZ = 1074, kCellUpwards = 1075,
+               kEndnotesInDigits = 1076;
 }  // namespace cw
 
 // The option bit of the Retain layout processing type (first word).
@@ -194,6 +195,7 @@ struct rtf_write_iorec {
     long section_no = 0;
     long section_text_start = 0;  // where the next section's main text begins
     long main_text_end = -1;      // where the notes' texts begin in the main area
+    bool digit_endnotes = false;  // an endnote the page numbers 1, 2, 3
     bool hf_pair_searched = false;
     bool page_break_pending = false;   // a page break to write after the paragraph mark
     bool section_new_page = false;     // the page break before a section break starts its page

@@ -33,9 +33,10 @@ TEST(RtfControlWords, EveryIdHasItsWord) {
     // complex script's run, the name of the program that wrote it, the
     // two words of a landscape page, the kerning word, the note's number
     // the six lines of an underline other than solid, the header's and
-    // footer's distances from the page's edge, a shape's stacking place and
-    // the word that turns a cell's text to read up it.
-    EXPECT_EQ(count, 308);
+    // footer's distances from the page's edge, a shape's stacking place,
+    // the word that turns a cell's text to read up it and the one that
+    // counts endnotes in digits.
+    EXPECT_EQ(count, 309);
     EXPECT_EQ(words.word(1061), "\\generator");
     EXPECT_EQ(words.word(1062), "\\lndscpsxn");
     EXPECT_EQ(words.word(1063), "\\landscape");
@@ -46,6 +47,7 @@ TEST(RtfControlWords, EveryIdHasItsWord) {
     EXPECT_EQ(words.word(1072), "\\headery");
     EXPECT_EQ(words.word(1073), "\\footery");
     EXPECT_EQ(words.word(1075), "\\cltxbtlr");
+    EXPECT_EQ(words.word(1076), "\\aftnnar");
     EXPECT_EQ(words.word(1055), "\\rtlch");
     EXPECT_EQ(words.word(1058), "\\afs");
     EXPECT_EQ(words.word(1052), "\\line");

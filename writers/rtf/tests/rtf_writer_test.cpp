@@ -646,6 +646,22 @@ TEST_F(RtfWriterTest, FootnoteStandsAtItsReference) {
     EXPECT_EQ(body.find("The note"), body.rfind("The note"));
 }
 
+// Endnotes count i, ii, iii unless told: a document whose endnotes the
+// page numbers 1, 2, 3 (kind 3) says so before its first section; other
+// notes leave the count alone.
+class RtfEndnoteCountTest : public RtfBench, public ::testing::WithParamInterface<int> {};
+
+TEST_P(RtfEndnoteCountTest, EndnotesNumberedInDigitsSaySo) {
+    int font = builder.add_font("Times", 20);
+    cofif_build::Paragraph& p = builder.add_page().add_paragraph().add_run("Noted", font, 12);
+    p.add_note(GetParam()).add_paragraph().add_run("The note", font, 9);
+    ASSERT_EQ(Write(), 0);
+    const size_t told = rtf.find("\\margb1440\\aftnnar\\widowctrl\\sectd");
+    EXPECT_EQ(told != std::string::npos, GetParam() == 3) << rtf;
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, RtfEndnoteCountTest, ::testing::Values(0, 2, 3));
+
 // A note marked in a table's cell stands at its mark in the cell; its
 // text, after the body's notes, is no body text.
 TEST_F(RtfWriterTest, ANoteMarkedInACellStandsThere) {

@@ -58,8 +58,10 @@ constexpr float kUnknownAdvance = 0.5f;
 // advances may say.
 constexpr char32_t kShapedFirst = 0x0590, kShapedLast = 0x1FFF;
 constexpr float kShapedGrowth = 1.04f;
-// The kinds of note record: a footnote, or a note at the document's end.
-constexpr int kFootnote = 0, kEndnote = 2;
+// The kinds of note record: a footnote, or a note at the document's end,
+// counted in digits where the page numbers it so (a writer's endnotes
+// count i, ii, iii unless told).
+constexpr int kFootnote = 0, kEndnote = 2, kEndnoteDigits = 3;
 // The placeholders of the page's number and of the page count (their
 // fields in the output).
 constexpr short kPageNumberObject = 1, kPageCountObject = c_object::kPageCount;
@@ -173,7 +175,11 @@ void feeder::place(Paragraph& para, const event& e, const RunStyle& style) {
         annotate(para, *e.annotation, e.covered);
     }
     if (e.footnote) {
-        Area& text = para.add_note(e.footnote->endnote ? kEndnote : kFootnote, style);
+        const std::vector<glyph>& mark = e.footnote->mark;
+        const auto first = std::find_if(mark.begin(), mark.end(), [](const glyph& g) { return g.c != U' '; });
+        const bool digits = first != mark.end() && first->c >= U'0' && first->c <= U'9';
+        const int kind = !e.footnote->endnote ? kFootnote : digits ? kEndnoteDigits : kEndnote;
+        Area& text = para.add_note(kind, style);
         listed_paragraphs(text, e.footnote->text);
     }
 }

@@ -1066,6 +1066,27 @@ TEST(BuildCofif, FootnoteReferenceReplacesItsMark) {
     EXPECT_NE(dump.find("The note."), std::string::npos) << dump;
 }
 
+// An endnote the page numbers in digits is a kind of its own: the writers
+// count endnotes i, ii, iii unless told.
+TEST(BuildCofif, AnEndnoteNumberedInDigitsIsToldApart) {
+    const struct {
+        bool endnote;
+        std::u32string mark;
+        int kind;
+    } cases[] = {{true, U"1.", 3}, {true, U" 12", 3}, {true, U"iv", 2}, {true, U"", 2}, {false, U"1", 0}};
+    for (const auto& c : cases) {
+        document_model doc = page_with_a_note(c.endnote);
+        for (char32_t ch : c.mark) {
+            glyph g;
+            g.c = ch;
+            doc.pages[0].notes[0].mark.push_back(g);
+        }
+        const std::string dump = dump_of(doc);
+        EXPECT_NE(dump.find(": type 14 area 2 "), std::string::npos) << dump;
+        EXPECT_NE(dump.find(" kind " + std::to_string(c.kind) + "\n"), std::string::npos) << dump;
+    }
+}
+
 // The last page's last paragraph keeps the room under it down to the
 // body's foot only where no endnote follows it: that room would push the
 // endnotes onto a page of their own.

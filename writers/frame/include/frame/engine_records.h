@@ -66,6 +66,9 @@ constexpr size_t kStartOff = 0;   // 64-bit start of the note text in the main t
 constexpr size_t kLengthOff = 8;  // 64-bit length in bytes
 constexpr size_t kValueOff = 16;  // 16-bit
 constexpr size_t kKindOff = 20;   // signed 8-bit: 0 or 1 footnote, else endnote
+// An endnote the page numbers in digits: the Word family counts endnotes
+// i, ii, iii unless told otherwise.
+constexpr int kEndnoteDigits = 3;
 }  // namespace note_layout
 
 // 128-byte text-box record (data of a text-box object, property 0x1015, and
