@@ -1798,11 +1798,22 @@ void add_run(const column_run& run, bool has_neighbour, float above, int column,
             }
             if (right < 1e9f)
                 free_x1 = right;
-            else if (has_neighbour && left_x0 < free_x0 && free_x0 - left_x0 <= kSamePitchWidth * ref.width())
+            else if (has_neighbour && left_x0 < free_x0 &&
+                     free_x0 - left_x0 <= kSamePitchWidth * ref.width()) {
                 // The last of columns set at one pitch (an index's): its
-                // lines had room up to where a next column would start.
-                free_x1 = std::min(page.width, 2 * ref.x0 - left_x0);
-            else if (!has_neighbour && page.width <= page.height)
+                // lines had room up to where a next column would start, a
+                // pitch on from where they start beside the column before
+                // (the run may reach further left under it: a folio
+                // centred under the columns).
+                float lines_x0 = 1e9f;
+                for (const text_line& l : pending)
+                    if (l.box.x0 < lines_x0 &&
+                        std::any_of(fb.boxes.begin(), fb.boxes.end(), [&](const rect& b) {
+                            return b.y1 > l.box.y0 && b.y0 < l.box.y1 && b.x1 <= ref.x0 + kEdgeTolerance;
+                        }))
+                        lines_x0 = l.box.x0;
+                free_x1 = std::min(page.width, 2 * (lines_x0 < 1e9f ? lines_x0 : ref.x0) - left_x0);
+            } else if (!has_neighbour && page.width <= page.height)
                 // Nothing beside them on their rows: they had room up to
                 // the page's text edge, so a line ending well short of a
                 // wider line over it (a letterhead's name over its address

@@ -2599,31 +2599,62 @@ TEST(ColumnZones, ABandOpeningColumnsFarUnderATitleStandsAsFarUnderIt) {
 // An index in two columns of one pitch: the second column's entries end
 // short of its widest line, yet the next entry's first word would have
 // fit before the place a third column would start. The page set them
-// line by line: each stands as a paragraph, as in the first column.
+// line by line: each stands as a paragraph, as in the first column; also
+// where the page's folio, centred under the columns, stands in the
+// second column's run and reaches out left of its lines.
 TEST(IndexColumns, TheLastColumnsEntriesStandOneALine) {
-    const std::vector<std::string> first = {
-        "Anna, 152",   "arrival, 122, 155",         "autumn fairs, 156", "bells, 39, 102",
-        "bridge, 152", "customs house, 8, 72, 156", "dusk, 84",          "docks, 27, 55, 146"};
-    const std::vector<std::string> second = {"rain, 97, 118, 140",       "riverbanks, 14, 15",
-                                             "tide, 107, 112, 130",      "townships, 6, 97",
-                                             "weather, 16, 35, 86, 120", "winterhouses, 65"};
-    std::string ink = "BT /F1 9 Tf ";
-    for (size_t k = 0; k < first.size(); k++)
-        ink += "1 0 0 1 45 " + std::to_string(500 - 11 * int(k)) + " Tm (" + first[k] + ") Tj ";
-    for (size_t k = 0; k < second.size(); k++)
-        ink += "1 0 0 1 220 " + std::to_string(500 - 11 * int(k)) + " Tm (" + second[k] + ") Tj ";
-    ink += "ET";
-    document_model doc;
-    ASSERT_NO_FATAL_FAILURE(read_one_page(ink, "420 595", doc));
-    ASSERT_EQ(doc.pages.size(), 1u);
-    size_t lines = 0, paragraphs = 0;
-    for (const paragraph& p : doc.pages[0].paragraphs) {
-        if (p.box.x0 < 200) continue;
-        paragraphs++;
-        lines += p.lines.size();
+    struct index_page {
+        const char* name;
+        const char* face;
+        float size, first_x, second_x, step;
+        std::vector<std::string> first, second;
+        const char* folio;  // its x and y, or none
+    };
+    const index_page pages[] = {
+        {"columns alone",
+         "Helvetica",
+         9,
+         45,
+         220,
+         11,
+         {"Anna, 152", "arrival, 122, 155", "autumn fairs, 156", "bells, 39, 102", "bridge, 152",
+          "customs house, 8, 72, 156", "dusk, 84", "docks, 27, 55, 146"},
+         {"rain, 97, 118, 140", "riverbanks, 14, 15", "tide, 107, 112, 130", "townships, 6, 97",
+          "weather, 16, 35, 86, 120", "winterhouses, 65"},
+         nullptr},
+        {"a folio under them",
+         "Times-Roman",
+         9.5f,
+         51,
+         232.5f,
+         12,
+         {"creeks, 32, 44, 63", "decomposition, 15, 56", "elevation, 1, 8, 41", "feldspar markers, 36, 40",
+          "grain size, 37, 53", "high marsh, 33, 50"},
+         {"pioneer zone, 33, 50", "productivity, 1, 15", "vulnerability, 1, 95", "sedimentation, 4, 9",
+          "concentration, 44", "vulnerability assessment, 9, 15"},
+         "214 423"},
+    };
+    for (const index_page& c : pages) {
+        SCOPED_TRACE(c.name);
+        std::string ink = "BT /F1 " + std::to_string(c.size) + " Tf ";
+        for (const auto& [x, column] : {std::pair{c.first_x, &c.first}, std::pair{c.second_x, &c.second}})
+            for (size_t k = 0; k < column->size(); k++)
+                ink += "1 0 0 1 " + std::to_string(x) + " " + std::to_string(500 - c.step * float(k)) +
+                       " Tm (" + (*column)[k] + ") Tj ";
+        if (c.folio) ink += std::string("1 0 0 1 ") + c.folio + " Tm (121) Tj ";
+        ink += "ET";
+        document_model doc;
+        ASSERT_NO_FATAL_FAILURE(read_one_page(ink, "420 595", doc, c.face));
+        ASSERT_EQ(doc.pages.size(), 1u);
+        size_t lines = 0, paragraphs = 0;
+        for (const paragraph& p : doc.pages[0].paragraphs) {
+            if (p.box.x0 < c.second_x - 1) continue;
+            paragraphs++;
+            lines += p.lines.size();
+        }
+        EXPECT_EQ(lines, c.second.size());
+        EXPECT_EQ(paragraphs, c.second.size());
     }
-    EXPECT_EQ(lines, second.size());
-    EXPECT_EQ(paragraphs, second.size());
 }
 
 namespace {
