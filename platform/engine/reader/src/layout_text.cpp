@@ -5131,6 +5131,35 @@ static bool wraps_closer(const text_line& prev, const text_line& l, const text_l
            std::fabs(std::max(kMinLineSize, next.size()) - size) <= kSizeChange * size;
 }
 
+// Whether `l` ends with an index entry's page list: words, a comma, then
+// page numbers and ranges to its end, the last a figure. A list set over
+// two lines breaks after a comma or in a range, so the entry ended here.
+static bool ends_page_list(const text_line& l) {
+    std::u32string t;
+    for (const glyph& g : l.glyphs) t.push_back(g.c);
+    while (!t.empty() && t.back() == U' ') t.pop_back();
+    if (t.empty() || t.back() < U'0' || t.back() > U'9') return false;
+    size_t i = t.size();
+    auto in_list = [](char32_t c) {
+        return (c >= U'0' && c <= U'9') || c == U' ' || c == U',' || c == U'-' || c == 0x2013;
+    };
+    while (i > 0 && in_list(t[i - 1])) i--;
+    while (i < t.size() && t[i] == U' ') i++;
+    return i > 0 && i < t.size() && t[i] == U',';
+}
+
+// Whether `l` opens as an index entry with its pages: a word first, then
+// after a comma a page number.
+static bool opens_with_pages(const text_line& l) {
+    std::u32string t;
+    for (const glyph& g : l.glyphs)
+        if (g.c != U' ') t.push_back(g.c);
+    if (t.empty() || !is_letter(t[0])) return false;
+    for (size_t i = 1; i + 1 < t.size(); i++)
+        if (t[i] == U',' && t[i + 1] >= U'0' && t[i + 1] <= U'9') return true;
+    return false;
+}
+
 std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const rect& col, bool in_cell,
                                         float free_x0, float free_x1, float body_inset, float page_x1,
                                         bool slide) {
@@ -5577,6 +5606,13 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const 
                 start = true;  // set in by no more than a hang under a line that had room for its first
                                // word at the run's measure: a hang wraps only a full line, so this is
                                // a line of its own (an index's sub-entry under its entry)
+            else if (!in_cell && d > 0 && d <= gap && !size_change &&
+                     l.box.x0 > prev.box.x0 + kIndentEm * size &&
+                     l.box.x0 - prev.box.x0 <= kHangMostEm * size && ends_page_list(prev) &&
+                     opens_with_pages(l))
+                start = true;  // set in by no more than a hang under an index entry's line, however
+                               // full, that its page list ends: a sub-entry with pages of its own (a
+                               // list runs over after a comma, with its next page number)
             else if (!in_cell && run.size() == 1 && i + 1 < read.size() &&
                      near(l.box.x0, prev.box.x0, kSameIndent) && prev.box.x1 < col.x1 - size &&
                      bullet_text_x(l) < 0 && bullet_text_x(prev) < 0 &&

@@ -332,8 +332,9 @@ TEST(BuildParagraphs, AnEpigraphsSourceFlushRightStandsApart) {
 // A back-of-book index: entries at the column's edge, sub-entries set in
 // a little, run-over lines set in further. A hang wraps only a full line,
 // so a line set in under a line that had room for its first word, or set
-// back out from a run-over line short of the entry's edge, opens an entry of
-// its own; a full line's run-over stays with it.
+// back out from a run-over line short of the entry's edge, or set in under
+// a full line that its page list ends, opens an entry of its own; a full
+// line's run-over stays with it.
 TEST(BuildParagraphs, AnIndexsSubEntriesStandApartFromTheirEntries) {
     const std::string full = "bandwidth, 102, 117, 119, 125, 208, 316, 381, 391, 406, 414,";
     const struct {
@@ -350,6 +351,9 @@ TEST(BuildParagraphs, AnIndexsSubEntriesStandApartFromTheirEntries) {
         {"a sub-entry under its entry's run-over line",
          {{56, full}, {76, "102, 117, 119, 125, 208, 316, 381, 391, 406, 439"}, {66, "pitfalls, 3, 179"}},
          "439\n\npitfalls"},
+        {"a sub-entry under a full line its pages end",
+         {{56, "bandwidth, 102, 117, 119, 125, 208, 316, 381, 391, 406, 419"}, {66, "pitfalls, 3, 179"}},
+         "419\n\npitfalls"},
         {"a full line's run-over", {{56, full}, {76, "421, 439"}}, "414, 421, 439"},
     };
     for (const auto& c : cases) {
