@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -187,6 +188,23 @@ float table_room(const table& t) {
 // cell's mark takes a line of its row's height, except in a table with no
 // text to take a size from: there it takes the writers' default line, and
 // a row shorter than that grows to it.
+// A cell's height the writers set its text in and the height they set it
+// at: its spaces and pitches as placed, then fitted; text that fits them
+// keeps them.
+std::pair<float, float> cell_room_and_text(const table_cell& c, const table& t) {
+    const std::vector<placement> at = place_cell(c.paragraphs, c.box.y0);
+    float natural = 0;
+    for (size_t i = 0; i < c.paragraphs.size(); i++)
+        natural += (c.placement != 0 && i == 0 ? 0.0f : std::floor(at[i].space_before)) +
+                   set_pitch(at[i].line_pitch) * float(c.paragraphs[i].lines.size());
+    // (A row with no rule along it takes no room for rules: what the
+    // writers keep for them there is slack.)
+    const bool ruled = rule_along(t, true, c.box.y0, c.box.x0, c.box.x1) ||
+                       rule_along(t, true, c.box.y1, c.box.x0, c.box.x1);
+    const float room = std::round(c.box.y1) - std::round(c.box.y0) - (ruled ? rules_room(c, t) : 0.0f);
+    return {room, natural};
+}
+
 float rows_growth(const table& t) {
     const int rows = t.rows();
     if (rows <= 0) return 0;
@@ -206,24 +224,14 @@ float rows_growth(const table& t) {
             need = kEmptyCellLine;
             room = t.row_y[size_t(c.row) + 1] - t.row_y[size_t(c.row)];
         } else {
-            // (As the writers set the text: its spaces and pitches as
-            // placed, then fitted; text that fits them keeps them.)
-            const std::vector<placement> at = place_cell(c.paragraphs, c.box.y0);
             float natural = 0;
-            for (size_t i = 0; i < c.paragraphs.size(); i++) {
-                const paragraph& p = c.paragraphs[i];
+            std::tie(room, natural) = cell_room_and_text(c, t);
+            if (natural <= room) continue;
+            for (const paragraph& p : c.paragraphs) {
                 float size = 0;
                 for (const text_line& l : p.lines) size = std::max(size, tallest_size(l));
                 need += float(p.lines.size()) * std::floor(kLeastCellLine * size * 4) / 4;
-                natural += (c.placement != 0 && i == 0 ? 0.0f : std::floor(at[i].space_before)) +
-                           set_pitch(at[i].line_pitch) * float(p.lines.size());
             }
-            // (A row with no rule along it takes no room for rules: what
-            // the writers keep for them there is slack.)
-            const bool ruled = rule_along(t, true, c.box.y0, c.box.x0, c.box.x1) ||
-                               rule_along(t, true, c.box.y1, c.box.x0, c.box.x1);
-            room = std::round(c.box.y1) - std::round(c.box.y0) - (ruled ? rules_room(c, t) : 0.0f);
-            if (natural <= room) continue;
         }
         grows[size_t(c.row)] = std::max(grows[size_t(c.row)], need - room);
     }
@@ -236,21 +244,30 @@ float rows_growth(const table& t) {
 // a cell whose text may wrap anew there, text wrapped on the page or a
 // line that comes within the output's wider setting of its cell's side.
 // Rows of short entries (a price list's, a timetable's) keep their
-// heights. (Of a table with no rows known, any row may.)
+// heights, and so does a row whose cell has room under its text for the
+// line (a forum's post boxes, their text well clear of their feet, stood
+// higher down the page by what each box might have grown by). (Of a
+// table with no rows known, any row may.)
 float wrap_rows_growth(const table& t) {
     const int rows = t.rows();
     if (rows <= 0) return t.box.height();
     std::vector<float> line(size_t(rows), 0.0f);
     for (const table_cell& c : t.cells) {
         if (c.row < 0 || c.row >= rows) continue;
+        float free = -1;  // the room under the cell's text, once asked
         for (const paragraph& p : c.paragraphs) {
             if (p.lines.empty()) continue;
             const text_line& l = p.lines[0];
             // (The line may run on from the side it keeps to the cell's other.)
             const float room =
                 c.box.width() - std::max(0.0f, std::min(l.box.x0 - c.box.x0, c.box.x1 - l.box.x1));
-            if (p.lines.size() > 1 || l.box.width() * (1 + kWrapGrowth) >= room)
-                line[size_t(c.row)] = std::max(line[size_t(c.row)], pitch_of(p));
+            if (p.lines.size() > 1 || l.box.width() * (1 + kWrapGrowth) >= room) {
+                if (free < 0) {
+                    const auto [height, text] = cell_room_and_text(c, t);
+                    free = std::max(0.0f, height - text);
+                }
+                line[size_t(c.row)] = std::max(line[size_t(c.row)], pitch_of(p) - free);
+            }
         }
     }
     float grows = 0;

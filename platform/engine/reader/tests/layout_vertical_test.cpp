@@ -1493,3 +1493,38 @@ TEST(TableBesideText, ATableOnTheRowsOfAnotherBesideItFloats) {
         EXPECT_EQ(table_beside_text(page, page.tables[1]), c.floats) << c.name;
     }
 }
+
+// A table whose cell's text wraps on the page may wrap a line more in the
+// output, and the space under it gives that line's growth back; but not
+// where the cell has room under its text for the line (a forum's post
+// boxes stood higher down the page by what each might have grown by).
+TEST(PlaceFlow, ARowWithRoomUnderItsTextKeepsTheGapUnderItsTable) {
+    const struct {
+        float foot;  // of the first table's one row, its text's foot near 241
+        bool kept;   // whether the gap under it stays as the page has it
+    } cases[] = {{300, true}, {248, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.foot);
+        page_model page;
+        page.width = 612;
+        page.height = 792;
+        table first, second;
+        first.box = {72, 100, 540, c.foot};
+        first.row_y = {100, c.foot};
+        first.col_x = {72, 540};
+        table_cell cell;
+        cell.box = first.box;
+        cell.paragraphs.push_back(lines_at(112, 10, 14));
+        first.cells.push_back(cell);
+        second.box = {72, c.foot + 20, 540, c.foot + 60};
+        page.tables = {first, second};
+        page.flow = {flow_item{flow_kind::table, 0, 0}, flow_item{flow_kind::table, 1, 0}};
+        const std::vector<placement> at = place_flow(page, page_columns{}, 72, 720, 0);
+        ASSERT_EQ(at.size(), 2u);
+        // (Less the anchors' lines under the first table and over the second.)
+        if (c.kept)
+            EXPECT_NEAR(at[1].space_before, 20 - 2 * kTableAnchorLine, 0.5f);
+        else
+            EXPECT_LT(at[1].space_before, 20 - 2 * kTableAnchorLine - 2);
+    }
+}
