@@ -1736,6 +1736,35 @@ TEST(BuildCofif, LeftAlignedLinesInAColumnBreakWhereThePageBrokeThem) {
     EXPECT_EQ(full_lines, 2u) << dump;
 }
 
+// A page of two zone columns (72-300 and 312-540), each of two paragraphs
+// of two lines, the second headed by `head`.
+document_model two_columns_headed(paragraph head) {
+    font_info f;
+    f.name = "Times-Roman";
+    document_model doc;
+    doc.fonts = {f};
+    page_model page;
+    page.width = 612;
+    page.height = 792;
+    page.text_box = {72, 72, 540, 720};
+    auto add = [&](paragraph p) {
+        p.in_column = true;
+        page.flow.push_back({flow_kind::paragraph, int(page.paragraphs.size()), 0});
+        page.paragraphs.push_back(std::move(p));
+    };
+    for (const auto& [x0, x1] : {std::pair{72.0f, 300.0f}, std::pair{312.0f, 540.0f}}) {
+        if (x0 > 100) add(head);
+        for (float y : {120.0f, 400.0f}) {
+            paragraph p = two_lines(38, x0, y);
+            p.column = {x0, 72, x1, 720};
+            add(p);
+        }
+    }
+    doc.pages.push_back(std::move(page));
+    doc.info.page_count = 1;
+    return doc;
+}
+
 // A line alone in a column of its own width, standing well in from its
 // zone column's edge (an invoice's heading over the lines beside the
 // address), keeps its place in the output's column: flush right where it
@@ -1753,33 +1782,9 @@ TEST(BuildCofif, ALineInAColumnOfItsOwnKeepsItsPlaceInTheZonesColumn) {
         {315, 10, "just 1 left 0 right 0 indent 0"},    // a few points in: the column's edge
     };
     for (const auto& c : cases) {
-        font_info f;
-        f.name = "Times-Roman";
-        document_model doc;
-        doc.fonts = {f};
-        page_model page;
-        page.width = 612;
-        page.height = 792;
-        page.text_box = {72, 72, 540, 720};
-        auto add = [&](paragraph p) {
-            p.in_column = true;
-            page.flow.push_back({flow_kind::paragraph, int(page.paragraphs.size()), 0});
-            page.paragraphs.push_back(std::move(p));
-        };
-        for (const auto& [x0, x1] : {std::pair{72.0f, 300.0f}, std::pair{312.0f, 540.0f}}) {
-            if (x0 > 100) {
-                paragraph head = para(std::u32string(c.chars, U'X'), 0, c.x0, 90);
-                head.column = head.box;
-                add(head);
-            }
-            for (float y : {120.0f, 400.0f}) {
-                paragraph p = two_lines(38, x0, y);
-                p.column = {x0, 72, x1, 720};
-                add(p);
-            }
-        }
-        doc.pages.push_back(std::move(page));
-        doc.info.page_count = 1;
+        paragraph heading = para(std::u32string(c.chars, U'X'), 0, c.x0, 90);
+        heading.column = heading.box;
+        const document_model doc = two_columns_headed(std::move(heading));
         const std::string dump = dump_of(doc);
         ASSERT_NE(dump.find("columns [228 +0 +12] [228 +12 +0]"), std::string::npos) << dump;
         const size_t head = dump.find(std::string(c.chars, 'X'));
@@ -1795,38 +1800,14 @@ TEST(BuildCofif, ALineInAColumnOfItsOwnKeepsItsPlaceInTheZonesColumn) {
 // indent from the output's column, and its stop counts from there too.
 // Counted from the row's own start, it stood short by the row's inset.
 TEST(BuildCofif, ATabInAColumnOfItsOwnCountsFromTheZonesColumn) {
-    font_info f;
-    f.name = "Times-Roman";
-    document_model doc;
-    doc.fonts = {f};
-    page_model page;
-    page.width = 612;
-    page.height = 792;
-    page.text_box = {72, 72, 540, 720};
-    auto add = [&](paragraph p) {
-        p.in_column = true;
-        page.flow.push_back({flow_kind::paragraph, int(page.paragraphs.size()), 0});
-        page.paragraphs.push_back(std::move(p));
-    };
-    for (const auto& [x0, x1] : {std::pair{72.0f, 300.0f}, std::pair{312.0f, 540.0f}}) {
-        if (x0 > 100) {
-            // "14.0%", a tab, and "Germany" 60 points on, ending at 510.
-            paragraph row = para(U"14.0%\tGermany", 0, 372, 90);
-            text_line& l = row.lines[0];
-            for (size_t i = 6; i < l.glyphs.size(); i++) l.glyphs[i].box.x0 += 60, l.glyphs[i].box.x1 += 60;
-            l.glyphs[5].box.x1 = l.glyphs[6].box.x0;
-            l.box.x1 = row.box.x1 = l.glyphs.back().box.x1;
-            row.column = row.box;
-            add(row);
-        }
-        for (float y : {120.0f, 400.0f}) {
-            paragraph p = two_lines(38, x0, y);
-            p.column = {x0, 72, x1, 720};
-            add(p);
-        }
-    }
-    doc.pages.push_back(std::move(page));
-    doc.info.page_count = 1;
+    // "14.0%", a tab, and "Germany" 60 points on, ending at 510.
+    paragraph row = para(U"14.0%\tGermany", 0, 372, 90);
+    text_line& l = row.lines[0];
+    for (size_t i = 6; i < l.glyphs.size(); i++) l.glyphs[i].box.x0 += 60, l.glyphs[i].box.x1 += 60;
+    l.glyphs[5].box.x1 = l.glyphs[6].box.x0;
+    l.box.x1 = row.box.x1 = l.glyphs.back().box.x1;
+    row.column = row.box;
+    const document_model doc = two_columns_headed(std::move(row));
     ASSERT_NE(dump_of(doc).find("columns [228 +0 +12] [228 +12 +0]"), std::string::npos);
     char** built = nullptr;
     ASSERT_EQ(build_cofif(doc, {}, &built), 0);
