@@ -291,11 +291,40 @@ bool highlight_shape(const shape& s) {
            (box_path(s) || rounded_path(s));
 }
 
-bool bar_chart(const table& t, const std::vector<shape>& shapes) {
+namespace {
+
+constexpr float kWordsGroundHigh = 2.0f;   // a ground behind words is at most this many of their lines high
+constexpr float kWordsGroundShare = 0.6f;  // and their letters span at least this share of its width
+
+// Whether the fill `f` is the ground of the words of one line, about as
+// wide as they are (a web page's inline code, set at the start of a
+// cell's lines): it shades text, it charts no value.
+bool words_ground(const rect& f, const std::vector<text_line>& lines) {
+    for (const text_line& l : lines) {
+        if (!l.horizontal || l.box.cy() < f.y0 || l.box.cy() > f.y1 ||
+            f.height() > kWordsGroundHigh * l.box.height())
+            continue;
+        rect words{};
+        bool any = false;
+        for (const glyph& g : l.glyphs) {
+            if (g.c == U' ' || g.box.cx() < f.x0 || g.box.cx() > f.x1) continue;
+            if (!any) words = g.box;
+            words.add(g.box);
+            any = true;
+        }
+        if (any && words.width() >= kWordsGroundShare * f.width()) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool bar_chart(const table& t, const std::vector<shape>& shapes, const std::vector<text_line>& lines) {
     std::vector<rect> bars;
     for (const shape& s : shapes)
         if (filled_box(s) && s.box.x0 >= t.box.x0 - kFillSlack && s.box.x1 <= t.box.x1 + kFillSlack &&
-            s.box.y0 >= t.box.y0 - kFillSlack && s.box.y1 <= t.box.y1 + kFillSlack)
+            s.box.y0 >= t.box.y0 - kFillSlack && s.box.y1 <= t.box.y1 + kFillSlack &&
+            !words_ground(s.box, lines))
             bars.push_back(s.box);
     if (bars.size() < kChartBars || bars.size() > kMaxChartBars) return false;
     // Each side in turn as the base the bars stand on: left (bars run
@@ -722,7 +751,7 @@ bool fit_to_fills(table& t, const std::vector<shape>& shapes, const std::vector<
     }
     // A table whose cells hold its grounds already (one found from them)
     // has nothing to follow.
-    if (fills.empty() || fills.size() > kMaxGrounds || bar_chart(t, shapes) ||
+    if (fills.empty() || fills.size() > kMaxGrounds || bar_chart(t, shapes, lines) ||
         std::all_of(fills.begin(), fills.end(), [&](const rect& f) { return !cells_under(f, t).empty(); }))
         return false;
     auto in_table = [&](const rect& b) {

@@ -2282,6 +2282,63 @@ bool take_ground_heads(const std::vector<text_line>& lines, const std::vector<sh
 
 }  // namespace
 
+std::vector<segment> head_ground_feet(const std::vector<shape>& shapes, const std::vector<text_line>& lines,
+                                      const std::vector<segment>& rules) {
+    std::vector<const shape*> pieces;
+    for (const shape& s : shapes)
+        if (plain_rectangle(s)) pieces.push_back(&s);
+    if (pieces.size() > k_head_grounds_most * k_head_grounds_most) return {};
+    std::sort(pieces.begin(), pieces.end(),
+              [](const shape* a, const shape* b) { return a->box.x0 < b->box.x0; });
+    // The pieces side by side on one band, left to right (a cell's ground
+    // each), in one colour.
+    std::vector<std::pair<rect, uint32_t>> bands;
+    std::vector<char> taken(pieces.size(), 0);
+    for (size_t i = 0; i < pieces.size(); i++) {
+        if (taken[i]) continue;
+        rect band = pieces[i]->box;
+        const uint32_t rgb = pieces[i]->fill_rgb & 0xFFFFFF;
+        for (size_t k = i + 1; k < pieces.size(); k++) {
+            const rect& b = pieces[k]->box;
+            if (taken[k] || (pieces[k]->fill_rgb & 0xFFFFFF) != rgb || std::fabs(b.y0 - band.y0) > k_tol ||
+                std::fabs(b.y1 - band.y1) > k_tol || std::fabs(b.x0 - band.x1) > k_tol)
+                continue;
+            band.x1 = b.x1;
+            taken[k] = 1;
+        }
+        bands.push_back({band, rgb});
+    }
+    std::vector<segment> out;
+    for (const auto& [band, rgb] : bands) {
+        const segment foot{band.x0, band.y1, band.x1, band.y1, 0, rgb};
+        float under = 1e30f;
+        bool drawn = false;
+        for (const segment& r : rules) {
+            if (!r.horizontal() || !same_extent(r, foot)) continue;
+            if (r.y0 > band.y1 + k_tol) under = std::min(under, r.y0);
+            drawn = drawn || std::fabs(r.y0 - band.y1) <= k_tol;
+        }
+        if (under == 1e30f || drawn) continue;
+        // One row of heads, at least two of them a column gap apart, none
+        // running on across the foot, over a row of cells (not a group's
+        // heading or a caption over the rules, which a head's ground
+        // leaves to the text).
+        const std::vector<const text_line*> inner = lines_inside(lines, band);
+        if (inner.empty() || baseline_rows(inner).size() > k_head_lines ||
+            column_gaps(word_boxes(inner), band.x0, band.x1, 0).empty() ||
+            column_gaps(word_boxes(lines_inside(lines, {band.x0, band.y1, band.x1, under})), band.x0, band.x1,
+                        0)
+                .empty() ||
+            std::any_of(lines.begin(), lines.end(), [&](const text_line& l) {
+                return l.box.x1 > band.x0 && l.box.x0 < band.x1 && l.box.y0 < band.y1 - k_tol &&
+                       l.box.y1 > band.y1 + k_tol;
+            }))
+            continue;
+        out.push_back(foot);
+    }
+    return out;
+}
+
 void take_band_row_over_rules(const std::vector<text_line>& lines, const std::vector<shape>& shapes, table& t,
                               const std::vector<table>& others) {
     if (!take_title_band(lines, shapes, t, others)) return;
@@ -3531,11 +3588,14 @@ std::vector<drawn_edge> edges_over(const table& t, const std::vector<shape>& sha
 // Whether the lines of one band stand on two baselines or more that each
 // hold text in two columns: rows of the table under one drawn frame (a
 // body between a head rule and a foot rule), not one row whose cells wrap.
-bool rows_in_band(const table& t, std::vector<const text_line*> in) {
+// Under the top band, a row's wrapped cells beside its one-line label
+// (`by_label`) stand on baselines its first column does not share; the
+// top band's heads are read line by line as before.
+bool rows_in_band(const table& t, std::vector<const text_line*> in, bool by_label) {
     std::sort(in.begin(), in.end(),
               [](const text_line* a, const text_line* b) { return a->baseline < b->baseline; });
     const size_t cols = size_t(std::max(t.cols(), 0));
-    size_t full = 0;
+    std::vector<std::vector<char>> baselines;
     for (size_t i = 0; i < in.size();) {
         size_t j = i;
         std::vector<char> used(cols, 0);
@@ -3545,9 +3605,16 @@ bool rows_in_band(const table& t, std::vector<const text_line*> in) {
                     if (g.box.cx() > t.col_x[c] && g.box.cx() < t.col_x[c + 1]) used[c] = 1;
             j++;
         }
-        if (std::count(used.begin(), used.end(), 1) >= 2) full++;
+        baselines.push_back(std::move(used));
         i = j;
     }
+    size_t first = cols;
+    for (const std::vector<char>& used : baselines)
+        first = std::min(first, size_t(std::find(used.begin(), used.end(), 1) - used.begin()));
+    size_t full = 0;
+    for (const std::vector<char>& used : baselines)
+        if (std::count(used.begin(), used.end(), 1) >= 2 && (!by_label || (first < cols && used[first])))
+            full++;
     return full >= 2;
 }
 
@@ -3601,7 +3668,7 @@ bool rows_from_drawing(table& t, const std::vector<shape>& shapes, const std::ve
             foot = std::max(foot, l->box.y1);
         }
         const bool padded = in.empty() || (top - a.y >= k_row_pad && b.y - foot >= k_row_pad);
-        if (!inside || !padded || rows_in_band(t, in)) continue;
+        if (!inside || !padded || rows_in_band(t, in, k > 0)) continue;
         bands.push_back({a.y, b.y});
         // Only a band whose text the text's rows cut changes anything.
         for (float y : t.row_y)

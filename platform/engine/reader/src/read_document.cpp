@@ -1047,9 +1047,18 @@ std::vector<table> find_tables(const std::vector<shape>& shapes, std::vector<tex
     // the chart stays a drawing. Its grid is held until the tables are found, so that none
     // is sought among its rules or its labels' rows.
     for (const table& t : tables)
-        if (bar_chart(t, shapes) || line_chart(t, shapes)) charts.push_back(t.box);
+        if (bar_chart(t, shapes, lines) || line_chart(t, shapes)) charts.push_back(t.box);
     add_tables_from_fills(shapes, lines, tables);
-    for (table& t : tables_from_hrules(rules, lines, tables, page_height, marks)) {
+    std::vector<segment> ruled = rules;
+    const std::vector<segment> feet = head_ground_feet(shapes, lines, rules);
+    ruled.insert(ruled.end(), feet.begin(), feet.end());
+    for (table& t : tables_from_hrules(ruled, lines, tables, page_height, marks)) {
+        // (A head's ground draws no line at its foot.)
+        std::erase_if(t.borders, [&](const segment& b) {
+            return std::any_of(feet.begin(), feet.end(), [&](const segment& f) {
+                return b.y0 == f.y0 && b.x0 == f.x0 && b.x1 == f.x1 && b.width == f.width;
+            });
+        });
         take_band_row_over_rules(lines, shapes, t, tables);
         tables.push_back(std::move(t));
     }
@@ -1154,7 +1163,7 @@ std::vector<table> find_tables(const std::vector<shape>& shapes, std::vector<tex
             if (sh.fill && overlaps(sh.box, t.box)) reach.box.add(sh.box);
         return (reach.box.y0 < t.box.y0 || reach.box.y1 > t.box.y1 || reach.box.x0 < t.box.x0 ||
                 reach.box.x1 > t.box.x1) &&
-               bar_chart(reach, shapes);
+               bar_chart(reach, shapes, lines);
     };
     tables.erase(std::remove_if(tables.begin(), tables.end(), on_chart), tables.end());
     // Text aligned round a drawn part (the names beside its pins either

@@ -2780,6 +2780,53 @@ TEST(FindTables, ABandRightUnderAnotherTableTakesNoneOfItsRows) {
     EXPECT_LE(tables[0].box.y1, tables[1].box.y0 + 1);
 }
 
+// A browser's table ruled under its rows only, its heads on a dark ground
+// painted cell by cell, its first row white: the ground's foot is that
+// row's top, as a rule would be, and each drawn row is one row whatever
+// its cells' line counts (the heads stood loose over the rows, and the
+// first row's wrapped lines, read as heads, started a table inside it).
+TEST(FindTables, HeadsOnAGroundOverRowsRuledAtTheirFeet) {
+    std::string ink;
+    auto text = [&](float x, float base, const std::string& s) {
+        ink += "BT /F1 9 Tf " + std::to_string(x) + " " + std::to_string(base) + " Td (" + s + ") Tj ET\n";
+    };
+    ink += "0.1 0.3 0.5 rg 100 640 150 20 re f 250 640 80 20 re f 330 640 70 20 re f\n1 g\n";
+    text(104, 647, "Symptom");
+    text(254, 647, "Cause");
+    text(334, 647, "Fix");
+    ink += "0.95 0.96 0.98 rg 100 538 300 40 re f\n0.13 g\n";
+    const char* cells[][3][5] = {{{"Login fails"},
+                                  {"The clock", "of the host", "is off by", "more than", "a minute."},
+                                  {"Turn on", "time sync", "on the host", "and log in", "again."}},
+                                 {{"Scans stop"}, {"No database", "download."}, {"Check the", "proxy."}}};
+    for (int r = 0; r < 2; r++)
+        for (int c = 0; c < 3; c++)
+            for (int k = 0; k < 5; k++)
+                if (cells[r][c][k])
+                    text(104 + (c == 0   ? 0
+                                : c == 1 ? 150
+                                         : 230),
+                         628 - 62 * float(r) - 11 * float(k), cells[r][c][k]);
+    ink += "0.78 0.8 0.84 RG 0.75 w 100 578 m 400 578 l S 100 538 m 400 538 l S\n";
+    document_model doc;
+    ASSERT_NO_FATAL_FAILURE(read_page_of_one_table(ink, doc));
+    const table& t = doc.pages[0].tables[0];
+    EXPECT_EQ(t.cols(), 3);
+    ASSERT_EQ(t.rows(), 3);
+    // Each cell's lines, then "|".
+    std::vector<std::string> rows(3);
+    for (const table_cell& c : t.cells) {
+        std::string cell;
+        for (const paragraph& p : c.paragraphs) cell += (cell.empty() ? "" : " ") + ascii(joined_glyphs(p));
+        rows[size_t(c.row)] += cell + "|";
+    }
+    EXPECT_EQ(rows[0], "Symptom|Cause|Fix|");
+    EXPECT_EQ(rows[1],
+              "Login fails|The clock of the host is off by more than a minute.|"
+              "Turn on time sync on the host and log in again.|");
+    EXPECT_EQ(rows[2], "Scans stop|No database download.|Check the proxy.|");
+}
+
 }  // namespace
 
 namespace {
@@ -3178,7 +3225,7 @@ TEST(FitToFills, WhiteBetweenTwoBandsIsNoCellsRow) {
 // A bar chart's bars, drawn outlined on an axis, make a grid of rules, but
 // the bars stand on one base line and end at their values: no table. A
 // table's column of shaded cells ends at one edge, and a row of shaded
-// headings at one foot: a table.
+// headings at one foot: a table. So are fills behind words as wide.
 TEST(BarChart, BarsOnOneBaseEndingAtTheirValues) {
     auto grid_of = [](const std::vector<shape>& shapes) {
         std::vector<table> tables = tables_from_rules(rules_from_shapes(shapes));
@@ -3202,16 +3249,25 @@ TEST(BarChart, BarsOnOneBaseEndingAtTheirValues) {
     headings.resize(9);
     headings.push_back(painted_rect(100, 0, 200, 20, 0x336699));
     headings.push_back(painted_rect(200, 0, 300, 20, 0x336699));
+    // The same fills, each the ground of words as wide as it (inline code
+    // opening a cell's lines), shade text: no chart.
+    std::vector<text_line> code;
+    for (int i = 0; i < 5; i++)
+        code.push_back(make_line(std::u32string(size_t(lengths[i] / 5), U'x'), 100, 15 + 19 * float(i)));
+    const std::vector<text_line> none;
     struct {
         const char* name;
         const std::vector<shape>& shapes;
+        const std::vector<text_line>& lines;
         bool chart;
-    } cases[] = {
-        {"bars", chart, true}, {"shaded column", shaded, false}, {"shaded headings", headings, false}};
+    } cases[] = {{"bars", chart, none, true},
+                 {"shaded column", shaded, none, false},
+                 {"shaded headings", headings, none, false},
+                 {"code grounds", chart, code, false}};
     for (const auto& c : cases) {
         const table t = grid_of(c.shapes);
         ASSERT_FALSE(t.cells.empty()) << c.name;
-        EXPECT_EQ(bar_chart(t, c.shapes), c.chart) << c.name;
+        EXPECT_EQ(bar_chart(t, c.shapes, c.lines), c.chart) << c.name;
     }
 }
 

@@ -798,6 +798,13 @@ bool leaders_in_every_column(const std::vector<bool>& crossed);
 bool leaders_make_price_list(const std::vector<float>& seps,
                              const std::vector<std::vector<std::pair<float, float>>>& leaders);
 
+// The feet of the grounds under rows of column heads, as wide as a rule
+// drawn under them (a web page's table head on its colour over rows ruled
+// at their feet only): each parts the heads from the first row as a rule
+// would, and stands where none of `rules` is drawn already.
+std::vector<segment> head_ground_feet(const std::vector<shape>& shapes, const std::vector<text_line>& lines,
+                                      const std::vector<segment>& rules);
+
 // Tables drawn with horizontal rules only (a rule above, one below and
 // perhaps some between): rules of one width stacked over a region whose
 // text falls into at least two columns and two rows. Columns come from the
@@ -1010,8 +1017,9 @@ bool highlight_shape(const shape& s);
 // Whether the grid `t` is a bar chart's: among the filled rectangles of
 // `shapes` inside it, several stand on one base line (an axis) and end at
 // as many places (their values), where a table's fills in one column or
-// row end together.
-bool bar_chart(const table& t, const std::vector<shape>& shapes);
+// row end together. A fill behind the words of one line of `lines`, about
+// as wide as they are, is their ground, no bar.
+bool bar_chart(const table& t, const std::vector<shape>& shapes, const std::vector<text_line>& lines = {});
 
 // Whether the grid `t` is a line chart's: a stroked line of several
 // slanted steps (a series' values joined up) runs inside it over most of
