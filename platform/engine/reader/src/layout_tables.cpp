@@ -2309,7 +2309,11 @@ std::vector<segment> head_ground_feet(const std::vector<shape>& shapes, const st
         bands.push_back({band, rgb});
     }
     std::vector<segment> out;
-    for (const auto& [band, rgb] : bands) {
+    for (const auto& entry : bands) {
+        // Named, not bound: a structured binding cannot be captured by the
+        // lambdas below before C++20.
+        const rect& band = entry.first;
+        const uint32_t rgb = entry.second;
         const segment foot{band.x0, band.y1, band.x1, band.y1, 0, rgb};
         float under = 1e30f;
         bool drawn = false;
