@@ -99,8 +99,9 @@ std::string BodyOfPage(Document& d, CPage* page) {
 }
 
 // The document part the writer gives a page's text, written into a part
-// of its own (so that drawings are written too).
-std::string DocumentPartOfPage(Document& d, CPage* page) {
+// of its own (so that drawings are written too); with `comments`, the
+// section's parts closed and the comments part read too.
+std::string DocumentPartOfPage(Document& d, CPage* page, std::string* comments = nullptr) {
     Package package;
     FSRefInfo part{};
     EXPECT_EQ(package.files.CreateFile(&part, 1, ":word:document.xml"), 0);
@@ -116,10 +117,18 @@ std::string DocumentPartOfPage(Document& d, CPage* page) {
                    0);
     text.PreProcessPage();
     EXPECT_EQ(text.ProcessBodyContents(), 0);
+    if (comments != nullptr) {
+        EXPECT_EQ(section.CloseFiles(), 0);
+    }
     EXPECT_EQ(CXMLCommonUtilities::AddDataToFile(d.doc.m_wrapper, w.xml, part.fork), 0);
     package.files.CloseFileHandle(part.fork);
     images.DisposeImages(d.doc.m_wrapper);
-    return package.Read("word/document.xml");
+    const std::string xml = package.Read("word/document.xml");
+    if (comments != nullptr) {
+        package.Close();
+        *comments = package.Read("word/comments.xml");
+    }
+    return xml;
 }
 
 std::string Between(const std::string& text, const std::string& open, const std::string& close) {
@@ -560,26 +569,8 @@ TEST(WordTableFlow, PlaceholdersInsideALinkOrCommentRunAreWritten) {
         ASSERT_EQ(page->m_annotations.AddAnnotationToList(&a), 0);
     }
 
-    Package package;
-    FSRefInfo part{};
-    ASSERT_EQ(package.files.CreateFile(&part, 1, ":word:document.xml"), 0);
-    CXMLImages images;
-    images.InitializeImages();
-    Writer w;
-    CWordSection section;
-    section.Initialize(&w.xml, &d.doc, &package.files, package.contentTypes.fork, package.relationships.fork,
-                       &package.counter, &package.common);
-    CWordText text;
-    text.Initilize(&images, &page->m_text, &w.xml, &d.doc, &package.files, &section, part.fork,
-                   package.contentTypes.fork, package.relationships.fork, &package.counter, &package.common,
-                   0);
-    text.PreProcessPage();
-    ASSERT_EQ(text.ProcessBodyContents(), 0);
-    ASSERT_EQ(section.CloseFiles(), 0);
-    ASSERT_EQ(CXMLCommonUtilities::AddDataToFile(d.doc.m_wrapper, w.xml, part.fork), 0);
-    package.files.CloseFileHandle(part.fork);
-    images.DisposeImages(d.doc.m_wrapper);
-    const std::string xml = package.Read("word/document.xml");
+    std::string comments;
+    const std::string xml = DocumentPartOfPage(d, page, &comments);
     // The comment's range around the link, the link around the run with
     // its drawing and its page break; the reference after the range.
     const auto link = xml.find("<w:commentRangeStart w:id=\"0\"/><w:hyperlink w:anchor=\"_R0\"><w:r>");
@@ -596,8 +587,7 @@ TEST(WordTableFlow, PlaceholdersInsideALinkOrCommentRunAreWritten) {
     EXPECT_LT(xml.find(">then</w:t>"), second) << xml;
     EXPECT_LT(second, xml.find(">end</w:t>"));
     EXPECT_EQ(xml.find("\r"), std::string::npos) << xml.substr(xml.find("\r") - 200, 300);
-    package.Close();
-    EXPECT_NE(package.Read("word/comments.xml").find(">remark</w:t>"), std::string::npos);
+    EXPECT_NE(comments.find(">remark</w:t>"), std::string::npos);
 }
 
 }  // namespace
