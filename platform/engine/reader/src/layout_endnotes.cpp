@@ -105,6 +105,7 @@ struct reference {
     size_t begin = 0, end = 0;
     int number = 0;
     bool roman = false;
+    rect box;  // the mark's
 };
 
 bool before(const place& a, const place& b) {
@@ -137,7 +138,7 @@ std::vector<reference> raised_numbers(const document_model& doc, const place& li
                 if (j < text.size() && text[j].shift == 1 && !marks_meet_at(text, j)) continue;
                 bool taken = false;
                 for (const note& o : page.notes) taken = taken || (o.marks(index) && o.mark_begin == i);
-                if (!taken) out.push_back({{pg, k}, index, i, j, at.value, at.roman});
+                if (!taken) out.push_back({{pg, k}, index, i, j, at.value, at.roman, text[i].box});
             }
         }
     }
@@ -240,6 +241,26 @@ bool opens_page(const document_model& doc, const piece& head) {
                        [](const flow_item& f) { return f.kind == flow_kind::drawing; });
 }
 
+// Whether the "notes" are the paragraphs of a text set beside another, as
+// a translation faces its original: each numbered paragraph of one column
+// level with the paragraph of the other that its number opens. An endnote
+// stands after the body, never level with its own mark beside it.
+bool side_by_side(const document_model& doc, const std::vector<end_note>& notes,
+                  const std::vector<const reference*>& marks) {
+    size_t beside = 0;
+    for (size_t i = 0; i < notes.size(); i++) {
+        const piece& pc = notes[i].parts.front();
+        const reference& r = *marks[i];
+        if (r.begin != 0 || pc.at.page != r.at.page) continue;
+        const page_model& page = doc.pages[pc.at.page];
+        const rect line = page.paragraphs[size_t(page.flow[pc.at.flow].index)].lines[pc.begin].box;
+        const bool level = r.box.y1 > line.y0 && r.box.y0 < line.y1;
+        const bool apart = r.box.x1 <= line.x0 || line.x1 <= r.box.x0;
+        if (level && apart) beside++;
+    }
+    return beside >= size_t(kMinNotes) && 2 * beside >= notes.size();
+}
+
 }  // namespace
 
 void extract_endnotes(document_model& doc) {
@@ -313,6 +334,7 @@ void extract_endnotes(document_model& doc) {
         if (from == refs.size()) return;
         matched.push_back(&refs[from++]);
     }
+    if (side_by_side(doc, notes, matched)) return;
     // Each note joins the page of its mark.
     for (size_t i = 0; i < notes.size(); i++) {
         const end_note& n = notes[i];

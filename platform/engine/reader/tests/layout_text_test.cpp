@@ -6105,6 +6105,35 @@ TEST(ExtractEndnotes, TheHeadingOrAPageOfTheirOwnTellsFewNotes) {
     }
 }
 
+// A parallel text numbers each paragraph of the original and of its
+// translation alike, in raised figures, and sets the two side by side:
+// the translation's paragraphs, level with the original's they answer,
+// are no endnotes of it and stay on the page.
+TEST(ExtractEndnotes, AParallelTextsFacingColumnsAreNoNotes) {
+    document_model doc;
+    page_model page;
+    page.width = 600;
+    page.height = 800;
+    auto add = [&](const std::u32string& text, float x, float y) {
+        paragraph p;
+        p.lines.push_back(make_line(text, x, y));
+        p.lines[0].glyphs[0].shift = 1;
+        p.lines[0].glyphs[0].size = 6;
+        p.box = p.lines[0].box;
+        page.flow.push_back({flow_kind::paragraph, int(page.paragraphs.size()), x > 200});
+        page.paragraphs.push_back(p);
+    };
+    const char32_t* en[] = {U"1 It was a bright cold day.", U"2 The houses were tall.", U"3 She stopped."};
+    const char32_t* fr[] = {U"1 C'etait une journee froide.", U"2 Les maisons etaient hautes.",
+                            U"3 Elle s'arreta."};
+    for (int i = 0; i < 3; i++) add(en[i], 50, 100 + 40 * float(i));
+    for (int i = 0; i < 3; i++) add(fr[i], 320, 100 + 40 * float(i));
+    doc.pages.push_back(page);
+    extract_endnotes(doc);
+    EXPECT_TRUE(doc.pages[0].notes.empty());
+    EXPECT_EQ(doc.pages[0].flow.size(), 6u);
+}
+
 // A page whose body raises two marks, the "1" of "word1" (at 19) and the
 // "2" of "more2" (at 29), with the lines `foot` as one paragraph in its
 // foot, as the paragraph step may leave a page's notes.
