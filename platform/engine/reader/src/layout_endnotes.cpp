@@ -271,6 +271,8 @@ void extract_endnotes(document_model& doc) {
     std::vector<piece> following;
     const size_t stop = doc.pages.size() > kMaxNotePages ? doc.pages.size() - kMaxNotePages : 0;
     bool found = false, failed = false;
+    piece tail;  // the first piece after the last note
+    bool has_tail = false;
     for (size_t pg = doc.pages.size(); pg-- > stop && !found && !failed;) {
         const page_model& page = doc.pages[pg];
         for (size_t k = page.flow.size(); k-- > 0 && !found && !failed;) {
@@ -297,7 +299,11 @@ void extract_endnotes(document_model& doc) {
                     break;
                 }
                 // What ends the document after its last note is no part of
-                // it.
+                // it, and stays the document's text.
+                if (notes.empty() && !following.empty()) {
+                    tail = following.back();
+                    has_tail = true;
+                }
                 if (notes.empty()) following.clear();
                 end_note n;
                 n.number = l.number;
@@ -362,28 +368,46 @@ void extract_endnotes(document_model& doc) {
     const float notes_top =
         region_page.paragraphs[size_t(region_page.flow[region.flow].index)].lines[head.begin].box.y0;
     // The notes leave the flow: every paragraph of the region after the
-    // first, and of that one its lines from the first note on.
+    // first, and of that one its lines from the first note on, up to what
+    // follows the last note.
     for (size_t pg = region.page; pg < doc.pages.size(); pg++) {
         page_model& page = doc.pages[pg];
         std::vector<flow_item>& flow = page.flow;
-        size_t kept = 0;
+        std::vector<flow_item> out;
         for (size_t k = 0; k < flow.size(); k++) {
-            bool after = before(region, place{pg, k});
+            const place here{pg, k};
+            bool after = before(region, here);
+            const bool tail_here = has_tail && pg == tail.at.page && k == tail.at.flow;
+            const paragraph whole = tail_here ? page.paragraphs[size_t(flow[k].index)] : paragraph{};
             if (pg == region.page && k == region.flow) {
                 paragraph& first = page.paragraphs[size_t(flow[k].index)];
                 if (head.begin > 0)
                     first = part_of(first, 0, head.begin);  // what stands over the first note stays
                 else
                     after = true;
+                if (head.begin > 0 && tail_here) out.push_back(flow[k]);
+            }
+            if (has_tail && (tail_here || before(tail.at, here))) {
+                if (tail_here && tail.begin > 0) {
+                    // The paragraph the last note ends in: its lines after
+                    // the note, as a paragraph of their own.
+                    flow_item f = flow[k];
+                    f.index = int(page.paragraphs.size());
+                    page.paragraphs.push_back(part_of(whole, tail.begin, whole.lines.size()));
+                    out.push_back(f);
+                } else {
+                    out.push_back(flow[k]);
+                }
+                continue;
             }
             bool page_number = false;
             if (after && flow[k].kind == flow_kind::paragraph) {
                 const lead l = lead_of(joined_glyphs(page.paragraphs[size_t(flow[k].index)]));
                 page_number = l.number > 0 && l.words == 0;
             }
-            if (!after || flow[k].kind != flow_kind::paragraph || page_number) flow[kept++] = flow[k];
+            if (!after || flow[k].kind != flow_kind::paragraph || page_number) out.push_back(flow[k]);
         }
-        flow.resize(kept);
+        flow = std::move(out);
     }
     // Pages the notes filled alone (a word processor's endnotes page) are
     // left with nothing: the output gathers its endnotes itself, and would

@@ -6105,6 +6105,38 @@ TEST(ExtractEndnotes, TheHeadingOrAPageOfTheirOwnTellsFewNotes) {
     }
 }
 
+// What a document sets after its last endnote (a colophon, a date) is no
+// part of the notes and stays its text, whether a paragraph of its own or
+// the last note's paragraph's closing line.
+TEST(ExtractEndnotes, TextAfterTheLastNoteStays) {
+    for (bool own_paragraph : {true, false}) {
+        SCOPED_TRACE(own_paragraph);
+        document_model doc;
+        doc.pages.push_back(page_with({{U"Body text with a word1 in it.", 200}, {U"The river2 rose.", 214}}));
+        for (auto [line, at] : {std::pair{0, 21}, {1, 9}}) {
+            glyph& mark = doc.pages[0].paragraphs[size_t(line)].lines[0].glyphs[size_t(at)];
+            mark.size = 6;
+            mark.shift = 1;
+        }
+        page_model notes = page_with({{U"1 Records of the town council.", 100}});
+        notes.paragraphs[0].lines.push_back(make_line(U"2 Rainfall tables of the county.", 100, 114));
+        const std::u32string after = own_paragraph ? U"Printed in the county town." : U"7 May";
+        if (own_paragraph)
+            notes = page_with({{U"1 Records of the town council.", 100},
+                               {U"2 Rainfall tables of the county.", 114},
+                               {after, 140}});
+        else
+            notes.paragraphs[0].lines.push_back(make_line(after, 100, 140));
+        doc.pages.push_back(notes);
+        extract_endnotes(doc);
+        ASSERT_EQ(doc.pages[0].notes.size(), 2u);
+        ASSERT_EQ(doc.pages.size(), 2u);
+        const page_model& last = doc.pages[1];
+        ASSERT_EQ(last.flow.size(), 1u);
+        EXPECT_EQ(ascii(joined_glyphs(last.paragraphs[size_t(last.flow[0].index)])), ascii(after));
+    }
+}
+
 // A parallel text numbers each paragraph of the original and of its
 // translation alike, in raised figures, and sets the two side by side:
 // the translation's paragraphs, level with the original's they answer,
