@@ -1943,7 +1943,7 @@ void drop_row_labels(const std::vector<rect>& boxes, const std::vector<band>& ba
             auto column = [&](int i) { return zone_column(z, boxes, i); };
             size_t beside = 0, pieces = 0, last = 0;
             float x0_lo = 1e9f, x0_hi = -1e9f;
-            bool labels = true;
+            bool labels = true, heading_over = false;
             for (size_t b = z.from; b < z.to && labels; b++) {
                 bool right = false;
                 float x0 = 1e9f;
@@ -1953,8 +1953,13 @@ void drop_row_labels(const std::vector<rect>& boxes, const std::vector<band>& ba
                     if (k == c + 1) right = true;
                 }
                 if (x0 == 1e9f) continue;
-                const bool apart = b == z.from || bands[b].y0 - bands[b - 1].y1 >= opens;
+                // (A piece right under such a heading opens its block with
+                // it, the white over the heading parting them from the rows
+                // before: a glossary's letter over its first term.)
+                const bool apart = b == z.from || bands[b].y0 - bands[b - 1].y1 >= opens ||
+                                   (right && heading_over && last + 1 == b);
                 labels = (pieces == 0 || b > last + 1 || apart) && (!right || apart);
+                heading_over = !right && apart;
                 if (right) {  // (a heading alone on its row stands where it will)
                     x0_lo = std::min(x0_lo, x0);
                     x0_hi = std::max(x0_hi, x0);

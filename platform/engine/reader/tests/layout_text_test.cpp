@@ -1800,17 +1800,22 @@ TEST(OrderReading, TextRunningOnIntoAColumnHeadsIt) {
 // heading among them, alone on its row): each reads with its row, the
 // entry's rows after it. Beside running text (no more white over their
 // rows) the same pieces are notes in a margin, and a piece on every row
-// makes a column of text: both read after the text beside them.
+// makes a column of text: both read after the text beside them. The
+// heading may stand close over the piece under it (a glossary's letter
+// over its first term), the white over the heading parting them both.
 TEST(OrderReading, PiecesOpeningRowsReadWithTheirRows) {
     struct {
         const char* name;
         float white;  // over each entry's first row, besides the rows' lead
         int every;    // rows from one piece to the next
         bool with_rows;
+        bool heading_close = false;  // no more white under the heading than the rows' lead
     } cases[] = {
         {"dates before entries", 8, 4, true},
+        {"terms under a letter set close over the first", 8, 4, true, true},
         {"notes beside running text", 0, 4, false},
         {"a column of text", 8, 1, false},
+        {"a column of text under a heading set close", 8, 1, false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1823,7 +1828,7 @@ TEST(OrderReading, PiecesOpeningRowsReadWithTheirRows) {
                 left.push_back(int(boxes.size()));
                 rows_order.push_back(int(boxes.size()));
                 boxes.push_back({60, y, 110, y + 10});
-                y += 12 + c.white;
+                y += 12 + (c.heading_close ? 0 : c.white);
             }
             if (r % c.every == 0) {
                 left.push_back(int(boxes.size()));
