@@ -83,6 +83,7 @@ constexpr float kFlushSlack = 1.0f;        // points two lines flush at their st
 constexpr float kHeadRowLines = 2.0f;      // median line heights, at most, of a zone's first row read across
 constexpr float kHeadGapLines = 1.0f;      // median line heights of white, at least, under that row
 constexpr size_t kRowEndsMin = 2;          // pieces ending rows, at least, that read with their rows
+constexpr float kTermShare = 0.5f;         // of its text's width: a term hanging before it, at most
 constexpr float kLoneDotLines = 0.4f;      // median line heights a leader's lone dot is wide, at most
 constexpr size_t kLoneDots = 3;            // such dots a row's leader has, at least
 constexpr float kDotPitchSlack = 1.0f;     // points the steps between those dots differ by, at most
@@ -1968,7 +1969,46 @@ void drop_row_labels(const std::vector<rect>& boxes, const std::vector<band>& ba
                 pieces++;
                 beside += right ? 1 : 0;
             }
-            if (labels && beside >= kRowEndsMin && x0_hi - x0_lo <= kAlignTolerance)
+            // (One piece alone, opening the zone's first row beside a block
+            // that wraps under it, is a term hanging before its text when
+            // it is narrow beside that text: a single line of a column
+            // beside another would fill its own column's width.)
+            bool term = false;
+            if (pieces == 1 && beside == 1) {
+                float piece_x0 = 1e9f, piece_x1 = -1e9f, text_x0 = 1e9f, text_x1 = -1e9f;
+                for (int i : bands[z.from].items)
+                    if (column(i) == c) {
+                        piece_x0 = std::min(piece_x0, boxes[i].x0);
+                        piece_x1 = std::max(piece_x1, boxes[i].x1);
+                    }
+                for (size_t b = z.from; b < z.to; b++)
+                    for (int i : bands[b].items)
+                        if (column(i) == c + 1) {
+                            text_x0 = std::min(text_x0, boxes[i].x0);
+                            text_x1 = std::max(text_x1, boxes[i].x1);
+                        }
+                // It opens its text's block, white over both, and stands at
+                // the page's margin, where text outside the zone starts too:
+                // a note in the margin left of the text stands apart.
+                const bool opens_block = z.from == 0 || bands[z.from].y0 - bands[z.from - 1].y1 >= opens;
+                bool at_margin = false;
+                for (size_t b = 0; b < bands.size() && !at_margin; b++)
+                    if (b < z.from || b >= z.to)
+                        for (int i : bands[b].items)
+                            at_margin = at_margin || std::fabs(boxes[i].x0 - piece_x0) <= kAlignTolerance;
+                // And the text wraps: each of its lines but the last runs
+                // to its measure.
+                bool wraps = true;
+                for (size_t b = z.from; b + 1 < z.to; b++) {
+                    float x1 = -1e9f;
+                    for (int i : bands[b].items)
+                        if (column(i) == c + 1) x1 = std::max(x1, boxes[i].x1);
+                    wraps = wraps && x1 >= text_x1 - line;
+                }
+                term = piece_x1 > piece_x0 && piece_x1 - piece_x0 <= kTermShare * (text_x1 - text_x0) &&
+                       opens_block && at_margin && wraps;
+            }
+            if (labels && (beside >= kRowEndsMin || term) && x0_hi - x0_lo <= kAlignTolerance)
                 z.gut.erase(z.gut.begin() + long(c));
         }
     }

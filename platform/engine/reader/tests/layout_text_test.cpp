@@ -1867,6 +1867,37 @@ TEST(OrderReading, OptionTagsOverMostlyShortEntriesReadWithTheirRows) {
     EXPECT_EQ(flat_order(order_reading(boxes)), rows_order);
 }
 
+// A glossary's one term in a stretch of its own (the entries round it
+// set apart as tables, or a page's first entry), level with the first of
+// the lines its definition wraps to and at the margin where the page's
+// other text starts: it reads with its row, not as a column beside the
+// text. A single line as wide as a column of its own beside three lines is
+// the first of two columns; a note in the margin left of the text, beside
+// a line the paragraph runs on to, stands apart from it.
+TEST(OrderReading, ALoneTermBesideItsWrappedTextReadsWithItsRow) {
+    struct {
+        const char* name;
+        float term_x0, term_x1;
+        float above_x0, above_lead;  // the page's line over the entry
+        size_t runs;
+    } cases[] = {
+        {"a term under the page's text", 60, 130, 60, 20, 1},
+        {"a line as wide as a column", 60, 300, 60, 20, 3},
+        {"a note in the margin", 40, 100, 120, 2, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<rect> boxes = {{c.above_x0, 80, 530, 90}};
+        const float top = 90 + c.above_lead;
+        boxes.push_back({c.term_x0, top, c.term_x1, top + 10});
+        for (int k = 0; k < 3; k++)
+            boxes.push_back({330, top + 12 * float(k), 530, top + 10 + 12 * float(k)});
+        const std::vector<column_run> runs = order_reading(boxes);
+        EXPECT_EQ(flat_order(runs), (std::vector<int>{0, 1, 2, 3, 4}));
+        EXPECT_EQ(runs.size(), c.runs);
+    }
+}
+
 // A manual's option tag beside its text, the next heading under the tag
 // and a table set in from the heading under that: the white left of the
 // text and the table parts them from the tag and the heading on one row
