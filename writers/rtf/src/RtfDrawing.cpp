@@ -432,6 +432,12 @@ bool has_ground(const ShapeProps& s) {
     return s.type == 1 || s.type == 2 || s.type == 3 || (s.type == 0 && s.vertices.size() >= 3);
 }
 
+// A white fill behind the text, with no line: it draws nothing on the page
+// but where it covers the drawing's own shapes drawn before it.
+bool white_ground(const ShapeProps& s) {
+    return s.behind && s.filled && !s.line && s.fill_colour == 0xFFFFFF && s.type != 75 && s.type != 202;
+}
+
 // Whether the metafile draws a shape's line: single straight lines,
 // rectangles, ellipses and free-form outlines, upright.
 bool has_stroke(const ShapeProps& s) {
@@ -462,7 +468,12 @@ class Painter {
     }
     void stroke(const ShapeProps& s, long dx, long dy) {
         static const int32_t kStyles[11] = {0, 1, 2, 3, 4, 2, 1, 1, 3, 3, 4};  // by the shape's dashing
-        const int32_t pen[3] = {s.line_dashing >= 0 && s.line_dashing < 11 ? kStyles[s.line_dashing] : 0,
+        const bool known = s.line_dashing > 0 && s.line_dashing < 11;
+        // A straight line's dashes are drawn one by one with a solid pen:
+        // a dashed pen wider than a pixel draws solid (a cut line's dashes
+        // ran together into a rule).
+        const bool dashes = known && s.type == 20;
+        const int32_t pen[3] = {known && !dashes ? kStyles[s.line_dashing] : 0,
                                 static_cast<int32_t>(s.line_width / 635),  // twips
                                 static_cast<int32_t>(s.line_colour & 0xFFFFFF)};
         if (!pen_ || !std::equal(pen, pen + 3, pen_look_)) {
@@ -477,13 +488,44 @@ class Painter {
         }
         select_pen(2);
         select_brush(kEmptyBrush);
-        outline(s, dx, dy, 64);
+        if (dashes)
+            dashed_line(s, dx, dy);
+        else
+            outline(s, dx, dy, 64);
     }
     Metafile m;
 
   private:
     static constexpr int32_t kEmptyBrush = static_cast<int32_t>(0x80000005),
                              kNoPen = static_cast<int32_t>(0x80000008);
+    // A straight line's dashes and gaps, in line widths (at least a point),
+    // by the shape's dashing, as office drawings define them.
+    void dashed_line(const ShapeProps& s, long dx, long dy) {
+        static const std::vector<int> kPatterns[11] = {
+            {},     {3, 1}, {1, 1},       {3, 1, 1, 1}, {3, 1, 1, 1, 1, 1}, {1, 3},
+            {4, 3}, {8, 3}, {4, 3, 1, 3}, {8, 3, 1, 3}, {8, 3, 1, 3, 1, 3}};
+        const std::vector<int>& pattern = kPatterns[s.line_dashing];
+        const double x0 = dx, y0 = dy + (s.flip_v ? s.bottom - s.top : 0);
+        const double x1 = dx + s.right - s.left, y1 = dy + (s.flip_v ? 0 : s.bottom - s.top);
+        const double length = std::hypot(x1 - x0, y1 - y0);
+        const double unit = std::max(20.0, s.line_width / 635.0);
+        if (length <= 0) return;
+        double at = 0;
+        for (size_t k = 0; at < length; k = (k + 1) % pattern.size()) {
+            const double end = std::min(length, at + pattern[k] * unit);
+            if (k % 2 == 0) {
+                const auto px = [&](double t) {
+                    return static_cast<int32_t>(std::lround(x0 + (x1 - x0) * t / length));
+                };
+                const auto py = [&](double t) {
+                    return static_cast<int32_t>(std::lround(y0 + (y1 - y0) * t / length));
+                };
+                m.record(27, {px(at), py(at)});
+                m.record(54, {px(end), py(end)});
+            }
+            at = end;
+        }
+    }
     // The shape's outline; a path is filled or stroked by `paint`.
     void outline(const ShapeProps& s, long dx, long dy, uint32_t paint) {
         const long width = std::max(s.right - s.left, 1L), height = std::max(s.bottom - s.top, 1L);
@@ -698,6 +740,12 @@ long c_rtfwritefilter::rtf_write_graphic(c_object* object) {
         into.bottom = std::max(into.bottom, b.bottom);
         into.right = std::max(into.right, b.right);
     };
+    std::vector<Bounds> drawn_boxes;  // of the shapes drawn so far, white grounds aside
+    const auto over_drawn = [&drawn_boxes](const ShapeProps& s) {
+        return std::any_of(drawn_boxes.begin(), drawn_boxes.end(), [&s](const Bounds& b) {
+            return b.left <= s.right && s.left <= b.right && b.top <= s.bottom && s.top <= b.bottom;
+        });
+    };
     const auto close_group = [&]() {
         const size_t g = open.back().first;
         open.pop_back();
@@ -707,10 +755,11 @@ long c_rtfwritefilter::rtf_write_graphic(c_object* object) {
         const ShapeProps& s = shapes[k];
         // Form controls (kinds 20 to 28) are not drawn. A white fill behind
         // the text draws nothing on the page, but readers that cannot lay a
-        // shape behind the text would let it hide the text.
-        const bool drawing = s.type != -1 && !(s.kind >= 20 && s.kind <= 28) &&
-                             !(s.behind && s.filled && !s.line && s.fill_colour == 0xFFFFFF && s.type != 75 &&
-                               s.type != 202) &&
+        // shape behind the text would let it hide the text; one over what
+        // the drawing drew before it hides that (a cut line under its
+        // caption's ground), and is painted into the drawing's picture.
+        const bool white = white_ground(s);
+        const bool drawing = s.type != -1 && !(s.kind >= 20 && s.kind <= 28) && !(white && !over_drawn(s)) &&
                              !(s.type == 75 && s.picture.empty());
         drawn[k + 1] = drawn[k] + (drawing ? 1 : 0);
         behind[k + 1] = behind[k] + (drawing && s.behind ? 1 : 0);
@@ -720,6 +769,7 @@ long c_rtfwritefilter::rtf_write_graphic(c_object* object) {
         }
         end[k] = k + 1;
         if (drawing) box[k] = {s.top, s.left, s.bottom, s.right, true};
+        if (drawing && !white) drawn_boxes.push_back(box[k]);
         if (!open.empty()) unite(box[open.back().first], box[k]);
         while (!open.empty() && --open.back().second <= 0) {
             end[open.back().first] = k + 1;
@@ -764,7 +814,7 @@ long c_rtfwritefilter::rtf_write_graphic(c_object* object) {
             ++k;
             continue;
         }
-        if (drawn[k + 1] != drawn[k]) {
+        if (drawn[k + 1] != drawn[k] && !white_ground(s)) {
             err = write_shape(s, !closing.empty());
             if (err == 0) err = flush_if_large();
         }
@@ -817,8 +867,11 @@ long c_rtfwritefilter::write_behind_drawing(const std::vector<ShapeProps>& shape
         const ShapeProps& s = shapes[j];
         if (s.type == -1 || drawn[j + 1] == drawn[j]) continue;
         const bool elsewhere = !painted.empty() && !same_place(*painted.front().shape, s);
-        if (s.type == 75 || s.type == 202 || s.apart || elsewhere ||
-            (has_ground(s) && std::min(s.right - s.left, s.bottom - s.top) < 20)) {
+        const bool apart = s.type == 75 || s.type == 202 || s.apart || elsewhere ||
+                           (has_ground(s) && std::min(s.right - s.left, s.bottom - s.top) < 20);
+        // A white ground only ever lies in the picture, over what it hides.
+        if (white_ground(s) && (apart || !has_ground(s))) continue;
+        if (apart) {
             alone.push_back(&s);
         } else if ((s.filled && !has_ground(s)) || !(s.filled || stroked(s))) {
             lines.push_back(s);
@@ -833,7 +886,7 @@ long c_rtfwritefilter::write_behind_drawing(const std::vector<ShapeProps>& shape
     // A drawing of a shape or two is written as its shapes, as they stand.
     if (painted.size() < 2) {
         for (size_t j = group + 1; j < end; ++j) {
-            if (shapes[j].type == -1 || drawn[j + 1] == drawn[j]) continue;
+            if (shapes[j].type == -1 || drawn[j + 1] == drawn[j] || white_ground(shapes[j])) continue;
             if (long err = write_shape(shapes[j], false)) return err;
         }
         return flush_if_large();

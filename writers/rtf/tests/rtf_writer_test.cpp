@@ -2030,6 +2030,73 @@ TEST_F(RtfWriterTest, ADrawingBehindTheTextIsOnePictureAndAGroup) {
                  Prop("posrelv", 0) + Prop("fBehindDocument", 1) + members + "}}");
 }
 
+// A white ground behind the text over a line of its drawing, as a cut
+// line's caption stands on one: it is painted into the drawing's picture
+// after the line, so that it hides it under the caption; one over nothing
+// the drawing drew stays unwritten, as it would hide the text where readers
+// lay it before the text. A dashed line in the picture is drawn dash by
+// dash: a dashed pen wider than a pixel draws solid.
+struct WhiteGroundCase {
+    const char* name;
+    long left;       // the ground's, in points; the line runs from 50 to 250
+    int16_t dashed;  // the line's pen style
+    bool picture;    // the line and the ground are one picture
+    long strokes;    // line-to records in the picture
+};
+
+void PrintTo(const WhiteGroundCase& c, std::ostream* os) { *os << c.name; }
+
+class RtfWhiteGroundTest : public RtfBench, public ::testing::WithParamInterface<WhiteGroundCase> {};
+
+TEST_P(RtfWhiteGroundTest, AWhiteGroundHidesOnlyWhatTheDrawingDrewUnderIt) {
+    const WhiteGroundCase& c = GetParam();
+    const nuvik::pci_property behind = {nuvik::pci_tag::kWrap, 1, {0, 0, nuvik::pci_wrap::kBehindText, 0}};
+    std::vector<uint8_t> shapes;
+    nuvik::pci_begin(shapes);
+    nuvik::pci_append_shape(shapes, nuvik::pci_shape(nuvik::pci_kind::kGroup, 100, 50, 110, 400, 2), {});
+    afs_pci_pen pen{};
+    pen.width = nuvik::pci_pen_width(1);
+    pen.colour = nuvik::pci_rgb(0x555555);
+    pen.style = c.dashed;
+    nuvik::pci_append_shape(shapes, nuvik::pci_shape(nuvik::pci_kind::kLine, 105, 50, 105, 250),
+                            {behind, {nuvik::pci_tag::kPen, 1, nuvik::pci_record_bytes(pen)}});
+    nuvik::pci_append_shape(shapes, nuvik::pci_shape(nuvik::pci_kind::kRect, 100, c.left, 110, c.left + 100),
+                            {behind, testkit::fill(0xFFFFFF)});
+    int font = builder.add_font("Times", 20);
+    builder.add_page()
+        .add_paragraph()
+        .add_run("a", font, 12)
+        .add_graphic(std::string(shapes.begin(), shapes.end()), 100, 50, 10, 350);
+    ASSERT_EQ(Write(), 0);
+    const std::string body = Body();
+    uint32_t brush = 0;
+    const std::vector<uint32_t> records = MetafileRecords(body, &brush);
+    // No white shape of its own, whatever becomes of the ground.
+    EXPECT_EQ(body.find("{\\sp{\\sn fillColor}{\\sv 16777215}}{\\sp{\\sn fFilled}{\\sv 1}}"),
+              std::string::npos)
+        << body;
+    if (!c.picture) {
+        EXPECT_TRUE(records.empty()) << body;
+        ExpectInBody("{\\sp{\\sn shapeType}{\\sv 20}}");
+        return;
+    }
+    const auto line = std::find(records.begin(), records.end(), 54u),
+               fill = std::find(records.begin(), records.end(), 43u);
+    ASSERT_NE(line, records.end()) << body;
+    ASSERT_NE(fill, records.end()) << body;
+    EXPECT_LT(line, fill);
+    EXPECT_EQ(std::count(records.begin(), records.end(), 54u), c.strokes);
+    EXPECT_EQ(brush, 0xFFFFFFu);
+    EXPECT_EQ(body.find("{\\sp{\\sn shapeType}{\\sv 20}}"), std::string::npos) << body;
+}
+
+INSTANTIATE_TEST_SUITE_P(Grounds, RtfWhiteGroundTest,
+                         ::testing::Values(WhiteGroundCase{"OverTheLine", 100, 0, true, 1},
+                                           // 200 points of 3-point dashes a point apart
+                                           WhiteGroundCase{"OverADashedLine", 100, 11, true, 50},
+                                           WhiteGroundCase{"BesideTheLine", 280, 0, false, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace rtf_test
 
