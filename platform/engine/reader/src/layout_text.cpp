@@ -264,6 +264,9 @@ constexpr float kHeadApartLines = 1.0f;
 // A band closer to the body than that may still be a running head where
 // its size is at most this many times that of the body's line nearest it.
 constexpr float kCloseHeadSize = 1.1f;
+// Nor is one no further over the body's first line than this share of its
+// height, of that line's size within this share: the lines run on.
+constexpr float kRunOnWhite = 0.5f, kRunOnSize = 0.05f;
 constexpr float kPageGround = 0.9f;  // share of the page's width and height a page's ground covers
 // The last lines of columns side by side over a foot end within this many
 // of the foot's heights over it.
@@ -6462,6 +6465,7 @@ std::vector<text_line> take_page_heads(std::vector<text_line>& lines, const std:
         // one head stand over a body that runs across the white between
         // them; the first lines of columns side by side do not.
         float white = 1e9f, next_size = 0;  // (the size of the body's line nearest)
+        rect next_box;                      // (and its box)
         std::vector<char> bridged(band.size(), 0);
         bridged[0] = 1;
         // A ground that ends right next to the band, no taller than a few
@@ -6527,6 +6531,7 @@ std::vector<text_line> take_page_heads(std::vector<text_line>& lines, const std:
             if (!parted && (top ? l.y0 - box.y1 : box.y0 - l.y1) < white) {
                 white = top ? l.y0 - box.y1 : box.y0 - l.y1;
                 next_size = lines[i].size();
+                next_box = l;
             }
             for (size_t k = 1; k < band.size(); k++)
                 bridged[k] = bridged[k] || (l.x0 < lines[band[k]].box.x0 && l.x1 > lines[band[k - 1]].box.x1);
@@ -6575,7 +6580,15 @@ std::vector<text_line> take_page_heads(std::vector<text_line>& lines, const std:
             // (A heading set close over its text is larger than that text.)
             float size = 0;
             for (size_t i : band) size = std::max(size, lines[i].size());
-            if (close && white > 0 && size <= kCloseHeadSize * next_size)
+            // A lone line over the body's first line at that line's size
+            // and left edge, no further from it than lines of one
+            // paragraph stand, is that paragraph's first line (a last
+            // page's two lines of small print): a head tight over the
+            // text leaves more white than its leading.
+            const bool runs_on = band.size() == 1 && white <= kRunOnWhite * box.height() &&
+                                 std::fabs(size - next_size) <= kRunOnSize * next_size &&
+                                 std::fabs(box.x0 - next_box.x0) <= kHeadDrift;
+            if (close && white > 0 && size <= kCloseHeadSize * next_size && !runs_on)
                 for (size_t i : band) close->push_back(lines[i].box);
             continue;
         }

@@ -6480,6 +6480,38 @@ TEST(TakePageHeads, WhichEdgeLinesAreTaken) {
     }
 }
 
+// An edge band close over the body is still told as a head set tight over
+// the text, whose lines then do not set the body's measure; a lone line
+// standing over the body's first line as a paragraph's lines stand, at its
+// size and left edge, is no head: it is that paragraph's first line (a
+// statement's last page, two lines of small print, narrowed to the short
+// second line's measure and squeezed to 87% to fit it).
+TEST(TakePageHeads, WhichBandsCloseOverTheBodyAreHeads) {
+    struct case_t {
+        const char* name;
+        std::vector<text_line> edge;
+        size_t close;
+    };
+    const std::vector<case_t> cases = {
+        {"a paragraph's first line over its second",
+         {make_line(U"a body line that runs across the whole width of the page", 72, 78)},
+         0},
+        {"a head over the body, further than its leading", {make_line(U"Annual report", 72, 74)}, 1},
+        {"a smaller head tight over the body", {make_line(U"Annual report 2026", 72, 79, 8)}, 1},
+        {"a head in pieces", {make_line(U"Annual report", 72, 78), make_line(U"page 3", 500, 78)}, 2},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<text_line> lines = c.edge;
+        for (int k = 0; k < 4; k++)
+            lines.push_back(
+                make_line(U"a body line that runs across the whole width of the page", 72, 90 + 12.0f * k));
+        std::vector<rect> close;
+        EXPECT_TRUE(take_page_heads(lines, {}, 612, 792, &close).empty());
+        EXPECT_EQ(close.size(), c.close);
+    }
+}
+
 // A browser's print of a reference page, three pages: its date and title
 // over each page, 5 points over the body, and the page's address and
 // number under each, closer under the body than a line's height. The
