@@ -2447,6 +2447,7 @@ void build_page(const rd_page& p, int number, font_table& fonts, page_model& pag
     // at the head of the next column.
     if (!page.notes.empty()) join_across_columns(page);
     lift_column_heads(page);
+    join_under_side_tables(page);
     settle_margin_notes(page);
     float_raised_pictures(page);
     add_line_numbers(page, std::move(line_numbers));
@@ -3177,6 +3178,58 @@ long with_file(const std::string& path, const read_request& request, document_mo
 }
 
 }  // namespace
+
+// Text set under a table that floats beside the text, in the table's own
+// column and within a line or so of its foot, with text beside it too (a
+// bill's tariff note under its charges, beside the notes under its usage
+// chart), goes on in the table as a row across it: in the flow it would
+// follow the text beside, lines lower than the page set it.
+void join_under_side_tables(page_model& page) {
+    constexpr float kUnderLines = 1.5f;  // line sizes of white over it, at most
+    constexpr float kSlack = 2.0f;       // points it may reach past the table's sides
+    for (table& t : page.tables) {
+        if (t.cols() < 1 || t.rows() < 1 || !table_beside_text(page, t)) continue;
+        for (bool joined = true; joined;) {
+            joined = false;
+            for (size_t k = 0; k < page.flow.size() && !joined; k++) {
+                const flow_item& f = page.flow[k];
+                if (f.kind != flow_kind::paragraph || f.index < 0 ||
+                    size_t(f.index) >= page.paragraphs.size())
+                    continue;
+                paragraph& p = page.paragraphs[size_t(f.index)];
+                if (p.lines.empty() || p.box.x0 < t.box.x0 - kSlack || p.box.x1 > t.box.x1 + kSlack) continue;
+                const float gap = p.box.y0 - t.box.y1;
+                if (gap < -kSlack || gap > kUnderLines * std::max(1.0f, p.lines[0].size())) continue;
+                if (std::any_of(p.lines.begin(), p.lines.end(),
+                                [](const text_line& l) { return !l.horizontal; }) ||
+                    std::any_of(page.notes.begin(), page.notes.end(),
+                                [&](const note& n) { return n.marks(f.index); }))
+                    continue;
+                // Text beside it, in another column: else the flow sets it
+                // under the table as it stands.
+                bool beside = false;
+                for (const paragraph& q : page.paragraphs)
+                    for (const text_line& l : q.lines)
+                        beside = beside || (&q != &p && l.horizontal &&
+                                            (l.box.x1 <= t.box.x0 || l.box.x0 >= t.box.x1) &&
+                                            std::min(l.box.y1, p.box.y1) - std::max(l.box.y0, p.box.y0) > 0);
+                if (!beside) continue;
+                table_cell cell;
+                cell.row = t.rows();
+                cell.col = 0;
+                cell.col_span = t.cols();
+                cell.box = {t.box.x0, t.box.y1, t.box.x1, std::max(t.box.y1, p.box.y1 + kSlack)};
+                cell.paragraphs = cell_paragraphs(cell, p.lines);
+                t.row_y.push_back(cell.box.y1);
+                t.box.y1 = cell.box.y1;
+                t.cells.push_back(std::move(cell));
+                p = paragraph();
+                page.flow.erase(page.flow.begin() + long(k));
+                joined = true;
+            }
+        }
+    }
+}
 
 long read_document(const std::string& path, const read_request& request, document_model& out,
                    std::string* message) {

@@ -1494,6 +1494,70 @@ TEST(TableBesideText, ATableOnTheRowsOfAnotherBesideItFloats) {
     }
 }
 
+// A bill's charges table at the right, beside the notes under its usage
+// chart, and its tariff note under it in its column: the note goes on in
+// the table as a row across it (in the flow it followed the notes beside,
+// lines lower than the page set it). Text that reaches past the table's
+// side, stands well under it or has nothing beside it stays in the flow.
+TEST(JoinUnderSideTables, TextUnderATableBesideTheTextIsItsLastRow) {
+    struct tcase {
+        const char* name;
+        float x1, baseline, beside_to;  // the note's right end and first baseline; the text beside's foot
+        bool joined;
+    };
+    const tcase cases[] = {
+        {"under it, text beside", 540, 218, 260, true},
+        {"past its side", 580, 218, 260, false},
+        {"well under it", 540, 250, 290, false},
+        {"nothing beside", 540, 218, 200, false},
+    };
+    for (const tcase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto para = [](std::vector<text_line> lines) {
+            paragraph p;
+            p.lines = std::move(lines);
+            p.box = p.lines[0].box;
+            for (const text_line& l : p.lines) p.box.add(l.box);
+            return p;
+        };
+        std::vector<text_line> left;
+        for (float y = 110; y <= c.beside_to; y += 12) left.push_back(make_line(U"the chart's notes", 50, y));
+        std::vector<text_line> under;
+        for (float y = c.baseline; y < c.baseline + 30; y += 12) {
+            under.push_back(make_line(U"the tariff note", 300, y));
+            under.back().box.x1 = c.x1;
+        }
+        page_model page = page_of({para(left), para(under)});
+        table t;
+        t.box = {300, 100, 550, 200};
+        t.col_x = {300, 450, 550};
+        t.row_y = {100, 150, 200};
+        for (int r = 0; r < 2; r++)
+            for (int k = 0; k < 2; k++) {
+                table_cell cell;
+                cell.row = r;
+                cell.col = k;
+                cell.box = {t.col_x[size_t(k)], t.row_y[size_t(r)], t.col_x[size_t(k) + 1],
+                            t.row_y[size_t(r) + 1]};
+                t.cells.push_back(cell);
+            }
+        page.flow.insert(page.flow.begin() + 1, {flow_kind::table, 0, 0});
+        page.tables.push_back(t);
+        join_under_side_tables(page);
+        const table& out = page.tables[0];
+        EXPECT_EQ(out.rows(), c.joined ? 3 : 2);
+        EXPECT_EQ(page.flow.size(), c.joined ? 2u : 3u);
+        if (!c.joined) continue;
+        const table_cell& last = out.cells.back();
+        EXPECT_EQ(last.row, 2);
+        EXPECT_EQ(last.col_span, 2);
+        ASSERT_EQ(last.paragraphs.size(), 1u);
+        EXPECT_EQ(last.paragraphs[0].lines.size(), 3u);
+        EXPECT_FLOAT_EQ(out.box.y1, out.row_y.back());
+        EXPECT_GE(out.box.y1, c.baseline + 24);
+    }
+}
+
 // A table whose cell's text wraps on the page may wrap a line more in the
 // output, and the space under it gives that line's growth back; but not
 // where the cell has room under its text for the line (a forum's post

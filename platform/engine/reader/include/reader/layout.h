@@ -596,6 +596,9 @@ const rect* figure_over(const page_model& page, const rect& box, float pitch);
 // place in the output and takes no room in the flow: set in it, it parted
 // those lines and stood under them.
 bool table_beside_text(const page_model& page, const table& t);
+// Text under such a table, in its column and close under its foot, with
+// text beside it, goes on in the table as a row across it.
+void join_under_side_tables(page_model& page);
 
 struct placement {
     float space_before = 0;
