@@ -350,8 +350,10 @@ class feeder {
                           float text_at);
     // Where a list item's text stands for its label's tab (0 for none):
     // a hanging item's indent, or a stop added to `ps` where an item that
-    // wraps under its label sets its text apart.
-    float label_text_at(const paragraph& p, const list_item& item, bool in_cell, ParagraphStyle& ps);
+    // wraps under its label sets its text apart (or sets it anywhere after
+    // the label, in a level whose labels a tab follows: `level_tab`).
+    float label_text_at(const paragraph& p, const list_item& item, bool in_cell, ParagraphStyle& ps,
+                        bool level_tab);
     // The edge tab stops count from: a cell's or a zone's column, else the margin.
     float tab_origin(const paragraph& p, bool in_cell) const;
     // The sign a list label carries for `c` in the script: `c` itself, or
@@ -554,6 +556,7 @@ class feeder {
     picture_files files_;
     size_t counter_ = 0;
     built_list carried_list_;                    // the list the page before ended with
+    std::map<long, uint32_t> tab_levels_;        // by list id, the levels whose labels a tab follows
     int64_t link_ids_ = 0, text_box_count_ = 0;  // text boxes' chains and areas so far
     // The column layout of the body so far; set sections wait for the
     // first paragraph.

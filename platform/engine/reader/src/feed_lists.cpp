@@ -152,8 +152,18 @@ std::vector<feeder::built_list> feeder::lists_for(const std::vector<paragraph>& 
         // wrap under its label has no stop of its own, and a tab would jump
         // to the next default stop: a space follows its label instead. A
         // level of both (a question of one line, the next one hanging) keeps
-        // the hanging items' text at their indent.
-        const bool hangs = paragraphs[i].first_indent < 0;
+        // the hanging items' text at their indent. An item that hangs but
+        // sets its text a space after its label, short of its indent (a
+        // worksheet's wrapped question among one-line ones), is no such
+        // item: a tab would take the level's one-line items to a default
+        // stop far past where the page sets their text.
+        const paragraph& p = paragraphs[i];
+        bool hangs = p.first_indent < 0;
+        if (hangs && !p.lines.empty() && it.label_glyphs > 0 && it.label_glyphs < p.lines[0].glyphs.size()) {
+            const std::vector<glyph>& g = p.lines[0].glyphs;
+            hangs = std::fabs(g[it.label_glyphs].box.x0 - (p.column.x0 + p.left_indent)) <=
+                    kLabelTabRoom * std::max(kLeastLabelSize, g[0].size);
+        }
         if (size_t(it.level) < lv.size()) {
             if (hangs) lv[size_t(it.level)].follow = 0;
             continue;
@@ -175,8 +185,13 @@ std::vector<feeder::built_list> feeder::lists_for(const std::vector<paragraph>& 
         b.format = lv.empty() ? 0 : lv[0].format;
         if (int(k) == goes_on && carried.id > 0 && b.levels <= carried.levels && b.format == carried.format)
             b = carried;
-        else if (!lv.empty())
+        else if (!lv.empty()) {
+            uint32_t tabs = 0;
+            for (size_t l = 0; l < lv.size() && l < 32; l++)
+                if (lv[l].follow == 0) tabs |= 1u << l;
             b.id = b_.add_list(std::move(lv));
+            tab_levels_[b.id] = tabs;
+        }
         out.push_back(b);
     }
     return out;

@@ -731,7 +731,8 @@ void feeder::keep_one_line(const paragraph& p, const std::vector<glyph>& glyphs,
     if (need > room) ps.right = std::max(0.0, ps.right - double(need - room + spare));
 }
 
-float feeder::label_text_at(const paragraph& p, const list_item& item, bool in_cell, ParagraphStyle& ps) {
+float feeder::label_text_at(const paragraph& p, const list_item& item, bool in_cell, ParagraphStyle& ps,
+                            bool level_tab) {
     if (p.first_indent < 0) return p.column.x0 + p.left_indent;
     // An item whose lines wrap back under its label, its text set off from
     // the label by white a tab's width (a transcript's "A." before an
@@ -742,7 +743,10 @@ float feeder::label_text_at(const paragraph& p, const list_item& item, bool in_c
     const size_t n = item.label_glyphs;
     if (n >= g.size() || item.label.size() > n) return 0;
     const float x = g[n].box.x0, size = std::max(1.0f, g[0].size);
-    if (x - g[item.label.size() - 1].box.x1 < kLabelGapTabEm * size) return 0;
+    // In a level whose labels a tab follows (a worksheet's one-line
+    // questions beside one whose text hangs), the tab would run to a
+    // default stop past the text the page sets a space after the label.
+    if (!level_tab && x - g[item.label.size() - 1].box.x1 < kLabelGapTabEm * size) return 0;
     const long pos = std::lround(x - tab_origin(p, in_cell));
     if (pos <= 0 || pos > 32000) return 0;
     ps.tabs.push_back(int32_t((uint32_t(pos) << 16) | uint32_t(kLeftTab)));
@@ -776,7 +780,10 @@ void feeder::text_paragraph(Area& area, const paragraph& p, bool in_cell,
     bool mark_in_label = false;
     for (const note* n : notes) mark_in_label = mark_in_label || (item && n->mark_begin < item->label_glyphs);
     const bool labelled = item && list_id > 0 && !mark_in_label;
-    const float text_at = labelled ? label_text_at(p, *item, in_cell, ps) : 0.0f;
+    auto tabs = labelled ? tab_levels_.find(list_id) : tab_levels_.end();
+    const bool level_tab = tabs != tab_levels_.end() && item->level >= 0 && item->level < 32 &&
+                           (tabs->second >> item->level & 1u) != 0;
+    const float text_at = labelled ? label_text_at(p, *item, in_cell, ps, level_tab) : 0.0f;
     Paragraph& para = area.add_paragraph(ps);
     open_section(para);
     size_t label = labelled ? list_label_run(para, glyphs, *item, list_id, text_at) : 0;

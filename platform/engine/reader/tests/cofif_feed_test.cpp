@@ -714,6 +714,16 @@ TEST(BuildCofif, ListItemsCarryTheirLabelsAndLevels) {
     later.first_indent = -18;
     dump = dump_of(one_page({f}, {para(U"1. first", 0, 72, 160), later}));
     EXPECT_NE(dump.find("list 1 level 0 format 0 follow 0"), std::string::npos) << dump;
+    // ...and the item that does not hang has its tab reach a stop where its
+    // text stands, short of the default stop.
+    EXPECT_NE(dump.find(": \"1.\\x09first"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("tabs 18/"), std::string::npos) << dump;
+    // But not where the later item's text stands a space after its label,
+    // short of its indent: the one-line item's tab would jump past its text.
+    later.left_indent = 24;
+    later.first_indent = -24;
+    dump = dump_of(one_page({f}, {para(U"1. first", 0, 72, 160), later}));
+    EXPECT_NE(dump.find("list 1 level 0 format 0 follow 1"), std::string::npos) << dump;
     // A label as wide as the hang keeps its space: a tab would jump past it.
     hanging.left_indent = 13;
     hanging.first_indent = -13;
