@@ -2074,16 +2074,35 @@ std::vector<table> tables_from_hrules(const std::vector<segment>& rules, const s
             // in two of its rows: the white of one row whose cells wrap,
             // ruled off under it, parts the words of a name or a date as
             // much as it parts the cells.)
+            size_t kept_as_many = same.size();  // the nearer table taken for its columns, as many as t's
             for (size_t f = k; f-- > 0;) {
                 table nearer;
                 if (table_between(h, i, same[f], lines, boxed, nearer, marks) &&
                     columns_held_twice(nearer, lines) &&
                     (nearer.col_x.size() > t.col_x.size() ||
                      (nearer.col_x.size() == t.col_x.size() && !keeps_columns(nearer, t, lines)))) {
+                    kept_as_many = nearer.col_x.size() == t.col_x.size() ? f : same.size();
                     t = std::move(nearer);
                     j = same[f];
                 }
             }
+            // The rows under that table down to a farther rule that keep its
+            // columns are its own: the farther table lost them only to a
+            // line under its last rule (a heading ruled under, next after a
+            // schedule's rows), whose words cross the bounds; its bounds
+            // match the table's over a few rows less closely than over all
+            // of them, so the table would stop rows short of its end.
+            if (kept_as_many < same.size())
+                for (size_t g = k; g-- > kept_as_many + 1;) {
+                    table longer;
+                    if (!leaves_box(h[i].y0, h[same[g]].y0) && !cut_across(h[i].y0, h[same[g]].y0) &&
+                        table_between(h, i, same[g], lines, boxed, longer, marks) &&
+                        longer.col_x.size() == t.col_x.size() && keeps_columns(t, longer, lines)) {
+                        t = std::move(longer);
+                        j = same[g];
+                        break;
+                    }
+                }
             bool overlaps_found = false;
             for (const table& o : taken)
                 if (std::min(o.box.y1, t.box.y1) > std::max(o.box.y0, t.box.y0) &&

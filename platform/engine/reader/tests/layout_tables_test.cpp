@@ -5388,3 +5388,32 @@ TEST(FindTables, AStavesLinesMakeNoRows) {
         EXPECT_EQ(staff, 15u);
     }
 }
+
+// A schedule ruled under every row, a heading ruled under of the same
+// width next under it: the heading's words cross the columns, so the
+// table ends at the rule over it. It ends there and not rows higher up
+// where the first rows' columns, parted by wider white, stand a little
+// apart from those of all the rows (the table was cut in two, its second
+// part taking a row of the first as its heads).
+TEST(TablesFromHrules, ARuledHeadingUnderTheRowsEndsTheTableAtItsRule) {
+    std::vector<segment> rules;
+    for (int r = 0; r <= 9; r++)
+        rules.push_back({50, 100 + 15 * float(r), 400, 100 + 15 * float(r), 0.5f, 0});
+    rules.push_back({50, 270, 400, 270, 1.5f, 0});
+    std::vector<text_line> lines;
+    for (int r = 0; r < 9; r++) {
+        const float base = 111 + 15 * float(r);
+        const bool late = r >= 4;  // later rows: a short topic, their readings set further left
+        lines.push_back(make_line(U"6", 55, base));
+        lines.push_back(make_line(U"Oct 7", 80, base));
+        lines.push_back(make_line(late ? U"Oil" : U"Forests and rivers", 120, base));
+        lines.push_back(make_line(U"Radkau", late ? 232 : 250, base));
+        lines.push_back(make_line(U"Paper", 320, base));
+    }
+    lines.push_back(make_line(U"Course Policies and Rules", 55, 265, 12));
+    const std::vector<table> tables = tables_from_hrules(rules, lines, {}, 800);
+    ASSERT_EQ(tables.size(), 1u);
+    EXPECT_EQ(tables[0].box.y0, 100.0f);
+    EXPECT_EQ(tables[0].box.y1, 235.0f);
+    EXPECT_EQ(tables[0].rows(), 9);
+}
