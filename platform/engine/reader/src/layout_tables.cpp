@@ -119,6 +119,10 @@ std::vector<segment> paired_doubles(std::vector<segment> rules) {
     // The white between them is at most this many points, or twice their
     // width: wider, they are two boxes' sides a gutter apart.
     constexpr float most_white = 1.5f;
+    // ... and at least this many: less shows as none (the sides of two
+    // cells side by side, each drawn by its own cell a hair apart, are one
+    // heavier line).
+    constexpr float least_white = 0.25f;
     auto pos = [](const segment& s) { return s.horizontal() ? s.y0 : s.x0; };
     auto lo = [](const segment& s) { return s.horizontal() ? s.x0 : s.y0; };
     auto hi = [](const segment& s) { return s.horizontal() ? s.x1 : s.y1; };
@@ -137,9 +141,9 @@ std::vector<segment> paired_doubles(std::vector<segment> rules) {
             // Lines that touch are one heavier line; the inner line of a
             // framed double may stop short by the gap at each corner.
             const float white = apart - (a.width + b.width) / 2;
-            if (gone[j] || white <= 0 || white > std::max(most_white, 2 * std::max(a.width, b.width)) ||
-                a.rgb != b.rgb || std::fabs(lo(a) - lo(b)) > k_tol + apart ||
-                std::fabs(hi(a) - hi(b)) > k_tol + apart)
+            if (gone[j] || white < least_white ||
+                white > std::max(most_white, 2 * std::max(a.width, b.width)) || a.rgb != b.rgb ||
+                std::fabs(lo(a) - lo(b)) > k_tol + apart || std::fabs(hi(a) - hi(b)) > k_tol + apart)
                 continue;
             const float mid = pos(a) + apart / 2, from = std::min(lo(a), lo(b)), to = std::max(hi(a), hi(b));
             a = a.horizontal() ? segment{from, mid, to, mid, std::max(a.width, b.width), a.rgb, true}

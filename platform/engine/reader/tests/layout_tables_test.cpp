@@ -2236,9 +2236,10 @@ TEST(FindTables, LetterBoxesHoldingOnlyBlanksStayADrawing) {
 // A ruled sheet of figures, the rule over its total row drawn as the case
 // has it: two thin lines a point and a half apart are one double rule on
 // the row bound, as are the two lines of a side drawn double, the inner
-// one ending at the rules across; a single rule, two lines touching (a
-// heavier rule), two rules a row or a gutter apart and two lines of two
-// colours stay single.
+// one ending at the rules across; a single rule, two lines touching or
+// all but touching (a heavier rule; two cells' sides, each drawn by its
+// cell), two rules a row or a gutter apart and two lines of two colours
+// stay single.
 TEST(FindTables, TwoLinesCloseTogetherAreOneDoubleRule) {
     struct case_t {
         const char* name;
@@ -2253,6 +2254,10 @@ TEST(FindTables, TwoLinesCloseTogetherAreOneDoubleRule) {
         {"double", "100 640.75 m 400 640.75 l S\n100 639.25 m 400 639.25 l S\n", single_left, 4, true, false},
         {"touching", "1 w 100 640.4 m 400 640.4 l S\n100 639.6 m 400 639.6 l S\n0.5 w\n", single_left, 4,
          false, false},
+        {"all but touching", "1.2 w 100 640.625 m 400 640.625 l S\n100 639.375 m 400 639.375 l S\n0.5 w\n",
+         single_left, 4, false, false},
+        {"a side all but touching", "100 640 m 400 640 l S\n",
+         "1.2 w 99.375 700 m 99.375 620 l S\n100.625 700 m 100.625 620 l S\n0.5 w\n", 4, false, false},
         {"a row apart", "100 640 m 400 640 l S\n100 634 m 400 634 l S\n", single_left, 5, false, false},
         {"a gutter apart", "100 640 m 400 640 l S\n100 637 m 400 637 l S\n", single_left, -1, false, false},
         {"in two colours", "100 640.75 m 400 640.75 l S\n1 0 0 RG 100 639.25 m 400 639.25 l S\n0 0 0 RG\n",
