@@ -146,6 +146,14 @@ std::vector<std::vector<feeder::floating_graphic>> feeder::apart_boxes(const pag
             for (size_t k = first; k < plan.size(); k++) {
                 // Kept on the page: a turned box's room may reach past its edge.
                 rect& b = plan[k].box;
+                // One centred on its upside-down line is cut alike at both
+                // ends, so that it stays centred on it.
+                if (plan[k].rotation == 180 && plan[k].paragraphs.size() == 1 &&
+                    plan[k].paragraphs[0].alignment == align::centre) {
+                    const float cut = std::max({0.0f, -b.x0, page.width > 0 ? b.x1 - page.width : 0.0f});
+                    b.x0 += cut;
+                    b.x1 -= cut;
+                }
                 b.x0 = std::max(0.0f, b.x0);
                 b.y0 = std::max(0.0f, b.y0);
                 if (page.width > 0) b.x1 = std::max(b.x0 + 1, std::min(b.x1, page.width));

@@ -947,6 +947,23 @@ text_box_plan box_of(const paragraph& p) {
     for (const text_line& l : p.lines) size = std::max(size, l.size());
     const float length = turn == 90 || turn == 270 ? p.box.height() : p.box.width();
     grow(tb.box, turn, turn != 0 && p.lines.size() == 1 ? kTurnedRoom * length : 0, kApartRoom * size);
+    if (turn == 180 && p.lines.size() == 1) {
+        // A line upside down (a puzzle's answers at the foot) stands
+        // centred in a box about its middle, as a slanted one does, its
+        // room to spare at both ends: shown turned, or upright by a
+        // program that cannot turn a box's text, it stands where it
+        // stood (upright, the room all past its end set it that far left).
+        const float half = tb.box.width() / 2;
+        tb.box.x0 = p.box.cx() - half;
+        tb.box.x1 = p.box.cx() + half;
+        tb.rotation = 180;
+        paragraph q = boxed(p, p.box);
+        q.left_indent = q.first_indent = q.right_indent = 0;
+        q.alignment = align::centre;
+        q.column = tb.box;
+        tb.paragraphs.push_back(std::move(q));
+        return tb;
+    }
     // The room its face may take stops short of where the source's lines
     // would have taken up the next line's first word (a note in a margin
     // box, wrapped to the box): a box as wide would set the word on the

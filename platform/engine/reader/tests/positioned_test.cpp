@@ -1361,6 +1361,14 @@ TEST(TurnedText, BoxesCarryTheirTurnAndKeepTheirHead) {
     ASSERT_LE(data + t.offset + t.length, c.data() + c.size());
     std::memcpy(&degrees, data + t.offset + 8, 2);
     EXPECT_EQ(degrees, 180);
+    // A single upside-down line's box is centred on it, its text centred:
+    // shown upright by a program that cannot turn it, it stays in place.
+    const paragraph one = turned_paragraph({turned_line(U"over", 180, 300, 400)});
+    ASSERT_EQ(upside_down.paragraphs.size(), 1u);
+    EXPECT_NEAR(upside_down.box.cx(), one.box.cx(), 0.01f);
+    EXPECT_GE(upside_down.box.width(), 2 * one.box.width());
+    EXPECT_EQ(upside_down.paragraphs[0].alignment, align::centre);
+    EXPECT_FLOAT_EQ(upside_down.paragraphs[0].left_indent, 0);
 }
 
 // A page's turned lines, each a paragraph of its own listed across the
