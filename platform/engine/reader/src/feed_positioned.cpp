@@ -492,6 +492,8 @@ std::vector<int> set_apart(const page_model& page) {
     // running text over it (longer, wider, or reaching out of it) is a
     // frame around the text, and all its text flows.
     std::vector<std::vector<int>> held(holders.size()), over(holders.size()), badges(holders.size());
+    // The wide titles each holds in its head or foot band.
+    std::vector<std::vector<int>> headed(holders.size());
     // Labels just outside each holder, under it or beside it, and how many
     // each side holds: a chart's axis labels once the labels on and around
     // it prove it a chart.
@@ -583,6 +585,8 @@ std::vector<int> set_apart(const page_model& page) {
                 badges[h].push_back(f.index);
             else if (!title)
                 framed[h] = 1;
+            else
+                headed[h].push_back(f.index);
             if (p.lines.size() > 1 && p.box.width() > kApartWidth * r.width()) (title ? titles : prose)[h]++;
         }
     }
@@ -724,19 +728,48 @@ std::vector<int> set_apart(const page_model& page) {
             p.box.x1 <= r.x1 + kApartSlack && flow_lines_beside(p.box, caption) > 0)
             taken[size_t(caption)] = 1;
     }
-    size_t flowing = 0;
-    for (const flow_item& f : page.flow) {
-        if (f.kind != flow_kind::paragraph || f.index < 0 || size_t(f.index) >= taken.size() ||
-            page.paragraphs[size_t(f.index)].lines.empty())
-            continue;
-        if (taken[size_t(f.index)] && !kept[size_t(f.index)])
-            out.push_back(f.index);
-        else
-            flowing++;
+    auto collect = [&] {
+        std::vector<int> set;
+        size_t flowing = 0;
+        for (const flow_item& f : page.flow) {
+            if (f.kind != flow_kind::paragraph || f.index < 0 || size_t(f.index) >= taken.size() ||
+                page.paragraphs[size_t(f.index)].lines.empty())
+                continue;
+            if (taken[size_t(f.index)] && !kept[size_t(f.index)])
+                set.push_back(f.index);
+            else
+                flowing++;
+        }
+        // A page of nothing but such text has no flow to stand apart from.
+        if (flowing == 0) set.clear();
+        return set;
+    };
+    out = collect();
+    // A chart's title with text of the flow beside it (a puzzle page's
+    // panels side by side, each its heading and a line or two over its
+    // figure): in the flow it would come after the text beside it, under
+    // the figure that text goes with. It stays at its place over its chart.
+    // Not one in a zone of columns, whose column sets it over its chart.
+    std::vector<int> titled;
+    for (size_t h = 0; h < holders.size(); h++) {
+        if (!chart[h] || framed[h]) continue;
+        for (int i : headed[h])
+            if (!noted[size_t(i)] && !kept[size_t(i)] && !taken[size_t(i)] &&
+                flow_lines_beside(page.paragraphs[size_t(i)].box, i) > 0)
+                titled.push_back(i);
     }
-    // A page of nothing but such text has no flow to stand apart from.
-    if (flowing == 0) out.clear();
-    return out;
+    if (titled.empty() || out.empty()) return out;
+    // (The zones as the page flows without what stands apart.)
+    const page_model lean = without_apart(page, out);
+    const std::vector<page_columns> zones = column_zones(lean);
+    for (size_t k = 0; k < lean.flow.size(); k++) {
+        const flow_item& f = lean.flow[k];
+        if (f.kind != flow_kind::paragraph || !std::count(titled.begin(), titled.end(), f.index)) continue;
+        const bool zoned =
+            std::any_of(zones.begin(), zones.end(), [k](const page_columns& z) { return z.holds(k); });
+        if (!zoned) taken[size_t(f.index)] = 1;
+    }
+    return collect();
 }
 
 std::vector<int> set_apart_in_columns(const page_model& page) {

@@ -721,7 +721,8 @@ page_model figure_page(const rect& holder, bool picture_holder, const paragraph&
 // picture behind the text) that is no larger than half the page. A holder
 // with running text over it is a frame around that text, and all its text
 // flows; so does a label with a note's mark. A title or caption, short but
-// wide, at the figure's head or foot flows without holding the labels back.
+// wide, at the figure's head or foot flows without holding the labels back,
+// unless it is a chart's with text of the flow beside it.
 TEST(SetApart, LabelsInsideAFigureOnly) {
     const rect figure{100, 100, 400, 300};
     const paragraph label = para(U"0.5", 120, 150, {72, 72, 540, 720});
@@ -800,6 +801,12 @@ TEST(SetApart, LabelsInsideAFigureOnly) {
             panel.flow.push_back({flow_kind::paragraph, int(panel.paragraphs.size() - 1), 0});
         }
         EXPECT_EQ(set_apart(panel), (std::vector<int>{1, 5, 6, 7, 8, 9}));
+        // Text of the flow beside the title (the first lines of a panel
+        // beside the chart's): the title stands apart too, else it would
+        // follow that text down, under the figure that text goes with.
+        panel.paragraphs.push_back(para(U"Start", 20, 120, {20, 72, 90, 720}));
+        panel.flow.push_back({flow_kind::paragraph, int(panel.paragraphs.size() - 1), 0});
+        EXPECT_EQ(set_apart(panel), (std::vector<int>{1, 3, 5, 6, 7, 8, 9}));
     }
     // A page whose only text is the label keeps it in its flow.
     page_model alone = figure_page(figure, false, label);
