@@ -127,8 +127,11 @@ RunStyle feeder::make_style(const glyph& g) const {
     if (g.decoration == 1) {
         st.face |= c_style::kUnderline;
         st.ext_face |= underline_line(g.decoration_line) << c_style::kExtUnderlineShift;
-    } else if (g.decoration == 2)
+    } else if (g.decoration == 2) {
         st.face |= c_style::kStrikeThrough;
+    } else if (g.decoration == 3) {
+        st.face |= c_style::kDoubleUnderline;
+    }
     if (g.small_caps) st.face |= c_style::kSmallCaps;
     if (g.shift > 0)
         st.face |= c_style::kSuperscript;
@@ -254,7 +257,8 @@ void feeder::runs(Paragraph& para, const std::vector<glyph>& glyphs, const std::
             // the inserted one after it.
             if (i > start && !same(style_of(glyphs[i]), st) &&
                 (glyphs[i].c != U' ' || opens_next_run(glyphs, i) ||
-                 (st.face & ~style_of(glyphs[i]).face & (c_style::kUnderline | c_style::kStrikeThrough))))
+                 (st.face & ~style_of(glyphs[i]).face &
+                  (c_style::kUnderline | c_style::kDoubleUnderline | c_style::kStrikeThrough))))
                 break;
             char32_t c = glyphs[i].c;
             // In a running head, and in the text boxes of a reading that

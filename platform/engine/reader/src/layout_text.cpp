@@ -55,6 +55,7 @@ constexpr float kRuleOverrun = 2.0f;      // points a decoration may run past it
 constexpr float kBarPastParts = 0.5f;     // em a fraction's bar may run past its parts on each side
 constexpr float kUnderlineAbove = 0.05f;  // em above the baseline, at most, of an underline
 constexpr float kUnderlineBelow = 0.3f;   // em below the baseline, at most
+constexpr float kDoubleGap = 0.3f;        // em between a double underline's strokes, at most
 constexpr float kStrikeHigh = 0.45f;      // em above the baseline, at most, of a strike
 constexpr float kStrikeLow = 0.15f;       // em above the baseline, at least
 constexpr size_t kWaveCurves = 6;         // curves a wavy underline swings in, at least
@@ -843,6 +844,38 @@ void apply_decorations(std::vector<text_line>& lines, std::vector<shape>& shapes
                        const std::vector<char>* held) {
     std::vector<char> used(shapes.size(), 0);
     std::vector<float> sizes(lines.size(), -1.0f);  // each line's, once asked
+    // The solid underlines taken, by their line, height and ends.
+    struct taken_line {
+        size_t line;
+        float y, x0, x1;
+    };
+    std::vector<taken_line> underlines;
+    // A second solid stroke of an underline's ends right under it is the
+    // other half of a double underline (a redline's inserted text): left a
+    // rule, it stood between the line's and the next, and split the
+    // paragraph there. The glyphs under both read double underlined.
+    auto doubled = [&](size_t k, float y, float x0, float x1) {
+        const float size = std::max(kMinLineSize, lines[k].size());
+        for (const taken_line& t : underlines) {
+            if (t.line != k || std::fabs(t.x0 - x0) > kRuleOverrun || std::fabs(t.x1 - x1) > kRuleOverrun ||
+                std::fabs(y - t.y) < kLevelTolerance || std::fabs(y - t.y) > kDoubleGap * size)
+                continue;
+            for (glyph& g : lines[k].glyphs)
+                if (g.box.cx() >= std::max(x0, t.x0) && g.box.cx() <= std::min(x1, t.x1) &&
+                    g.decoration == 1 && g.decoration_line == 0)
+                    g.decoration = 3;
+            return true;
+        }
+        return false;
+    };
+    auto level_stroke = [](const shape& s) {
+        return (s.stroke && s.cmds.size() == 2 && s.cmds[1].op == path_op::line &&
+                std::fabs(s.cmds[0].p[1] - s.cmds[1].p[1]) < kLevelTolerance && s.dash == 0) ||
+               (s.fill && s.box.height() <= kBarMaxHeight && s.box.width() >= kRuleMinWidth &&
+                std::none_of(s.cmds.begin(), s.cmds.end(),
+                             [](const path_cmd& c) { return c.op == path_op::curve; }) &&
+                bar_dash(s) == 0);
+    };
     for (size_t i = 0; i < shapes.size(); i++) {
         if (held && (*held)[i]) continue;
         const shape& s = shapes[i];
@@ -914,9 +947,24 @@ void apply_decorations(std::vector<text_line>& lines, std::vector<shape>& shapes
             }
             if (any) {
                 used[i] = 1;
+                if (kind == 1 && line == 0 && !fraction) {
+                    doubled(k, y, x0, x1);
+                    underlines.push_back({k, y, x0, x1});
+                }
                 break;
             }
         }
+    }
+    // A double underline's lower stroke may lie past the band an underline
+    // keeps to.
+    for (size_t i = 0; i < shapes.size() && !underlines.empty(); i++) {
+        if (used[i] || (held && (*held)[i]) || !level_stroke(shapes[i])) continue;
+        const rect& b = shapes[i].box;
+        for (const taken_line& t : underlines)
+            if (b.cy() > t.y && doubled(t.line, b.cy(), b.x0, b.x1)) {
+                used[i] = 1;
+                break;
+            }
     }
     // Keeps the shapes no decoration took.
     drop_marked(shapes, used);

@@ -1192,6 +1192,34 @@ TEST(ApplyDecorations, UnderlinesAndStrikesMarkTheirGlyphs) {
     }
 }
 
+// Two solid strokes of one length right under a word are its double
+// underline (a redline's inserted text), the lower one also past the band
+// an underline keeps to: both go, and the word reads double underlined.
+// A rule of other ends under an underline stays a rule.
+TEST(ApplyDecorations, TwoStrokesUnderAWordAreItsDoubleUnderline) {
+    struct {
+        const char* name;
+        float lower_y, lower_x1;
+        uint8_t decoration;
+        size_t kept;
+    } cases[] = {
+        {"both in the underline's band", 102.5f, 20, 3, 0},
+        {"the lower past the band", 103.8f, 20, 3, 0},
+        {"a rule of other ends under it", 103.8f, 45, 1, 1},
+        {"a rule well under it", 106.0f, 20, 1, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<text_line> lines = {make_line(U"link text", 0, 100)};
+        std::vector<shape> shapes = {stroke_line(0, 101.2f, 20, 101.2f),
+                                     stroke_line(0, c.lower_y, c.lower_x1, c.lower_y)};
+        apply_decorations(lines, shapes, 0);
+        EXPECT_EQ(lines[0].glyphs[0].decoration, c.decoration);
+        EXPECT_EQ(lines[0].glyphs[5].decoration, 0);
+        EXPECT_EQ(shapes.size(), c.kept);
+    }
+}
+
 // A displayed fraction at its row's size ("1" over "n + 1", its bar drawn
 // between them) joins its row "x =": the bar is the fraction's, so the
 // raised numerator, spaces and all, is underlined and the lowered

@@ -46,7 +46,7 @@ struct glyph {
                                        // +2 raised though barely smaller than its line: a
                                        // superscript by its place alone, never a note's mark
     uint32_t rgb : 24 = 0;             // 0xRRGGBB
-    uint8_t decoration : 3 = 0;        // 1 underlined, 2 struck through
+    uint8_t decoration : 3 = 0;        // 1 underlined, 2 struck through, 3 double underlined
     bool small_caps : 1 = false;       // a small letter the page draws as a smaller capital
     uint8_t leader : 3 = 0;            // a tab to a right-aligned number: 1 stands for leader dots
     bool hidden : 1 = false;           // a picture hides it (a scan's words, there for search)
