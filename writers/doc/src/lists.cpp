@@ -84,6 +84,27 @@ ListEntry read_entry(callback_t cb, const uint8_t* e) {
     return entry;
 }
 
+// A level's label look: its own properties, and none of the others set
+// off. Readers lay the paragraph mark's look under a label's, and the
+// mark takes the look of the paragraph's last run: a clause ending in
+// struck or inserted text (a redline's) numbered in red, struck through
+// or underlined.
+Bytes label_sprms(const SprmTemplate& t, const cofif_style_record& label) {
+    using namespace char_entry;
+    const auto* run = reinterpret_cast<const uint8_t*>(&label);
+    Bytes b = character_sprms(t, run);
+    const uint32_t face = tv::read_u32_le(run + c_style::kStyleOff);
+    if (!(face & c_style::kBold)) t.put_value(b, kBold, 0);
+    if (!(face & c_style::kItalic)) t.put_value(b, kItalic, 0);
+    if (!(face & c_style::kStrikeThrough)) t.put_value(b, kStrike, 0);
+    if (!(face & (c_style::kUnderline | c_style::kDoubleUnderline))) t.put_value(b, kUnderline, 0);
+    if ((tv::read_u32_le(run + c_style::kRgbForeOff) & 0xFFFFFF) == 0) {
+        t.put_value(b, kColourIndex, 1);  // black
+        t.put_value(b, kColour, 0);
+    }
+    return b;
+}
+
 }  // namespace
 
 long ListTables::collect(callback_t cb, c_cofifdata* document, char** labels,
@@ -181,9 +202,7 @@ long ListTables::collect(callback_t cb, c_cofifdata* document, char** labels,
                         text.push_back(static_cast<char16_t>(k));
                     }
                 }
-                Bytes chpx = any ? character_sprms(templates.character,
-                                                   reinterpret_cast<const uint8_t*>(&any->label_style))
-                                 : Bytes{};
+                Bytes chpx = any ? label_sprms(templates.character, any->label_style) : Bytes{};
                 Bytes papx;
                 int32_t left = previous_left + (24 << 16);
                 if (rec) {

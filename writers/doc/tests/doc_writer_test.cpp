@@ -1182,6 +1182,42 @@ TEST_F(Writer, ListItemsAreNumberedByTheirList) {
         EXPECT_NE(seen.find(line), std::string::npos) << line << "\n" << seen;
 }
 
+// A clause that ends in struck red text (a redline's deletion) keeps its
+// number plain in Word 97's lists: the paragraph mark takes the last run's look, and readers
+// lay it under the label's, so the level's look sets all that the label
+// leaves off as off, and its black as black.
+TEST_F(Writer, AListLabelTakesNoLookOfItsParagraphsLastRun) {
+    for (uint32_t filter : {wordbin::kWord97}) {
+        CofifBuilder b(testkit::host::callback);
+        const int f = b.add_font("Times New Roman", 20);
+        const long numbers = b.add_list({ListLevel{0, 1, "1."}});
+        RunStyle label, struck;
+        label.font = struck.font = f;
+        struck.rgb = 0xC00000;
+        struck.face = c_style::kStrikeThrough | c_style::kUnderline;
+        ParagraphStyle p;
+        p.left = 36;
+        p.indent = 18;
+        b.add_page()
+            .add_paragraph(p)
+            .set_list(numbers, 0, "1.", label)
+            .add_run("Fees ", f, 12)
+            .add_run("thirty days", struck);
+        written(b, filter);
+        const std::string flat = testkit::read_file(convert("fodt"));
+        const size_t level = flat.find("<text:list-level-style-number text:level=\"1\" text:style-name=\"");
+        ASSERT_NE(level, std::string::npos) << filter;
+        const size_t name = flat.find("text:style-name=\"", level) + 17;
+        const std::string style = flat.substr(name, flat.find('"', name) - name);
+        const size_t props = flat.find("<style:text-properties", flat.find("style:name=\"" + style + "\""));
+        ASSERT_NE(props, std::string::npos) << filter << style;
+        const std::string look = flat.substr(props, flat.find("/>", props) - props);
+        for (const char* off : {"fo:color=\"#000000\"", "style:text-line-through-style=\"none\"",
+                                "style:text-underline-style=\"none\""})
+            EXPECT_NE(look.find(off), std::string::npos) << filter << " " << off << "\n" << look;
+    }
+}
+
 // A list item's own indents stand over its level's, even a first line of
 // none: where the first item hangs its label and the next is set flush at
 // the text's edge (the two on either side of a page's break), the next
