@@ -337,7 +337,15 @@ std::vector<int> feeder::apart_of(const page_model& whole) {
             // A reading without text boxes keeps what is set apart in its
             // flow, all but a column's chart's labels: in the column they
             // ran it longer than the page's. They stand over their chart.
-            if (opt_.label_boxes) apart = set_apart_in_columns(whole);
+            // A writer that takes those boxes sets the notes in the margin
+            // beside the body at their places too: in the flow each pushed
+            // the body under it down by its height, off the grounds and
+            // rules the page draws there, and a page of queries beside a
+            // proof's lines ran over.
+            if (opt_.label_boxes) {
+                apart = set_apart_in_columns(whole);
+                beside = margin_notes(whole);
+            }
         }
         // So do the page's line numbers down its margin, also where the
         // rest set apart flows.

@@ -3815,6 +3815,50 @@ TEST(BuildCofif, LineNumbersStandInABoxOrGo) {
     }
 }
 
+// A query in the right margin beside a proof's lines, where the rest set
+// apart flows: a writer that takes boxes for labels sets it in a box at its
+// place; one that writes the main text alone keeps it in the flow. (In the
+// flow it pushed the body under it down, and a page of queries ran over.)
+TEST(BuildCofif, AMarginNoteStandsInABoxWhereTheWriterTakesLabelBoxes) {
+    for (bool label_boxes : {true, false}) {
+        SCOPED_TRACE(label_boxes ? "label boxes" : "main text alone");
+        font_info f;
+        f.name = "Times-Roman";
+        document_model doc;
+        doc.fonts = {f};
+        page_model page;
+        page.width = 612;
+        page.height = 792;
+        auto add = [&](paragraph p, int column) {
+            p.in_column = true;
+            page.text_box.add(p.box);
+            page.flow.push_back({flow_kind::paragraph, int(page.paragraphs.size()), column});
+            page.paragraphs.push_back(std::move(p));
+        };
+        paragraph body = para(std::u32string(54, U'x'), 0, 72, 100);
+        for (int k = 1; k < 8; k++) {
+            body.lines.push_back(para(std::u32string(54, U'x'), 0, 72, 100 + 14 * float(k)).lines[0]);
+            body.box.add(body.lines.back().box);
+        }
+        body.line_spacing = 14;
+        body.column = body.box;
+        add(body, 0);
+        paragraph note = para(U"Check this", 0, 420, 142);
+        note.column = note.box;
+        add(note, 1);
+        doc.pages.push_back(std::move(page));
+        doc.info.page_count = 1;
+        feed_options opt;
+        opt.apart_boxes = false;
+        opt.label_boxes = label_boxes;
+        const std::string dump = dump_of(doc, opt);
+        const size_t box = dump.find("type 9");
+        const size_t at = dump.find("\"Check this");
+        ASSERT_NE(at, std::string::npos) << dump;
+        EXPECT_EQ(box != std::string::npos && at > box, label_boxes) << dump;
+    }
+}
+
 // Flowing, a CV's dates in a narrow column left of each entry join the
 // entry's first line, before a tab to the entry's indent: a paragraph of
 // their own, they stood over the entry and pushed it a line down. Dates
