@@ -732,7 +732,7 @@ bool straight_line(const shape& s, float& x0, float& y0, float& x1, float& y1) {
 
 // A small filled shape with slanted sides: an arrow's head.
 bool arrowhead(const shape& s) {
-    constexpr float kMostHead = 10.0f;  // points an arrowhead measures, at most, either way
+    constexpr float kMostHead = 15.0f;  // points an arrowhead measures, at most, either way
     return s.fill && s.box.width() <= kMostHead && s.box.height() <= kMostHead &&
            any_piece(s, [](float, float, float, float, bool slanted, const rect&) { return slanted; });
 }
@@ -757,6 +757,47 @@ bool arrow_line(const shape& s, const std::vector<shape>& shapes) {
         return arrowhead(h) && length > std::max(h.box.width(), h.box.height()) &&
                (at(h.box, x0, y0) || at(h.box, x1, y1));
     });
+}
+
+std::vector<shape> without_arrows(const std::vector<shape>& shapes, std::vector<shape>* arrows) {
+    std::vector<const shape*> heads;
+    for (const shape& h : shapes)
+        if (arrowhead(h)) heads.push_back(&h);
+    if (heads.empty()) return shapes;
+    auto arrow = [&](const shape& s) {
+        if (!s.stroke || s.fill || s.cmds.size() < 2 || s.cmds[0].op != path_op::move) return false;
+        for (size_t i = 1; i < s.cmds.size(); i++)
+            if (s.cmds[i].op != path_op::line) return false;
+        const float x0 = s.cmds.front().p[0], y0 = s.cmds.front().p[1];
+        const float x1 = s.cmds.back().p[0], y1 = s.cmds.back().p[1];
+        if (std::fabs(x1 - x0) <= k_tol && std::fabs(y1 - y0) <= k_tol) return false;  // a closed outline
+        const float length = std::max(s.box.width(), s.box.height());
+        return std::any_of(heads.begin(), heads.end(), [&](const shape* h) {
+            return length > std::max(h->box.width(), h->box.height()) &&
+                   (at(h->box, x0, y0) || at(h->box, x1, y1));
+        });
+    };
+    std::vector<shape> out;
+    out.reserve(shapes.size());
+    for (const shape& s : shapes)
+        if (!arrow(s))
+            out.push_back(s);
+        else if (arrows)
+            arrows->push_back(s);
+    return out;
+}
+
+bool rules_end_on_arrows(const table& t, const std::vector<segment>& arrows) {
+    // (A guide line may stop a dash short of the axis or run a little past it.)
+    constexpr float reach = 2 * k_tol;
+    auto on = [&](float x, float y) {
+        return std::any_of(arrows.begin(), arrows.end(), [&](const segment& a) {
+            return x >= std::min(a.x0, a.x1) - reach && x <= std::max(a.x0, a.x1) + reach &&
+                   y >= std::min(a.y0, a.y1) - reach && y <= std::max(a.y0, a.y1) + reach;
+        });
+    };
+    return std::any_of(t.borders.begin(), t.borders.end(),
+                       [&](const segment& b) { return on(b.x0, b.y0) || on(b.x1, b.y1); });
 }
 
 bool arrow_meets(const rect& b, const std::vector<shape>& shapes) {

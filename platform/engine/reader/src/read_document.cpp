@@ -1031,12 +1031,14 @@ std::vector<rect> labelled_bodies(const std::vector<shape>& shapes) {
 // by white space alone.
 std::vector<table> find_tables(const std::vector<shape>& shapes, std::vector<text_line>& lines,
                                float page_width, float page_height, const std::vector<rect>& marks) {
-    std::vector<segment> rules = without_staves(rules_from_shapes(shapes), lines);
+    std::vector<shape> arrows;
+    std::vector<segment> rules = without_staves(rules_from_shapes(without_arrows(shapes, &arrows)), lines);
+    const std::vector<segment> arrow_rules = rules_from_shapes(arrows);
     std::vector<rect> charts;
     std::vector<table> tables = tables_from_rules(without_field_boxes(without_stubs(rules, lines, &charts)));
     tables.erase(std::remove_if(tables.begin(), tables.end(),
                                 [&](const table& t) {
-                                    return lines_run_out(t, lines) ||
+                                    return lines_run_out(t, lines) || rules_end_on_arrows(t, arrow_rules) ||
                                            boxes_with_connectors(t, shapes, lines) || linked_box(t, shapes) ||
                                            boxes_joined_by_lines(t, shapes, lines);
                                 }),

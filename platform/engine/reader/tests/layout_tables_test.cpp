@@ -1923,6 +1923,54 @@ TEST(FindTables, FilledBoxesThatArrowsMeetAreNoTable) {
     }
 }
 
+// A swimlane diagram: two lanes ruled as a table's rows, each a name cell
+// and a body, and an arrow from a step in the first lane down into the
+// second, crossing the lanes' border, its head 12 points long as an office
+// drawing's are. The arrow is no rule: the lanes keep their two columns and
+// the arrow stays drawn whole. A bare line there is a rule of the grid and
+// splits the lanes.
+TEST(FindTables, AnArrowAcrossLanesIsNoRule) {
+    for (const bool head : {true, false}) {
+        SCOPED_TRACE(head ? "an arrow" : "a bare line");
+        std::string ink =
+            "0 G 1 w\n100 500 80 100 re S 180 500 320 100 re S\n100 400 80 100 re S 180 400 320 100 re S\n";
+        ink += "300 540 m 300 449 l S\n";
+        if (head) ink += "0 g 294 449 m 306 449 l 300 437 l h f\n";
+        ink += "0 g BT /F1 10 Tf 110 550 Td (Employee) Tj 120 0 Td (Submit claim) Tj ET\n";
+        ink += "BT /F1 10 Tf 110 450 Td (Manager) Tj 220 0 Td (Review claim) Tj ET\n";
+        document_model doc;
+        ASSERT_NO_FATAL_FAILURE(read_one_page(ink, "612 792", doc));
+        ASSERT_EQ(doc.pages.size(), 1u);
+        ASSERT_EQ(doc.pages[0].tables.size(), 1u);
+        const table& t = doc.pages[0].tables[0];
+        EXPECT_EQ(t.rows(), 2);
+        EXPECT_EQ(t.col_x.size(), head ? 3u : 4u);
+        if (!head) continue;
+        const bool drawn =
+            std::any_of(doc.pages[0].drawings.begin(), doc.pages[0].drawings.end(), [](const drawing& d) {
+                return std::any_of(d.shapes.begin(), d.shapes.end(), [](const shape& s) {
+                    return !s.fill && std::fabs(s.box.cx() - 300) < 1 && s.box.height() > 90;
+                });
+            });
+        EXPECT_TRUE(drawn);
+    }
+}
+
+// A plot's point marked by a box with guide lines from its corners out to
+// the axes, arrows both: the box and its lines make a grid with the axes
+// cut away, but its rules end on the axes, so it is the figure's, no table.
+TEST(FindTables, AGridOnAPlotsAxesIsNoTable) {
+    std::string ink = "0 G 0.5 w\n100 100 m 300 100 l S 100 100 m 100 300 l S\n";
+    ink += "0 g 300 97 m 306 100 l 300 103 l h f 97 300 m 100 306 l 103 300 l h f\n";
+    ink += "150 150 50 50 re S\n";
+    ink += "100 150 m 150 150 l S 100 200 m 150 200 l S 150 100 m 150 150 l S 200 100 m 200 150 l S\n";
+    ink += "BT /F1 9 Tf 172 172 Td (x) Tj 120 -90 Td (X1) Tj -200 150 Td (X2) Tj ET\n";
+    document_model doc;
+    ASSERT_NO_FATAL_FAILURE(read_one_page(ink, "400 400", doc));
+    ASSERT_EQ(doc.pages.size(), 1u);
+    EXPECT_TRUE(doc.pages[0].tables.empty());
+}
+
 // A class diagram's box, ruled into its name, its fields and its
 // methods, is a grid of three cells. An edge's curve or an arrow that
 // ends on its frame from outside makes it a drawing's box; a diagonal

@@ -714,6 +714,18 @@ table_cell grid_cell(size_t r0, size_t c0, size_t r1, size_t c1, const std::vect
 // of its ends.
 bool arrow_line(const shape& s, const std::vector<shape>& shapes);
 
+// `shapes` without the arrows among them: open stroked paths, straight or
+// bent, with an arrowhead of `shapes` at one end; `arrows` takes them. A
+// connector of a diagram drawn across the lanes or boxes round it is no
+// rule of theirs: as one it would cut their cells apart and leave the
+// drawing without its line.
+std::vector<shape> without_arrows(const std::vector<shape>& shapes, std::vector<shape>* arrows = nullptr);
+
+// Whether a rule of grid `t` ends on one of `arrows` (the pieces of
+// arrows' paths): a plot's guide lines run out to its axes, a figure's
+// grid stands on them; a table's rules end on its own.
+bool rules_end_on_arrows(const table& t, const std::vector<segment>& arrows);
+
 // Whether an arrow of `shapes` runs into or out of box `b`: its line ends
 // on one of the box's sides from outside. A cell of a table has no
 // arrows going off it; a box of a diagram has.
