@@ -300,10 +300,20 @@ std::vector<int64_t> arrowheads(const std::vector<shape>& shapes, std::vector<bo
                 code = open_head_fits(m.corners, start, {-out.first, -out.second}, reach) ? 1
                        : open_head_fits(m.corners, end, out, reach)                       ? 2
                                                                                           : 0;
-            else
-                code = distance_to_triangle(start, m.corners) <= reach ? 1
-                       : distance_to_triangle(end, m.corners) <= reach ? 2
-                                                                       : 0;
+            else {
+                // A filled head stands on its line's axis: the next leg of
+                // an elbow, starting at the tip of the head before it, has
+                // that head beside it, not on it.
+                const float cx = (m.corners[0].first + m.corners[1].first + m.corners[2].first) / 3,
+                            cy = (m.corners[0].second + m.corners[1].second + m.corners[2].second) / 3;
+                const bool on_axis =
+                    std::fabs(out.first * (cy - start.second) - out.second * (cx - start.first)) <=
+                    std::max(reach, 0.25f * m.side);
+                code = !on_axis                                          ? 0
+                       : distance_to_triangle(start, m.corners) <= reach ? 1
+                       : distance_to_triangle(end, m.corners) <= reach   ? 2
+                                                                         : 0;
+            }
             if (code == 0 || (heads[i] & code)) continue;
             heads[i] |= code;
             for (size_t p : m.parts) taken[p] = true;

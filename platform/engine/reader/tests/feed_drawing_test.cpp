@@ -528,6 +528,35 @@ TEST(DrawingContainer, TrianglesAtLineEndsBecomeArrowheads) {
     }
 }
 
+// An elbow drawn as two arrows: a short leg right into its head, and the
+// longer leg down from that head's tip to a head of its own. The first
+// head stands on the short leg's axis, beside the long one's start: each
+// leg carries its own head at its end, none at its start.
+TEST(DrawingContainer, AnElbowsHeadsStayWithTheirLegs) {
+    auto line = [](float x0, float y0, float x1, float y1) {
+        shape s;
+        s.stroke = true;
+        s.line_width = 1;
+        s.cmds = {cmd(path_op::move, x0, y0), cmd(path_op::line, x1, y1)};
+        return s;
+    };
+    auto head = [](float x0, float y0, float x1, float y1, float x2, float y2) {
+        shape s;
+        s.fill = true;
+        s.cmds = {cmd(path_op::move, x0, y0), cmd(path_op::line, x1, y1), cmd(path_op::line, x2, y2),
+                  cmd(path_op::close)};
+        return s;
+    };
+    drawing d;
+    d.shapes = {line(100, 100, 128, 100), head(140, 100, 127, 96, 127, 104), line(140, 100, 140, 168),
+                head(140, 180, 136, 167, 144, 167)};
+    std::vector<parsed_shape> s = shapes_of(drawing_container(d));
+    std::vector<int64_t> codes;
+    for (const parsed_shape& m : s)
+        if (m.h.kind == nuvik::pci_kind::kLine) codes.push_back(m.h.subtype);
+    EXPECT_EQ(codes, (std::vector<int64_t>{2, 2}));
+}
+
 // A line up to the right without a head is a line too, flipped in its
 // frame: its frame runs from its top-left to its bottom-right.
 TEST(DrawingContainer, LineUpToTheRightWithoutHeadIsAFlippedLine) {
