@@ -997,6 +997,76 @@ bool diagram_drawing(const drawing& d) {
     return false;
 }
 
+}  // namespace
+
+bool text_in_joined_boxes(const table& t, const std::vector<shape>& shapes,
+                          const std::vector<text_line>& lines) {
+    constexpr float kMeet = 1.5f;  // points apart that still touch
+    constexpr float kBar = 3.0f;   // a filled piece this thin is a connector's
+    constexpr size_t kLeastBoxes = 3;
+    if (!t.borders.empty() || shapes.size() > kMaxStackLook) return false;
+    auto meet = [&](const rect& a, const rect& b) {
+        return a.x0 <= b.x1 + kMeet && b.x0 <= a.x1 + kMeet && a.y0 <= b.y1 + kMeet && b.y0 <= a.y1 + kMeet;
+    };
+    std::vector<const text_line*> inner;
+    for (const text_line& l : lines)
+        if (!blank(l) && l.box.cx() > t.box.x0 && l.box.cx() < t.box.x1 && l.box.cy() > t.box.y0 &&
+            l.box.cy() < t.box.y1)
+            inner.push_back(&l);
+    auto holds = [](const rect& b, const text_line* l) {
+        return l->box.cx() > b.x0 && l->box.cx() < b.x1 && l->box.cy() > b.y0 && l->box.cy() < b.y1;
+    };
+    std::vector<rect> found;
+    for (const shape& sh : shapes)
+        if (std::min(sh.box.width(), sh.box.height()) > 2 * kBar && frame_path(sh) &&
+            std::any_of(inner.begin(), inner.end(), [&](const text_line* l) { return holds(sh.box, l); }))
+            found.push_back(sh.box);
+    std::vector<rect> boxes;
+    for (const rect& b : found) {
+        // (A panel round the boxes is not one of them; a box's ground and
+        // its outline are one.)
+        const bool outer = std::any_of(found.begin(), found.end(), [&](const rect& o) {
+            return inside(o, b, kMeet) && !inside(b, o, kMeet);
+        });
+        const bool again = std::any_of(boxes.begin(), boxes.end(), [&](const rect& o) {
+            return inside(o, b, kMeet) && inside(b, o, kMeet);
+        });
+        if (!outer && !again) boxes.push_back(b);
+    }
+    if (boxes.size() < kLeastBoxes) return false;
+    for (size_t i = 0; i < boxes.size(); i++)
+        for (size_t j = i + 1; j < boxes.size(); j++)
+            if (meet(boxes[i], boxes[j])) return false;  // cells of a table share their sides
+    for (const text_line* l : inner)
+        if (std::none_of(boxes.begin(), boxes.end(), [&](const rect& b) { return holds(b, l); }))
+            return false;
+    // The connectors' pieces and the boxes, joined where they meet.
+    std::vector<rect> nodes = boxes;
+    for (const shape& sh : shapes) {
+        const bool stroke = sh.stroke && !sh.fill && sh.cmds.size() >= 2 &&
+                            sh.cmds.back().op != path_op::close && !frame_path(sh);
+        const bool bar = sh.fill && !sh.stroke && std::min(sh.box.width(), sh.box.height()) <= kBar &&
+                         std::max(sh.box.width(), sh.box.height()) > kBar && box_path(sh);
+        if (stroke || bar) nodes.push_back(sh.box);
+    }
+    std::vector<size_t> parent(nodes.size());
+    std::iota(parent.begin(), parent.end(), size_t(0));
+    auto root = [&](size_t i) {
+        while (parent[i] != i) i = parent[i] = parent[parent[i]];
+        return i;
+    };
+    for (size_t i = boxes.size(); i < nodes.size(); i++)
+        for (size_t j = 0; j < nodes.size(); j++)
+            if (j != i && meet(nodes[i], nodes[j])) parent[root(i)] = root(j);
+    std::vector<size_t> in_group(nodes.size(), 0);
+    for (size_t i = 0; i < boxes.size(); i++) in_group[root(i)]++;
+    for (size_t i = 0; i < boxes.size(); i++)
+        if (in_group[root(i)] < 2) return false;
+    return true;
+}
+
+namespace {
+
 // The boxes drawn parts' bodies take with the parts drawn against their
 // sides (a chip's pins, a block's leads): an outline of a figure's size
 // with two parts at least standing outside it against its edges.
@@ -1152,6 +1222,7 @@ std::vector<table> find_tables(const std::vector<shape>& shapes, std::vector<tex
     for (const shape& s : shapes)
         if (panel_fill(s) || stroked_box(s)) panels.push_back(s.box);
     tables = tables_from_alignment(lines, std::move(tables), page_width, rules, apart, panels);
+    std::erase_if(tables, [&](const table& t) { return text_in_joined_boxes(t, shapes, lines); });
     auto on_chart = [&](const table& t) {
         if (std::any_of(charts.begin(), charts.end(), [&](const rect& c) {
                 return c.cx() > t.box.x0 && c.cx() < t.box.x1 && c.cy() > t.box.y0 && c.cy() < t.box.y1;

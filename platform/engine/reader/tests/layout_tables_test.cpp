@@ -1971,6 +1971,54 @@ TEST(FindTables, AGridOnAPlotsAxesIsNoTable) {
     EXPECT_TRUE(doc.pages[0].tables.empty());
 }
 
+// An organisation chart read as a table by its text's alignment: each
+// line in a box outlined apart, the boxes of the levels joined to the box
+// over them by elbow lines of thin filled bars. The text is the drawing's
+// labels (as a table, the head's box read after the levels under it). Boxes
+// with nothing between them (a grid of cards), or a box left unjoined, leave
+// the table; so does a line outside the boxes.
+TEST(FindTables, BoxesJoinedByElbowBarsAreNoTable) {
+    auto outline = [](float x0, float y0, float x1, float y1) {
+        shape s = cornered_box({x0, y0, x1, y1}, 0);
+        s.fill = false;
+        s.stroke = true;
+        return s;
+    };
+    struct {
+        const char* name;
+        int bars;  // how many of the three levels' bars are drawn
+        bool loose_line;
+        bool table;
+    } cases[] = {
+        {"elbow lines", 3, false, false},
+        {"cards", 0, false, true},
+        {"a box unjoined", 2, false, true},
+        {"a line outside the boxes", 3, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<shape> shapes = {outline(250, 100, 350, 140)};
+        std::vector<text_line> lines = {make_line(U"Director", 260, 120)};
+        table t;
+        t.box = {100, 180, 500, 300};
+        for (int k = 0; k < 3; k++) {
+            const float x = 100 + 150 * k;
+            shapes.push_back(outline(x, 200, x + 100, 240));
+            shapes.push_back(outline(x, 260, x + 100, 300));
+            lines.push_back(make_line(U"Team", x + 10, 225));
+            lines.push_back(make_line(U"Unit", x + 10, 285));
+            if (k < c.bars) {
+                shapes.push_back(cornered_box({x + 49.5f, 160, x + 50.5f, 200}, 0));
+                shapes.push_back(cornered_box({x + 49.5f, 240, x + 50.5f, 260}, 0));
+            }
+        }
+        if (c.bars) shapes.push_back(cornered_box({150, 159.5f, 450, 160.5f}, 0));
+        if (c.bars) shapes.push_back(cornered_box({299.5f, 140, 300.5f, 160}, 0));
+        if (c.loose_line) lines.push_back(make_line(U"Note", 110, 250));
+        EXPECT_EQ(!text_in_joined_boxes(t, shapes, lines), c.table);
+    }
+}
+
 // A class diagram's box, ruled into its name, its fields and its
 // methods, is a grid of three cells. An edge's curve or an arrow that
 // ends on its frame from outside makes it a drawing's box; a diagonal

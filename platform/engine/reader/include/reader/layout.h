@@ -721,6 +721,15 @@ bool arrow_line(const shape& s, const std::vector<shape>& shapes);
 // drawing without its line.
 std::vector<shape> without_arrows(const std::vector<shape>& shapes, std::vector<shape>* arrows = nullptr);
 
+// Whether the text of table `t`, found by its alignment alone (no borders), stands in a
+// diagram's boxes: each line in a box drawn of its own (square or rounded,
+// the innermost), the boxes apart, and each box joined to another by the
+// connectors between them, chains of open strokes and thin bars that meet
+// (an organisation chart's elbow lines). Its rows are the chart's levels,
+// no table's; its labels keep their places over the drawing.
+bool text_in_joined_boxes(const table& t, const std::vector<shape>& shapes,
+                          const std::vector<text_line>& lines);
+
 // Whether a rule of grid `t` ends on one of `arrows` (the pieces of
 // arrows' paths): a plot's guide lines run out to its axes, a figure's
 // grid stands on them; a table's rules end on its own.
