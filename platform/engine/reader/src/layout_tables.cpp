@@ -2454,7 +2454,9 @@ void span_lines_over_rows(table& t, const std::vector<text_line>& lines) {
         for (size_t i = 0; i < t.cells.size(); i++) {
             const table_cell& c = t.cells[i];
             float over = 0, under = 0, top = 1e9f, foot = -1e9f, largest = 0;
+            bool seated = true;  // every baseline within the row
             for (const text_line* l : held[i]) {
+                seated = seated && l->baseline <= c.box.y1;
                 const float size = l->size();
                 largest = std::max(largest, size);
                 const float a = l->baseline - k_ascent * size, b = l->baseline + k_descent * size;
@@ -2464,8 +2466,11 @@ void span_lines_over_rows(table& t, const std::vector<text_line>& lines) {
                 foot = std::max(foot, b);
             }
             // (A row a little less tall than its letters' ems holds them,
-            // set where they stand.)
-            if (std::max(over, under) <= most || c.box.height() >= foot - top - k_short * largest) continue;
+            // set where they stand; not a line whose baseline stands under
+            // its foot, cut there by the other columns' rows: the row would
+            // grow to all of it.)
+            if (std::max(over, under) <= most || (seated && c.box.height() >= foot - top - k_short * largest))
+                continue;
             for (size_t j = 0; j < t.cells.size(); j++) {
                 const table_cell& n = t.cells[j];
                 if (j == i || n.col != c.col || n.col_span != c.col_span || !held[j].empty()) continue;

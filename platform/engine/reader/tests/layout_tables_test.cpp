@@ -505,7 +505,7 @@ TEST(TablesFromRules, StubsOutOfABoxMakeNoGrid) {
 // (its letters reach farther there), and the row no longer grows to it;
 // with text or a rule under it, it takes the one over it. Rules round it,
 // or a row a little less tall than the line's em, keep the rows as they
-// are.
+// are, unless the line's baseline stands under that row.
 TEST(SpanLinesOverRows, ALineTallerThanItsRowTakesTheEmptyCellItReachesInto) {
     const struct {
         const char* name;
@@ -518,6 +518,7 @@ TEST(SpanLinesOverRows, ALineTallerThanItsRowTakesTheEmptyCellItReachesInto) {
         {"ruled under it", {80, 94, 99, 120}, {99}, false, 0, 2},
         {"ruled round it", {80, 94, 99, 120}, {94, 99}, false, 1, 1},
         {"a little short", {80, 92.5f, 101.5f, 120}, {}, false, 1, 1},
+        {"a little short, its baseline under it", {80, 90.5f, 99, 120}, {}, false, 1, 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
