@@ -253,6 +253,9 @@ constexpr size_t kLeaderDots = 3;          // leader dots before a contents line
 constexpr size_t kTrailingLeaderDots = 6;  // leader dots that end a line, or lead to words
 constexpr size_t kLeaderValueWords = 3;    // words a leader leads to, at most
 constexpr size_t kLeaderValueGlyphs = 24;  // letters (and spaces) of those words, at most
+constexpr size_t kLongLeaderDots = 20;     // leader dots that lead to a longer value
+constexpr size_t kLongValueWords = 6;      // words such a value holds, at most
+constexpr size_t kLongValueGlyphs = 48;    // letters (and spaces) of those words, at most
 // Running heads: the top or bottom share of the page, and how far a
 // head's place may drift from page to page (points).
 constexpr float kHeadZone = 0.1f;
@@ -2895,9 +2898,10 @@ bool leader_glyph(char32_t c) { return c == U'.' || c == U' ' || c == U'\t' || c
 
 // Where a line's leader dots run, [from, value), and its value after them
 // to `end`: a contents line's page number after three dots or more, or a
-// few words set flush after a longer run ("Board review ...... 12 March").
-// False where the line is no such line.
-bool leader_value(const text_line& l, size_t& from, size_t& value) {
+// few words set flush after a longer run ("Board review ...... 12 March"),
+// with `long_values` a few more after a very long run. False where the
+// line is no such line.
+bool leader_value(const text_line& l, size_t& from, size_t& value, bool long_values = false) {
     const std::vector<glyph>& g = l.glyphs;
     size_t end = g.size();
     while (end > 0 && g[end - 1].c == U' ') end--;
@@ -2929,7 +2933,12 @@ bool leader_value(const text_line& l, size_t& from, size_t& value) {
         i--;
     }
     while (i < end && g[i].c == U' ') i++;
-    if (i == end || words > kLeaderValueWords || end - i > kLeaderValueGlyphs) return false;
+    if (i == end) return false;
+    const size_t run = dots_before(i);
+    const bool long_run = long_values && run >= kLongLeaderDots;
+    if (words > (long_run ? kLongValueWords : kLeaderValueWords) ||
+        end - i > (long_run ? kLongValueGlyphs : kLeaderValueGlyphs))
+        return false;
     // A value starts with a letter, a figure or a currency sign (", con" is
     // prose going on after a blank to fill in).
     const char32_t first = g[i].c;
@@ -2937,7 +2946,7 @@ bool leader_value(const text_line& l, size_t& from, size_t& value) {
           first == 0xA3))
         return false;
     value = i;
-    if (dots_before(i) < kTrailingLeaderDots) return false;
+    if (run < kTrailingLeaderDots) return false;
     // Blanks to fill in earlier on the line make it a form's prose.
     size_t dots = 0;
     for (size_t k = 0; k < from; k++) {
@@ -2949,9 +2958,9 @@ bool leader_value(const text_line& l, size_t& from, size_t& value) {
 
 // A contents line: it ends in a number, or a few words, after a run of
 // leader dots.
-bool leader_line(const text_line& l) {
+bool leader_line(const text_line& l, bool long_values = false) {
     size_t from = 0, value = 0;
-    return leader_value(l, from, value);
+    return leader_value(l, from, value, long_values);
 }
 
 // A contents line's leader dots (with the spaces and tabs among them) as
@@ -2960,9 +2969,9 @@ bool leader_line(const text_line& l) {
 // output's font: dots kept as text run short of it, or past it and wrap,
 // in a face of other widths. (Dots set apart, ". . . .", come out set
 // close: no output's leader sets them apart.)
-void collapse_leader(text_line& l) {
+void collapse_leader(text_line& l, bool long_values = false) {
     size_t from = 0, number = 0;
-    if (!leader_value(l, from, number) || number == from) return;
+    if (!leader_value(l, from, number, long_values) || number == from) return;
     glyph tab = l.glyphs[from];
     tab.c = U'\t';
     tab.leader = 1;
@@ -5265,9 +5274,28 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const 
     for (text_line& l : lines) {
         if (in_cell) tab_after_sign(l);
         tab_to_steady_pitch(l);
-        if (leader_line(l)) {
+    }
+    // A very long run of dots leads to a longer value too (a ticket's
+    // "Check-in closes ..... 60 minutes before departure") among rows that
+    // lead to short ones: left as text, the dots ran on with the next such
+    // row as one justified paragraph. Not alone: a form's blank in running
+    // text leads on to its prose as well.
+    std::vector<char> leads(lines.size(), 0);
+    for (size_t i = 0; i < lines.size(); i++)
+        leads[i] = leader_line(lines[i]) ? 1 : leader_line(lines[i], true) ? 2 : 0;
+    for (size_t i = 0; i < lines.size();) {
+        size_t j = i;
+        bool short_one = false;
+        for (; j < lines.size() && leads[j]; j++) short_one = short_one || leads[j] == 1;
+        for (size_t k = i; k < j; k++)
+            if (!short_one) leads[k] = leads[k] == 1;
+        i = j + (j == i);
+    }
+    for (size_t i = 0; i < lines.size(); i++) {
+        text_line& l = lines[i];
+        if (leads[i]) {
             tab_after_number(l);
-            collapse_leader(l);
+            collapse_leader(l, leads[i] == 2);
         } else if (!in_cell)
             collapse_trailing_leader(l);
     }

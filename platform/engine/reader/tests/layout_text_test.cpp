@@ -7243,6 +7243,24 @@ TEST(BuildParagraphs, RowsInPiecesAndContentsLinesStandAlone) {
              make_line(U"born on ........ in ........ the town", 100, 136)};
     ps = build_paragraphs(lines, col);
     ASSERT_EQ(ps.size(), 3u);
+    {
+        // Among rows with short values, a few more words after a very long
+        // run; alone, such a line is a form's blank in running text.
+        const std::vector<text_line> rows = {
+            make_line(U"Departure.........................................21:30", 100, 100, 6),
+            make_line(U"Check-in..........................60 minutes before departure", 100, 110, 6),
+            make_line(U"Boarding...........................from lane 5, terminal C", 100, 120, 6),
+            make_line(U"Seats............60 minutes before departure", 100, 130, 6)};
+        const std::vector<paragraph> long_values = build_paragraphs(rows, col);
+        ASSERT_EQ(long_values.size(), 4u);
+        EXPECT_EQ(ascii(joined_glyphs(long_values[1])), "Check-in\t60 minutes before departure");
+        EXPECT_EQ(ascii(joined_glyphs(long_values[2])), "Boarding\tfrom lane 5, terminal C");
+        // (Not after a shorter run.)
+        EXPECT_EQ(ascii(joined_glyphs(long_values[3])), "Seats............60 minutes before departure");
+        const std::vector<paragraph> alone = build_paragraphs({rows[1]}, col);
+        ASSERT_EQ(alone.size(), 1u);
+        EXPECT_EQ(ascii(joined_glyphs(alone[0])), ascii(rows[1].glyphs));
+    }
     contents = joined_glyphs(ps[0]);
     EXPECT_EQ(ascii(contents), "Board review\t12 March");
     EXPECT_EQ(contents[12].leader, 1);
