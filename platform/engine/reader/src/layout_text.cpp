@@ -4982,6 +4982,87 @@ void join_across_marks(std::vector<text_line>& lines, const std::vector<rect>& m
     drop_marked(lines, gone);
 }
 
+void join_across_chips(std::vector<text_line>& lines, const std::vector<shape>& shapes) {
+    constexpr float kChipTall = 1.4f;    // times its text's size a chip's ground is tall, at most
+    constexpr float kChipReach = 1.5f;   // text sizes a chip's ground reaches past its word, at most
+    constexpr float kChipsApart = 1.0f;  // text sizes between two chips of a row, at most
+    constexpr float kChipsLeast = 0.3f;  // points between two chips, at least (cells' grounds touch)
+    constexpr float kChipLevel = 0.5f;   // points two chips of a row differ in top and foot, at most
+    constexpr float kChipWide = 3.0f;    // times its text's size a chip's ground is wide, at most
+    constexpr float kStacked = 1.5f;     // points between grounds stacked in a table's column, at most
+    if (lines.empty() || shapes.empty()) return;
+    auto blank = [](const glyph& g) { return g.c == U' ' || g.c == U'\t' || g.c == 0xA0; };
+    // The chip the glyph g stands on, or null. A ground with another right
+    // over or under it is a table's cell's, as its rows are stacked.
+    auto chip_under = [&](const glyph& g) -> const shape* {
+        const float size = std::max(kMinLineSize, g.size);
+        for (const shape& s : shapes) {
+            const rect& b = s.box;
+            if (g.box.cx() <= b.x0 || g.box.cx() >= b.x1 || g.box.cy() <= b.y0 || g.box.cy() >= b.y1 ||
+                b.height() > kChipTall * size || b.width() > kChipWide * size || !highlight_shape(s))
+                continue;
+            const bool stacked = std::any_of(shapes.begin(), shapes.end(), [&](const shape& o) {
+                return &o != &s && o.fill && std::min(o.box.x1, b.x1) > std::max(o.box.x0, b.x0) &&
+                       ((o.box.y0 >= b.y1 - kChipLevel && o.box.y0 - b.y1 <= kStacked) ||
+                        (o.box.y1 <= b.y0 + kChipLevel && b.y0 - o.box.y1 <= kStacked));
+            });
+            return stacked ? nullptr : &s;
+        }
+        return nullptr;
+    };
+    // Whether the glyphs a and b, a the last of its word and b the first
+    // of the next, stand on chips side by side, each hugging its word.
+    auto chips_apart = [&](const glyph& a, const glyph& b) {
+        const shape* left = chip_under(a);
+        const shape* right = left ? chip_under(b) : nullptr;
+        if (!right || left == right) return false;
+        const float size = std::max(kMinLineSize, std::max(a.size, b.size));
+        const rect &p = left->box, &q = right->box;
+        const float apart = q.x0 - p.x1;
+        return std::fabs(p.y0 - q.y0) <= kChipLevel && std::fabs(p.y1 - q.y1) <= kChipLevel &&
+               apart >= kChipsLeast && apart <= kChipsApart * size && p.x1 - a.box.x1 <= kChipReach * size &&
+               b.box.x0 - q.x0 <= kChipReach * size;
+    };
+    // (A no-break space: the row is one word to the columns found by the
+    // white between words.)
+    const std::vector<size_t> order = left_to_right(lines);
+    std::vector<char> gone(lines.size(), 0);
+    for (size_t a : order) {
+        if (gone[a]) continue;
+        text_line& l = lines[a];
+        if (!l.horizontal || l.rotation != 0 || l.glyphs.empty()) continue;
+        while (true) {
+            const size_t next = next_on_row(lines, gone, a);
+            if (next == lines.size()) break;
+            const text_line& n = lines[next];
+            auto last =
+                std::find_if(l.glyphs.rbegin(), l.glyphs.rend(), [&](const glyph& g) { return !blank(g); });
+            auto first =
+                std::find_if(n.glyphs.begin(), n.glyphs.end(), [&](const glyph& g) { return !blank(g); });
+            if (n.rotation != 0 || last == l.glyphs.rend() || first == n.glyphs.end() ||
+                !chips_apart(*last, *first))
+                break;
+            glyph space = *last;
+            space.c = 0xA0;
+            space.shift = 0;
+            space.decoration = 0;
+            append_piece(l, n, space);
+            gone[next] = 1;
+        }
+        std::vector<glyph>& g = l.glyphs;
+        for (size_t k = 0; k + 1 < g.size(); k++) {
+            if (blank(g[k])) continue;
+            size_t e = k + 1;
+            while (e < g.size() && blank(g[e])) e++;
+            if (e == g.size()) break;
+            if (e > k + 1 && chips_apart(g[k], g[e]))
+                for (size_t m = k + 1; m < e; m++) g[m].c = 0xA0;
+            k = e - 1;
+        }
+    }
+    drop_marked(lines, gone);
+}
+
 void mark_column_starts(std::vector<text_line>& lines) {
     auto blank = [](const glyph& g) { return g.c == U' ' || g.c == U'\t' || g.c == 0xA0; };
     auto em_of = [](const glyph& a, const glyph& b) {

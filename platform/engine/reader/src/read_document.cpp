@@ -2366,6 +2366,7 @@ void build_page(const rd_page& p, int number, font_table& fonts, page_model& pag
     const std::vector<rect> drawn = drawn_marks(shapes, lines);
     tab_across_marks(lines, drawn);
     join_across_marks(lines, drawn);
+    join_across_chips(lines, shapes);
     {
         // The tables' rules are those that show; the drawings keep their
         // paths as drawn.

@@ -4320,6 +4320,57 @@ TEST(JoinAcrossMarks, PiecesEitherSideOfADrawnBoxAreOneLine) {
     }
 }
 
+// A form guide's letters each on a chip of its own, the chips a point
+// apart (a league table's "last 5" column): the row is one word, its
+// blanks no-break spaces, so that the white round the letters makes no
+// columns of the table. Grounds that touch (a row's cells), stand far
+// apart, are much taller than the letters or have grounds right under
+// them (a shaded table's cells, a white rule apart) leave the pieces apart.
+TEST(JoinAcrossChips, LettersOnChipsSideBySideAreOneWord) {
+    struct case_t {
+        const char* name;
+        float step;    // from one chip's left to the next one's, 11 points wide
+        float height;  // the chips' height, the letters 7 points
+        bool spaced;   // the first two letters one piece, a blank between
+        bool stacked;  // a ground of the next row a point under each
+        const char* text;
+    };
+    const std::vector<case_t> cases = {
+        {"chips a point apart", 12, 8.5f, false, false,
+         "W\xA0"
+         "D\xA0"
+         "L"},
+        {"two on one piece", 12, 8.5f, true, false,
+         "W\xA0"
+         "D\xA0"
+         "L"},
+        {"grounds touching", 11, 8.5f, false, false, "W|D|L"},
+        {"grounds far apart", 30, 8.5f, false, false, "W|D|L"},
+        {"grounds a row high", 12, 16, false, false, "W|D|L"},
+        {"cells' grounds stacked", 12, 8.5f, false, true, "W|D|L"},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<text_line> lines;
+        std::vector<shape> chips;
+        const char32_t* letters[] = {U"W", U"D", U"L"};
+        for (int i = 0; i < 3; i++) {
+            const float x = 100 + c.step * float(i);
+            chips.push_back(cornered_box({x, 400 - 6.5f, x + 11, 400 - 6.5f + c.height}, 0x2A9D3F));
+            if (c.stacked) chips.push_back(cornered_box({x, 403, x + 11, 411.5f}, 0x2A9D3F));
+            lines.push_back(make_line(letters[i], x + 3.75f, 400, 7));
+        }
+        if (c.spaced) {
+            glyph blank = lines[0].glyphs.back();
+            blank.c = U' ';
+            append_piece(lines[0], lines[1], blank);
+            lines.erase(lines.begin() + 1);
+        }
+        join_across_chips(lines, chips);
+        EXPECT_EQ(pieces_left_to_right(lines), c.text);
+    }
+}
+
 // A line ending close before a badge, the step's number in it, and the
 // step's text after it (columns of steps side by side, each numbered in
 // its circle): the line and the step stay pieces of their own, the white

@@ -289,6 +289,12 @@ void join_labels_over_fields(std::vector<text_line>& lines, const std::vector<re
 // beside its box, however narrow the white.
 void join_across_marks(std::vector<text_line>& lines, const std::vector<rect>& marks);
 
+// Pieces of a row each set on a chip of its own, the chips side by side a
+// little apart (a form guide's W, D, L on their coloured grounds, a row of
+// tags), read as one line with a word space between them: the white the
+// grounds keep round their letters is no gutter between columns.
+void join_across_chips(std::vector<text_line>& lines, const std::vector<shape>& shapes);
+
 // The white inside a line that a drawn check box or option circle stands in
 // (`marks`: their boxes), taken for a word space where the box is no text,
 // becomes a tab, so that the word after the box stands where the page has
