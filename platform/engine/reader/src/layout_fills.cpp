@@ -600,12 +600,14 @@ constexpr size_t kMaxJoinedFills = 400;  // left fills past this many are a draw
 
 // A mark drawn over a ground (an answer's circle on a striped row, an
 // icon) would vanish under its cell's shading, which the output paints
-// over drawings: such a ground stays a drawing under the mark.
+// over drawings: such a ground stays a drawing under the mark. A plain
+// ground on it, its corners square or rounded (a form guide's chips on a
+// shaded row), is a ground of its own, its words' shading, no mark.
 bool drawn_over(const std::vector<shape>& shapes, size_t i) {
     const rect& g = shapes[i].box;
     for (size_t j = 0; j < shapes.size(); j++) {
         const shape& m = shapes[j];
-        if (j == i || (plain_paint(m, true) && box_path(m))) continue;       // a ground of its own
+        if (j == i || (plain_paint(m, true) && (box_path(m) || rounded_path(m)))) continue;
         if (std::min(m.box.width(), m.box.height()) <= kMarkThin) continue;  // a rule, not a mark
         if (m.box.cx() > g.x0 && m.box.cx() < g.x1 && m.box.cy() > g.y0 && m.box.cy() < g.y1 &&
             m.box.width() < g.width() && m.box.height() <= g.height())

@@ -3419,6 +3419,30 @@ shape ellipse(float x0, float y0, float x1, float y1, uint32_t rgb) {
                         rgb);
 }
 
+// A row's ground under a chip with rounded corners (a form guide's letter
+// on its coloured ground) shades the row's cell: the chip is its words'
+// ground, no mark. Under an answer's circle it stays a drawing, which the
+// cell's shading would paint over.
+TEST(TakeCellFills, AChipOnARowsGroundLeavesTheCellShaded) {
+    const uint32_t row = 0xCFE8D5, none = 0xFFFFFFFF;
+    for (const auto& [name, mark, shaded] :
+         {std::tuple{"a chip", rounded_rect(110, 4, 121, 13, 2, 0x2A9D3F), true},
+          std::tuple{"a circle", ellipse(110, 4, 121, 13, 0x2A9D3F), false}}) {
+        SCOPED_TRACE(name);
+        std::vector<table> tables = tables_from_rules({{0, 0, 200, 0, 1, 0},
+                                                       {0, 17, 200, 17, 1, 0},
+                                                       {0, 0, 0, 17, 1, 0},
+                                                       {100, 0, 100, 17, 1, 0},
+                                                       {200, 0, 200, 17, 1, 0}});
+        ASSERT_EQ(tables.size(), 1u);
+        ASSERT_EQ(tables[0].cells.size(), 2u);
+        std::vector<shape> shapes = {painted_rect(100.5f, 0.5f, 199.5f, 16.5f, row), mark};
+        take_cell_fills(shapes, tables);
+        EXPECT_EQ(tables[0].cells[1].background, shaded ? row : none);
+        EXPECT_EQ(shapes.size(), shaded ? 1u : 2u);
+    }
+}
+
 // A marker's yellow behind two words of a line colours those words, and so
 // does an inline code word's pale grey box with rounded corners, both
 // marked as the runs' highlights; a coloured heading bar far wider than its
