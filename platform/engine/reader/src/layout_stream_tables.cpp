@@ -3490,6 +3490,35 @@ void align_cell_paragraphs(table& t) {
                         p.right_indent = std::max(0.0f, cell.box.x1 - p.box.x1);
                     }
     }
+    // A line that starts where the column's text is set flush left, rows
+    // of it (a team's head and its manager's line over and under its
+    // players, the column standing well right of the gutter its bound is
+    // put in), is flush left there too, however the white either side of
+    // it falls in its wide cell; centred or right, it would move off the
+    // column's edge as its cell's width changes.
+    for (size_t c = 0; c < ncols; c++) {
+        std::vector<float> lefts;
+        for (const table_cell& cell : t.cells)
+            if (size_t(cell.col) == c && cell.col_span == 1)
+                for (const paragraph& p : cell.paragraphs)
+                    if (p.alignment == align::left && !p.lines.empty() && p.lines[0].horizontal)
+                        lefts.push_back(p.box.x0);
+        for (table_cell& cell : t.cells) {
+            if (size_t(cell.col) != c || cell.col_span != 1) continue;
+            for (paragraph& p : cell.paragraphs) {
+                if (p.lines.size() != 1 || p.alignment == align::left || !p.lines[0].horizontal || figure(p))
+                    continue;
+                const size_t along = size_t(std::count_if(lefts.begin(), lefts.end(), [&](float x) {
+                    return std::fabs(x - p.box.x0) <= k_edge_tol;
+                }));
+                if (along < k_min_rows) continue;
+                p.alignment = align::left;
+                p.left_indent = std::max(0.0f, p.box.x0 - cell.box.x0);
+                p.first_indent = 0;
+                p.right_indent = std::max(0.0f, cell.box.x1 - p.box.x1);
+            }
+        }
+    }
     tab_to_column_text(t);
 }
 

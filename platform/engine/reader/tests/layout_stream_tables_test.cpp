@@ -1968,6 +1968,33 @@ TEST(AlignCellParagraphs, ANameBesideItsDescriptionInARowOfItsOwnTabsToTheColumn
     }
 }
 
+// A line of a wide column that starts where rows of its text are set
+// flush left (a team's head over its players, their numbers set flush
+// right before the names): it is flush left there too, however the white
+// either side falls in its cell. A line that starts elsewhere keeps its
+// alignment.
+TEST(AlignCellParagraphs, ALineStartingAtTheColumnsLeftEdgeIsFlushLeft) {
+    for (const float head_x : {306.0f, 340.0f}) {
+        SCOPED_TRACE(head_x);
+        table t = column_of_entries({{U"Northgate Rovers (4-4-2)", head_x},
+                                     {U"13 Sam Lindqvist", 306},
+                                     {U"4 Kofi Mensah", 311},
+                                     {U"15 Elliot Grey", 306},
+                                     {U"3 Pavel Ruzicka", 311},
+                                     {U"10 Ivo Petrov", 306}},
+                                    255, 550, 100, 14, 9);
+        ASSERT_FALSE(t.cells[0].paragraphs.empty());
+        // (Read as centred in its wide cell, the white either side of it
+        // about even.)
+        paragraph& head = t.cells[0].paragraphs[0];
+        head.alignment = align::centre;
+        head.left_indent = 0;
+        align_cell_paragraphs(t);
+        EXPECT_EQ(head.alignment, head_x == 306 ? align::left : align::centre);
+        if (head_x == 306) EXPECT_NEAR(head.left_indent, 51, 1);
+    }
+}
+
 // One-line entries of a column that all start at one edge (an address set
 // in a column's cells): each is set flush left at that edge, the short one
 // that stands near its cell's middle and the one that reaches its right
