@@ -4982,7 +4982,7 @@ void join_across_marks(std::vector<text_line>& lines, const std::vector<rect>& m
     drop_marked(lines, gone);
 }
 
-void join_across_chips(std::vector<text_line>& lines, const std::vector<shape>& shapes) {
+std::vector<rect> join_across_chips(std::vector<text_line>& lines, const std::vector<shape>& shapes) {
     constexpr float kChipTall = 1.4f;    // times its text's size a chip's ground is tall, at most
     constexpr float kChipReach = 1.5f;   // text sizes a chip's ground reaches past its word, at most
     constexpr float kChipsApart = 1.0f;  // text sizes between two chips of a row, at most
@@ -4990,7 +4990,8 @@ void join_across_chips(std::vector<text_line>& lines, const std::vector<shape>& 
     constexpr float kChipLevel = 0.5f;   // points two chips of a row differ in top and foot, at most
     constexpr float kChipWide = 3.0f;    // times its text's size a chip's ground is wide, at most
     constexpr float kStacked = 1.5f;     // points between grounds stacked in a table's column, at most
-    if (lines.empty() || shapes.empty()) return;
+    std::vector<rect> joined;
+    if (lines.empty() || shapes.empty()) return joined;
     auto blank = [](const glyph& g) { return g.c == U' ' || g.c == U'\t' || g.c == 0xA0; };
     // The chip the glyph g stands on, or null. A ground with another right
     // over or under it is a table's cell's, as its rows are stacked.
@@ -5047,6 +5048,7 @@ void join_across_chips(std::vector<text_line>& lines, const std::vector<shape>& 
             space.shift = 0;
             space.decoration = 0;
             append_piece(l, n, space);
+            joined.push_back(l.glyphs[l.glyphs.size() - n.glyphs.size() - 1].box);
             gone[next] = 1;
         }
         std::vector<glyph>& g = l.glyphs;
@@ -5056,11 +5058,15 @@ void join_across_chips(std::vector<text_line>& lines, const std::vector<shape>& 
             while (e < g.size() && blank(g[e])) e++;
             if (e == g.size()) break;
             if (e > k + 1 && chips_apart(g[k], g[e]))
-                for (size_t m = k + 1; m < e; m++) g[m].c = 0xA0;
+                for (size_t m = k + 1; m < e; m++) {
+                    g[m].c = 0xA0;
+                    joined.push_back(g[m].box);
+                }
             k = e - 1;
         }
     }
     drop_marked(lines, gone);
+    return joined;
 }
 
 void mark_column_starts(std::vector<text_line>& lines) {

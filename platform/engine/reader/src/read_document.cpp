@@ -2366,13 +2366,21 @@ void build_page(const rd_page& p, int number, font_table& fonts, page_model& pag
     const std::vector<rect> drawn = drawn_marks(shapes, lines);
     tab_across_marks(lines, drawn);
     join_across_marks(lines, drawn);
-    join_across_chips(lines, shapes);
+    const std::vector<rect> chip_blanks = join_across_chips(lines, shapes);
     {
         // The tables' rules are those that show; the drawings keep their
         // paths as drawn.
         const std::vector<shape> shown = strokes_shown(shapes);
         page.tables = find_tables(shown.empty() ? shapes : shown, lines, p.width, p.height, drawn);
     }
+    // The chips' letters are words of their own to a reader of the text.
+    if (!chip_blanks.empty())
+        for (text_line& l : lines)
+            for (glyph& g : l.glyphs)
+                if (g.c == 0xA0 && std::any_of(chip_blanks.begin(), chip_blanks.end(), [&](const rect& b) {
+                        return b.x0 == g.box.x0 && b.y0 == g.box.y0 && b.x1 == g.box.x1 && b.y1 == g.box.y1;
+                    }))
+                    g.c = U' ';
     // Numbers each in a cell the grid draws round it (a sheet printed with
     // its row headings) are the table's text, not the page's line numbers.
     for (size_t k = line_numbers.size(); k-- > 0;)

@@ -292,8 +292,10 @@ void join_across_marks(std::vector<text_line>& lines, const std::vector<rect>& m
 // Pieces of a row each set on a chip of its own, the chips side by side a
 // little apart (a form guide's W, D, L on their coloured grounds, a row of
 // tags), read as one line with a word space between them: the white the
-// grounds keep round their letters is no gutter between columns.
-void join_across_chips(std::vector<text_line>& lines, const std::vector<shape>& shapes);
+// grounds keep round their letters is no gutter between columns. The
+// blanks between the chips are no-break spaces for the tables to be found;
+// their boxes are returned, for them to be word spaces again after.
+std::vector<rect> join_across_chips(std::vector<text_line>& lines, const std::vector<shape>& shapes);
 
 // The white inside a line that a drawn check box or option circle stands in
 // (`marks`: their boxes), taken for a word space where the box is no text,
