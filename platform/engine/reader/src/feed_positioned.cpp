@@ -938,6 +938,19 @@ std::vector<glyph> lined_glyphs(const paragraph& p) {
     return out;
 }
 
+namespace {
+
+// A one-line box's text, centred across the box about the line's middle.
+paragraph centred_in(const paragraph& p, const rect& box) {
+    paragraph q = boxed(p, p.box);
+    q.left_indent = q.first_indent = q.right_indent = 0;
+    q.alignment = align::centre;
+    q.column = box;
+    return q;
+}
+
+}  // namespace
+
 text_box_plan box_of(const paragraph& p) {
     text_box_plan tb;
     if (const int slant = slant_of(p)) {
@@ -953,11 +966,7 @@ text_box_plan box_of(const paragraph& p) {
         tb.rotation = int16_t(slant);
         // One the page painted under its text stays behind it.
         tb.behind = p.lines[0].under_text;
-        paragraph q = boxed(p, p.box);
-        q.left_indent = q.first_indent = q.right_indent = 0;
-        q.alignment = align::centre;
-        q.column = tb.box;
-        tb.paragraphs.push_back(std::move(q));
+        tb.paragraphs.push_back(centred_in(p, tb.box));
         return tb;
     }
     const int turn = turn_of(p);
@@ -990,11 +999,7 @@ text_box_plan box_of(const paragraph& p) {
         tb.box.x0 = p.box.cx() - half;
         tb.box.x1 = p.box.cx() + half;
         tb.rotation = 180;
-        paragraph q = boxed(p, p.box);
-        q.left_indent = q.first_indent = q.right_indent = 0;
-        q.alignment = align::centre;
-        q.column = tb.box;
-        tb.paragraphs.push_back(std::move(q));
+        tb.paragraphs.push_back(centred_in(p, tb.box));
         return tb;
     }
     // The room its face may take stops short of where the source's lines
