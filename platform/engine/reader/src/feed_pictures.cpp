@@ -71,16 +71,21 @@ void feeder::flow_picture(page_state& st, size_t k) {
     }
     st.placed_y += ps.space_before + pic_h + kPictureLineRoom;
     para.add_picture(ref, clamp_short(std::floor(pic_w)), clamp_short(std::floor(pic_h)), long(type_code));
-    st.picture_row = in_zone_ ? nullptr : &para;
+    st.picture_row = &para;
     st.picture_row_box = pic.box;
     st.picture_row_left = st.column_left;
 }
 
 bool feeder::join_picture_row(page_state& st, const picture& pic, const FSRef& ref, uint32_t type_code) {
     // Charts set in a row (a dashboard's) stand side by side on one line,
-    // each from its own place: one paragraph each would stack them.
+    // each from its own place: one paragraph each would stack them. So do
+    // photos side by side in a zone's column (a listing's grid beside its
+    // main photo), each of the column's edge; not one that opens a column
+    // or section of its own, whose break its paragraph carries.
     const auto& paras = st.area.paragraphs();
-    if (in_zone_ || !st.picture_row || paras.empty() || &paras.back() != st.picture_row) return false;
+    if (column_break_due_ || break_due_ || !st.picture_row || paras.empty() ||
+        &paras.back() != st.picture_row)
+        return false;
     const rect& row = st.picture_row_box;
     if (st.column_left != st.picture_row_left || !beside_picture_row(row, pic.box)) return false;
     long pos = std::lround(pic.box.x0 - st.column_left);

@@ -3568,6 +3568,44 @@ TEST(BuildCofif, PicturesInARowShareTheirLine) {
     }
 }
 
+// A listing's photo grid in the second of two columns, beside the text of
+// the first: the photos side by side share a line each row, from the
+// column's edge, as in the flow across the page; one paragraph each
+// stacked the grid four photos high and ran the page over.
+TEST(BuildCofif, PhotosSideBySideInAColumnShareTheirLine) {
+    using reader::testing::para_at;
+    testkit::TempDir tmp("tvfeed");
+    document_model doc;
+    doc.fonts = {font_info{}};
+    page_model page =
+        reader::testing::page_of_runs({{para_at(72, 300, 100, 20), 0}, {para_at(312, 540, 400, 8), 1}});
+    for (const rect& b : {rect{312, 100, 420, 180}, rect{432, 100, 540, 180}, rect{312, 190, 420, 270},
+                          rect{432, 190, 540, 270}}) {
+        picture pic;
+        pic.box = b;
+        pic.format = image_format::png;
+        pic.bytes = {0x89, 'P', 'N', 'G'};
+        page.flow.insert(page.flow.end() - 1, {flow_kind::picture, int(page.pictures.size()), 1});
+        page.pictures.push_back(pic);
+    }
+    doc.pages.push_back(std::move(page));
+    doc.info.page_count = 1;
+    feed_options opt;
+    opt.picture_folder = tmp.path().string();
+    const std::string s = dump_of(doc, opt);
+    ASSERT_NE(s.find("columns [228 +0 +12] [228 +12 +0]"), std::string::npos) << s;
+    size_t rows = 0;
+    for (size_t at = s.find("\\x1D\\x09\\x1D\\r\""); at != std::string::npos;
+         at = s.find("\\x1D\\x09\\x1D\\r\"", at + 1)) {
+        rows++;
+        const size_t line = s.rfind("paragraph ", at);
+        EXPECT_NE(s.substr(line, at - line).find("left 0 right 0 indent 0"), std::string::npos) << s;
+        // (The second stands in by the points the output's line lacks.)
+        EXPECT_EQ(s.compare(s.find('\n', at) + 1, 13, "    tabs 118/"), 0) << s;
+    }
+    EXPECT_EQ(rows, 2u) << s;
+}
+
 // A card's drawing with a tag's ground in it: where the text flows, the
 // tag's run carries its colour and the card is drawn without the ground,
 // which would stay at its page place over the text moved there; a placed
