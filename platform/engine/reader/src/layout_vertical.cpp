@@ -627,8 +627,11 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
             zone_lag = 0;
         }
         zone = here;
-        if (columned && f.kind == flow_kind::paragraph)
-            columns_foot = std::max(columns_foot, page.paragraphs[size_t(f.index)].box.y1);
+        // (The columns' pictures and tables hold their room as their text
+        // does: a listing's photos under a short column's text reach lower.)
+        if (columned && (f.kind == flow_kind::paragraph || f.kind == flow_kind::table ||
+                         (f.kind == flow_kind::picture && !page.pictures[size_t(f.index)].behind)))
+            columns_foot = std::max(columns_foot, flow_item_box(page, f).y1);
         if (columned && f.column != foot_column) column_item_foot = -1;
         switch (f.kind) {
             case flow_kind::paragraph: {

@@ -816,6 +816,33 @@ TEST(PlaceFlow, TextUnderAFigureAtAZonesHeadClearsIt) {
     }
 }
 
+// A zone whose column ends with a picture or a table reaching under all
+// its text (a listing's photos under a short column's text beside a
+// longer one) ends at that foot: the paragraph across the page under it
+// keeps its gap to it. Counted from the text's foot, its space held the
+// item's height again and set it far lower than on the page.
+TEST(PlaceFlow, TextUnderColumnsCountsFromTheirPicturesAndTables) {
+    for (const flow_kind kind : {flow_kind::picture, flow_kind::table}) {
+        SCOPED_TRACE(int(kind));
+        page_model page = page_of(
+            {in_column(72, 100, 10, 100, 400), in_column(320, 100, 2, 100, 400), lines_at(350, 1, 0)});
+        page.flow[1].column = 1;
+        const rect box{320, 130, 520, 300};
+        if (kind == flow_kind::picture) {
+            page.pictures.emplace_back();
+            page.pictures[0].box = box;
+        } else {
+            page.tables.emplace_back();
+            page.tables[0].box = box;
+        }
+        page.flow.insert(page.flow.begin() + 2, flow_item{kind, 0, 1});
+        page.text_box = {72, 90, 520, 400};
+        const page_columns zone = two_columns(0, 3, 72, 272, 320, 520);
+        const std::vector<placement> at = place_flow(page, std::vector<page_columns>{zone}, 72, 720);
+        EXPECT_NEAR(at[3].space_before, 350 - kSingleLinePitch * 10 + 2.2f - 300, 0.5f);
+    }
+}
+
 // Three short columns of running text across the page over a table (a
 // report's page that ends its text above a table) are a zone however
 // little of the page they take; as many short lines side by side (an
