@@ -1006,17 +1006,33 @@ long StoryBuilder::write_object(const AreaText& a, const uint8_t* object, uint8_
             // look of the one after the table, as the other writers set
             // it: LibreOffice started a new page at a section mark that
             // closes the paragraph under a table, also a continuous one.
+            // An empty paragraph before it (a line that holds the room over
+            // what opens the section) keeps its mark: LibreOffice drops an
+            // empty paragraph that ends its section, and what follows rose
+            // by that room (a listing's body under its photo grid). The
+            // section's mark then ends a paragraph of its own, a point high.
             if (long rc = flush()) return rc;
-            if (!story_->text.empty() && story_->text.back() == kParagraphMark && !last_in_cell_ &&
-                !story_->paras.empty() && story_->paras.back().end == story_->text.size()) {
-                const size_t size = story_->text.size();
-                if (size >= 2 && story_->text[size - 2] == kCellMark)
-                    end_paragraph(mark_of(byte), Bytes(story_->paras.back().grpprl), false);
-                else
-                    story_->text.back() = mark_of(byte);
-            } else {
-                close_paragraph(a, start, in_cell, mark_of(byte));
-                *skip = at_end;
+            {
+                const size_t n_paras = story_->paras.size();
+                const bool empty_before =
+                    !story_->text.empty() && story_->text.back() == kParagraphMark && !last_in_cell_ &&
+                    n_paras > 0 && story_->paras.back().end == story_->text.size() &&
+                    story_->paras.back().end - (n_paras > 1 ? story_->paras[n_paras - 2].end : 0) == 1;
+                if (empty_before) {
+                    Bytes point;
+                    t_.paragraph.put_value(point, para_entry::kLineSpacing, static_cast<uint16_t>(-20));
+                    end_paragraph(mark_of(byte), point, false);
+                } else if (!story_->text.empty() && story_->text.back() == kParagraphMark && !last_in_cell_ &&
+                           !story_->paras.empty() && story_->paras.back().end == story_->text.size()) {
+                    const size_t size = story_->text.size();
+                    if (size >= 2 && story_->text[size - 2] == kCellMark)
+                        end_paragraph(mark_of(byte), Bytes(story_->paras.back().grpprl), false);
+                    else
+                        story_->text.back() = mark_of(byte);
+                } else {
+                    close_paragraph(a, start, in_cell, mark_of(byte));
+                    *skip = at_end;
+                }
             }
             all_->section_ends.push_back(static_cast<uint32_t>(story_->text.size()));
             // The next section's headers' comments at its start.

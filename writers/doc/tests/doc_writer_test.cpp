@@ -424,6 +424,29 @@ TEST_F(Writer, ASectionStartingAParagraphEndsTheOneBefore) {
     }
 }
 
+// An empty line that holds the room over a section's first paragraph (a
+// listing's body under its photo grid) keeps its own mark: LibreOffice
+// drops an empty paragraph that ends its section, and the section's text
+// rose by the line's height. The section's mark then ends a paragraph
+// of its own, which holds nothing.
+TEST_F(Writer, AnEmptyLineBeforeASectionKeepsItsRoom) {
+    CofifBuilder b(testkit::host::callback);
+    int f = b.add_font("Times New Roman", 20);
+    Page& page = b.add_page();
+    page.add_paragraph().add_run("Title", f, 12);
+    ParagraphStyle room;
+    room.line_spacing = 60;
+    room.exact_line_spacing = true;
+    page.add_paragraph(room);
+    page.add_paragraph().add_object(SectionBreak(1)).add_run("Below", f, 12);
+    b.add_section(1, {{468, 0, 0}});
+    b.add_section(1, {{222, 0, 24}, {222, 24, 0}});
+    const std::string seen = written(b);
+    EXPECT_NE(seen.find("text 'Title\\r\\r\\x0cBelow\\r'"), std::string::npos) << seen;
+    const std::string boxes = word_boxes();
+    EXPECT_GE(WordPlace(boxes, "Below").second - WordPlace(boxes, "Title").second, 60.0) << boxes;
+}
+
 // A continuous section that follows a table stays on the page: its mark
 // stands in a paragraph of its own under the paragraph that closes the
 // table, and the section still starts continuously (LibreOffice began a
