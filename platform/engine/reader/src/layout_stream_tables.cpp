@@ -1355,6 +1355,24 @@ size_t stacked_heading_rows(const table& t, const std::vector<row>& rows, size_t
     return head + 1;
 }
 
+// Whether rows [a, a + n) stand one under another at one pitch, in one
+// size, parted alike and unruled: the lines of blocks of text side by side.
+bool block_lines(const table& t, const std::vector<row>& rows, size_t a, size_t n,
+                 const std::vector<std::vector<std::pair<int, int>>>& shape,
+                 const std::vector<segment>* rules) {
+    if (n < 2) return false;
+    const float size = rows[a].size, first_step = rows[a + 1].base - rows[a].base;
+    for (size_t r = 0; r + 1 < n; r++) {
+        const row &up = rows[a + r], &down = rows[a + r + 1];
+        if (shape[r] != shape[r + 1] || std::fabs(down.size - size) > k_same_size * size ||
+            down.box.y0 - up.box.y1 > k_wrap_gap * size ||
+            std::fabs(down.base - up.base - first_step) > k_stack_gap * size ||
+            ruled_apart(rules, up, down, t.col_x.front(), t.col_x.back()))
+            return false;
+    }
+    return true;
+}
+
 // Joins the rows of t that are one row whose text wraps: a label whose
 // next line goes on in lower case beside the row's figures (rows whose
 // cells are parted alike, at single spacing). The lines of a heading over
@@ -1377,6 +1395,25 @@ void join_wrapped_rows(table& t, const std::vector<row>& rows, size_t a,
         // a heading over it; so is a row of two figures or more beside
         // words (a result's unit and flag beside it and its range).
         if ((filled >= 2 && (figures * 2 >= filled || figures >= 2)) || fill[r].labelled) body = r;
+    }
+    // Blocks of lines side by side (a letter's foot: an office's address
+    // in each column, its telephone number last) read as heading lines
+    // over one row of figures. A table's figures stand apart from its
+    // heading; these go on at the lines' own pitch, unruled: each column
+    // is one block, and the table one row. Row by row, a sentence wrapped
+    // in one block was cut between two rows.
+    if (body + 1 == nrows && body >= 2 && block_lines(t, rows, a, nrows, shape, rules)) {
+        // (Each block one cell down the rows, as a heading's lines are: the
+        // rows a cell spans are not cut again at the lines' baselines.)
+        std::vector<table_cell> cells;
+        for (table_cell& c : t.cells) {
+            if (c.row != 0) continue;
+            c.row_span = int(nrows);
+            c.box.y1 = t.row_y.back();
+            cells.push_back(std::move(c));
+        }
+        t.cells = std::move(cells);
+        return;
     }
     const bool headed = body < nrows && body >= 2;
     if (headed) {

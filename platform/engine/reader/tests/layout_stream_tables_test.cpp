@@ -2774,3 +2774,34 @@ TEST(TablesFromAlignment, AFiguresTallSecondLineAloneOnItsRowSpansTheRowOverIt) 
     EXPECT_GE(unit->box.height(), 26);
     EXPECT_EQ(cell_of(tables[0], lines, U"revenue")->row, unit->row);
 }
+
+// A letter's foot: three offices' addresses side by side, each a block of
+// lines at one pitch ending in its telephone number. The numbers read as a
+// row of figures under heading lines, but they go on at the blocks' own
+// pitch: each block is one cell, its wrapped sentence whole, and the cut
+// at the lines' baselines leaves them so. Set apart from the lines over
+// them, the numbers are a row of their own.
+TEST(TablesFromAlignment, AddressBlocksSideBySideAreOneRow) {
+    for (const float last_pitch : {12.0f, 24.0f}) {
+        SCOPED_TRACE(last_pitch);
+        const std::vector<std::vector<std::u32string>> blocks = {
+            {U"Harbour Studio", U"14 Princes Square", U"Leeds LS1 1LX", U"Tel 0113 555 210"},
+            {U"York Studio", U"3 Minster Yard", U"York YO1 7JD", U"Tel 01904 555 388"},
+            {U"Registered office", U"Registered in England", U"as a company with", U"No. 2104477"},
+        };
+        std::vector<text_line> lines;
+        for (size_t b = 0; b < blocks.size(); b++)
+            for (size_t k = 0; k < 4; k++)
+                lines.push_back(
+                    make_line(blocks[b][k], 40 + 160 * float(b),
+                              700 + 12 * float(std::min<size_t>(k, 2)) + (k == 3 ? last_pitch : 0)));
+        std::vector<table> tables = tables_from_alignment(lines, {}, 612);
+        ASSERT_EQ(tables.size(), 1u);
+        split_unruled_rows(tables[0], lines);
+        const table& t = tables[0];
+        EXPECT_EQ(t.cols(), 3);
+        const bool one_row = last_pitch == 12.0f;
+        EXPECT_EQ(cell_of(t, lines, U"as a company with") == cell_of(t, lines, U"No. 2104477"), one_row);
+        EXPECT_EQ(cell_of(t, lines, U"Harbour Studio") == cell_of(t, lines, U"Tel 0113 555 210"), one_row);
+    }
+}
