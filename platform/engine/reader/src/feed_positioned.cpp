@@ -183,6 +183,10 @@ constexpr size_t kAxisLabels = 3;
 constexpr float kMarkShare = 0.25f, kMarkReach = 0.15f;
 // A listing: this many rows at least, of this many glyphs.
 constexpr size_t kListingRows = 4, kListingGlyphs = 24;
+// Lines of a panel on a plain box: this many rows at least, each under the
+// one over it with no more white between than this many of its sizes.
+constexpr size_t kPanelRows = 3;
+constexpr float kPanelGap = 1.0f;
 // The room a box set apart gets below its text, in lines of its size.
 constexpr float kApartRoom = 0.5f;
 // A turned line set apart gets this share of its length more room where it
@@ -472,16 +476,27 @@ std::vector<int> set_apart(const page_model& page) {
     // What text may stand in: the figures of the flow, and the pictures
     // with text over them.
     std::vector<rect> holders;
+    // Whether each is a plain box: a drawing of nothing but its ground and
+    // one frame, each the whole box's size (no figure's marks).
+    std::vector<char> plain;
     const float page_area = std::max(1.0f, page.width * page.height);
-    auto hold = [&](const rect& r) {
-        if (!r.empty() && r.width() * r.height() <= kApartHolder * page_area) holders.push_back(r);
+    auto hold = [&](const rect& r, bool box) {
+        if (r.empty() || r.width() * r.height() > kApartHolder * page_area) return;
+        holders.push_back(r);
+        plain.push_back(box);
     };
     for (const flow_item& f : page.flow)
         if (f.kind == flow_kind::drawing && f.index >= 0 && size_t(f.index) < page.drawings.size() &&
-            !page.drawings[size_t(f.index)].shapes.empty())  // a drawing not read holds nothing
-            hold(page.drawings[size_t(f.index)].box);
+            !page.drawings[size_t(f.index)].shapes.empty()) {  // a drawing not read holds nothing
+            const drawing& d = page.drawings[size_t(f.index)];
+            // (Two frames, or a frame round a frame, draw a figure.)
+            hold(d.box, std::count_if(d.shapes.begin(), d.shapes.end(),
+                                      [](const shape& s) { return s.stroke; }) <= 1 &&
+                            std::all_of(d.shapes.begin(), d.shapes.end(),
+                                        [&](const shape& s) { return within(d.box, s.box, kApartSlack); }));
+        }
     for (const picture& pic : page.pictures)
-        if (pic.behind) hold(pic.rotation != 0 ? pic.frame : pic.box);
+        if (pic.behind) hold(pic.rotation != 0 ? pic.frame : pic.box, false);
     std::vector<int> out;
     if (holders.empty()) return out;
     std::vector<char> noted(page.paragraphs.size(), 0);
@@ -646,6 +661,23 @@ std::vector<int> set_apart(const page_model& page) {
             if (rows[k]->baseline - rows[k - 1]->baseline <= kSameBaseline * rows[k]->size())
                 one_line_rows = false;
         if (one_line_rows && rows.size() >= kListingRows && census.fixed(kListingGlyphs)) framed[h] = 1;
+        // So are lines of text on a plain box (a press release's media
+        // contact, an address set in a shaded box): a few paragraphs of a
+        // line each, one under another, flush left, with no running text
+        // beside the box. Each a label in a box of its own, they stood
+        // apart from the flow anchored at the page's head, and one could
+        // not be edited into the next. (A note wrapped on a figure is one
+        // paragraph, and stands apart.)
+        if (!plain[h] || !one_line_rows || rows.size() < kPanelRows || rows.size() != over[h].size() ||
+            beside[h] > 0)
+            continue;
+        bool stacked = true;
+        for (size_t k = 1; k < rows.size() && stacked; k++) {
+            const float size = std::max(1.0f, rows[k]->size());
+            stacked = std::fabs(rows[k]->box.x0 - rows[0]->box.x0) <= kApartSlack &&
+                      rows[k]->box.y0 - rows[k - 1]->box.y1 <= kPanelGap * size;
+        }
+        if (stacked) framed[h] = 1;
     }
     std::vector<char> taken(page.paragraphs.size(), 0), kept(page.paragraphs.size(), 0);
     for (size_t h = 0; h < holders.size(); h++)

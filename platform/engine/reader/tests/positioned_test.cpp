@@ -1095,6 +1095,59 @@ TEST(SetApart, AListingOnAPanelFlows) {
     EXPECT_EQ(set_apart(pieces).size(), 5u);
 }
 
+// A press release's media contact on a shaded box: a few lines, one under
+// another and flush left, on a box that draws nothing but itself, flow as
+// the panel's text. On a figure that draws more (a chart's marks), set
+// about the box, or beside running text, they stay labels at their places.
+TEST(SetApart, LinesOfTextOnAPlainBoxFlow) {
+    const rect column{72, 72, 540, 720}, box{100, 500, 400, 580};
+    const std::u32string contact[] = {U"Media contact", U"Alasdair Grant", U"Tel 01224 555 019",
+                                      U"press@example.com"};
+    struct case_t {
+        const char* name;
+        bool marks, staggered, beside;
+        size_t apart;
+    };
+    const std::vector<case_t> cases = {
+        {"on a plain box", false, false, false, 0},
+        {"on a figure with marks", true, false, false, 4},
+        {"set about the box", false, true, false, 4},
+        {"with running text beside the box", false, false, true, 4},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        page_model page = figure_page(box, false, para(contact[0], 110, 515, column));
+        // A shaded box with its frame.
+        page.drawings[0].shapes[0].fill = true;
+        page.drawings[0].shapes[1].fill = true;
+        page.drawings[0].shapes[1].stroke = false;
+        if (c.marks) {
+            shape bar;
+            bar.fill = true;
+            bar.box = {300, 520, 320, 575};
+            page.drawings[0].shapes.push_back(bar);
+        }
+        for (size_t i = 1; i < std::size(contact); i++) {
+            page.paragraphs.push_back(
+                para(contact[i], c.staggered ? 110 + 30 * float(i) : 110, 515 + 14 * float(i), column));
+            page.flow.push_back({flow_kind::paragraph, int(page.paragraphs.size()) - 1, 0});
+        }
+        if (c.beside)
+            for (int k = 0; k < 5; k++) {
+                page.paragraphs.push_back(
+                    para(U"Running text beside it", 420, 510 + 14 * float(k), {420, 72, 540, 720}));
+                page.flow.push_back({flow_kind::paragraph, int(page.paragraphs.size()) - 1, 0});
+            }
+        // (In a proportional face: in a fixed-pitch one, rows are a listing.)
+        for (paragraph& p : page.paragraphs)
+            for (text_line& l : p.lines)
+                for (glyph& g : l.glyphs)
+                    if (g.c == U'i' || g.c == U'l' || g.c == U't' || g.c == U'1' || g.c == U' ')
+                        g.box.x1 = g.box.x0 + 2;
+        EXPECT_EQ(set_apart(page).size(), c.apart);
+    }
+}
+
 // The page's flow without the label: the figure stays, and the paragraph
 // after the label keeps its room down from the paragraph above it.
 TEST(SetApart, TheFlowWithoutTheLabelsKeepsTheRoomAbove) {
