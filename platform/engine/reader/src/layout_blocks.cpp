@@ -173,6 +173,66 @@ bool speaker_tags(const block_group& g, const std::vector<text_line>& lines) {
     return names.size() * 2 <= g.blocks[0].size();
 }
 
+// A transcript's turns: beside running text, stacks of a few short lines
+// (a speaker's name over the time it was said), each as many lines as the
+// others, two or more lines a stack and two or more stacks, each opening
+// level with a speech's first line (set off by more white than the
+// speech's lines keep). The rows of `g` that open a turn, or none.
+// (Names alone beside their speeches are tags of hanging paragraphs.)
+std::vector<size_t> turns_of(const block_group& g, const std::vector<text_line>& lines,
+                             const std::vector<rect>& boxes, float line_height) {
+    size_t words = 0;
+    for (const std::vector<int>& b : g.blocks)
+        for (int i : b)
+            if (size_t(i) >= lines.size()) return {};
+    for (int i : g.blocks[1]) words += words_in(lines[size_t(i)].glyphs);
+    if (float(words) < kTagTextWords * float(g.blocks[1].size())) return {};
+    for (int i : g.blocks[0]) {
+        const std::vector<glyph>& gl = lines[size_t(i)].glyphs;
+        if (gl.empty() || gl.size() > kMarginTagGlyphs || words_in(gl) > kSpeakerWords) return {};
+    }
+    // The speeches' first lines: more white over them than the lines keep.
+    std::vector<int> text = g.blocks[1];
+    std::sort(text.begin(), text.end(),
+              [&](int p, int q) { return boxes[size_t(p)].y0 < boxes[size_t(q)].y0; });
+    std::vector<float> leads;
+    for (size_t k = 1; k < text.size(); k++)
+        leads.push_back(boxes[size_t(text[k])].y0 - boxes[size_t(text[k - 1])].y1);
+    if (leads.empty()) return {};
+    std::vector<float> sorted = leads;
+    std::nth_element(sorted.begin(), sorted.begin() + long(sorted.size() / 2), sorted.end());
+    const float lead = sorted[sorted.size() / 2];
+    std::vector<char> opens(lines.size(), 0);
+    opens[size_t(text[0])] = 1;
+    for (size_t k = 1; k < text.size(); k++) opens[size_t(text[k])] = leads[k - 1] > lead + line_height / 2;
+
+    std::vector<size_t> starts, stacks;  // the rows opening turns, the lines of each turn's stack
+    float foot = 0;                      // of the stack's last line
+    for (size_t r = 0; r < g.rows.size(); r++) {
+        std::vector<int> left;
+        bool open = false;
+        for (int i : g.rows[r]) {
+            if (block_of(g, boxes[size_t(i)]) == 0)
+                left.push_back(i);
+            else
+                open = open || opens[size_t(i)];
+        }
+        if (left.empty()) continue;
+        if (open) {
+            starts.push_back(r);
+            stacks.push_back(0);
+        } else if (stacks.empty() || boxes[size_t(left.front())].y0 - foot > line_height) {
+            return {};
+        }
+        stacks.back() += left.size();
+        for (int i : left) foot = std::max(foot, boxes[size_t(i)].y1);
+    }
+    if (stacks.size() < 2 || stacks.front() < 2 ||
+        std::any_of(stacks.begin(), stacks.end(), [&](size_t k) { return k != stacks.front(); }))
+        return {};
+    return starts;
+}
+
 // A list with hanging text (a manual's options, its exit codes, notes
 // numbered in turn): the left block holds short tags, one word a line (or
 // a word and its number, or options' names, or names in a fixed-pitch
@@ -1097,7 +1157,7 @@ std::vector<table> tables_from_blocks(std::vector<text_line>& lines, const std::
         // spaced as those over it). What the blocks are is told from all
         // their rows still. Row r is looked at beside the rows [lo, hi)
         // that stay, just under or over it.
-        const size_t all_rows = g.rows.size();
+        size_t all_rows = g.rows.size();
         auto lone = [&](size_t r, size_t lo, size_t hi) {
             const std::vector<int>& row = g.rows[r];
             rect own, rest;
@@ -1136,6 +1196,27 @@ std::vector<table> tables_from_blocks(std::vector<text_line>& lines, const std::
         // they do, so each label stays under its line wherever the flow
         // sets the table.
         if (!holds_table && heading_rules(g) && heading_table(g)) continue;
+        // A transcript's turns (a speaker's name over the time, beside the
+        // speech) are one row each: the rows of the cut part the name from
+        // the time, and read as blocks of a few shared rows the names would
+        // all stand over the speeches, or beside the wrong one.
+        const std::vector<size_t> starts =
+            n == 2 && !holds_table ? turns_of(g, lines, boxes, line_height) : std::vector<size_t>{};
+        const bool turn_rows = !starts.empty();
+        if (turn_rows) {
+            std::vector<std::vector<int>> merged;
+            for (size_t r = starts.front(); r < g.rows.size(); r++) {
+                if (std::find(starts.begin(), starts.end(), r) != starts.end())
+                    merged.push_back(g.rows[r]);
+                else
+                    merged.back().insert(merged.back().end(), g.rows[r].begin(), g.rows[r].end());
+            }
+            // The text over the first turn runs on from the page before.
+            std::vector<std::vector<int>> drop(g.rows.begin(), g.rows.begin() + long(starts.front()));
+            if (!drop.empty() && !leave_out(std::move(drop))) continue;
+            g.rows = std::move(merged);
+            all_rows = g.rows.size();
+        }
         // Rows that line up across every block make a grid; else each
         // block is one cell of a single row.
         size_t aligned = 0;
@@ -1282,11 +1363,18 @@ std::vector<table> tables_from_blocks(std::vector<text_line>& lines, const std::
         float half_gutter = 0;
         for (size_t c = 0; c + 1 < n; c++) half_gutter += (extent[c + 1].x0 - extent[c].x1) / 2;
         half_gutter = std::clamp(half_gutter / float(n - 1), 0.0f, line_height);
-        if (held.back() < 0) t.box.x1 += half_gutter;  // a ruled table keeps its own right edge
+        // (A transcript's speeches keep their own measure, from where they
+        // start to where the text ends: the name's cell takes the gutter.
+        // With more room their lines' breaks read as the page's own, and
+        // each full line as a paragraph.)
+        if (held.back() < 0 && !turn_rows) t.box.x1 += half_gutter;  // a ruled table keeps its own right edge
         // Blocks in one of the page's columns keep the gutter beside it.
         if (inner) t.box.x1 = std::max(g.box.x1, std::min(t.box.x1, work[w].right));
         t.col_x.push_back(g.box.x0);
-        for (float x : g.gutters) t.col_x.push_back(x);
+        if (turn_rows)
+            t.col_x.push_back(extent[1].x0);
+        else
+            for (float x : g.gutters) t.col_x.push_back(x);
         t.col_x.push_back(t.box.x1);
         t.row_y.push_back(g.box.y0);
         std::vector<std::vector<int>> rows = grid ? g.rows : std::vector<std::vector<int>>{};

@@ -444,6 +444,50 @@ TEST(TablesFromBlocks, SpeakersNamesGoOnTheirSpeechesRows) {
         EXPECT_NE(std::find(texts.begin(), texts.end(), row), texts.end()) << row;
 }
 
+// A transcript's turns: each speaker's name over the time, beside the
+// speech, under the end of a speech run on from the page before. Each
+// turn is a row of its own, the name and time in one cell beside the
+// whole speech; the run-on text stays in the flow. Stacks of unlike
+// height are no turns.
+TEST(TablesFromBlocks, TranscriptTurnsAreRowsOfNameAndTimeBesideTheSpeech) {
+    struct case_t {
+        const char* name;
+        bool second_time;  // the second stack holds its time too
+        size_t rows;       // of the table, 0: none set as turns
+    };
+    for (const case_t& c : std::vector<case_t>{{"turns", true, 2}, {"stacks of unlike height", false, 0}}) {
+        SCOPED_TRACE(c.name);
+        std::vector<text_line> lines = {make_line(U"were always fixing what they could not replace", 140, 70),
+                                        make_line(U"and so we stayed on there", 140, 82)};
+        for (float y : {104.0f, 154.0f}) {
+            lines.push_back(make_line(y < 150 ? U"INTERVIEWER" : U"HOLLIS", 40, y));
+            if (y < 150 || c.second_time) {
+                text_line time = make_line(U"[00:04:05]", 40, y + 12, 9);
+                for (glyph& g : time.glyphs) g.font = 1;  // set in a face of its own
+                lines.push_back(time);
+            }
+            lines.push_back(make_line(U"What do you miss most about the", 140, y));
+            lines.push_back(make_line(U"old town when you think of it", 140, y + 12));
+            lines.push_back(make_line(U"now after all of these years", 140, y + 24));
+        }
+        const std::vector<table> tables = tables_from_blocks(lines, {});
+        if (c.rows == 0) {
+            EXPECT_TRUE(tables.empty() || tables[0].row_y.size() != 3);
+            continue;
+        }
+        ASSERT_EQ(tables.size(), 1u);
+        const table& t = tables[0];
+        ASSERT_EQ(t.row_y.size(), c.rows + 1);
+        ASSERT_EQ(t.cells.size(), 4u);
+        EXPECT_EQ(t.cells[0].paragraphs.size(), 2u);  // the name, the time
+        ASSERT_EQ(t.cells[1].paragraphs.size(), 1u);
+        EXPECT_EQ(t.cells[1].paragraphs[0].lines.size(), 3u);
+        EXPECT_GE(t.cells[1].box.x0, 140 - 0.5f);  // the speech keeps its own measure
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(ascii(lines[0].glyphs), "were always fixing what they could not replace");
+    }
+}
+
 // Rows in a fixed-pitch face set tighter than their boxes are high (each
 // overlaps the one over it): cells of a word or two (a table set with
 // spaces) make one line a row, their white kept as spaces; running text in
