@@ -446,6 +446,29 @@ bool has_stroke(const ShapeProps& s) {
            (s.type == 0 && s.vertices.size() >= 2);
 }
 
+// Whether an outline is one upright rectangle: four corners, each edge
+// level or plumb, closed back to the first (a fifth point on it or not),
+// of straight lines only.
+bool upright_rectangle(const std::vector<std::pair<long, long>>& v, const std::vector<uint16_t>& segments) {
+    if (v.size() != 4 && !(v.size() == 5 && v[4] == v[0])) return false;
+    int moves = 0;
+    for (uint16_t e : segments) {
+        const int kind = e >> 13;
+        if (kind == 1) return false;  // curves
+        if (kind == 2 && ++moves > 1) return false;
+    }
+    for (size_t k = 0; k < 4; ++k) {
+        const auto &a = v[k], &b = v[(k + 1) % 4], &c = v[(k + 2) % 4];
+        const bool level = a.second == b.second && a.first != b.first;
+        const bool plumb = a.first == b.first && a.second != b.second;
+        // Edges turn a right angle at every corner.
+        if (!(level && b.first == c.first && b.second != c.second) &&
+            !(plumb && b.second == c.second && b.first != c.first))
+            return false;
+    }
+    return true;
+}
+
 // Fills and lines of shapes drawn into one metafile one after the other,
 // `dx`, `dy` twips right of and below the picture's corner: a fill with
 // the one brush and no pen, a line with the one pen and no brush.
@@ -558,6 +581,16 @@ class Painter {
             p.first += dx;
             p.second += dy;
         }
+        // An upright rectangle's outline is filled as a rectangle: renderers
+        // keep a thin one (a rule) a solid pixel deep, where they shade a
+        // path of its corners faint.
+        if (paint == 62 && upright_rectangle(v, s.segments)) {
+            const auto [xs, xe] = std::minmax({v[0].first, v[1].first, v[2].first, v[3].first});
+            const auto [ys, ye] = std::minmax({v[0].second, v[1].second, v[2].second, v[3].second});
+            m.record(43, {static_cast<int32_t>(xs), static_cast<int32_t>(ys), static_cast<int32_t>(xe),
+                          static_cast<int32_t>(ye)});
+            return;
+        }
         m.record(59, {});  // the path
         size_t k = 0;
         bool open = false;
@@ -608,11 +641,34 @@ class Painter {
     int32_t brush_selected_ = 0, pen_selected_ = 0;       // 0: the device's own
 };
 
-std::string ground_metafile(const ShapeProps& s) {
+// The fill drawn `dx`, `dy` twips right of and below the corner of a
+// picture `width` by `height` twips.
+std::string ground_metafile(const ShapeProps& s, long dx, long dy, long width, long height) {
     if (!has_ground(s)) return std::string();
     Painter p;
-    p.fill(s, 0, 0);
-    return p.m.finish(std::max(s.right - s.left, 1L), std::max(s.bottom - s.top, 1L));
+    p.fill(s, dx, dy);
+    return p.m.finish(std::max(width, 1L), std::max(height, 1L));
+}
+
+// LibreOffice lays a picture in a frame of 23 twips each way at least, and
+// stretches a thinner one's picture to that: a thin rule came out half as
+// thick again. Such a picture is given a point of room clear about the
+// fill, which stays at its own place and thickness (drawn at the frame's
+// edge, it came out faint); not past the page's edges, though. Returns how
+// far the frame's start moved back.
+long widen_thin_frame(long* start, long* end, bool on_page, long page) {
+    constexpr long kLeastFrame = 23, kRoom = 20;
+    if (*end - *start >= kLeastFrame) return 0;
+    const long short_by = 2 * kRoom;
+    long before = kRoom;
+    if (on_page) {
+        if (page > 0) before = std::max(before, *end + short_by - page);
+        before = std::min(before, std::max(*start, 0L));
+    }
+    before = std::clamp(before, 0L, short_by);
+    *start -= before;
+    *end += short_by - before;
+    return before;
 }
 
 // Readers that paint a filled shape laid behind the text over the grounds
@@ -1048,13 +1104,18 @@ long c_rtfwritefilter::write_shape(const ShapeProps& s, bool child) {
     // follows over it as the shape without the fill.
     if (s.behind && !child && s.type != 75 && s.type != 202) {
         ShapeProps ground = s;
-        ground.picture = ground_metafile(s);
+        const long dx =
+            widen_thin_frame(&ground.left, &ground.right, s.posrelh == 1 && s.posh == 0, io.page_width);
+        const long dy =
+            widen_thin_frame(&ground.top, &ground.bottom, s.posrelv == 1 && s.posv == 0, io.page_height);
+        const long width = ground.right - ground.left, height = ground.bottom - ground.top;
+        ground.picture = ground_metafile(s, dx, dy, width, height);
         if (!ground.picture.empty()) {
             ground.type = 75;
             ground.flip_v = false;
             ground.picture_type = 0;
-            ground.picture_width = std::max((s.right - s.left) / 20, 1L);
-            ground.picture_height = std::max((s.bottom - s.top) / 20, 1L);
+            ground.picture_width = std::max(width / 20, 1L);
+            ground.picture_height = std::max(height / 20, 1L);
             long err = waits ? write_later(ground) : write_shape_now(ground, false);
             if (err != 0 || !s.line) return err;
             ShapeProps outline = s;

@@ -900,12 +900,13 @@ INSTANTIATE_TEST_SUITE_P(
 namespace rtf_test {
 namespace {
 
-std::string Container(uint16_t kind, const std::vector<nuvik::pci_property>& properties) {
+std::string Container(uint16_t kind, const std::vector<nuvik::pci_property>& properties,
+                      double bottom = 150) {
     afs_pci_shape_header h{};
     h.kind = kind;
     h.horizontal = nuvik::pci_place::kHorizontalOnPage;
     h.vertical = nuvik::pci_place::kVerticalOnPage;
-    h.SetEdges(100, 50, 150, 250);
+    h.SetEdges(100, 50, bottom, 250);
     std::vector<uint8_t> out;
     nuvik::pci_begin(out);
     nuvik::pci_append_shape(out, h, properties);
@@ -1059,6 +1060,38 @@ INSTANTIATE_TEST_SUITE_P(
             "{\\sp{\\sn shapeType}{\\sv 1}}{\\sp{\\sn fillColor}{\\sv 10053171}}{\\sp{\\sn fFilled}{\\sv "
             "1}}"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A thin rule behind the text (a path of four corners, 15 twips deep):
+// LibreOffice stretched a picture thinner than 23 twips to that, so the
+// picture has a point of room above and below the rule, drawn as a
+// rectangle at its own depth, which renderers keep solid.
+TEST_F(RtfBench, ThinRuleBehindTheTextKeepsItsDepth) {
+    nuvik::pci_property vertices = {nuvik::pci_tag::kVertices, 4, {}}, path = {nuvik::pci_tag::kPath, 5, {}};
+    for (double v : {50.0, 100.0, 250.0, 100.0, 250.0, 100.75, 50.0, 100.75}) {
+        const auto* p = reinterpret_cast<const uint8_t*>(&v);
+        vertices.data.insert(vertices.data.end(), p, p + sizeof v);
+    }
+    for (uint8_t code : {0, 1, 1, 1, 3}) path.data.insert(path.data.end(), {code, 0});
+    afs_pci_fill fill{};
+    fill.colour = nuvik::pci_rgb(0x888888);
+    const std::vector<nuvik::pci_property> properties = {
+        vertices,
+        path,
+        {nuvik::pci_tag::kFill, 1, nuvik::pci_record_bytes(fill)},
+        {nuvik::pci_tag::kWrap, 1, {0, 0, nuvik::pci_wrap::kBehindText, 0}}};
+    int font = builder.add_font("Times", 20);
+    builder.add_page()
+        .add_paragraph()
+        .add_run("a", font, 12)
+        .add_graphic(Container(nuvik::pci_kind::kFreeForm, properties, 100.75), 200, 1, 100, 50);
+    ASSERT_EQ(Write(), 0);
+    const std::string body = Body();
+    ExpectInBody("\\shpleft1000\\shptop1980\\shpright5000\\shpbottom2035\\");
+    uint32_t brush = 0;
+    std::vector<int32_t> rectangles;
+    EXPECT_EQ(MetafileRecords(body, &brush, &rectangles), (std::vector<uint32_t>{1, 39, 37, 37, 43, 14}));
+    EXPECT_EQ(rectangles, (std::vector<int32_t>{0, 20, 4000, 35}));
+}
 
 // A shaded cell over a drawing behind the text: LibreOffice paints the
 // drawing over the cell's own ground, so the ground is drawn again over the
