@@ -812,6 +812,9 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
                     moved_notes = true;
                     foot_line[k] = true;
                 }
+                // (Where the page sets that line box, for the white the page
+                // sets over it.)
+                const float page_top = line_top;
                 if (line_top < cursor && last_line && p.lines.size() == 1) {
                     // The line before stands on the foot of its box: this
                     // one's box reaches down the step between baselines.
@@ -831,11 +834,15 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
                     // stage direction after a long speech under a grown
                     // table stood on the speech's last line. (Whole points
                     // of it only: a fraction shifts how the spaces under it
-                    // round.)
-                    const float ungrown = std::max(0.0f, line_top - (cursor - grown));
+                    // round.) Both count from where the page sets the line:
+                    // one set on the output's line before, below the page's,
+                    // took what the tables grew by for white of the page's
+                    // (a table's last row read as lines under it opened a
+                    // gap of that growth between its two lines).
+                    const float ungrown = std::max(0.0f, page_top - (cursor - grown));
                     // (The notes between are no white of the page's.)
                     if (last_line) {
-                        const float own = std::min(ungrown, line_top - last_foot - moved);
+                        const float own = std::min(ungrown, page_top - last_foot - moved);
                         at.space_before += std::floor(std::max(0.0f, own - at.space_before));
                     }
                     grown = std::max(0.0f, grown - (ungrown - at.space_before));

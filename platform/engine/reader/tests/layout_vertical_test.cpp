@@ -1381,6 +1381,34 @@ TEST(PlaceFlow, WhiteBetweenParagraphsUnderAGrownTableStays) {
     }
 }
 
+// Two lines 10 points apart right under a table whose rows grow in the
+// output (a last row read as lines under its table, its cell's text
+// wrapped): the second line stands on the first in the output as on the
+// page, whatever the table grew by (that growth had opened a gap of its
+// size between them).
+TEST(PlaceFlow, ALineOnTheLineBeforeUnderAGrownTableTakesNoSpace) {
+    table t;
+    t.box = {72, 100, 300, 127};
+    t.col_x = {72, 300};
+    t.row_y = {100, 109, 118, 127};
+    for (size_t r = 0; r < 3; r++) {
+        table_cell cell;
+        cell.row = int(r);
+        cell.box = {72, t.row_y[r], 300, t.row_y[r + 1]};
+        paragraph p;
+        p.lines.push_back(make_line(U"text", 74, t.row_y[r] + 7, 12));  // needs 12 of the row's 9
+        p.box = p.lines[0].box;
+        cell.paragraphs.push_back(p);
+        t.cells.push_back(cell);
+    }
+    page_model page = page_of({lines_at(136, 1, 0), lines_at(146, 1, 0)});
+    page.tables.push_back(t);
+    page.flow.insert(page.flow.begin(), flow_item{flow_kind::table, 0, 0});
+    const std::vector<placement> at = place_flow(page, page_columns{}, 72, 720);
+    ASSERT_EQ(at.size(), 3u);
+    EXPECT_NEAR(at[2].space_before, 0, 0.5f);
+}
+
 // A table across the page of `rows` rows `height` high from `top`, a cell
 // in each holding a line of `size` (wrapped to two lines 10 apart, or not).
 table rows_of(float top, int rows, float height, float size, bool wrapped) {
