@@ -364,6 +364,30 @@ bool side_zone(const page_model& page, const std::vector<flow_item>& flow, size_
            side_blocks(spans[0], b.line[0], spans[1], b.line[1], running && !n.listed);
 }
 
+// Whether the spans (left to right) are columns of one width, each of
+// running text, with narrow ones between them, never at either end (a
+// scripture page's centre column of references): an aside the text flows
+// past stands to one side of it, so these are the page's columns, each at
+// its own width, however short the narrow ones run, when one of the wide
+// runs down most of the page's text `body` high (short blocks side by side
+// are no such page). `wide` is the widest span's width, `held` what each
+// span holds.
+bool centre_columns(const std::vector<rect>& spans, const span_blocks& held, float wide, float body) {
+    if (spans.size() < 3) return false;
+    auto narrow = [&](size_t i) { return spans[i].width() < kOneWidth * wide; };
+    bool between = false, tall = false;
+    for (size_t i = 0; i < spans.size(); i++) {
+        if (!narrow(i)) {
+            if (!held.running[i]) return false;
+            tall = tall || spans[i].height() >= kUnequalTall * body;
+            continue;
+        }
+        if (i == 0 || i + 1 == spans.size() || narrow(i - 1) || narrow(i + 1)) return false;
+        between = true;
+    }
+    return between && tall;
+}
+
 // The first column zone at or after flow item `from`: see column_zones.
 page_columns zone_from(const page_model& page, size_t from, const std::vector<int>& floating) {
     page_columns none;
@@ -833,7 +857,8 @@ page_columns zone_from(const page_model& page, size_t from, const std::vector<in
         // columns, however little text each holds.
         bool panels = true;
         for (size_t i = 0; i < spans.size() && panels; i++) panels = on_own_fill(page, spans, i);
-        if (!panels && (!tall || !running_columns(page, flow, first, last, spans))) {
+        if (!panels && (!tall || !running_columns(page, flow, first, last, spans)) &&
+            !centre_columns(spans, held, wide, body)) {
             side = side_zone(page, flow, first, last, spans);
             if (!side) return none;
         }

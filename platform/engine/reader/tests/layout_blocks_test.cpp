@@ -2393,6 +2393,17 @@ TEST(ColumnZones, ColumnsOfOtherWidthsRunDownThePage) {
           {para_at(400, 560, 600, 1), 1}},
          1,
          false},
+        // A scripture page's centre column of references between its two
+        // columns of text is a column, however short; at the side of two
+        // columns the same short run is an aside.
+        {"a short narrow run between two columns",
+         {{para_at(50, 260, 100, 30), 0}, {para_at(275, 335, 100, 6), 1}, {para_at(350, 560, 100, 45), 2}},
+         3,
+         true},
+        {"a short narrow run beside two columns",
+         {{para_at(50, 240, 100, 30), 0}, {para_at(255, 445, 100, 45), 1}, {para_at(500, 560, 100, 6), 2}},
+         1,
+         false},
     };
     for (const case_t& c : cases) {
         SCOPED_TRACE(c.name);
