@@ -84,6 +84,8 @@ constexpr float kFlushSlack = 1.0f;        // points two lines flush at their st
 constexpr float kHeadRowLines = 2.0f;      // median line heights, at most, of a zone's first row read across
 constexpr float kHeadGapLines = 1.0f;      // median line heights of white, at least, under that row
 constexpr size_t kRowEndsMin = 2;          // pieces ending rows, at least, that read with their rows
+constexpr float kRowsApartLines = 0.5f;    // lines of white between rows set apart as items, at least
+constexpr float kRaggedLeftEm = 2.0f;      // em the starts of pieces set at a right tab stop spread, at least
 constexpr float kTermShare = 0.5f;         // of its text's width: a term hanging before it, at most
 constexpr float kLoneDotLines = 0.4f;      // median line heights a leader's lone dot is wide, at most
 constexpr size_t kLoneDots = 3;            // such dots a row's leader has, at least
@@ -1808,7 +1810,11 @@ bool measure_ends_at(const std::vector<rect>& boxes, const std::vector<band>& ba
 // set flush right at one edge and never two on neighbouring rows (the
 // dates on the title line of each entry of a CV, set at a right tab stop)
 // unless each is a displayed equation's number (equations set one under
-// another, their numbers flush or not), is no column: each piece reads
+// another, their numbers flush or not) or the rows stand apart by white
+// of their own and the pieces start wherever their lengths leave them (an
+// order of service's items, each with its hymn or its reader flush right,
+// one such item under another; a second reading set flush right under
+// the first, alone on its row), is no column: each piece reads
 // with its row, where a tab parts it from the row's text. A column of
 // text runs down row after row; notes in a margin end where their words
 // do. A lone piece does so only
@@ -1845,6 +1851,17 @@ void drop_row_ends(const std::vector<rect>& boxes, const std::vector<char>& fixe
                         held++;
                     }
             figures = figures && held >= kFigureRows;
+            // (Text set at a right tab stop starts wherever its length
+            // leaves it; a column's lines keep their left edge.)
+            float x0_lo = 1e9f, x0_hi = -1e9f, tallest = 0;
+            for (size_t b = z.from; b < z.to; b++)
+                for (int i : bands[b].items)
+                    if (column(i) == c) {
+                        x0_lo = std::min(x0_lo, boxes[i].x0);
+                        x0_hi = std::max(x0_hi, boxes[i].x0);
+                        tallest = std::max(tallest, boxes[i].height());
+                    }
+            const bool ragged = x0_hi - x0_lo >= kRaggedLeftEm * tallest;
             size_t pieces = 0, last = 0;
             float x1_lo = 1e9f, x1_hi = -1e9f;
             bool ends = true;
@@ -1860,7 +1877,9 @@ void drop_row_ends(const std::vector<rect>& boxes, const std::vector<char>& fixe
                         left = true;
                 }
                 if (!here) continue;
-                ends = left && (pieces == 0 || b > last + 1 || numbers || figures);
+                const bool apart = ragged && pieces > 0 && b == last + 1 &&
+                                   bands[b].y0 - bands[last].y1 >= kRowsApartLines * line;
+                ends = (left || apart) && (pieces == 0 || b > last + 1 || apart || numbers || figures);
                 last = b;
                 pieces++;
             }

@@ -1536,6 +1536,31 @@ TEST(OrderReading, ShortColumnsWithFootBlocksOverAFullWidthTable) {
     EXPECT_EQ(flat_order(order_reading(boxes)), expected);
 }
 
+// An order of service: each item's title at the left, its hymn or its
+// reader flush right at a tab stop, item under item with white between
+// (one row a second reading alone, under the first). Each reads with its
+// row; the same pieces on rows set close, a line's white or less apart,
+// are a column of their own.
+TEST(OrderReading, ItemsWithTheirEndsFlushRightReadRowByRow) {
+    const float label[] = {90, 140, 0, 110, 70}, end[] = {40, 90, 60, 120, 60};
+    const struct {
+        const char* name;
+        float pitch;
+        std::vector<int> want;
+    } cases[] = {{"items set apart", 22, {0, 1, 2, 3, 4, 5, 6, 7, 8}},
+                 {"rows set close", 11, {0, 2, 5, 7, 1, 3, 4, 6, 8}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<rect> boxes;
+        for (int r = 0; r < 5; r++) {
+            const float y = 100 + c.pitch * float(r);
+            if (label[r] > 0) boxes.push_back({60, y, 60 + label[r], y + 10});
+            boxes.push_back({540 - end[r], y, 540, y + 10});
+        }
+        EXPECT_EQ(flat_order(order_reading(boxes)), c.want);
+    }
+}
+
 // A column whose last rows sit below a gap that runs across the whole zone
 // (a page number under the left column) keeps its rows above the gap; the
 // rows below it come after every column. Rows set as far apart all down
