@@ -1862,11 +1862,11 @@ void drop_row_ends(const std::vector<rect>& boxes, const std::vector<char>& fixe
                         tallest = std::max(tallest, boxes[i].height());
                     }
             const bool ragged = x0_hi - x0_lo >= kRaggedLeftEm * tallest;
-            size_t pieces = 0, last = 0;
+            size_t pieces = 0, last = 0, rowed = 0;
             float x1_lo = 1e9f, x1_hi = -1e9f;
             bool ends = true;
             for (size_t b = z.from; b < z.to && ends; b++) {
-                bool here = false, left = false;
+                bool here = false, left = false, right = false;
                 for (int i : bands[b].items) {
                     const size_t k = column(i);
                     if (k == c) {
@@ -1875,14 +1875,23 @@ void drop_row_ends(const std::vector<rect>& boxes, const std::vector<char>& fixe
                         x1_hi = std::max(x1_hi, boxes[i].x1);
                     } else if (k < c)
                         left = true;
+                    else
+                        right = true;
                 }
                 if (!here) continue;
                 const bool apart = ragged && pieces > 0 && b == last + 1 &&
                                    bands[b].y0 - bands[last].y1 >= kRowsApartLines * line;
-                ends = (left || apart) && (pieces == 0 || b > last + 1 || apart || numbers || figures);
+                // (A piece alone on its row, off the rows of the others, is
+                // a row of its own: a psalm's Latin title flush right under
+                // its number, under the running head's right end.)
+                const bool alone = !left && !right && (pieces == 0 || b > last + 1);
+                ends =
+                    (left || apart || alone) && (pieces == 0 || b > last + 1 || apart || numbers || figures);
+                rowed += left ? 1 : 0;
                 last = b;
                 pieces++;
             }
+            ends = ends && rowed > 0;
             bool title_row = pieces == 1 && last == z.from;
             // (The lone piece may come with its box: the column's first edge.)
             bool row_item = false;

@@ -1561,6 +1561,22 @@ TEST(OrderReading, ItemsWithTheirEndsFlushRightReadRowByRow) {
     }
 }
 
+// A psalter's page: the running head's right end flush right over the
+// psalm's number, its Latin title alone on its row flush right at the same
+// edge under it, the verses under them. Each reads in its place, row by
+// row: read as a column, head and title came after the verses.
+TEST(OrderReading, LinesAloneFlushRightUnderARowsEndReadInTheirPlace) {
+    std::vector<rect> boxes = {
+        {45, 40, 96, 49},      // 0 "THE PSALTER"
+        {313, 40, 386, 49},    // 1 "Day 4. Evening Prayer"
+        {178, 80, 252, 100},   // 2 "Psalm 23."
+        {312, 103, 385, 114},  // 3 "Dominus regit me."
+    };
+    for (int k = 0; k < 4; k++)
+        boxes.push_back({67, 131 + 14.0f * float(k), 190 + 10.0f * float(k), 143 + 14.0f * float(k)});
+    EXPECT_EQ(flat_order(order_reading(boxes)), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
+}
+
 // A column whose last rows sit below a gap that runs across the whole zone
 // (a page number under the left column) keeps its rows above the gap; the
 // rows below it come after every column. Rows set as far apart all down
