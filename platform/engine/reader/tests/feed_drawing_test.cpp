@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "engine/picture_container.h"
+#include "layout_fixtures.h"
 #include "reader/cofif_feed.h"
 
 using namespace reader;
+using reader::testing::stroke_line;
 
 namespace {
 
@@ -425,13 +427,6 @@ TEST(DrawingContainer, EllipsesAndDashedPens) {
 // open head of two strokes (one path, two paths, or in the line's own
 // path) is taken the same way when its arms run back from the line's end.
 TEST(DrawingContainer, TrianglesAtLineEndsBecomeArrowheads) {
-    auto line = [](float x0, float y0, float x1, float y1) {
-        shape s;
-        s.stroke = true;
-        s.line_width = 1;
-        s.cmds = {cmd(path_op::move, x0, y0), cmd(path_op::line, x1, y1)};
-        return s;
-    };
     auto triangle = [](float x, float y, float size) {  // pointing right, its base centre at x, y
         shape s;
         s.fill = true;
@@ -457,7 +452,7 @@ TEST(DrawingContainer, TrianglesAtLineEndsBecomeArrowheads) {
         return s;
     };
     auto arms = [&](float x, float y, float dx, float size) {  // the same as two strokes from the tip
-        shape a = line(x, y, x - dx, y - size / 2), b = line(x, y, x - dx, y + size / 2);
+        shape a = stroke_line(x, y, x - dx, y - size / 2, 1), b = stroke_line(x, y, x - dx, y + size / 2, 1);
         return std::vector<shape>{a, b};
     };
     // A filled head at x, y pointing along (dx, dy), a unit vector.
@@ -474,7 +469,7 @@ TEST(DrawingContainer, TrianglesAtLineEndsBecomeArrowheads) {
         v.insert(v.end(), more.begin(), more.end());
         return v;
     };
-    shape one_path = line(100, 100, 200, 100);  // the line and its open head drawn as one path
+    shape one_path = stroke_line(100, 100, 200, 100, 1);  // the line and its open head drawn as one path
     for (const path_cmd& c : open(200, 100, 5, 6).cmds) one_path.cmds.push_back(c);
     struct arrow_case {
         const char* name;
@@ -483,24 +478,33 @@ TEST(DrawingContainer, TrianglesAtLineEndsBecomeArrowheads) {
         int64_t code;
     };
     const std::vector<arrow_case> cases = {
-        {"end", {line(100, 100, 200, 100), triangle(200, 100, 6)}, 1, 2},
-        {"start", {left(100, 100, 6), line(100, 100, 200, 100)}, 1, 1},
-        {"both", {line(100, 100, 200, 100), triangle(200, 100, 6), left(100, 100, 6)}, 1, 3},
-        {"away from the ends", {line(100, 100, 200, 100), triangle(150, 130, 6)}, 2, 0},
-        {"as large as the line", {line(100, 100, 110, 100), triangle(110, 100, 9)}, 2, 0},
-        {"open, one path", {line(100, 100, 200, 100), open(200, 100, 5, 6)}, 1, 2},
-        {"open at the start", {open(100, 100, -5, 6), line(100, 100, 200, 100)}, 1, 1},
-        {"open, two strokes", with({line(100, 100, 200, 100)}, arms(200, 100, 5, 6)), 1, 2},
+        {"end", {stroke_line(100, 100, 200, 100, 1), triangle(200, 100, 6)}, 1, 2},
+        {"start", {left(100, 100, 6), stroke_line(100, 100, 200, 100, 1)}, 1, 1},
+        {"both", {stroke_line(100, 100, 200, 100, 1), triangle(200, 100, 6), left(100, 100, 6)}, 1, 3},
+        {"away from the ends", {stroke_line(100, 100, 200, 100, 1), triangle(150, 130, 6)}, 2, 0},
+        {"as large as the line", {stroke_line(100, 100, 110, 100, 1), triangle(110, 100, 9)}, 2, 0},
+        {"open, one path", {stroke_line(100, 100, 200, 100, 1), open(200, 100, 5, 6)}, 1, 2},
+        {"open at the start", {open(100, 100, -5, 6), stroke_line(100, 100, 200, 100, 1)}, 1, 1},
+        {"open, two strokes", with({stroke_line(100, 100, 200, 100, 1)}, arms(200, 100, 5, 6)), 1, 2},
         {"open both, in the line's path", {one_path, open(100, 100, -5, 6)}, 1, 3},
-        {"open, pointing back into the line", {line(100, 100, 200, 100), open(200, 100, -5, 6)}, 2, 0},
-        {"open, along the line", {line(100, 100, 200, 100), open(200, 100, 5, 0.2f)}, 2, 0},
-        {"up to the right, at its top", {line(100, 200, 200, 100), toward(200, 100, d, -d, 6)}, 1, 2},
-        {"up to the right, drawn down", {line(200, 100, 100, 200), toward(100, 200, -d, d, 6)}, 1, 1},
+        {"open, pointing back into the line",
+         {stroke_line(100, 100, 200, 100, 1), open(200, 100, -5, 6)},
+         2,
+         0},
+        {"open, along the line", {stroke_line(100, 100, 200, 100, 1), open(200, 100, 5, 0.2f)}, 2, 0},
+        {"up to the right, at its top",
+         {stroke_line(100, 200, 200, 100, 1), toward(200, 100, d, -d, 6)},
+         1,
+         2},
+        {"up to the right, drawn down",
+         {stroke_line(200, 100, 100, 200, 1), toward(100, 200, -d, d, 6)},
+         1,
+         1},
         {"up to the right, both",
-         {line(100, 200, 200, 100), toward(200, 100, d, -d, 6), toward(100, 200, -d, d, 6)},
+         {stroke_line(100, 200, 200, 100, 1), toward(200, 100, d, -d, 6), toward(100, 200, -d, d, 6)},
          1,
          3},
-        {"down to the right", {line(100, 100, 200, 200), toward(200, 200, d, d, 6)}, 1, 2},
+        {"down to the right", {stroke_line(100, 100, 200, 200, 1), toward(200, 200, d, d, 6)}, 1, 2},
     };
     for (const arrow_case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -533,13 +537,6 @@ TEST(DrawingContainer, TrianglesAtLineEndsBecomeArrowheads) {
 // head stands on the short leg's axis, beside the long one's start: each
 // leg carries its own head at its end, none at its start.
 TEST(DrawingContainer, AnElbowsHeadsStayWithTheirLegs) {
-    auto line = [](float x0, float y0, float x1, float y1) {
-        shape s;
-        s.stroke = true;
-        s.line_width = 1;
-        s.cmds = {cmd(path_op::move, x0, y0), cmd(path_op::line, x1, y1)};
-        return s;
-    };
     auto head = [](float x0, float y0, float x1, float y1, float x2, float y2) {
         shape s;
         s.fill = true;
@@ -548,8 +545,8 @@ TEST(DrawingContainer, AnElbowsHeadsStayWithTheirLegs) {
         return s;
     };
     drawing d;
-    d.shapes = {line(100, 100, 128, 100), head(140, 100, 127, 96, 127, 104), line(140, 100, 140, 168),
-                head(140, 180, 136, 167, 144, 167)};
+    d.shapes = {stroke_line(100, 100, 128, 100, 1), head(140, 100, 127, 96, 127, 104),
+                stroke_line(140, 100, 140, 168, 1), head(140, 180, 136, 167, 144, 167)};
     std::vector<parsed_shape> s = shapes_of(drawing_container(d));
     std::vector<int64_t> codes;
     for (const parsed_shape& m : s)

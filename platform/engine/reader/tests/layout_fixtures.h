@@ -122,10 +122,10 @@ inline std::string ascii(const std::vector<glyph>& gs) {
     return s;
 }
 
-inline shape stroke_line(float x0, float y0, float x1, float y1) {
+inline shape stroke_line(float x0, float y0, float x1, float y1, float width = 0.5f) {
     shape s;
     s.stroke = true;
-    s.line_width = 0.5f;
+    s.line_width = width;
     path_cmd m, l;
     m.op = path_op::move;
     m.p[0] = x0;

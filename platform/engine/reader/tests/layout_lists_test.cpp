@@ -21,6 +21,20 @@ paragraph para(const std::u32string& text, float x, float y) {
     return p;
 }
 
+// The text of each paragraph of a page's flow in the flow's order, other
+// characters than ASCII as '?'.
+std::vector<std::string> flow_texts(const page_model& page) {
+    std::vector<std::string> texts;
+    for (const flow_item& f : page.flow) {
+        if (f.kind != flow_kind::paragraph) continue;
+        std::string s;
+        for (const glyph& g : joined_glyphs(page.paragraphs[size_t(f.index)]))
+            s.push_back(g.c < 128 ? char(g.c) : '?');
+        texts.push_back(std::move(s));
+    }
+    return texts;
+}
+
 TEST(ListLabel, KnowsLabelsFromText) {
     struct {
         std::u32string text;
@@ -706,16 +720,9 @@ TEST(JoinChoiceRows, LabelsOfTwoColumnsSharingARowStayInTheirColumns) {
         document_model doc;
         ASSERT_NO_FATAL_FAILURE(read_one_page(c.ink, "612 792", doc));
         ASSERT_EQ(doc.pages.size(), 1u);
+        const std::vector<std::string> texts = flow_texts(doc.pages[0]);
         bool joined = false;
-        std::vector<std::string> texts;
-        for (const flow_item& f : doc.pages[0].flow) {
-            if (f.kind != flow_kind::paragraph) continue;
-            std::string s;
-            for (const glyph& g : joined_glyphs(doc.pages[0].paragraphs[size_t(f.index)]))
-                s.push_back(g.c < 128 ? char(g.c) : '?');
-            joined = joined || s.find('\t') != std::string::npos;
-            texts.push_back(s);
-        }
+        for (const std::string& s : texts) joined = joined || s.find('\t') != std::string::npos;
         EXPECT_EQ(joined, c.joined) << ::testing::PrintToString(texts);
         if (c.joined) continue;
         // Read down the left column, then the right one.
@@ -962,14 +969,7 @@ TEST(FindLists, KeysDrawnInAStepsTextStayInItsText) {
     document_model doc;
     ASSERT_NO_FATAL_FAILURE(read_one_page(ink, "612 792", doc, "Helvetica", "Courier"));
     ASSERT_EQ(doc.pages.size(), 1u);
-    std::vector<std::string> texts;
-    for (const flow_item& f : doc.pages[0].flow) {
-        if (f.kind != flow_kind::paragraph) continue;
-        std::string s;
-        for (const glyph& g : joined_glyphs(doc.pages[0].paragraphs[size_t(f.index)]))
-            s.push_back(g.c < 128 ? char(g.c) : '?');
-        texts.push_back(s);
-    }
+    const std::vector<std::string> texts = flow_texts(doc.pages[0]);
     ASSERT_EQ(texts.size(), 2u) << ::testing::PrintToString(texts);
     EXPECT_NE(texts[0].find("Enter"), std::string::npos) << texts[0];
     EXPECT_EQ(texts[0].find('\t', 3), std::string::npos) << texts[0];
