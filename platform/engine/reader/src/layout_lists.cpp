@@ -484,6 +484,47 @@ float start_x(const paragraph& p, const rect& box) {
 
 }  // namespace
 
+namespace {
+
+// A deeper level whose numbers count on across the items above it (1 and
+// 2 under a point, 3, 4 and 5 under the next: a document's second numbered
+// style) is a list of its own, its levels and the deeper ones under it
+// moved up by its depth: the writers number a list's deeper levels afresh
+// under each item above them. Only where every return to the level counts
+// on and at least one does.
+void split_counting_levels(std::vector<list_item>& items, int& lists) {
+    for (int id = 0; id < lists; id++)
+        for (int depth = 1;; depth++) {
+            bool at_depth = false, counts_on = false, afresh = false, broken = false, seen = false;
+            long last = 0;
+            for (const list_item& it : items) {
+                if (it.list != id || it.level > depth) continue;
+                if (it.level < depth) {
+                    broken = seen;
+                    continue;
+                }
+                at_depth = true;
+                if (it.kind == list_kind::bullet) break;
+                const long value = label_value(it);
+                if (broken) (value == last + 1 ? counts_on : afresh) = true;
+                last = value;
+                seen = true;
+                broken = false;
+            }
+            if (!at_depth) break;
+            if (!counts_on || afresh) continue;
+            const int own = lists++;
+            for (list_item& it : items)
+                if (it.list == id && it.level >= depth) {
+                    it.list = own;
+                    it.level -= depth;
+                }
+            break;
+        }
+}
+
+}  // namespace
+
 std::vector<list_item> find_lists(const std::vector<paragraph>& paragraphs) {
     std::vector<list_item> out(paragraphs.size());
     int lists = 0;
@@ -558,6 +599,7 @@ std::vector<list_item> find_lists(const std::vector<paragraph>& paragraphs) {
         item.level = int(run.open.size()) - 1;
         out[i] = item;
     }
+    split_counting_levels(out, lists);
     return out;
 }
 

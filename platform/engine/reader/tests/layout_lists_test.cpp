@@ -365,6 +365,42 @@ TEST(FindLists, RunsOfItemsAndLevelsByIndent) {
     EXPECT_EQ(ascii(items[7].label), "a)");
 }
 
+// A second level whose numbers count on under each point (a sermon's
+// points 1. and 2., the questions under them numbered 1 to 5 throughout)
+// is a list of its own, or the writers would number it afresh under each
+// point; a level that starts again under each point stays the list's.
+TEST(FindLists, ASecondLevelCountingOnAcrossItsPointsIsAListOfItsOwn) {
+    struct {
+        const char* name;
+        std::vector<std::u32string> labels;  // "1." at the margin, "  1." set in
+        std::vector<std::pair<int, int>> want;
+    } cases[] = {
+        {"counts on",
+         {U"1.", U"  1.", U"  2.", U"2.", U"  3.", U"3.", U"  4.", U"  5."},
+         {{0, 0}, {1, 0}, {1, 0}, {0, 0}, {1, 0}, {0, 0}, {1, 0}, {1, 0}}},
+        {"starts again",
+         {U"1.", U"  a)", U"  b)", U"2.", U"  a)", U"  b)"},
+         {{0, 0}, {0, 1}, {0, 1}, {0, 0}, {0, 1}, {0, 1}}},
+        {"once each way",
+         {U"1.", U"  1.", U"2.", U"  2.", U"3.", U"  1."},
+         {{0, 0}, {0, 1}, {0, 0}, {0, 1}, {0, 0}, {0, 1}}},
+    };
+    for (const auto& c : cases) {
+        std::vector<paragraph> ps;
+        float y = 100;
+        for (const std::u32string& l : c.labels) {
+            const bool in = l[0] == U' ';
+            ps.push_back(para((in ? l.substr(2) : l) + U" words here", in ? 100 : 72, y += 12));
+        }
+        const std::vector<list_item> items = find_lists(ps);
+        ASSERT_EQ(items.size(), c.want.size()) << c.name;
+        for (size_t i = 0; i < items.size(); i++) {
+            EXPECT_EQ(items[i].list, c.want[i].first) << c.name << " " << i;
+            EXPECT_EQ(items[i].level, c.want[i].second) << c.name << " " << i;
+        }
+    }
+}
+
 // A slide's dashes set in under its bullets are the bullets' second
 // level, in one list with them.
 // Right to left, a list's labels stand at the right: items whose labels
