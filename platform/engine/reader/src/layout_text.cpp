@@ -140,6 +140,7 @@ constexpr float kSmallCapMost = 0.85f;      // and at most
 constexpr float kSameSizePt = 0.125f;       // points glyphs of one size may differ by
 constexpr float kWiderFaceRoomEm = 0.5f;    // em a ragged edge leaves for a face a little wider
 constexpr float kShortLine = 0.15f;         // share of the column a line ends short of its edge
+constexpr float kRaggedShortfall = 2.0f;    // line heights ragged lines may all end short of the margin
 constexpr float kFitSlack = 0.5f;           // points a word must fit by to have fit at a line's end
 constexpr size_t kMeasureLines = 3;         // lines that reach a run's widest, at least, to show its measure
 constexpr size_t kWrapMeasureLines = 2;     // lines at the run's widest that show where ragged lines wrap
@@ -1806,6 +1807,24 @@ bool measure_ends_at(const std::vector<rect>& boxes, const std::vector<band>& ba
     return false;
 }
 
+// The furthest the lines outside zone `z` that start at `x0` (or left of
+// it) reach right, and how many there are: the text's measure, which
+// ragged lines fall short of.
+std::pair<float, size_t> measure_outside(const std::vector<rect>& boxes, const std::vector<band>& bands,
+                                         const zone& z, float x0) {
+    float reach = -1e9f;
+    size_t n = 0;
+    for (size_t b = 0; b < bands.size(); b++) {
+        if (b >= z.from && b < z.to) continue;
+        float bx0 = 1e9f, bx1 = -1e9f;
+        band_extent(boxes, bands[b], bx0, bx1);
+        if (bx0 > x0 + kAlignTolerance) continue;
+        reach = std::max(reach, bx1);
+        n++;
+    }
+    return {reach, n};
+}
+
 // A column whose every piece ends a row of the columns left of it, all
 // set flush right at one edge and never two on neighbouring rows (the
 // dates on the title line of each entry of a CV, set at a right tab stop)
@@ -1939,10 +1958,19 @@ void drop_row_ends(const std::vector<rect>& boxes, const std::vector<char>& fixe
                         level =
                             level || std::min(piece.y1, r.y1) - std::max(piece.y0, r.y0) >= kRowOverlap * h;
                     }
+                // (Or it starts well inside the measure of the text
+                // outside the zone and ends at its end or a little past it,
+                // where ragged lines end short of the margin: a subtitle's
+                // date flush right at the margin over a few short lines,
+                // where a note in the margin stands clear of the measure.)
+                const auto [measure, measured] = measure_outside(boxes, bands, z, row_x0);
+                const bool margin_tab = measured >= kMeasureLines && piece.x0 < measure - line &&
+                                        piece.x1 >= measure - kAlignTolerance &&
+                                        piece.x1 <= measure + kRaggedShortfall * line;
                 title_row = level && row_x0 <= x0 + kAlignTolerance &&
                             (under_x1 - row_x1 >= kShortLine * (under_x1 - x0) ||
                              (row_x1 - under_x1 >= kShortLine * (row_x1 - x0) && piece.x0 - row_x1 > line) ||
-                             measure_ends_at(boxes, bands, z, row_x0, piece.x1));
+                             measure_ends_at(boxes, bands, z, row_x0, piece.x1) || margin_tab);
             }
             const bool enough = pieces >= kRowEndsMin || title_row;
             // (Equations' numbers need not share an edge: one set in a

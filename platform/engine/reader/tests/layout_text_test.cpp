@@ -2177,7 +2177,8 @@ TEST(OrderReading, PiecesEndingRowsReadWithTheirRows) {
         float set_in, title;    // where the first row's text starts, how long it is
         float measure;          // where a row across the page over them ends (0: no such row)
         bool with_rows;
-        float row = 140;  // how long the text of a row after the first with a piece is
+        float row = 140;        // how long the text of a row after the first with a piece is
+        int measure_lines = 1;  // rows across the page over them, each ending at `measure`
     };
     const test_case cases[] = {
         {"dates flush right", {0, 4}, 0.5f, 0, 140, 0, true},
@@ -2192,15 +2193,19 @@ TEST(OrderReading, PiecesEndingRowsReadWithTheirRows) {
         {"one piece set in, at the measure", {0}, 0, 50, 70, 500, false},
         {"a word as near its row, no measure", {4}, 0, 0, 140, 0, false, 342},
         {"a word as near its row, past the measure", {4}, 0, 0, 140, 470, false, 342},
+        // Ragged text over them, ending a little short of the margin.
+        {"one piece ending a row, at the margin over ragged text", {0}, 0, 0, 140, 490, true, 140, 3},
+        {"one piece ending a row, far past ragged text", {0}, 0, 0, 140, 470, false, 140, 3},
     };
     for (const test_case& c : cases) {
         std::vector<rect> boxes;
         std::vector<int> rows_order, column_order;  // read with their rows; text first, then the column
         std::vector<int> right;
-        if (c.measure > 0) {
-            boxes.push_back({60, 70, c.measure, 80});
-            rows_order.push_back(0);
-            column_order.push_back(0);
+        for (int m = 0; c.measure > 0 && m < c.measure_lines; m++) {
+            const float y = 70 - 14 * float(c.measure_lines - 1 - m);
+            boxes.push_back({60, y, c.measure, y + 10});
+            rows_order.push_back(m);
+            column_order.push_back(m);
         }
         for (int r = 0; r < 8; r++) {
             const float y = 100 + 14 * float(r), x0 = r == 0 ? 60 + c.set_in : 60;
