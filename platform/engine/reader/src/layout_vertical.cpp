@@ -40,6 +40,15 @@ constexpr float kWrapGrowth = 0.01f;
 // the lines' sizes, when it is at least this share of its size; so does
 // its pitch.
 constexpr float kLeastRowStep = 0.4f;
+// Share of its size a row's piece stands off the row's baseline, at least,
+// to count as on a baseline of its own; glyphs such a piece holds, at
+// least, and the gap, in sizes, that parts two pieces.
+constexpr float kOffBaseline = 0.25f;
+constexpr size_t kPieceGlyphs = 8;
+constexpr float kPieceGap = 1.0f;
+// Share of the size the feet of a piece's glyphs may differ by to stand
+// level.
+constexpr float kLevelFeet = 0.05f;
 
 // The least exact pitch, in sizes, of a cell's line or of an entry's in a
 // column: capitals and descenders still show whole.
@@ -111,6 +120,59 @@ bool under_float(const page_model& page, const paragraph& p, float foot) {
                       (over(d.box) || std::any_of(d.shapes.begin(), d.shapes.end(),
                                                   [&](const shape& s) { return over(s.box); }));
            });
+}
+
+// A row's pieces across it (runs of glyphs a wide gap parts), each with
+// its own baseline where the page sets it well off the row's: estimated
+// from its glyphs' feet where nearly all stand level (boxes the font's
+// height each, not the glyph's: a formula's big operators and a face's
+// descenders tell no baseline); a raised or lowered glyph (an index, a
+// note's mark) the output sets raised or lowered as well, and counts for
+// none.
+struct row_piece {
+    float x0, x1, baseline;
+};
+std::vector<row_piece> row_pieces(const text_line& l, float size) {
+    std::vector<row_piece> out;
+    std::vector<float> feet;
+    float x0 = 0, x1 = -1e30f;
+    auto close = [&] {
+        float base = l.baseline;
+        if (feet.size() >= kPieceGlyphs) {
+            std::nth_element(feet.begin(), feet.begin() + long(feet.size() / 2), feet.end());
+            const float own = feet[feet.size() / 2];
+            const size_t level = size_t(std::count_if(
+                feet.begin(), feet.end(), [&](float f) { return std::fabs(f - own) <= kLevelFeet * size; }));
+            if (std::fabs(own - l.baseline) > kOffBaseline * size && level >= feet.size() * 3 / 4) base = own;
+        }
+        if (x1 > x0) out.push_back({x0, x1, base});
+        feet.clear();
+    };
+    for (const glyph& g : l.glyphs) {
+        if (g.c == U' ' || g.c == U'\t') continue;  // (a space may span the gap)
+        if (g.box.x0 - x1 > kPieceGap * std::max(1.0f, g.size)) {
+            close();
+            x0 = g.box.x0;
+        }
+        x1 = std::max(x1, g.box.x1);
+        if (g.shift == 0) feet.push_back(g.box.y1 - kDescent * std::max(1.0f, g.size));
+    }
+    close();
+    return out;
+}
+
+// The step between the baselines of two rows (`upper` over `lower`) that
+// the output must keep to set them clear of one another: a row's pieces
+// stand on its baseline there, also those the page sets well higher or
+// lower (a letterhead's address lines beside its larger name), so the
+// step between two pieces one over the other counts too.
+float row_step(const text_line& upper, const text_line& lower, float size) {
+    float step = lower.baseline - upper.baseline;
+    const std::vector<row_piece> below = row_pieces(lower, size);
+    for (const row_piece& a : row_pieces(upper, size))
+        for (const row_piece& b : below)
+            if (a.x0 < b.x1 && a.x1 > b.x0) step = std::max(step, b.baseline - a.baseline);
+    return step;
 }
 
 // The largest glyph size of a paragraph (the pitch must hold it).
@@ -817,8 +879,9 @@ std::vector<placement> place_flow(const page_model& page, const std::vector<page
                 const float page_top = line_top;
                 if (line_top < cursor && last_line && p.lines.size() == 1) {
                     // The line before stands on the foot of its box: this
-                    // one's box reaches down the step between baselines.
-                    const float step = p.lines[0].baseline - last_line->baseline;
+                    // one's box reaches down the step between baselines,
+                    // or between the rows' pieces one over the other.
+                    const float step = row_step(*last_line, p.lines[0], size);
                     const float pitch = step + kDescent * (size - std::max(1.0f, last_line->size()));
                     if (step >= kLeastRowStep * size && pitch >= kLeastRowStep * size &&
                         pitch < at.line_pitch) {

@@ -260,6 +260,34 @@ TEST(PlaceFlow, RowsOfAFormulaKeepTheirStep) {
     EXPECT_NEAR(at[1].line_pitch, kSingleLinePitch * 10, 0.01f);
 }
 
+TEST(PlaceFlow, RowsWhosePiecesStandOnBaselinesOfTheirOwnKeepThemClear) {
+    // A letterhead: the name (16 points) and the line under it at the
+    // left, three address lines of 8.5 points flush right beside them,
+    // read as rows. The output sets each row's pieces on its baseline, so
+    // the address's first line drops onto the name's and its last rises
+    // onto the line under the name: the rows between keep the step between
+    // the address lines, a line's pitch at least, or they overlap.
+    auto row = [](std::vector<text_line> pieces) {
+        paragraph p;
+        p.lines.push_back(pieces[0]);
+        text_line& l = p.lines[0];
+        for (size_t k = 1; k < pieces.size(); k++) {
+            l.glyphs.insert(l.glyphs.end(), pieces[k].glyphs.begin(), pieces[k].glyphs.end());
+            l.box.add(pieces[k].box);
+        }
+        p.box = l.box;
+        return p;
+    };
+    page_model page = page_of(
+        {row({make_line(U"Name", 72, 60, 16), make_line(U"Harbor Drive", 440, 54, 8.5f)}),
+         row({make_line(U"Portland", 470, 65.3f, 8.5f)}),
+         row({make_line(U"CLIA 05D2", 72, 72.9f, 9.5f), make_line(U"Tel 555 0182", 440, 75.8f, 8.5f)}),
+         lines_at(100, 1, 0)});
+    std::vector<placement> at = place_flow(page, page_columns{}, 36, 720);
+    // (On the rows' own step, 5.3 and 7.6 points, they would.)
+    for (size_t k : {1, 2}) EXPECT_GE(at[k].line_pitch, 8.5f) << k;
+}
+
 TEST(PlaceFlow, SpacesShrinkUntilThePageFits) {
     // Forty lines of 14 points under a wide gap on a page with room for
     // fewer than the gap and the lines together.
