@@ -83,12 +83,14 @@ static const uint16_t kDingbatChars[224] = {
 
 enum { kSymbolFirst = 0x20, kPrivateSymbols = 0xF000 };
 
-/* The word processor's bullets, Symbol's and Wingdings' codes, which the
- * office suite sets in its own symbol font at their private codes. */
+/* The word processor's bullets and a form's tick boxes, Symbol's and
+ * Wingdings' codes, which the office suite sets in its own symbol font at
+ * their private codes (Wingdings' ticked box is no Latin-1 thorn). */
 static const struct {
     uint16_t code, c;
-} kOfficeBullets[] = {{0x6C, 0x25CF}, {0x6E, 0x25A0}, {0x71, 0x2751}, {0x76, 0x2756}, {0xA7, 0x25AA},
-                      {0xA8, 0x25FB}, {0xB7, 0x2022}, {0xD8, 0x27A2}, {0xFC, 0x2714}};
+} kOfficeBullets[] = {{0x6C, 0x25CF}, {0x6E, 0x25A0}, {0x6F, 0x25A1}, {0x71, 0x2751}, {0x72, 0x2752},
+                      {0x76, 0x2756}, {0xA1, 0x25CB}, {0xA7, 0x25AA}, {0xA8, 0x25FB}, {0xB7, 0x2022},
+                      {0xD8, 0x27A2}, {0xFB, 0x2718}, {0xFC, 0x2714}, {0xFD, 0x2612}, {0xFE, 0x2611}};
 
 /* The codes of MathType's extra symbol font whose characters are known:
  * the vector arrow set over a letter. */

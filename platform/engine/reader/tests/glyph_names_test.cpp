@@ -198,7 +198,8 @@ TEST(SymbolFonts, CodesBecomeTheirDingbatsAndSymbols) {
                                                 "BT /W 20 Tf 40 100 Td (ab) Tj ET "
                                                 "BT /H 20 Tf 40 50 Td (ab) Tj ET "
                                                 "BT /M 20 Tf 40 20 Td (av) Tj ET "
-                                                "BT /O 20 Tf 40 150 Td (\\267\\225\\247a) Tj ET"),
+                                                "BT /O 20 Tf 40 150 Td "
+                                                "(\\267\\225\\247a\\250\\375\\376) Tj ET"),
                                 "<</Type/Font/Subtype/Type1/BaseFont/ZapfDingbats>>",
                                 "<</Type/Font/Subtype/Type1/BaseFont/Symbol>>",
                                 "<</Type/Font/Subtype/Type1/BaseFont/SymbolMT/ToUnicode 8 0 R>>",
@@ -207,7 +208,9 @@ TEST(SymbolFonts, CodesBecomeTheirDingbatsAndSymbols) {
                                 "<</Type/Font/Subtype/Type1/BaseFont/MTExtra/ToUnicode 11 0 R>>",
                                 byte_to_unicode(2, "<61> <F061> <76> <F076>"),
                                 "<</Type/Font/Subtype/Type1/BaseFont/OpenSymbol/ToUnicode 13 0 R>>",
-                                byte_to_unicode(4, "<B7> <F0B7> <95> <F095> <A7> <F0A7> <61> <F061>")}))
+                                byte_to_unicode(7,
+                                                "<B7> <F0B7> <95> <F095> <A7> <F0A7> <61> <F061> "
+                                                "<A8> <F0A8> <FD> <F0FD> <FE> <F0FE>")}))
             .string();
     reader::document_model doc;
     ASSERT_EQ(reader::read_document(path, {}, doc), 0);
@@ -226,8 +229,9 @@ TEST(SymbolFonts, CodesBecomeTheirDingbatsAndSymbols) {
     // character is not known stays private.
     EXPECT_EQ(utf8_text(doc.pages[0], 5), "<61537><8594>");
     // The office suite's symbol font: a word processor's bullets (Symbol's
-    // and Wingdings') at their codes, the rest Windows Latin-1.
-    EXPECT_EQ(utf8_text(doc.pages[0], 2), "<8226><8226><9642>a");
+    // and Wingdings') and a form's boxes, empty, crossed and ticked, at
+    // their codes, the rest Windows Latin-1.
+    EXPECT_EQ(utf8_text(doc.pages[0], 2), "<8226><8226><9642>a<9723><9746><9745>");
 }
 
 namespace {
