@@ -36,6 +36,8 @@ constexpr float kFullLine = 0.8f;        // share of its block a line of running
 constexpr size_t kRunningLines = 3;      // such lines a block of running text holds, at least
 constexpr size_t kCutShortLines = 2;     // the same, at the page's foot where its text runs on
 constexpr float kSnap = 1.0f;            // points two cell edges differ by and still are one
+constexpr float kRuleWidth = 2.0f;       // points a rule down a gutter is wide, at most
+constexpr float kRuleLines = 6.0f;       // median line heights it is tall, at least
 constexpr float kPanelReach = 36.0f;     // points a panel runs on above or under a table, at least
 constexpr float kPanelBeside = 0.5f;     // share of a table's height a panel stands beside, at least
 constexpr float kFloatLines = 4.0f;      // median line heights a box beside text is high and wide, at least
@@ -640,7 +642,28 @@ std::vector<table> tables_from_blocks(std::vector<text_line>& lines, const std::
     float line_height = heights[heights.size() / 2];
     float min_gap = std::max(kMinGap, kGapEm * line_height);
     size_t n_lines = boxes.size();
-    boxes.insert(boxes.end(), rules.begin(), rules.end());
+    // A rule down a gutter (a newspaper's column rule: thin, tall, lines
+    // beside it on both sides and none across it) parts the blocks as the
+    // white does. In the cut, down a gutter narrow for two strips of white
+    // (a front page's columns, a rule midway between), it would leave
+    // strips too narrow for a gutter on both sides of it, and the columns
+    // it rules off would read as one text; beside a strip wide enough it
+    // stays in the cut.
+    auto gutter_rule = [&](const rect& r) {
+        if (r.width() > kRuleWidth || r.height() < kRuleLines * line_height) return false;
+        float left = -1e9f, right = 1e9f;
+        for (const text_line& l : lines) {
+            if (l.box.y1 <= r.y0 || l.box.y0 >= r.y1) continue;
+            if (l.box.x0 < r.x1 && l.box.x1 > r.x0) return false;
+            if (l.box.x1 <= r.x0)
+                left = std::max(left, l.box.x1);
+            else
+                right = std::min(right, l.box.x0);
+        }
+        return right - left >= min_gap && r.x0 - left < min_gap && right - r.x1 < min_gap;
+    };
+    for (const rect& r : rules)
+        if (!gutter_rule(r)) boxes.push_back(r);
     size_t n_rules = boxes.size();
     rect text;
     for (size_t i = 0; i < n_lines; i++) text.add(boxes[i]);

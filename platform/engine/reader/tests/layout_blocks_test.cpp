@@ -562,6 +562,30 @@ TEST(TablesFromBlocks, BlocksSideBySideInOneOfThePagesColumns) {
     EXPECT_EQ(held[1], 8u);
 }
 
+// Blocks side by side a narrow gutter apart in one of the page's columns
+// (a front page's lead story in columns beside its side story), a rule
+// down the gutter or not (a newspaper's column rule): the rule parts them
+// as the white does. In the cut it split the gutter into two strips too
+// narrow for one, and the blocks read as one text, each line at its
+// column's indent.
+TEST(TablesFromBlocks, AColumnRulePartsBlocksAsTheWhiteDoes) {
+    for (const bool ruled : {false, true}) {
+        SCOPED_TRACE(ruled ? "a rule down the gutter" : "white only");
+        std::vector<text_line> lines =
+            text_rows(30, {{300, U"running text that fills a column of the page"}});
+        const std::vector<text_line> left = text_rows(12, {{0, U"the left column"}}, 210);
+        const std::vector<text_line> right = text_rows(12, {{86, U"the right column"}}, 210);
+        lines.insert(lines.end(), left.begin(), left.end());
+        lines.insert(lines.end(), right.begin(), right.end());
+        const std::vector<rect> rules =
+            ruled ? std::vector<rect>{{80.5f, 200, 81, 345}} : std::vector<rect>{};
+        const std::vector<table> tables = tables_from_blocks(lines, {{0, 10, 270, 190}}, rules);
+        ASSERT_EQ(tables.size(), 1u);
+        EXPECT_EQ(tables[0].cols(), 2);
+        EXPECT_EQ(lines.size(), 30u);
+    }
+}
+
 // A flyer's grid of boxed notes, two cards a row: text of full lines in
 // two blocks of one width reads as the page's columns, but in cards side
 // by side it is the cards' own, blocks side by side that keep their
