@@ -64,13 +64,14 @@ constexpr float k_group_centring =
 
 struct word {
     rect box;
-    int line = 0;        // index into the selected lines
-    int first = 0;       // first glyph in that line
-    int last = 0;        // one past the last glyph
-    int phrase = 0;      // words of one phrase stand a word space apart
-    bool number = true;  // digits and number punctuation only
-    bool rule = false;   // a rule set in text: it crosses no column gap
-    bool label = false;  // an option's or an item's label: "(b)", "c)", "D."
+    int line = 0;         // index into the selected lines
+    int first = 0;        // first glyph in that line
+    int last = 0;         // one past the last glyph
+    int phrase = 0;       // words of one phrase stand a word space apart
+    bool number = true;   // digits and number punctuation only
+    bool rule = false;    // a rule set in text: it crosses no column gap
+    bool label = false;   // an option's or an item's label: "(b)", "c)", "D."
+    bool bullet = false;  // a list's bullet standing alone
 };
 
 struct row {
@@ -166,6 +167,7 @@ void words_of(const text_line& l, int li, std::vector<word>& out, bool& leaders,
         w.rule = text_rule(g, i, k);
         w.number = w.number && !w.rule;
         w.label = label_word(g, i, k);
+        w.bullet = k == i + 1 && bullet_sign(g[i].c);
         out.push_back(w);
         i = k;
     }
@@ -2118,6 +2120,31 @@ bool regrid_by_alignment(const table& t, const rect& area, const std::vector<tex
     return true;
 }
 
+// Whether the white at x is the gap after a list's bullets (a plan's
+// features listed in its drawn cell): each row with a word between lo and x
+// has a bullet alone there and its item's text after x. Cut there, the
+// bullets stood in a column of their own, apart from their items.
+bool after_bullets(const std::vector<row>& rows, float lo, float x) {
+    size_t bullets = 0;
+    for (const row& r : rows) {
+        size_t left = 0, right = 0;
+        bool bullet = false;
+        for (const word& w : r.words) {
+            if (w.box.cx() <= lo) continue;
+            if (w.box.cx() < x) {
+                left++;
+                bullet = w.bullet;
+            } else {
+                right++;
+            }
+        }
+        if (left == 0) continue;
+        if (left > 1 || !bullet || right == 0) return false;
+        bullets++;
+    }
+    return bullets > 0;
+}
+
 // The x positions that part the text of grid column c of a drawn table
 // into columns of its own (figures side by side under one drawn column).
 std::vector<float> columns_within(const table& t, size_t c, const std::vector<row>& rows) {
@@ -2135,7 +2162,9 @@ std::vector<float> columns_within(const table& t, size_t c, const std::vector<ro
     std::vector<strip> strips = white_strips(sub, 0, sub.size(), x0, x1, int(sub.size()) / k_crossing_share);
     float space = word_space(sub, 0, sub.size(), strips);
     for (size_t k = 0; k < strips.size(); k++)
-        if (parts_columns(sub, 0, sub.size(), strips, k, space, k_min_rows)) seps.push_back(strips[k].x);
+        if (parts_columns(sub, 0, sub.size(), strips, k, space, k_min_rows) &&
+            !after_bullets(sub, seps.empty() ? x0 : seps.back(), strips[k].x))
+            seps.push_back(strips[k].x);
     return seps;
 }
 

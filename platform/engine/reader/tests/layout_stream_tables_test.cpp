@@ -1272,6 +1272,34 @@ TEST(TablesFromAlignment, DrawnColumnHoldingFiguresSideBySideIsSplit) {
     EXPECT_EQ(large->col, 2);
 }
 
+TEST(TablesFromAlignment, BulletsOfAListInADrawnCellStayWithTheirItems) {
+    // Two plans side by side, each a drawn cell: a name over its features,
+    // one bullet to a feature, the items' text a tab after the bullets.
+    std::vector<text_line> lines = rows_of_cells({
+        {{U"Basic", 60}, {U"Premium", 200}},
+        {{U"\u2022", 40}, {U"Monitoring", 55}, {U"\u2022", 180}, {U"Everything in Basic", 195}},
+        {{U"\u2022", 40}, {U"Patches", 55}, {U"\u2022", 180}, {U"Named engineer", 195}},
+        {{U"\u2022", 40}, {U"Next-day reply", 55}, {U"\u2022", 180}, {U"One-hour reply", 195}},
+    });
+    table grid;
+    grid.box = {30, 85, 310, 150};
+    grid.col_x = {30, 170, 310};
+    grid.row_y = {85, 150};
+    grid.cells = {{0, 0, 1, 1, {30, 85, 170, 150}, {}, 0xFFFFFFFF},
+                  {0, 1, 1, 1, {170, 85, 310, 150}, {}, 0xFFFFFFFF}};
+    grid.borders = {{30, 85, 310, 85, 1, 0},
+                    {30, 150, 310, 150, 1, 0},
+                    {30, 85, 30, 150, 1, 0},
+                    {170, 85, 170, 150, 1, 0},
+                    {310, 85, 310, 150, 1, 0}};
+    std::vector<table> tables = tables_from_alignment(lines, {grid}, 612);
+    ASSERT_EQ(tables.size(), 1u);
+    const table& t = tables[0];
+    EXPECT_EQ(t.cols(), 2);
+    EXPECT_EQ(cell_of(t, lines, U"\u2022"), cell_of(t, lines, U"Monitoring"));
+    EXPECT_EQ(cell_of(t, lines, U"Monitoring"), cell_of(t, lines, U"Basic"));
+}
+
 TEST(TablesFromAlignment, TableTurnedAQuarterTurnReadsInItsOwnDirection) {
     std::vector<std::vector<cell_at>> rows = {
         {{U"Region", 40}, {U"Sales", -200}, {U"Growth", -300}},
