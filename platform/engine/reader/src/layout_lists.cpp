@@ -87,9 +87,49 @@ bool right_to_left_piece(const text_line& l) {
                        [](const glyph& g) { return is_right_to_left(g.c); });
 }
 
+// Ems of white, and word spaces of its line, at least, that set a key's
+// next sign apart from the words before it: an operator in an item's
+// formula stands a word space off.
+constexpr float kKeyGap = 0.6f;
+constexpr float kKeySpaces = 2.0f;
+
+// Signs a key sets before what each stands for: bullets, geometric
+// shapes (a half-filled circle), ballot boxes, ticks and crosses.
+bool key_sign(char32_t c) {
+    return bullet_sign(c) || (c >= 0x25A0 && c <= 0x25FF) || (c >= 0x2610 && c <= 0x2612) ||
+           (c >= 0x2713 && c <= 0x2718);
+}
+
 // Whether a line labelled `first` is a row of choices: after a tab, a
-// label of its kind counts on from it.
+// label of its kind counts on from it. A line led by a sign with another
+// sign further on, set apart by white, standing alone before words of its
+// own is one too: the key under a table of signs ("\u25CF full support
+// \u25CB not available"). Its first sign is no list's bullet, which the
+// output would set as the script's plain one, unlike the others.
 bool choice_row(const text_line& l, const list_item& first) {
+    if (first.kind == list_kind::bullet && first.label.size() == 1 && key_sign(first.label[0]) &&
+        first.label_glyphs > 0) {
+        // The white before each word after the label, and the narrowest
+        // of them: the line's word space.
+        const std::vector<glyph>& g = l.glyphs;
+        std::vector<std::pair<size_t, float>> words;
+        float space = 1e9f;
+        size_t ink = first.label_glyphs;  // the last glyph of ink so far
+        for (size_t i = first.label_glyphs + 1; i < g.size(); i++) {
+            if (g[i].c == U' ' || g[i].c == U'\t') continue;
+            if (g[i - 1].c == U' ' || g[i - 1].c == U'\t') {
+                const float white = g[i - 1].c == U'\t' ? 1e9f : g[i].box.x0 - g[ink].box.x1;
+                words.push_back({i, white});
+                space = std::min(space, white);
+            }
+            ink = i;
+        }
+        for (const auto& [i, white] : words)
+            if (key_sign(g[i].c) && i + 2 < g.size() && g[i + 1].c == U' ' && g[i + 2].c != U' ' &&
+                white >= kKeyGap * std::max(g[i].size, 1.0f) && white >= kKeySpaces * space)
+                return true;
+        return false;
+    }
     const long value = label_value(first);
     if (value <= 0) return false;
     for (size_t i = 0; i + 1 < l.glyphs.size(); i++) {

@@ -576,6 +576,18 @@ void expect_lists(const char* name, const std::vector<placed>& run) {
     }
 }
 
+// A key of signs under a table (each sign before what it stands for) is no
+// list item, whatever its first sign; items led by such signs, each with
+// words only after it, are items.
+TEST(FindLists, AKeyOfSignsIsNoItem) {
+    expect_lists("a key under a feature matrix",
+                 {{U"\u25CF full support   \u25D0 partial   \u25CB not available", 72, -1, 0}});
+    expect_lists("a key of ticks and crosses", {{U"\u2713 included   \u2717 not available", 72, -1, 0}});
+    expect_lists("ticked items", {{U"\u2713 Daily backups", 72, 0, 0}, {U"\u2713 Off-site copy", 72, 0, 0}});
+    expect_lists("an operator in an item's formula",
+                 {{U"\u2022 f \u25E6 g = h", 72, 0, 0}, {U"\u2022 g \u25E6 h = f", 72, 0, 0}});
+}
+
 // A level numbers one kind of label: letters set under a list whose second
 // level has bullets make a list of their own (the writers would bullet
 // them), and the bulleted list goes on after them.
