@@ -38,6 +38,7 @@ constexpr float kLoweredMin = 0.1f;         // em below the baseline for a subsc
 constexpr float kNearSizeMax = 0.98f;   // share of the main size, at most, of such a glyph
 constexpr float kNearRaisedMin = 0.3f;  // em above the baseline, at least
 constexpr float kNearRaisedMax = 0.6f;  // em above the baseline, at most: higher is another row
+constexpr size_t kRaisedRunGlyphs = 3;  // glyphs, at most, of a run raised beside larger ones
 // Neighbouring glyphs of one line the text extractor gave that stand on
 // other rows of a formula.
 constexpr float kOtherRow = 0.45f;    // em of the larger, at least, between their baselines
@@ -534,6 +535,43 @@ void mark_shifts(text_line& line, const std::vector<float>& origins) {
             g.shift = 1;
         else if (rise < -kLoweredMin * main)
             g.shift = -1;
+    }
+    // A short run raised beside figures larger than the line's main size (a
+    // price's currency sign set to the top of its figures, "$" by "29" over
+    // a small "/month") is a superscript to them: measured against the
+    // small text of the line it stood at no more than its own size. The
+    // run goes on over spaces (a drop cap's first line is no short run).
+    auto blank = [&](size_t k) {
+        const char32_t c = line.glyphs[k].c;
+        return c == U' ' || c == U'\t' || c == 0xA0;
+    };
+    const size_t n_glyphs = line.glyphs.size();
+    for (size_t i = 0; i < n_glyphs;) {
+        const glyph& first = line.glyphs[i];
+        if (blank(i) || first.shift != 0 || first.size < kNearSizeMax * main) {
+            i++;
+            continue;
+        }
+        size_t end = i, last = i, inked = 0;
+        for (; end < n_glyphs; end++) {
+            if (blank(end)) continue;
+            if (line.glyphs[end].size != first.size ||
+                std::fabs(origins[end] - origins[i]) >= kLoweredMin * first.size)
+                break;
+            last = end;
+            inked++;
+        }
+        for (const size_t by : {i > 0 ? i - 1 : n_glyphs, last + 1}) {
+            if (inked > kRaisedRunGlyphs || by >= n_glyphs || line.glyphs[by].c < U'0' ||
+                line.glyphs[by].c > U'9' || line.glyphs[by].size * kShiftedMaxSize < first.size)
+                continue;
+            const glyph& large = line.glyphs[by];
+            if (origins[by] - origins[i] > kRaisedMin * large.size) {
+                for (size_t k = i; k <= last; k++) line.glyphs[k].shift = blank(k) ? 0 : 1;
+                break;
+            }
+        }
+        i = last + 1;
     }
 }
 

@@ -1117,6 +1117,29 @@ TEST(MarkShifts, RaisedAndLoweredSmallGlyphs) {
     }
 }
 
+TEST(MarkShifts, ASignRaisedToTheTopOfLargeFiguresOverSmallText) {
+    // "$29/month": a 16-point sign by 34-point figures over a 10-point
+    // "/month" (the line's main size). Raised, the sign is a superscript to
+    // the figures; on their baseline, or beside words rather than figures
+    // (a heading's large letters), it is not.
+    struct {
+        std::u32string text;
+        float rise;  // of the sign above the figures' baseline
+        int8_t shift;
+    } cases[] = {{U"$29/month", 12, 1}, {U"$29/month", 0, 0}, {U"$AB/month", 12, 0}};
+    for (const auto& c : cases) {
+        text_line l = make_line(c.text, 0, 100);
+        std::vector<float> origins(l.glyphs.size(), 100);
+        l.glyphs[0].size = 16;
+        origins[0] = 100 - c.rise;
+        l.glyphs[1].size = l.glyphs[2].size = 34;
+        mark_shifts(l, origins);
+        EXPECT_EQ(l.glyphs[0].shift, c.shift) << c.rise;
+        EXPECT_EQ(l.glyphs[1].shift, 0);
+        EXPECT_EQ(l.glyphs[3].shift, 0);
+    }
+}
+
 // A line the extractor gave is cut where a glyph stands on another row of
 // a formula: a numerator or a matrix's row beside the row (of one size,
 // most of an em up or down), a limit under the row (smaller, well under
