@@ -3640,6 +3640,16 @@ void finish(paragraph& p, const rect& col, float measure_x1 = -1, float measure_
         std::all_of(p.lines.begin(), p.lines.end(), [](const text_line& l) {
             return std::any_of(l.glyphs.begin(), l.glyphs.end(), [](const glyph& g) { return g.c == U' '; });
         });
+    // So is a clause hung from its number on the column's edge, its lines
+    // of words under it all starting together and every line full (its
+    // last filled by chance, or going on in the next column): flush-right
+    // lines under a first one that wide would start where their widths
+    // leave them.
+    const bool hung_block =
+        n > 2 && lefts && near(p.lines[0].box.x0, col.x0, tol) && p.lines[0].box.x0 < others_x0 - tol &&
+        std::all_of(p.lines.begin() + 1, p.lines.end(), [](const text_line& l) {
+            return std::any_of(l.glyphs.begin(), l.glyphs.end(), [](const glyph& g) { return g.c == U' '; });
+        });
     // Lines of other widths centred on one axis a little off the column's
     // (an address block under a title beside a seal): centred about their
     // own axis. Two such lines may also be a paragraph's indented first
@@ -3724,7 +3734,7 @@ void finish(paragraph& p, const rect& col, float measure_x1 = -1, float measure_
         p.first_indent = 0;
     } else if (centres && indented && !left_bound)
         p.alignment = align::centre;
-    else if (all_right && indented && !left_bound && !inset_block)
+    else if (all_right && indented && !left_bound && !inset_block && !hung_block)
         p.alignment = align::right;
     else if (n > 1 && lefts && rights && !ragged_by_spaces(p) && !last_runs_past(p))
         p.alignment = align::justified;

@@ -5496,6 +5496,27 @@ TEST(BuildParagraphs, AlignmentFromLineEdges) {
         EXPECT_EQ(paras[0].alignment, c.expected);
         if (c.expected == align::justified) EXPECT_NEAR(paras[0].left_indent, 80, 0.5f);
     }
+    // A clause hung from its number on the column's edge whose lines all
+    // end on the right edge (its last full by chance): justified, hung.
+    // Lines of one word each under it stay flush right.
+    struct {
+        const char* name;
+        std::u32string text;
+        align expected;
+    } hung[] = {
+        {"words", U"xxxxxxxx xxxxxxxx xxxxx", align::justified},
+        {"one word each", std::u32string(23, U'x'), align::right},
+    };
+    for (const auto& c : hung) {
+        SCOPED_TRACE(c.name);
+        std::vector<paragraph> paras =
+            build_paragraphs({make_line(U"11.1 xxxxxxxx xxxxxxxx xxxxxxxxx", 40, 100),
+                              make_line(c.text, 85, 112), make_line(c.text, 85, 124)},
+                             {40, 0, 200, 800});
+        ASSERT_EQ(paras.size(), 1u);
+        EXPECT_EQ(paras[0].alignment, c.expected);
+        if (c.expected == align::justified) EXPECT_NEAR(paras[0].first_indent, -45, 0.5f);
+    }
     // Lines from the column's edge that end together short of its other
     // (the column reaches past the text: a table's room beside it) are
     // justified when more of them end together than may by chance.
