@@ -143,6 +143,8 @@ constexpr float kWiderFaceRoomEm = 0.5f;    // em a ragged edge leaves for a fac
 constexpr float kShortLine = 0.15f;         // share of the column a line ends short of its edge
 constexpr float kRaggedShortfall = 2.0f;    // line heights ragged lines may all end short of the margin
 constexpr float kFitSlack = 0.5f;           // points a word must fit by to have fit at a line's end
+constexpr float kHandBreakGapEm = 2.0f;     // em a hand-broken justified line's word gaps reach, on the mean
+constexpr float kNaturalSpaceEm = 0.35f;    // em a face's own word space takes, at most
 constexpr size_t kMeasureLines = 3;         // lines that reach a run's widest, at least, to show its measure
 constexpr size_t kWrapMeasureLines = 2;     // lines at the run's widest that show where ragged lines wrap
 constexpr float kJustifiedShare = 0.6f;     // share of a run's worded lines at its measure: justified text
@@ -3359,6 +3361,26 @@ std::vector<face_gaps> word_gaps(const text_line& l, float x) {
     return faces;
 }
 
+// Whether a line's word gaps are stretched so wide (kHandBreakGapEm each
+// on the mean, far past what a setter stretches a wrapped line to) that
+// the next line's first word, with a space, would have fit in the white
+// beyond the line's own spaces: a line broken by hand (a term over its
+// definition) that the setter justified across the measure all the same.
+bool broken_by_hand(const text_line& l, const text_line& next) {
+    if (l.glyphs.empty() || next.glyphs.empty() || l.glyphs.back().c == U'-' || l.glyphs.back().c == 0xAD)
+        return false;
+    const float em = std::max(kMinLineSize, l.size());
+    float white = 0;
+    size_t gaps = 0;
+    for (const face_gaps& f : word_gaps(l, -std::numeric_limits<float>::infinity()))
+        for (const float g : f.gaps) {
+            white += g;
+            gaps++;
+        }
+    if (gaps == 0 || white < float(gaps) * kHandBreakGapEm * em) return false;
+    return white - float(gaps) * kNaturalSpaceEm * em >= first_word_width(next) + kNaturalSpaceEm * em;
+}
+
 // Whether a paragraph of a few lines starting together, whose lines but
 // the last end together too, is set ragged all the same: its word spaces
 // are the font's own, of one width from line to line (two lines at least
@@ -5859,6 +5881,8 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const 
                 start = true;  // a wider gap, or a jump back up
             else if (size_change)
                 start = true;  // a heading and its text
+            else if (broken_by_hand(prev, l))
+                start = true;  // a line the writer broke by hand, stretched across the measure
             else if (!in_cell && d > 0 && std::fabs(size - psize) > kSizeStep * std::max(size, psize) &&
                      end_with_next_word(prev, l, kCentredBreakGap + 1, kMinLineSize) <
                          measure_here - kFitSlack)

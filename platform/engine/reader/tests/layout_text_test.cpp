@@ -5421,6 +5421,41 @@ TEST(BuildParagraphs, ALineSetLowerByARaisedMarkStaysInItsParagraph) {
     }
 }
 
+// A justified line whose one word gap the setter stretched across the
+// measure, though the next line's first word would have fit in it: broken
+// by hand (a term over its definition), it ends its paragraph. A wrapped
+// line stretched as far, whose next word would not have fit, goes on; so
+// does one whose gaps a setter stretches a wrapped line to.
+TEST(BuildParagraphs, AJustifiedLineBrokenByHandEndsItsParagraph) {
+    const rect col{0, 0, 200, 800};
+    const std::u32string full = U"xxxxxx xxxx xxx xxxxxx xxxxxx xxxx xxxxx";
+    struct {
+        const char* name;
+        text_line first;
+        std::u32string next;
+        std::vector<size_t> counts;
+    } cases[] = {
+        {"a term broken by hand",
+         make_line(U"Accidental damage", 0, 100, 10, 11, 115),
+         U"That law " + full,
+         {1, 2}},
+        {"the next word too long",
+         make_line(U"Accidentally damaged", 0, 100, 10, 13, 100),
+         U"counterindemnifications xxxx xxxxxxxxx",
+         {3}},
+        {"a wrapped line's stretch",
+         make_line(U"xxxxx xxx xxxxx xxx xxxxxx xx xxxx", 0, 100, 10, 6, 30),
+         U"a " + full,
+         {3}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(line_counts(build_paragraphs(
+                      {c.first, make_line(c.next, 0, 112), make_line(U"xxxx", 0, 124)}, col)),
+                  c.counts);
+    }
+}
+
 TEST(BuildParagraphs, AlignmentFromLineEdges) {
     rect col{0, 0, 200, 800};
     struct {
