@@ -939,6 +939,12 @@ static int32_t font_index(fz_context* ctx, rd_page* p, fz_font* font, fz_font** 
 /* Share of the wider of two spaces in a row by which their widths differ,
  * at least, for one of them to be MuPDF's own. */
 static const float kSpaceWidthsDiffer = 0.1f;
+/* Share of a space glyph's width, at least, of the white after it to the
+ * next word for the gap before it to be a justified line's widening;
+ * MuPDF's space runs up to the glyph (two typed spaces a justified line
+ * widens each have white after them). */
+static const float kWhiteAfterSpace = 0.5f;
+static const float kSpacesAbut = 0.05f;
 
 /* Whether a space MuPDF puts after a mark drawn with no advance (a
  * Bengali u under its consonant, set a little off the line) stands inside
@@ -995,9 +1001,12 @@ static void collect_text(fz_context* ctx, fz_stext_page* text, rd_page* p, int i
                 /* MuPDF adds a space for white it finds before a space
                  * glyph (a justified line widens its word gaps on both
                  * sides of the space): the two between words are one
-                 * space. Spaces of one width in a row (a listing's), and
-                 * longer runs or one before a mark of no advance (a
-                 * leader's dots), stay. */
+                 * space, whether their widths differ or white parts the
+                 * space glyph from the next word too (a gap widened by as
+                 * much as a space on each side), MuPDF's running up to
+                 * it. Spaces of one width in a row up to the next word (a
+                 * listing's), and longer runs or one before a mark of no
+                 * advance (a leader's dots), stay. */
                 if (ch->c == ' ' && p->lines[p->n_lines - 1].n_chars > 0 &&
                     p->chars[p->n_chars - 1].c == ' ' &&
                     (p->lines[p->n_lines - 1].n_chars < 2 || p->chars[p->n_chars - 2].c != ' ') && ch->next &&
@@ -1005,7 +1014,9 @@ static void collect_text(fz_context* ctx, fz_stext_page* text, rd_page* p, int i
                     rd_char* prev = &p->chars[p->n_chars - 1];
                     const fz_rect r = fz_rect_from_quad(ch->quad), after = fz_rect_from_quad(ch->next->quad);
                     const float w0 = prev->box.x1 - prev->box.x0, w1 = r.x1 - r.x0;
-                    if (after.x1 > after.x0 && fabsf(w0 - w1) > kSpaceWidthsDiffer * fmaxf(w0, w1)) {
+                    if (after.x1 > after.x0 && (fabsf(w0 - w1) > kSpaceWidthsDiffer * fmaxf(w0, w1) ||
+                                                (r.x0 - prev->box.x1 <= kSpacesAbut * w1 &&
+                                                 after.x0 - r.x1 > kWhiteAfterSpace * w1))) {
                         prev->box.x0 = fminf(prev->box.x0, r.x0);
                         prev->box.y0 = fminf(prev->box.y0, r.y0);
                         prev->box.x1 = fmaxf(prev->box.x1, r.x1);

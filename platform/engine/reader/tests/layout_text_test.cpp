@@ -8247,15 +8247,17 @@ TEST(ReadPage, ShortLinesSetFlushRightStayTheirLinesWhereTheyStand) {
 namespace {
 
 // A justified line that widens a word gap on both sides of its space glyph
-// reads with one space there; two space glyphs in a row (a listing's)
-// stay two.
+// reads with one space there, also where each side widens by about a
+// space's width; two space glyphs in a row (a listing's) stay two.
 TEST(ReadPage, AWordGapWidenedAroundItsSpaceIsOneSpace) {
     const std::string widened = "BT /F 10 Tf 72 700 Td [(Local) -400 ( ) -400 (councils)] TJ ET\n";
+    const std::string by_a_space = "BT /F 10 Tf 72 600 Td [(Public) -600 ( ) -400 (notices)] TJ ET\n";
     const std::string listing = "BT /F 10 Tf 72 500 Td (int  x;) Tj ET\n";
-    std::vector<std::pair<std::string, align>> got = read_paragraphs(widened + listing);
-    ASSERT_EQ(got.size(), 2u);
+    std::vector<std::pair<std::string, align>> got = read_paragraphs(widened + by_a_space + listing);
+    ASSERT_EQ(got.size(), 3u);
     EXPECT_EQ(got[0].first, "Local councils");
-    EXPECT_EQ(got[1].first, "int  x;");
+    EXPECT_EQ(got[1].first, "Public notices");
+    EXPECT_EQ(got[2].first, "int  x;");
 }
 
 }  // namespace
