@@ -5478,6 +5478,63 @@ static bool opens_with_pages(const text_line& l) {
     return false;
 }
 
+// Lines of a song or a poem set by hand in a run whose lines show no
+// measure (none run on to one edge together): every line of the paragraph
+// opens with a capital at the text's one start (the first after its label,
+// a "Verse 1" or "Chorus" in the margin), every line but the last ends in a
+// stop or a comma, and each ended where the next line's first word would
+// still have fit short of the edge the page's left margin mirrors. Prose
+// wrapped to a narrower measure leaves such room too, but its lines end
+// mid-sentence; every line a clause of its own is verse, and each of its
+// lines is a paragraph of its own.
+static std::vector<paragraph> split_verse_breaks(std::vector<paragraph>& in, const rect& col, float free_x1,
+                                                 float page_x1) {
+    std::vector<paragraph> out;
+    out.reserve(in.size());
+    for (paragraph& p : in) {
+        const size_t n = p.lines.size();
+        bool verse = n >= kMeasureLines && p.alignment == align::left && bullet_text_x(p.lines[0]) < 0;
+        const float x = verse ? p.lines[1].box.x0 : 0;
+        if (verse) {
+            const text_line& first = p.lines[0];
+            verse = near(first.box.x0, x, kSameIndent) || std::fabs(label_text_x(first) - x) <= kSameIndent ||
+                    hangs_before(first, p.lines[1]);
+        }
+        float size = 0;
+        for (const text_line& l : p.lines) size = std::max(size, std::max(kMinLineSize, l.size()));
+        float reach = page_x1 - std::max(0.0f, p.box.x0);
+        if (free_x1 > col.x1) reach = std::min(reach, free_x1 - kRightBreakGutter * size);
+        for (size_t i = 0; verse && i + 1 < n; i++) {
+            const text_line& l = p.lines[i];
+            const text_line& next = p.lines[i + 1];
+            const char32_t end = l.glyphs.empty() ? 0 : l.glyphs.back().c;
+            verse = l.horizontal && next.horizontal && !next.glyphs.empty() &&
+                    std::u32string_view(U",.;:!?").find(end) != std::u32string_view::npos &&
+                    near(next.box.x0, x, kSameIndent) && is_letter(next.glyphs.front().c) &&
+                    !is_lower(next.glyphs.front().c) &&
+                    end_with_next_word(l, next, kCentredBreakGap + 1, kMinLineSize) + kFitSlack <= reach;
+        }
+        if (!verse) {
+            out.push_back(std::move(p));
+            continue;
+        }
+        float prev_bottom = 0;
+        for (size_t i = 0; i < n; i++) {
+            paragraph one;
+            one.space_before = i == 0 ? p.space_before : std::max(0.0f, p.lines[i].box.y0 - prev_bottom);
+            one.lines.push_back(std::move(p.lines[i]));
+            finish(one, col);
+            one.alignment = align::left;
+            one.left_indent = std::max(0.0f, one.box.x0 - col.x0);
+            one.first_indent = 0;
+            one.right_indent = std::max(0.0f, col.x1 - one.box.x1);
+            prev_bottom = one.box.y1;
+            out.push_back(std::move(one));
+        }
+    }
+    return out;
+}
+
 std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const rect& col, bool in_cell,
                                         float free_x0, float free_x1, float body_inset, float page_x1,
                                         bool slide) {
@@ -6040,6 +6097,8 @@ std::vector<paragraph> build_paragraphs(const std::vector<text_line>& in, const 
     std::vector<paragraph> set = !in_cell && slide && page_x1 > 0
                                      ? split_slide_breaks(lined, col, free_x1, page_x1)
                                      : std::move(lined);
+    if (!in_cell && !slide && !has_measure && page_x1 > 0)
+        set = split_verse_breaks(set, col, free_x1, page_x1);
     // Only a heading's line, alone: a tab in the first of several lines
     // would set it apart from the rest of its paragraph.
     if (!in_cell) {

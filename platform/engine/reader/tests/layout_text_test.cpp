@@ -4855,6 +4855,42 @@ TEST(BuildParagraphs, AVerseLineWithRoomForTheNextWordEndsItsParagraph) {
     }
 }
 
+// A stanza set by hand in a run that shows no measure (a lyric sheet's
+// verse at its hang): every line a clause of its own, opening with a
+// capital where the line before left room for its first word short of the
+// edge the left margin mirrors, is a paragraph of its own. A line going on
+// in small letters or ending mid-sentence, or lines ragged to the page's
+// measure, keep theirs.
+TEST(BuildParagraphs, HandSetVerseLinesAreParagraphsEach) {
+    const struct {
+        const char* name;
+        std::u32string third;  // the third line's first word
+        std::u32string end;    // what ends the lines
+        float x1[4];           // where the lines end
+        float col_x1;          // the run's edge, its widest line's end
+        std::vector<size_t> counts;
+    } cases[] = {
+        {"verse", U"My", U",", {362, 334, 339, 350}, 390, {1, 1, 1, 1}},
+        {"a small letter goes on", U"my", U",", {362, 334, 339, 350}, 390, {4}},
+        {"lines end mid-sentence", U"My", U"x", {362, 334, 339, 350}, 390, {4}},
+        {"ragged to the page's measure", U"My", U",", {530, 520, 540, 500}, 540, {4}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const rect col{70, 0, c.col_x1, 800};
+        const std::u32string first[4] = {U"The", U"And", c.third, U"And"};
+        std::vector<text_line> lines;
+        for (size_t i = 0; i < 4; i++) {
+            const std::u32string t =
+                words_of(size_t((c.x1[i] - 70) / 6) - 1, U"sea goes down by a bay ", first[i]) + c.end;
+            lines.push_back(proportional(make_line(t, 70, 100 + 16.0f * float(i), 12)));
+        }
+        EXPECT_EQ(line_counts(build_paragraphs(lines, col, false, std::numeric_limits<float>::infinity(),
+                                               -std::numeric_limits<float>::infinity(), 0, 612)),
+                  c.counts);
+    }
+}
+
 // A verse line too long for the measure turns over: the rest is set on the
 // row below, flush right, far in, or (ragged verse) hung in by a hang. The
 // turnover goes with its own verse line, never on into the next one, and a
