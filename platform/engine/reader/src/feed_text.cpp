@@ -331,7 +331,16 @@ std::vector<int32_t> feeder::tab_stops(const paragraph& p, float origin) {
             for (size_t k = i + 2; k < l.glyphs.size() && l.glyphs[k].c != U'\t'; k++)
                 if (l.glyphs[k].box.x1 <= l.glyphs[i + 1].box.x0)
                     next_x = std::min(next_x, l.glyphs[k].box.x0);
-            long pos = std::lround((leader || flush ? l.box.x1 : next_x) - origin);
+            // Dots that lead to a piece before a further tab (a set list's
+            // key, then its time at the margin) end where that piece does:
+            // a stop at the line's end pushed the piece and all after it on.
+            float lead_x1 = l.box.x1;
+            if (leader && !last) {
+                lead_x1 = next_x;
+                for (size_t k = i + 1; k < l.glyphs.size() && l.glyphs[k].c != U'\t'; k++)
+                    lead_x1 = std::max(lead_x1, l.glyphs[k].box.x1);
+            }
+            long pos = std::lround((leader ? lead_x1 : flush ? l.box.x1 : next_x) - origin);
             if (pos <= 0 || pos > 32000) continue;
             int32_t kind = leader ? kRightDotTab : flush ? kRightTab : kLeftTab;
             stops.push_back(int32_t((uint32_t(pos) << 16) | uint32_t(kind)));

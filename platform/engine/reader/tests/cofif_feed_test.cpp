@@ -1843,6 +1843,28 @@ TEST(BuildCofif, ATabInAColumnOfItsOwnCountsFromTheZonesColumn) {
     EXPECT_EQ(stops[0] >> 16, 198);
 }
 
+// Dots leading to a piece with a further tab after it (a set list's title,
+// dots to the song's key, its time flush right at the margin) stop where
+// that piece ends; stopped at the line's end with the time's stop, they
+// pushed the key and the time onto a line of their own.
+TEST(BuildCofif, LeaderDotsStopAtThePieceTheyLeadTo) {
+    // "14", a tab, "Shine", dots to "D" ending at 440, a tab, "2:30" at 540.
+    paragraph row = para(U"14\tShine\tD\t2:30", 0, 72, 100);
+    text_line& l = row.lines[0];
+    auto move = [&](size_t from, size_t to, float x1) {
+        const float by = x1 - l.glyphs[to - 1].box.x1;
+        for (size_t i = from; i < to; i++) l.glyphs[i].box.x0 += by, l.glyphs[i].box.x1 += by;
+    };
+    move(9, 10, 440);
+    move(11, 15, 540);
+    l.glyphs[8].leader = 1;
+    l.glyphs[8].box.x1 = l.glyphs[9].box.x0;
+    l.glyphs[10].box = {l.glyphs[9].box.x1, 92, l.glyphs[11].box.x0, 102};
+    l.box.x1 = row.box.x1 = 540;
+    const std::string s = dump_of(one_page({font_info{}}, {std::move(row)}));
+    EXPECT_NE(s.find("tabs 18/6 368/28 468/8\n"), std::string::npos) << s;
+}
+
 // A zone column whose every line stands in from the output's column (a
 // panel set in from the margin beside the text) keeps that inset for what
 // stands at its edge: a large heading and a table as well as the small
