@@ -43,10 +43,13 @@ constexpr float k_wrap_gap = 0.6f;         // lines of one cell stand at most th
 constexpr float k_rule_under_cap = 0.6f;   // sizes over its baseline a rule over a line stands, at least
 constexpr float k_heading_sizes = 0.25f;   // points the lines of one heading differ in size by, at most
 constexpr float k_stack_gap = 0.25f;       // lines set at single spacing stand at most this many sizes apart
-constexpr float k_wide_space = 0.5f;       // gaps this many sizes wide in every row part columns,
-constexpr float k_wide_spaces = 1.6f;      // when they are this many word spaces wide too
-constexpr size_t k_prose_rows = 2;         // rows a strip parts at a line's word space: no column
-constexpr float k_stagger_size = 1.25f;    // rows of sizes this near may stand staggered
+constexpr float k_band_white = 1.0f;       // sizes of white, at least, between the bands of a sheet of labels
+constexpr float k_alike_labels =
+    1.5f;  // times the narrowest the widest column of a sheet of labels is, at most
+constexpr float k_wide_space = 0.5f;     // gaps this many sizes wide in every row part columns,
+constexpr float k_wide_spaces = 1.6f;    // when they are this many word spaces wide too
+constexpr size_t k_prose_rows = 2;       // rows a strip parts at a line's word space: no column
+constexpr float k_stagger_size = 1.25f;  // rows of sizes this near may stand staggered
 constexpr float k_turn_overlap = 0.25f;  // share of its height a row taking turns shares with the one over it
 constexpr float k_tall = 1.5f;           // text this many times taller than its row's reaches over others
 constexpr float k_break_white =
@@ -1375,6 +1378,90 @@ bool block_lines(const table& t, const std::vector<row>& rows, size_t a, size_t 
     return true;
 }
 
+// A sheet of labels (of cards, of badges): in every column a block of a few
+// lines set close, block under block a wide white apart, the white running
+// across all the columns at once. Each block is one cell, and the rows are
+// the bands between those whites; row by row at the lines' baselines, one
+// label's lines read across its neighbours' (and blocks centred in their
+// boxes, a line longer than the next, fall half a line off each other's
+// baselines and cut each other's cells). A table's rows read across: where
+// two rows of a band hold figures in two columns or more, or the white
+// between the bands is no wider than that inside them, it is no sheet.
+bool blocks_in_bands(table& t, const std::vector<row>& rows, size_t a,
+                     const std::vector<const text_line*>& lines) {
+    const size_t nrows = size_t(t.rows()), ncols = size_t(t.cols());
+    if (ncols < 2 || nrows < 4) return false;
+    if (std::any_of(t.cells.begin(), t.cells.end(), [](const table_cell& c) { return c.col_span > 1; }))
+        return false;
+    float size = 0;
+    for (size_t r = 0; r < nrows; r++) size = std::max(size, rows[a + r].size);
+    // Bands: runs of rows whose lines stand within a wrapped cell's gap.
+    std::vector<size_t> starts{0};
+    float inside = 0, between = 1e9f;
+    for (size_t r = 1; r < nrows; r++) {
+        const row &up = rows[a + r - 1], &down = rows[a + r];
+        const float gap = down.box.y0 - up.box.y1;
+        if (gap > k_wrap_gap * std::max(up.size, down.size)) {
+            starts.push_back(r);
+            between = std::min(between, gap);
+        } else {
+            inside = std::max(inside, gap);
+        }
+    }
+    if (starts.size() < 2 || between < k_band_white * size || between < 2 * inside) return false;
+    starts.push_back(nrows);
+    size_t figure_rows = 0;
+    for (size_t k = 0; k + 1 < starts.size(); k++) {
+        // Most columns hold a block of two lines or more.
+        size_t stacks = 0;
+        for (size_t c = 0; c < ncols; c++) {
+            std::vector<int> held;
+            for (size_t r = starts[k]; r < starts[k + 1]; r++)
+                for (const word& w : rows[a + r].words)
+                    if (w.box.cx() > t.col_x[c] && w.box.cx() < t.col_x[c + 1] &&
+                        std::find(held.begin(), held.end(), w.line) == held.end())
+                        held.push_back(w.line);
+            stacks += held.size() >= 2 ? 1 : 0;
+        }
+        if (2 * stacks <= ncols) return false;
+        size_t band_figures = 0;
+        for (size_t r = starts[k]; r < starts[k + 1]; r++) {
+            const row_fill f = fill_of(t, rows[a + r], lines);
+            size_t figures = 0;
+            for (size_t c = 0; c < ncols; c++) figures += f.words[c] && f.numbers[c] * 2 > f.words[c] ? 1 : 0;
+            band_figures += figures >= 2 ? 1 : 0;
+        }
+        figure_rows = std::max(figure_rows, band_figures);
+    }
+    if (figure_rows >= 2) return false;
+    // Labels side by side are alike: columns of one width, of words (a
+    // list's names beside a column of their prices read across).
+    const std::vector<column_use> use = column_uses(t, rows, a, a + nrows);
+    float narrow = 1e9f, wide = 0;
+    for (size_t c = 0; c < ncols; c++) {
+        if (use[c].numbers * 2 >= use[c].words) return false;
+        narrow = std::min(narrow, t.col_x[c + 1] - t.col_x[c]);
+        wide = std::max(wide, t.col_x[c + 1] - t.col_x[c]);
+    }
+    if (wide > k_alike_labels * narrow) return false;
+    std::vector<float> row_y{t.row_y.front()};
+    for (size_t k = 1; k + 1 < starts.size(); k++)
+        row_y.push_back((rows[a + starts[k] - 1].box.y1 + rows[a + starts[k]].box.y0) / 2);
+    row_y.push_back(t.row_y.back());
+    std::vector<table_cell> cells;
+    for (size_t r = 0; r + 1 < row_y.size(); r++)
+        for (size_t c = 0; c < ncols; c++) {
+            table_cell cell;
+            cell.row = int(r);
+            cell.col = int(c);
+            cell.box = {t.col_x[c], row_y[r], t.col_x[c + 1], row_y[r + 1]};
+            cells.push_back(std::move(cell));
+        }
+    t.row_y = std::move(row_y);
+    t.cells = std::move(cells);
+    return true;
+}
+
 // Joins the rows of t that are one row whose text wraps: a label whose
 // next line goes on in lower case beside the row's figures (rows whose
 // cells are parted alike, at single spacing). The lines of a heading over
@@ -2052,6 +2139,7 @@ bool table_of_run(const std::vector<row>& rows, size_t a, size_t b,
         multi += cells >= 2 ? 1 : 0;
     }
     if (multi * 2 < b - a) return false;
+    if (blocks_in_bands(t, rows, a, lines)) return true;
     join_wrapped_rows(t, rows, a, lines, rules);
     if (size_t(t.rows()) == b - a) span_tall_cells(t, rows, a);
     return true;

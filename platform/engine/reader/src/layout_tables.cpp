@@ -2858,6 +2858,23 @@ bool split_rows_at_baselines(table& t, const std::vector<text_line>& lines) {
     const bool labels = split_row_labels(t, lines);
     int rows = t.rows(), cols = t.cols();
     if (rows < 1 || cols < 2) return labels;
+    // A table the white alone sets apart, every row of it over several
+    // baselines, is one of blocks the text joined (a sheet of labels,
+    // each label a cell), not of rows left unruled.
+    auto baselines_in = [&](int r) {
+        std::vector<float> bases;
+        for (const text_line& l : lines)
+            if (l.horizontal && l.box.cy() > t.row_y[size_t(r)] && l.box.cy() < t.row_y[size_t(r) + 1] &&
+                l.box.cx() > t.box.x0 && l.box.cx() < t.box.x1)
+                bases.push_back(l.baseline);
+        std::sort(bases.begin(), bases.end());
+        size_t n = 0;
+        for (size_t k = 0; k < bases.size(); k++) n += k == 0 || bases[k] - bases[k - 1] > 2.5f ? 1 : 0;
+        return n;
+    };
+    bool blocks = t.borders.empty() && rows >= 2;
+    for (int r = 0; r < rows && blocks; r++) blocks = baselines_in(r) >= 2;
+    if (blocks) return labels;
     std::vector<char> whole(static_cast<size_t>(rows), 1);
     for (const table_cell& c : t.cells)
         if (c.row_span > 1)

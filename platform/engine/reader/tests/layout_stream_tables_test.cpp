@@ -1823,6 +1823,57 @@ TEST(TablesFromAlignment, LabelsCentredInTheirBoxesAreOneRowOfCells) {
     }
 }
 
+// A sheet of labels, rows of them a wide white apart, each label centred in
+// its box: each label is one cell, a row of the table for each row of
+// labels. Rows of figures set in blocks a white apart read across still.
+TEST(TablesFromAlignment, LabelsOnASheetAreOneCellEach) {
+    const std::vector<std::u32string> three = {U"Daniel Brennan", U"88 Harbour View Rd", U"Burlington, VT"};
+    const std::vector<std::u32string> four = {U"Priya Raman", U"c/o Greenleaf Ltd", U"2301 W Lincoln Ave",
+                                              U"Madison, WI 53703"};
+    const std::vector<std::u32string> figures = {U"1,200", U"315.50", U"48.75"};
+    struct {
+        const char* what;
+        size_t bands;
+        bool figures;  // blocks of figures instead of addresses
+        int rows;      // the table's rows, 0: one a line
+    } cases[] = {
+        {"two rows of labels", 2, false, 2},
+        {"four rows of labels", 4, false, 4},
+        {"blocks of figures", 3, true, 0},
+    };
+    for (const auto& c : cases) {
+        std::vector<text_line> lines;
+        std::vector<std::vector<std::u32string>> labels;
+        for (size_t band = 0; band < c.bands; band++)
+            for (size_t k = 0; k < 3; k++) {
+                labels.push_back(c.figures ? figures : (band + k) % 2 ? four : three);
+                // (Each label's lines told apart by a letter of its own.)
+                for (std::u32string& l : labels.back())
+                    if (!c.figures) l += U" " + std::u32string(1, U'A' + char32_t(labels.size()));
+                // Centred in boxes 60 high, at a pitch of 12.
+                const float top = 118 + 60 * float(band) - 6 * float(labels.back().size() - 1);
+                for (size_t i = 0; i < labels.back().size(); i++)
+                    lines.push_back(make_line(labels.back()[i], 40 + 180 * float(k), top + 12 * float(i)));
+            }
+        const std::vector<table> tables = tables_from_alignment(lines, {}, 612);
+        ASSERT_EQ(tables.size(), 1u) << c.what;
+        const table& t = tables[0];
+        EXPECT_EQ(t.cols(), 3) << c.what;
+        if (c.rows == 0) {
+            EXPECT_EQ(size_t(t.rows()), 3 * c.bands) << c.what;
+            continue;
+        }
+        EXPECT_EQ(t.rows(), c.rows) << c.what;
+        for (size_t k = 0; k < labels.size(); k++)
+            for (const std::u32string& l : labels[k]) {
+                const table_cell* cell = cell_of(t, lines, l);
+                ASSERT_NE(cell, nullptr) << c.what;
+                EXPECT_EQ(cell->row, int(k / 3)) << c.what;
+                EXPECT_EQ(cell->col, int(k % 3)) << c.what;
+            }
+    }
+}
+
 // Two timetables, one under the other, parted by a note and a heading set
 // twice as large: two tables, and the heading is in neither (it is no
 // row, nor a heading over the lower table's first column).

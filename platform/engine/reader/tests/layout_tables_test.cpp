@@ -1572,6 +1572,39 @@ TEST(SplitUnruledRows, BodyRowsAreCutAtBaselines) {
     }
 }
 
+// Boxes of lines that share baselines with the boxes beside them: a sheet
+// of labels the white alone sets apart (its rows the bands of labels, each
+// a block of address lines). Each box is one cell, not rows of figures.
+TEST(SplitUnruledRows, BlocksOfLinesStayOneCellEach) {
+    struct line_at {
+        const char32_t* text;
+        float size, base;
+    };
+    const std::vector<line_at> label = {{U"Jonas Greaves", 10, 30},
+                                        {U"1245 Riverside", 10, 42},
+                                        {U"Apt 31A", 10, 54},
+                                        {U"Tacoma 98402", 10, 66}};
+    struct {
+        const char* what;
+        const std::vector<line_at>& lines;
+        bool ruled;
+    } cases[] = {{"labels", label, false}};
+    for (const auto& c : cases) {
+        std::vector<table> tables = tables_from_rules(grid_rules({0, 100, 200, 300}, {0, 100, 200}));
+        ASSERT_EQ(tables.size(), 1u);
+        if (!c.ruled) tables[0].borders.clear();
+        std::vector<text_line> lines;
+        for (int row = 0; row < 2; row++)
+            for (int col = 0; col < 3; col++)
+                for (const line_at& l : c.lines)
+                    lines.push_back(
+                        make_line(l.text, 5 + 100 * float(col), 100 * float(row) + l.base, l.size));
+        split_unruled_rows(tables[0], lines);
+        EXPECT_EQ(tables[0].rows(), 2) << c.what;
+        EXPECT_EQ(tables[0].cells.size(), 6u) << c.what;
+    }
+}
+
 // A body row of figures under groups' labels ("3-year-olds" over "Head
 // Start", "Control"): each label and each row of figures takes a row; a
 // label that wraps onto its figures' line stays with them.
