@@ -2545,8 +2545,9 @@ void take_head_row_over_grid(const std::vector<text_line>& lines, const std::vec
 
 namespace {
 
-constexpr float k_same_base = 2.0f;  // baselines this close (points) are one line
-constexpr int k_min_label_rows = 3;  // a cell over fewer rows may be a wrapped heading
+constexpr float k_same_base = 2.0f;    // baselines this close (points) are one line
+constexpr float k_block_sizes = 2.0f;  // lines this many times one another's size are no rows of one body
+constexpr int k_min_label_rows = 3;    // a cell over fewer rows may be a wrapped heading
 
 // Whether the lines of cell c are the numbers of the rows it spans (a
 // form's line numbers down a column it draws no rules across): each a
@@ -2891,6 +2892,7 @@ bool split_rows_at_baselines(table& t, const std::vector<text_line>& lines) {
             float lead_x = 1e9f;                     // where its text starts
             char32_t lead = U' ';                    // and with what
             int figure_glyphs = 0, word_glyphs = 0;  // right of the first column
+            float size = 0;                          // its largest line's
         };
         std::vector<cluster_t> clusters;
         std::vector<const text_line*> in;
@@ -2907,6 +2909,7 @@ bool split_rows_at_baselines(table& t, const std::vector<text_line>& lines) {
             cluster_t& c = clusters.back();
             c.y0 = std::min(c.y0, l->box.y0);
             c.y1 = std::max(c.y1, l->box.y1);
+            c.size = std::max(c.size, l->size());
             // By the glyphs, not the line's box: a line may run on in
             // blanks over the columns beside its text.
             for (const glyph& g : l->glyphs) {
@@ -2927,6 +2930,15 @@ bool split_rows_at_baselines(table& t, const std::vector<text_line>& lines) {
         }
         // Two lines in a row are as likely a wrapped heading as two rows.
         if (clusters.size() < 3) continue;
+        // Rows of a table's body share one size; lines of sizes far apart
+        // under its first (a price tag's name, its price, its small print)
+        // are one block in each cell, whatever baselines they share.
+        float least = 1e9f, most = 0;
+        for (size_t k = 1; k < clusters.size(); k++) {
+            least = std::min(least, clusters[k].size);
+            most = std::max(most, clusters[k].size);
+        }
+        if (most > k_block_sizes * least) continue;
         // Rows of figures fill most of the row's columns on every baseline;
         // wrapped text fills fewer and fewer.
         std::vector<char> text_cols(size_t(cols), 0);

@@ -1573,13 +1573,20 @@ TEST(SplitUnruledRows, BodyRowsAreCutAtBaselines) {
 }
 
 // Boxes of lines that share baselines with the boxes beside them: a sheet
-// of labels the white alone sets apart (its rows the bands of labels, each
-// a block of address lines). Each box is one cell, not rows of figures.
+// of price tags in ruled boxes (each one's name, price and small print, of
+// sizes far apart), and a sheet of labels the white alone sets apart (its
+// rows the bands of labels, each a block of address lines). Each box is
+// one cell, not rows of figures.
 TEST(SplitUnruledRows, BlocksOfLinesStayOneCellEach) {
     struct line_at {
         const char32_t* text;
         float size, base;
     };
+    const std::vector<line_at> tag = {{U"Basmati Rice", 13, 15},
+                                      {U"2 kg bag", 9, 27},
+                                      {U"$6.99", 34, 62},
+                                      {U"0.35 / 100 g", 8, 74},
+                                      {U"SKU 40478", 7, 84}};
     const std::vector<line_at> label = {{U"Jonas Greaves", 10, 30},
                                         {U"1245 Riverside", 10, 42},
                                         {U"Apt 31A", 10, 54},
@@ -1588,7 +1595,7 @@ TEST(SplitUnruledRows, BlocksOfLinesStayOneCellEach) {
         const char* what;
         const std::vector<line_at>& lines;
         bool ruled;
-    } cases[] = {{"labels", label, false}};
+    } cases[] = {{"price tags", tag, true}, {"labels", label, false}};
     for (const auto& c : cases) {
         std::vector<table> tables = tables_from_rules(grid_rules({0, 100, 200, 300}, {0, 100, 200}));
         ASSERT_EQ(tables.size(), 1u);
