@@ -44,6 +44,7 @@ constexpr float k_rule_under_cap = 0.6f;   // sizes over its baseline a rule ove
 constexpr float k_heading_sizes = 0.25f;   // points the lines of one heading differ in size by, at most
 constexpr float k_stack_gap = 0.25f;       // lines set at single spacing stand at most this many sizes apart
 constexpr float k_band_white = 1.0f;       // sizes of white, at least, between the bands of a sheet of labels
+constexpr float k_label_pad = 0.5f;        // sizes a label's cell keeps clear before the next label's text
 constexpr float k_alike_labels =
     1.5f;  // times the narrowest the widest column of a sheet of labels is, at most
 constexpr float k_wide_space = 0.5f;     // gaps this many sizes wide in every row part columns,
@@ -1444,6 +1445,24 @@ bool blocks_in_bands(table& t, const std::vector<row>& rows, size_t a,
         wide = std::max(wide, t.col_x[c + 1] - t.col_x[c]);
     }
     if (wide > k_alike_labels * narrow) return false;
+    // A label's box reaches to the next label, past the middle of the white
+    // between them: its lines stop short of it, each a line of its own, and
+    // none wraps (a street, its town under it). The last reaches as far
+    // past its text as half the narrowest white between them.
+    std::vector<float> ink0(ncols, 1e9f), ink1(ncols, -1e9f);
+    for (size_t r = 0; r < nrows; r++)
+        for (const word& w : rows[a + r].words)
+            for (size_t c = 0; c < ncols; c++)
+                if (w.box.cx() > t.col_x[c] && w.box.cx() < t.col_x[c + 1]) {
+                    ink0[c] = std::min(ink0[c], w.box.x0);
+                    ink1[c] = std::max(ink1[c], w.box.x1);
+                }
+    float gutter = 1e9f;
+    for (size_t c = 0; c + 1 < ncols; c++) gutter = std::min(gutter, ink0[c + 1] - ink1[c]);
+    if (gutter <= 0 || gutter > 1e8f) return false;
+    for (size_t c = 1; c < ncols; c++) t.col_x[c] = ink0[c] - std::min(k_label_pad * size, gutter / 4);
+    t.col_x.back() = std::max(t.col_x.back(), ink1[ncols - 1] + gutter / 2);
+    t.box.x1 = t.col_x.back();
     std::vector<float> row_y{t.row_y.front()};
     for (size_t k = 1; k + 1 < starts.size(); k++)
         row_y.push_back((rows[a + starts[k] - 1].box.y1 + rows[a + starts[k]].box.y0) / 2);
@@ -3092,9 +3111,12 @@ std::vector<table> tables_from_alignment(std::vector<text_line>& lines, std::vec
             while (c1 + 2 < t.col_x.size() && f.box.x1 - 1 > t.col_x[c1 + 1]) c1++;
             if (gap > std::min(pitch, 2 * f.size) || f.box.x1 > t.box.x1 + f.size) break;
             table with;
+            // (A line the grown table takes into its last row goes on a
+            // cell's block: the last line of a label longer than those
+            // beside it.)
             if (!table_of_run(rows, a, b + 1, free, with, nullptr, &rules) || with.cols() != t.cols() ||
                 ((c0 != c1 || c0 == 0) && !(c0 == c1 && figure_under_figures(f, c0)) &&
-                 !reads_across(with, f)))
+                 !reads_across(with, f) && !(c0 == c1 && with.rows() == t.rows() && t.rows() >= 2)))
                 break;
             t = std::move(with);
             b++;

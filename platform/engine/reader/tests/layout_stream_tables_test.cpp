@@ -1825,7 +1825,11 @@ TEST(TablesFromAlignment, LabelsCentredInTheirBoxesAreOneRowOfCells) {
 
 // A sheet of labels, rows of them a wide white apart, each label centred in
 // its box: each label is one cell, a row of the table for each row of
-// labels. Rows of figures set in blocks a white apart read across still.
+// labels (the last line of a label longer than those beside it too, alone
+// under the others), and each cell reaches to the next label's text, so
+// that a street's line leaves room for its town's first word and reads as
+// a line of its own. Rows of figures set in blocks a white apart read
+// across still.
 TEST(TablesFromAlignment, LabelsOnASheetAreOneCellEach) {
     const std::vector<std::u32string> three = {U"Daniel Brennan", U"88 Harbour View Rd", U"Burlington, VT"};
     const std::vector<std::u32string> four = {U"Priya Raman", U"c/o Greenleaf Ltd", U"2301 W Lincoln Ave",
@@ -1834,19 +1838,22 @@ TEST(TablesFromAlignment, LabelsOnASheetAreOneCellEach) {
     struct {
         const char* what;
         size_t bands;
-        bool figures;  // blocks of figures instead of addresses
-        int rows;      // the table's rows, 0: one a line
+        bool figures;   // blocks of figures instead of addresses
+        int rows;       // the table's rows, 0: one a line
+        size_t longer;  // in the last row, only this label is of four lines (3: every other label)
     } cases[] = {
-        {"two rows of labels", 2, false, 2},
-        {"four rows of labels", 4, false, 4},
-        {"blocks of figures", 3, true, 0},
+        {"two rows of labels", 2, false, 2, 3},
+        {"four rows of labels", 4, false, 4, 3},
+        {"the last row's first label longer", 10, false, 10, 0},
+        {"blocks of figures", 3, true, 0, 3},
     };
     for (const auto& c : cases) {
         std::vector<text_line> lines;
         std::vector<std::vector<std::u32string>> labels;
         for (size_t band = 0; band < c.bands; band++)
             for (size_t k = 0; k < 3; k++) {
-                labels.push_back(c.figures ? figures : (band + k) % 2 ? four : three);
+                const bool longer = c.longer < 3 && band + 1 == c.bands ? k == c.longer : (band + k) % 2 == 1;
+                labels.push_back(c.figures ? figures : longer ? four : three);
                 // (Each label's lines told apart by a letter of its own.)
                 for (std::u32string& l : labels.back())
                     if (!c.figures) l += U" " + std::u32string(1, U'A' + char32_t(labels.size()));
@@ -1864,6 +1871,8 @@ TEST(TablesFromAlignment, LabelsOnASheetAreOneCellEach) {
             continue;
         }
         EXPECT_EQ(t.rows(), c.rows) << c.what;
+        EXPECT_NEAR(t.col_x[1], 220, 5) << c.what;
+        EXPECT_NEAR(t.col_x[2], 400, 5) << c.what;
         for (size_t k = 0; k < labels.size(); k++)
             for (const std::u32string& l : labels[k]) {
                 const table_cell* cell = cell_of(t, lines, l);
@@ -1871,6 +1880,46 @@ TEST(TablesFromAlignment, LabelsOnASheetAreOneCellEach) {
                 EXPECT_EQ(cell->row, int(k / 3)) << c.what;
                 EXPECT_EQ(cell->col, int(k % 3)) << c.what;
             }
+    }
+}
+
+// A whole sheet of labels read from a page, three across and ten down, a
+// word processor's (each label's lines centred in its box): the
+// table holds every line, the last label's fourth line too, alone at the
+// foot under its neighbours' last lines, each label in one cell.
+TEST(TablesFromAlignment, ASheetOfLabelsKeepsEveryLineInItsLabel) {
+    std::string ink;
+    auto text = [&](float x, float y, const std::string& s) {
+        ink += "BT /F1 10 Tf " + std::to_string(x) + " " + std::to_string(y) + " Td (" + s + ") Tj ET\n";
+    };
+    for (int band = 0; band < 10; band++)
+        for (int k = 0; k < 3; k++) {
+            const int n = band * 3 + k;
+            // Every fifth label and the last row's first one have four lines.
+            const bool four = n % 5 == 2 || n == 27;
+            const float top = 740 - 72 * float(band) + (four ? 5.75f : 0.0f);
+            std::vector<std::string> lines = {"Label " + std::to_string(n),
+                                              std::to_string(100 + n) + " Maple Avenue", "Tacoma, WA 98402"};
+            if (four) lines.insert(lines.begin() + 2, "Apt " + std::to_string(n) + "B");
+            for (size_t i = 0; i < lines.size(); i++)
+                text(20 + 197 * float(k), top - 11.5f * float(i), lines[i]);
+        }
+    document_model doc;
+    ASSERT_NO_FATAL_FAILURE(read_one_page(ink, "612 792", doc));
+    ASSERT_EQ(doc.pages.size(), 1u);
+    ASSERT_EQ(doc.pages[0].tables.size(), 1u);
+    const table& t = doc.pages[0].tables[0];
+    EXPECT_EQ(t.rows(), 10);
+    EXPECT_EQ(t.cols(), 3);
+    ASSERT_EQ(t.cells.size(), 30u);
+    for (const table_cell& c : t.cells) {
+        std::string all;
+        for (const paragraph& p : c.paragraphs)
+            for (const text_line& l : p.lines)
+                for (const glyph& g : l.glyphs) all += char(g.c);
+        const int n = c.row * 3 + c.col;
+        EXPECT_NE(all.find("Label " + std::to_string(n)), std::string::npos) << all;
+        EXPECT_NE(all.find("Tacoma"), std::string::npos) << n << " " << all;
     }
 }
 
