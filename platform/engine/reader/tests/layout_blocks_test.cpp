@@ -424,6 +424,31 @@ TEST(TablesFromBlocks, NumberedTagsBesideTheirTextGoOnTheirRows) {
     }
 }
 
+// A manual's section name out at the left over its options, each level
+// with its one line of text: the options are a table of a row each, one
+// text a cell, and the name stays in the flow over it. Kept in the left
+// block, it left the rows no grid, and the texts ran into one paragraph.
+TEST(TablesFromBlocks, AHeadingOutAtTheLeftOfOptionsHeadsTheirRows) {
+    std::vector<text_line> lines = {make_line(U"OPTIONS", 0, 100)};
+    const std::vector<std::pair<std::u32string, std::u32string>> options = {
+        {U"-n", U"Dry run: show what would be done."},
+        {U"-v", U"Verbose. Print each file as it is sent."},
+        {U"-q", U"Quiet. Print errors only."}};
+    for (size_t r = 0; r < options.size(); r++) {
+        const float y = 116 + 16 * float(r);
+        lines.push_back(make_line(options[r].first, 36, y));
+        lines.push_back(make_line(options[r].second, 100, y));
+    }
+    const std::vector<table> tables = tables_from_blocks(lines, {});
+    ASSERT_EQ(tables.size(), 1u);
+    const table& t = tables[0];
+    EXPECT_EQ(t.cols(), 2);
+    EXPECT_EQ(t.rows(), 3);
+    for (const table_cell& c : t.cells) EXPECT_EQ(c.paragraphs.size(), 1u);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(ascii(lines[0].glyphs), "OPTIONS");
+}
+
 // A script's speeches beside the names of the two who speak in turn, a
 // speech wrapping under itself: no table (however long a name), each name
 // on its speech's row at a tab.
