@@ -26,6 +26,7 @@ constexpr int k_crossing_share = 10;       // one row in this many may cross a c
 constexpr size_t k_max_cols = 30;          // more columns than this is no table
 constexpr float k_wordy = 4.5f;            // cells of this many words on average are prose
 constexpr size_t k_speaker_words = 3;      // words of a speaker's name, at most
+constexpr size_t k_phrase_words = 3;       // words of a phrase, at least, that no heading over its column is
 constexpr float k_stretched_space = 3.0f;  // sizes a justified line's spaces stretch to, at most
 constexpr float k_gutter = 2.0f;           // sizes of white, at least, between a page's columns
 constexpr float k_leader_value = 2.0f;     // sizes, at most, between a leader's last dot and its value
@@ -1503,6 +1504,33 @@ void join_wrapped_rows(table& t, const std::vector<row>& rows, size_t a,
         // a heading over it; so is a row of two figures or more beside
         // words (a result's unit and flag beside it and its range).
         if ((filled >= 2 && (figures * 2 >= filled || figures >= 2)) || fill[r].labelled) body = r;
+    }
+    // A row over them that holds a phrase of words in the last column, in
+    // the face of the phrase the body's first row holds there, beside
+    // words in another column, is a row of the body too (a manual's
+    // options, each beside its text, over its exit codes beside theirs):
+    // a heading names its column in a word or two. As heading lines over
+    // the codes, the options' rows ran into one.
+    if (body < nrows) {
+        size_t last = ncols;
+        while (last > 0 && !fill[body].words[last - 1]) last--;
+        auto phrase_face = [&](size_t r) {
+            const row_fill& f = fill[r];
+            if (last < 2 || f.words[last - 1] < k_phrase_words ||
+                f.numbers[last - 1] * 2 >= f.words[last - 1] ||
+                std::count_if(f.words.begin(), f.words.end(), [](size_t w) { return w > 0; }) < 2)
+                return -1;
+            for (const word& w : rows[a + r].words)
+                if (w.box.cx() > t.col_x[last - 1])
+                    return lines[size_t(w.line)]->glyphs[size_t(w.first)].font;
+            return -1;
+        };
+        const int face = phrase_face(body);
+        for (size_t r = 0; r < body && face >= 0; r++)
+            if (phrase_face(r) == face) {
+                body = r;
+                break;
+            }
     }
     // Blocks of lines side by side (a letter's foot: an office's address
     // in each column, its telephone number last) read as heading lines

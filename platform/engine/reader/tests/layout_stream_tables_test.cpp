@@ -2228,6 +2228,33 @@ TEST(TablesFromAlignment, ATableBetweenAManualsTaggedParagraphsIsATableOfItsOwn)
     EXPECT_TRUE(tables_from_alignment(lines, {}, 612).empty());
 }
 
+// A manual's options, each beside its text, over its exit codes beside
+// theirs, the section's name between them: every option is a row of its
+// own. Taken for heading lines over the codes, the options' rows ran into
+// one, names and texts each one paragraph.
+TEST(TablesFromAlignment, OptionsOverExitCodesAreRowsOfTheirOwn) {
+    std::vector<text_line> lines = rows_of_cells({
+        {{U"--delete", 40}, {U"Remove files that are gone from the source.", 100}},
+        {{U"--list", 40}, {U"List the files in the manifest and exit.", 100}},
+        {{U"--jobs=N", 40}, {U"Run N transfers at once.", 100}},
+        {{U"EXIT STATUS", 4}},
+        {{U"0", 40}, {U"All files were synchronised.", 100}},
+        {{U"1", 40}, {U"Usage error or bad option.", 100}},
+        {{U"2", 40}, {U"Some files could not be read.", 100}},
+    });
+    std::vector<table> tables = tables_from_alignment(lines, {}, 612);
+    ASSERT_EQ(tables.size(), 1u);
+    const table& t = tables[0];
+    EXPECT_EQ(t.rows(), 7);
+    const char32_t* options[] = {U"--delete", U"--list", U"--jobs=N", U"0"};
+    for (size_t k = 0; k + 1 < std::size(options); k++) {
+        const table_cell *up = cell_of(t, lines, options[k]), *down = cell_of(t, lines, options[k + 1]);
+        ASSERT_NE(up, nullptr);
+        ASSERT_NE(down, nullptr);
+        EXPECT_LT(up->row, down->row);
+    }
+}
+
 TEST(AlignCellParagraphs, EntriesStartingAtOneEdgeAreLeftAligned) {
     auto column_of = [](const std::vector<std::u32string>& texts, bool centred) {
         std::vector<std::pair<std::u32string, float>> entries;
