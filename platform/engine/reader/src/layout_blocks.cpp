@@ -1213,19 +1213,22 @@ std::vector<table> tables_from_blocks(std::vector<text_line>& lines, const std::
         std::vector<std::vector<int>> apart(g.rows.begin(), g.rows.begin() + long(lo));
         apart.insert(apart.end(), g.rows.begin() + long(hi), g.rows.end());
         if (!apart.empty() && !leave_out(std::move(apart))) continue;
-        // A heading alone on the first row, out at the left of the first
-        // block's other lines, over rows that line up across every block
-        // (a manual's section name over its options, each beside its text)
-        // heads them in the flow: kept, it leaves the rows no grid, and each
-        // block read as one cell ran its options' texts into one paragraph.
-        auto outdented_heading = [&] {
-            if (holds_table || g.rows.size() < 3) return false;
-            const std::vector<int>& head = g.rows.front();
+        // A heading, one line alone on the first row in the first block
+        // (a manual's section name over its options, each beside its text),
+        // heads the rest in the flow where it stands out at the left of the
+        // block's other lines, or where every other row lines up across the
+        // blocks: kept, it left the rows no grid, and each block read as one
+        // cell ran its options' texts into one paragraph, or it kept options
+        // whose texts wrap under themselves from flowing as hanging
+        // paragraphs.
+        auto lone_heading = [&] {
+            if (holds_table || g.rows.size() < 3 || g.rows.front().size() != 1) return false;
             float head_x0 = 1e9f, rest_x0 = 1e9f;
-            for (int i : head) {
+            for (int i : g.rows.front()) {
                 if (size_t(i) >= n_lines || block_of(g, boxes[size_t(i)]) != 0) return false;
                 head_x0 = std::min(head_x0, boxes[size_t(i)].x0);
             }
+            bool grid_under = true;
             for (size_t r = 1; r < g.rows.size(); r++) {
                 std::vector<char> has(n, 0);
                 for (int i : g.rows[r]) {
@@ -1234,11 +1237,11 @@ std::vector<table> tables_from_blocks(std::vector<text_line>& lines, const std::
                     has[c] = 1;
                     if (c == 0) rest_x0 = std::min(rest_x0, boxes[size_t(i)].x0);
                 }
-                if (std::count(has.begin(), has.end(), 1) != std::ptrdiff_t(n)) return false;
+                grid_under = grid_under && std::count(has.begin(), has.end(), 1) == std::ptrdiff_t(n);
             }
-            return head_x0 <= rest_x0 - line_height;
+            return grid_under || head_x0 <= rest_x0 - line_height;
         };
-        if (outdented_heading()) {
+        if (lone_heading()) {
             if (!leave_out({g.rows.front()})) continue;
             all_rows = g.rows.size();
         }

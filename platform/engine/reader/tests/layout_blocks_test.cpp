@@ -424,29 +424,52 @@ TEST(TablesFromBlocks, NumberedTagsBesideTheirTextGoOnTheirRows) {
     }
 }
 
-// A manual's section name out at the left over its options, each level
-// with its one line of text: the options are a table of a row each, one
-// text a cell, and the name stays in the flow over it. Kept in the left
-// block, it left the rows no grid, and the texts ran into one paragraph.
-TEST(TablesFromBlocks, AHeadingOutAtTheLeftOfOptionsHeadsTheirRows) {
-    std::vector<text_line> lines = {make_line(U"OPTIONS", 0, 100)};
-    const std::vector<std::pair<std::u32string, std::u32string>> options = {
-        {U"-n", U"Dry run: show what would be done."},
-        {U"-v", U"Verbose. Print each file as it is sent."},
-        {U"-q", U"Quiet. Print errors only."}};
-    for (size_t r = 0; r < options.size(); r++) {
-        const float y = 116 + 16 * float(r);
-        lines.push_back(make_line(options[r].first, 36, y));
-        lines.push_back(make_line(options[r].second, 100, y));
+// A manual's section name over its options: out at the left of them, or
+// flush with them over options each level with its one line of text, it
+// stays in the flow over them. Options each on one line are a table of a
+// row each, one text a cell (kept in the left block, the name left the
+// rows no grid, and the texts ran into one paragraph); options whose
+// texts wrap under themselves flow as hanging paragraphs.
+TEST(TablesFromBlocks, AManualsSectionNameOverItsOptionsStaysInTheFlow) {
+    const struct {
+        const char* name;
+        std::u32string heading;
+        float x;
+        bool wraps;
+        size_t rows;  // of the table, 0 for none
+    } cases[] = {
+        {"out at the left", U"OPTIONS", 62, false, 3},
+        {"flush with the options", U"Options:", 96, false, 3},
+        {"over texts that wrap", U"OPTIONS", 62, true, 0},
+    };
+    const std::u32string text = U"Print each file as it is sent; give twice to print each block.";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<text_line> lines = {make_line(c.heading, c.x, 100, 11)};
+        float y = 118;
+        for (const char32_t* tag : {U"-n", U"-v", U"-q"}) {
+            lines.push_back(make_line(tag, 96, y, 11));
+            lines.push_back(make_line(text, 159, y, 11));
+            if (c.wraps && tag[1] != U'q') {
+                y += 12.5f;
+                lines.push_back(make_line(text, 159, y, 11));
+            }
+            y += 16.5f;
+        }
+        const size_t n = lines.size();
+        const std::vector<table> tables = tables_from_blocks(lines, {});
+        if (!c.rows) {
+            EXPECT_TRUE(tables.empty());
+            EXPECT_EQ(lines.size(), n);
+            continue;
+        }
+        ASSERT_EQ(tables.size(), 1u);
+        EXPECT_EQ(tables[0].cols(), 2);
+        EXPECT_EQ(size_t(tables[0].rows()), c.rows);
+        for (const table_cell& cell : tables[0].cells) EXPECT_EQ(cell.paragraphs.size(), 1u);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].text(), c.heading);
     }
-    const std::vector<table> tables = tables_from_blocks(lines, {});
-    ASSERT_EQ(tables.size(), 1u);
-    const table& t = tables[0];
-    EXPECT_EQ(t.cols(), 2);
-    EXPECT_EQ(t.rows(), 3);
-    for (const table_cell& c : t.cells) EXPECT_EQ(c.paragraphs.size(), 1u);
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(ascii(lines[0].glyphs), "OPTIONS");
 }
 
 // A script's speeches beside the names of the two who speak in turn, a
