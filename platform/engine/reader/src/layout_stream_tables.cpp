@@ -3640,9 +3640,13 @@ void align_cell_paragraphs(table& t) {
                     }
         if (n < k_min_rows || r_hi - r_lo > 2 * k_edge_tol) continue;
         // So is a line over them that ends on their edge (a unit under its
-        // year).
+        // year). A line whose end stands past a tab (a split listing's line
+        // of code before the next pane's line number) is set from its
+        // start: flush right, its code lost its indent.
         auto on_edge = [&](const paragraph& p) {
-            return p.lines.size() == 1 && p.box.x1 >= r_lo - k_edge_tol && p.box.x1 <= r_hi + k_edge_tol;
+            return p.lines.size() == 1 && p.box.x1 >= r_lo - k_edge_tol && p.box.x1 <= r_hi + k_edge_tol &&
+                   std::none_of(p.lines[0].glyphs.begin(), p.lines[0].glyphs.end(),
+                                [](const glyph& g) { return g.c == U'\t'; });
         };
         // Figures all as wide start together as well as end together: a
         // line of the column that ends on their edge and starts well

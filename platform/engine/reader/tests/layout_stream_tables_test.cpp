@@ -2065,6 +2065,41 @@ table column_of_entries(const std::vector<std::pair<std::u32string, float>>& ent
     return t;
 }
 
+// A split listing's pane of code, the next pane's line numbers in its
+// column: each line of code before its tab and the number flush with the
+// numbers alone in their rows (beside lines the other pane added) keeps
+// its start and indent. Flush right, the code lost its indent.
+TEST(AlignCellParagraphs, CodeBeforeATabToANumberOnTheFiguresEdgeKeepsItsIndent) {
+    table t;
+    t.col_x = {100, 310};
+    // (Each glyph 5 wide: the number after the tab ends at 300.)
+    const std::vector<text_line> rows[] = {
+        {make_line(U"def allow(self):\t38", 110, 100, 10, 18, 300 - 110 - 100)},
+        {make_line(U"now = time()\t39", 130, 112, 10, 13, 300 - 130 - 75)},
+        {make_line(U"48", 290, 124)},
+        {make_line(U"49", 290, 136)},
+        {make_line(U"50", 290, 148)},
+        {make_line(U"return True\t40", 130, 160, 10, 12, 300 - 130 - 70)},
+    };
+    for (size_t r = 0; r < std::size(rows); r++) {
+        table_cell c;
+        c.row = int(r);
+        c.box = {100, 90 + 12 * float(r), 310, 102 + 12 * float(r)};
+        c.paragraphs = build_paragraphs(rows[r], c.box, true);
+        t.row_y.push_back(c.box.y0);
+        t.cells.push_back(std::move(c));
+    }
+    t.row_y.push_back(t.cells.back().box.y1);
+    align_cell_paragraphs(t);
+    for (const size_t r : {0, 1, 5}) {
+        SCOPED_TRACE(r);
+        ASSERT_EQ(t.cells[r].paragraphs.size(), 1u);
+        const paragraph& p = t.cells[r].paragraphs[0];
+        EXPECT_EQ(p.alignment, align::left);
+        EXPECT_NEAR(p.left_indent + p.first_indent, rows[r][0].box.x0 - 100, 1);
+    }
+}
+
 // A manual's entries in rows of their own, the name beside its
 // description in one cell: where the description of a one-line entry
 // starts as the other cells' descriptions do, the white after its name is
