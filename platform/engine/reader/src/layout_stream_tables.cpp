@@ -2424,6 +2424,57 @@ void keep_drawn_columns(table& t, const std::vector<const table*>& drawn) {
         });
 }
 
+// The tops and feet of the drawn tables `drawn` that stand inside a row of
+// t part that row there (a row of letter boxes a little white under the
+// boxes of the row over it, its label beside it): the boxes keep their own
+// height. Gridded from the text alone, each box reached up to the row over
+// it, and the rows of boxes closed into one grid. No height that a line
+// of t's text stands across is cut; the cells of the row are cut in two,
+// those spanning rows more span the new row too.
+void keep_drawn_rows(table& t, const std::vector<const table*>& drawn, const std::vector<text_line>& lines) {
+    // A part lower than this (points) is the text's row bound a hair off
+    // the box's side, no white between boxes.
+    constexpr float least_part = 3.0f;
+    std::vector<float> cuts;
+    for (const table* d : drawn)
+        for (float y : {d->box.y0, d->box.y1}) cuts.push_back(y);
+    std::sort(cuts.begin(), cuts.end());
+    for (float y : cuts) {
+        size_t r = 0;
+        while (r + 1 < t.row_y.size() && t.row_y[r + 1] <= y) r++;
+        if (r + 1 >= t.row_y.size() || y - t.row_y[r] < least_part || t.row_y[r + 1] - y < least_part)
+            continue;
+        const bool across = std::any_of(lines.begin(), lines.end(), [&](const text_line& l) {
+            return l.box.x1 > t.box.x0 && l.box.x0 < t.box.x1 && l.box.y0 < y && l.box.y1 > y &&
+                   std::any_of(l.glyphs.begin(), l.glyphs.end(), [](const glyph& g) { return g.c != U' '; });
+        });
+        if (across) continue;
+        t.row_y.insert(t.row_y.begin() + std::ptrdiff_t(r) + 1, y);
+        std::vector<table_cell> cells;
+        for (table_cell c : t.cells) {
+            if (c.row > int(r)) {
+                c.row++;
+            } else if (c.row + c.row_span > int(r)) {
+                if (c.row_span > 1) {
+                    c.row_span++;
+                } else {
+                    table_cell upper = c;
+                    upper.box.y1 = y;
+                    upper.paragraphs.clear();
+                    cells.push_back(std::move(upper));
+                    c.row++;
+                    c.box.y0 = y;
+                }
+            }
+            cells.push_back(std::move(c));
+        }
+        std::stable_sort(cells.begin(), cells.end(), [](const table_cell& a, const table_cell& b) {
+            return a.row != b.row ? a.row < b.row : a.col < b.col;
+        });
+        t.cells = std::move(cells);
+    }
+}
+
 // A quarter turn of the page: text read downwards (turned clockwise) or
 // upwards. `to` maps a page rectangle into the turned text's own frame,
 // where its lines run left to right.
@@ -3211,6 +3262,7 @@ std::vector<table> tables_from_alignment(std::vector<text_line>& lines, std::vec
             std::vector<const table*> boxes;
             for (size_t d : within) boxes.push_back(&found[d]);
             keep_drawn_columns(n, boxes);
+            keep_drawn_rows(n, boxes, lines);
             for (size_t k = within.size(); k-- > 0;) found.erase(found.begin() + long(within[k]));
             drawn -= within.size();
             t = std::move(n);

@@ -2706,6 +2706,47 @@ TEST(TablesFromAlignment, DateLetterBoxesAmongFieldsJoinTheirTable) {
     }
 }
 
+// Rows of letter boxes, a field's label left of each, set one under
+// another with a little white between them (a claim form's surname,
+// forenames, insurance number): each box's cell keeps the box's own top
+// and foot. Gridded from the labels' rows alone, each box reached up to
+// the boxes over it, and the rows of boxes closed into one grid.
+TEST(TablesFromAlignment, LetterBoxRowsKeepTheWhiteBetweenThem) {
+    const char32_t* labels[] = {U"Surname", U"Forenames", U"Insurance no"};
+    const std::u32string letters[] = {U"PATE", U"BRYN", U"QK48"};
+    std::vector<text_line> lines;
+    std::vector<table> drawn;
+    for (int r = 0; r < 3; r++) {
+        const float base = 100 + 22 * float(r);
+        lines.push_back(make_line(U"1." + std::u32string(1, U'1' + char32_t(r)), 40, base));
+        lines.push_back(make_line(labels[r], 70, base));
+        for (int k = 0; k < 4; k++)
+            lines.push_back(make_line(letters[r].substr(size_t(k), 1), 203 + 12 * float(k), base));
+        // Each box from 10 over the baseline to 2 under it: 10 points of
+        // white under it to the next row's boxes.
+        drawn.push_back(drawn_grid({200, 212, 224, 236, 248}, {base - 10, base + 2}));
+    }
+    // The question under them answered in words in the boxes' column.
+    lines.push_back(make_line(U"1.4", 40, 166));
+    lines.push_back(make_line(U"Status", 70, 166));
+    lines.push_back(make_line(U"Single", 200, 166));
+    const std::vector<table> tables = tables_from_alignment(lines, drawn, 612);
+    expect_apart(tables);
+    ASSERT_EQ(tables.size(), 1u);
+    for (int r = 0; r < 3; r++)
+        for (int k = 0; k < 4; k++) {
+            SCOPED_TRACE(std::string(1, char(letters[r][size_t(k)])));
+            const table_cell* c = cell_of(tables[0], lines, letters[r].substr(size_t(k), 1));
+            ASSERT_NE(c, nullptr);
+            EXPECT_NEAR(c->box.y0, 90 + 22 * float(r), 0.5);
+            EXPECT_NEAR(c->box.y1, 102 + 22 * float(r), 0.5);
+            EXPECT_NEAR(c->box.x0, 200 + 12 * float(k), 0.5);
+        }
+    const table_cell* label = cell_of(tables[0], lines, U"Forenames");
+    ASSERT_NE(label, nullptr);
+    EXPECT_LE(label->box.y0, 112.5);
+}
+
 // A one-line label near its cell's middle reads as centred; standing just
 // right of a check box drawn in the cell, it is set left where it stands.
 // A box far off, over another line or right of the label leaves it centred.
