@@ -3547,6 +3547,7 @@ void distribute_line(const text_line& line, const table& t, std::vector<std::vec
             for (const glyph& g : piece.glyphs) piece.box.add(g.box);
             // (A piece that starts a column does so at the line's start.)
             piece.starts_column = line.starts_column && piece.box.x0 <= line.box.x0;
+            piece.by_box = line.by_box && piece.box.x0 <= line.box.x0;
             per_cell[size_t(current)].push_back(piece);
         }
         piece = text_line();

@@ -2919,7 +2919,7 @@ std::vector<text_line> join_rows(const std::vector<text_line>& lines) {
                 // a piece of its own rows' column is tab_to_aligned_text's.
                 const bool column =
                     l.starts_column && gap >= kColumnTabGapEm * em && !piece_starts_at(l, l.box.x0, lines);
-                sp.c = (gap >= kTabGapEm * em || mixed || typed || ruled || column ||
+                sp.c = (gap >= kTabGapEm * em || mixed || typed || ruled || column || l.by_box ||
                         ((label || choice || field) && gap >= kLabelGapEm * em) ||
                         (short_pieces && gap >= kShortTabGapEm * em) ||
                         (chord_row_piece && gap >= kChordTabGapEm * em) || bar[place]) &&
@@ -5282,6 +5282,47 @@ void tab_across_marks(std::vector<text_line>& lines, const std::vector<rect>& ma
             }
             end++;
         }
+    }
+}
+
+void tab_round_ticks(std::vector<text_line>& lines, const std::vector<rect>& boxes) {
+    if (boxes.empty()) return;
+    auto blank = [](const glyph& g) { return g.c == U' ' || g.c == U'\t' || g.c == 0xA0; };
+    // The blanks [a, b) between two glyphs, a tab: one that is a tab
+    // already stays.
+    auto tab_over = [&](text_line& l, size_t a, size_t b) {
+        std::vector<glyph>& g = l.glyphs;
+        if (b - a == 1 && g[a].c == U'\t') return;
+        if (b > a) {
+            blanks_to_tab(l, a, b);
+            return;
+        }
+        glyph tab = g[a - 1];
+        tab.c = U'\t';
+        tab.shift = 0;
+        tab.decoration = 0;
+        tab.box.x0 = g[a - 1].box.x1;
+        tab.box.x1 = g[a].box.x0;
+        g.insert(g.begin() + long(a), tab);
+    };
+    for (text_line& l : lines) {
+        if (!l.horizontal || l.rotation != 0 || l.glyphs.empty()) continue;
+        for (const rect& m : boxes) {
+            std::vector<glyph>& g = l.glyphs;
+            size_t at = 0;
+            while (at < g.size() && (blank(g[at]) || g[at].box.cx() <= m.x0 || g[at].box.cx() >= m.x1 ||
+                                     g[at].box.cy() <= m.y0 || g[at].box.cy() >= m.y1))
+                at++;
+            if (at == g.size()) continue;
+            size_t before = at;
+            while (before > 0 && blank(g[before - 1])) before--;
+            if (before > 0 && g[before - 1].box.x1 <= m.x0 + kPieceOverrun) tab_over(l, before, at);
+        }
+        // A piece that opens with a box's mark keeps its place in the box.
+        const glyph& g0 = l.glyphs.front();
+        for (const rect& m : boxes)
+            if (g0.box.cx() > m.x0 && g0.box.cx() < m.x1 && g0.box.cy() > m.y0 && g0.box.cy() < m.y1)
+                l.by_box = true;
     }
 }
 

@@ -514,7 +514,15 @@ bool overlaps(const rect& a, const rect& b) {
 // The boxes of the check boxes and option circles the page draws: small
 // square shapes with no text in them, none beside another along a row (a
 // comb's cells, letter boxes to write a date in, stand side by side).
-std::vector<rect> drawn_marks(const std::vector<shape>& shapes, const std::vector<text_line>& lines) {
+// Such boxes that hold a tick alone (an X, a check mark, a dot) go to
+// `ticked`; a digit or a letter in a small box is text (a figure's label,
+// a formula's boxed term).
+std::vector<rect> drawn_marks(const std::vector<shape>& shapes, const std::vector<text_line>& lines,
+                              std::vector<rect>* ticked = nullptr) {
+    auto tick = [](char32_t c) {
+        return c == U'X' || c == U'x' || c == 0x2713 || c == 0x2714 || c == 0x2717 || c == 0x2718 ||
+               c == 0x25CF || c == 0x2022 || c == 0x25A0;
+    };
     constexpr float kLeastMark = 4.0f;  // points, a smaller shape is a dot or a tick's stroke
     constexpr float kTouching = 1.5f;   // points between two cells of a comb, at most
     std::vector<rect> out;
@@ -552,7 +560,19 @@ std::vector<rect> drawn_marks(const std::vector<shape>& shapes, const std::vecto
                        (std::fabs(b.x0 - r.x1) <= kTouching || std::fabs(r.x0 - b.x1) <= kTouching) &&
                        holds_text(b);
             });
-        if (comb || ground || holds_text(r)) continue;
+        if (comb || ground) continue;
+        if (holds_text(r)) {
+            size_t held = 0, ticks = 0;
+            for (const text_line& l : lines)
+                for (const glyph& g : l.glyphs)
+                    if (g.c != U' ' && g.box.cx() > r.x0 && g.box.cx() < r.x1 && g.box.cy() > r.y0 &&
+                        g.box.cy() < r.y1) {
+                        held++;
+                        ticks += tick(g.c);
+                    }
+            if (ticked && held == 1 && ticks == 1) ticked->push_back(r);
+            continue;
+        }
         if (std::none_of(out.begin(), out.end(), [&](const rect& m) { return inside(r, m) || inside(m, r); }))
             out.push_back(r);
     }
@@ -2363,8 +2383,10 @@ void build_page(const rd_page& p, int number, font_table& fonts, page_model& pag
     std::vector<text_line> heads = take_page_heads(lines, shapes, p.width, p.height, &close_heads);
     // Check boxes and option circles drawn among words keep their room: the
     // words either side of one are no columns of a table.
-    const std::vector<rect> drawn = drawn_marks(shapes, lines);
+    std::vector<rect> ticked;
+    const std::vector<rect> drawn = drawn_marks(shapes, lines, &ticked);
     tab_across_marks(lines, drawn);
+    tab_round_ticks(lines, ticked);
     join_across_marks(lines, drawn);
     const std::vector<rect> chip_blanks = join_across_chips(lines, shapes);
     {

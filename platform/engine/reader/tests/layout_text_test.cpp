@@ -4667,6 +4667,33 @@ TEST(TabAcrossMarks, AnswersAfterBoxesStandAtTabsNotInColumns) {
         EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
 }
 
+// A ticked box's mark after the choice before it ("Yes", the box 8 points
+// on, its X in it) stands at a tab inside its box, in one run with the
+// word before it or as a piece of its own (a browser's form): at a word
+// space, the mark went on from "Yes" and stood beside its box. With no
+// box round it, the white stays a word space.
+TEST(TabRoundTicks, ATickedBoxsMarkStandsInItsBox) {
+    for (const bool one_run : {true, false})
+        for (const bool boxed : {true, false}) {
+            SCOPED_TRACE(std::string(one_run ? "one run" : "two pieces") + (boxed ? ", boxed" : ", no box"));
+            // "Yes" from 172 to 184, the X from 194 to 198, then " No".
+            std::vector<text_line> lines;
+            if (one_run) {
+                lines.push_back(make_line(U"Yes X No", 172, 685, 8, 4, 6));
+            } else {
+                lines.push_back(make_line(U"Yes", 172, 685, 8));
+                lines.push_back(make_line(U"X No", 194, 685, 8));
+            }
+            std::vector<rect> boxes;
+            if (boxed) boxes.push_back({192, 678, 200, 686});
+            tab_round_ticks(lines, boxes);
+            const std::vector<paragraph> ps = build_paragraphs(lines, rect{60, 600, 400, 700});
+            ASSERT_EQ(ps.size(), 1u);
+            ASSERT_EQ(ps[0].lines.size(), 1u);
+            EXPECT_EQ(ascii(ps[0].lines[0].text()), boxed ? "Yes\tX No" : "Yes X No");
+        }
+}
+
 // A form's foot as a report generator draws it: a row of choices, each
 // after its box, then a heading and two signature lines side by side,
 // each with its label under it. The row's pieces stand apart across the

@@ -303,6 +303,13 @@ std::vector<rect> join_across_chips(std::vector<text_line>& lines, const std::ve
 // it rather than under the box, which keeps its place.
 void tab_across_marks(std::vector<text_line>& lines, const std::vector<rect>& marks);
 
+// The white before the mark inside a drawn check box (`boxes`: the boxes
+// holding one), a word space to the text before it, becomes a tab: the
+// mark stands in its box, which keeps its place. Set at a word space, the
+// mark went on from the word before and stood beside its box. A piece
+// that opens with such a mark is set at a tab on its row too.
+void tab_round_ticks(std::vector<text_line>& lines, const std::vector<rect>& boxes);
+
 // Marks each piece set apart on its row (white an em wide or more after
 // the piece before it) that starts where text set apart on two rows near
 // it starts (a ticket's values under their labels, set close beside each

@@ -99,6 +99,10 @@ struct text_line {
     // It starts a column that rows near it share, set apart from the
     // piece before it on its row: a tab, not a space, parts it from that.
     bool starts_column = false;
+    // It opens with the mark in a drawn check box: a tab, not a space,
+    // parts it from the piece before on its row, so that the mark stands
+    // in its box.
+    bool by_box = false;
     std::vector<glyph> glyphs;
     float size() const;  // the most common glyph size
     std::u32string text() const;
