@@ -95,6 +95,7 @@ constexpr float kPageNumberLines = 3.0f;   // median line heights a row's page n
 constexpr size_t kFigureRows = 3;          // short pieces on row after row, at least, that end those rows
 constexpr float kUnderLeadLines = 0.5f;    // median line heights of white over lines read after columns
 constexpr float kLevelEndLines = 1.5f;     // median line heights within which columns end level
+constexpr float kHeadlineLines = 1.5f;     // median line heights a headline over columns stands, at least
 constexpr float kPastEdgeLines = 0.5f;     // median line heights a line reaching past its column stands out
 constexpr float kLeadStandsOut = 0.25f;    // median line heights that white is wider than the others near it
 constexpr float kListingNames = 0.67f;     // share of a listing's widest line its row names are wide, at most
@@ -1254,10 +1255,62 @@ bool heads_column_under(const std::vector<rect>& boxes, const band& lone, const 
     });
 }
 
+// Whether band `b`, set large under the columns of bands [from, b) with
+// gutters `gut`, heads columns of its own: it crosses some of those
+// gutters, and those it keeps (`kept`) run only beside it, down columns
+// that end level with the ones it spans and start again under it no
+// higher than they do. That is a story's headline over some of a page's
+// columns, the story above ending at its foot in all of them (a front
+// page's bands of stories, each headline over four of its five columns):
+// the columns beside it belong to the story above, and the gutter running
+// on down them would read them on past it, through the stories under it.
+bool heads_columns_under(const std::vector<rect>& boxes, const std::vector<band>& bands, size_t from,
+                         size_t b, const std::vector<interval>& gut, const std::vector<interval>& kept,
+                         float line) {
+    // (Columns over it and under it, not a row of choices over a question.)
+    if (b - from < kGutterMinRows || bands.size() - b <= kGutterMinRows) return false;
+    // (Set larger than their text: a row of the same size heads a table's
+    // columns, or is a line of it.)
+    if (bands[b].y1 - bands[b].y0 < kHeadlineLines * line) return false;
+    float bx0 = 1e9f, bx1 = -1e9f;
+    band_extent(boxes, bands[b], bx0, bx1);
+    // The band's own side of the gutters it keeps.
+    float left = -1e9f, right = 1e9f;
+    for (const interval& g : kept) {
+        if (g.a >= bx1 - kGutterInset)
+            right = std::min(right, g.a);
+        else if (g.b <= bx0 + kGutterInset)
+            left = std::max(left, g.b);
+        else
+            return false;  // a gutter through it: columns beside and under it
+    }
+    if (std::none_of(gut.begin(), gut.end(), [&](const interval& g) { return g.a > bx0 && g.b < bx1; }))
+        return false;
+    auto beside = [&](int i) { return boxes[size_t(i)].cx() < left || boxes[size_t(i)].cx() > right; };
+    float foot_beside = -1e9f, foot_spanned = -1e9f, top_beside = 1e9f, top_spanned = 1e9f;
+    for (size_t k = from; k < bands.size(); k++) {
+        if (k == b) continue;
+        for (int i : bands[k].items) {
+            const rect& r = boxes[size_t(i)];
+            if (k < b) {
+                float& foot = beside(i) ? foot_beside : foot_spanned;
+                foot = std::max(foot, r.y1);
+            } else {
+                float& top = beside(i) ? top_beside : top_spanned;
+                top = std::min(top, r.y0);
+            }
+        }
+    }
+    const float level = kLevelEndLines * line;
+    return foot_beside > -1e9f && foot_spanned > -1e9f && top_beside < 1e9f && top_spanned < 1e9f &&
+           std::fabs(foot_beside - foot_spanned) <= level && top_beside >= top_spanned - level;
+}
+
 // Zones: consecutive bands that share a gutter; a band that crosses every
 // gutter of the zone (a title, a full-width paragraph) ends it.
 std::vector<zone> find_zones(const std::vector<rect>& boxes, const std::vector<band>& bands, float lo,
-                             float hi, float min_gutter, float max_lead) {
+                             float hi, float min_gutter, float line) {
+    const float max_lead = kZoneLeadLines * line;
     std::vector<zone> zones;
     size_t start = 0;
     std::vector<interval> zone_free = free_intervals(boxes, bands[0].items, lo, hi);
@@ -1275,6 +1328,11 @@ std::vector<zone> find_zones(const std::vector<rect>& boxes, const std::vector<b
             bool keeps = !gutters_in(next_free, nx0, nx1, min_gutter, kGutterInset).empty();
             bool band_has = !gutters_in(band_free, nx0, nx1, min_gutter, kGutterInset).empty();
             close = had ? !keeps : band_has;  // a single-column zone ends where columns begin
+            if (!close && had &&
+                heads_columns_under(boxes, bands, start, b,
+                                    gutters_in(zone_free, zx0, zx1, min_gutter, kGutterInset),
+                                    gutters_in(next_free, nx0, nx1, min_gutter, kGutterInset), line))
+                close = true;
             // A lone first line standing beside the top of the band under
             // it, within one of its columns, starts that column one line
             // higher than the others (a browser keeps a paragraph's top
@@ -2382,7 +2440,7 @@ void order_rec(const std::vector<rect>& boxes, const std::vector<char>& fixed, c
         hi = std::max(hi, boxes[i].x1);
     }
     const float line = std::max(1.0f, median_height(boxes, items));
-    std::vector<zone> zones = find_zones(boxes, bands, lo, hi, min_gutter, kZoneLeadLines * line);
+    std::vector<zone> zones = find_zones(boxes, bands, lo, hi, min_gutter, line);
     detach_tails(boxes, bands, lo, hi, min_gutter, zones);
     detach_run_on(boxes, bands, lo, hi, min_gutter, line, zones);
     detach_heads(boxes, bands, lo, hi, min_gutter, line, zones);

@@ -2715,6 +2715,40 @@ TEST(OrderReading, AColumnReadsOnPastAPullQuoteAcrossItAndTheNext) {
     }
 }
 
+// A front page's bands of stories: one headline across the page's three
+// columns over the first story, then the next story's headline across the
+// first two columns only, the white beside it running on down the third
+// column's gutter. The first story's third column ends level with its
+// others, over the headline: it reads before it, and the next story's
+// columns after it. A side story down the third column, its part over the
+// headline ending well above the first story's foot, reads on past it.
+TEST(OrderReading, AHeadlineOverSomeColumnsEndsTheStoryOverIt) {
+    for (const bool level : {true, false}) {
+        SCOPED_TRACE(level ? "the story's last column" : "a side story");
+        std::vector<rect> boxes;
+        auto rows = [&](float x, float top, int n) {
+            std::vector<int> out;
+            for (int r = 0; r < n; r++) {
+                out.push_back(int(boxes.size()));
+                boxes.push_back({x, top + 12 * float(r), x + 150, top + 12 * float(r) + 10});
+            }
+            return out;
+        };
+        const std::vector<int> head = {int(boxes.size())};
+        boxes.push_back({50, 40, 530, 64});
+        const std::vector<int> a1 = rows(50, 80, 6), a2 = rows(215, 80, 6), a3 = rows(380, 80, level ? 6 : 3);
+        const std::vector<int> next_head = {int(boxes.size())};
+        boxes.push_back({50, 164, 300, 188});
+        const std::vector<int> b1 = rows(50, 204, 6), b2 = rows(215, 204, 6), b3 = rows(380, 204, 6);
+        std::vector<int> expected;
+        for (const std::vector<int>* part :
+             level ? std::vector<const std::vector<int>*>{&head, &a1, &a2, &a3, &next_head, &b1, &b2, &b3}
+                   : std::vector<const std::vector<int>*>{&head, &a1, &a2, &next_head, &b1, &b2, &a3, &b3})
+            expected.insert(expected.end(), part->begin(), part->end());
+        EXPECT_EQ(flat_order(order_reading(boxes)), expected);
+    }
+}
+
 // A listing in a fixed-pitch face reads row by row, whatever white runs
 // down it: code with its comments set out to the right over a row whose
 // comment stands nearer (a manual's list of expressions), a closing brace
