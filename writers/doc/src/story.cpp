@@ -172,6 +172,9 @@ class StoryBuilder {
     long flush();
     void append(char16_t c);
     void end_paragraph(char16_t mark, const Bytes& grpprl, bool in_cell, ParagraphList list = {});
+    // The section's mark just written, when it ends a paragraph of text,
+    // takes a run of its own of the font and size of the text before it.
+    void settle_section_mark();
     void set_char_props(const Bytes& grpprl);
     // Hyperlink fields: the field's start, instruction and separator; its
     // end. A link's target as UTF-16 (empty for none).
@@ -443,6 +446,41 @@ void StoryBuilder::end_paragraph(char16_t mark, const Bytes& grpprl, bool in_cel
     sprms.insert(sprms.end(), grpprl.begin(), grpprl.end());
     story_->paras.push_back(
         {static_cast<uint32_t>(story_->text.size()), 0, std::move(sprms), list.list, list.level});
+}
+
+// LibreOffice loses the look of a run that goes on to a section's mark
+// when an empty paragraph alone follows in the last section (a last
+// column's text came out in the default font), and lays the look of a
+// mark's run of its own under its whole paragraph (one bold word at the
+// end set all of it bold). Every run states its font and size, so a mark
+// of those alone shows no look that the paragraph's text leaves off.
+void StoryBuilder::settle_section_mark() {
+    const uint32_t size = static_cast<uint32_t>(story_->text.size());
+    const size_t n = story_->paras.size();
+    const uint32_t from = n > 1 ? story_->paras[n - 2].end : 0;
+    if (size < 2 || n == 0 || story_->paras.back().end != size || size - from < 2 || story_->chars.empty() ||
+        story_->chars.back().end != size)
+        return;
+    // The run of the character before the mark.
+    auto before = std::upper_bound(story_->chars.begin(), story_->chars.end(), size - 2,
+                                   [](uint32_t cp, const CharRun& r) { return cp < r.end; });
+    if (before == story_->chars.end()) return;
+    std::vector<uint16_t> opcodes;
+    for (size_t entry : {char_entry::kFont, char_entry::kEastAsianFont, char_entry::kOtherFont,
+                         char_entry::kFontComplex, char_entry::kSize, char_entry::kSizeComplex}) {
+        Bytes op;
+        t_.character.put_opcode(op, entry);
+        if (op.size() == 2) opcodes.push_back(tv::read_u16_le(op.data()));
+    }
+    Bytes look = sprms_among(before->grpprl, opcodes);
+    CharRun& last = story_->chars.back();
+    const uint32_t start = story_->chars.size() > 1 ? story_->chars[story_->chars.size() - 2].end : 0;
+    if (start + 1 < size) {
+        last.end = size - 1;
+        story_->chars.push_back({size, std::move(look)});
+    } else {
+        last.grpprl = std::move(look);
+    }
 }
 
 void StoryBuilder::field_mark(char16_t mark, uint16_t fld) {
@@ -1034,6 +1072,7 @@ long StoryBuilder::write_object(const AreaText& a, const uint8_t* object, uint8_
                     *skip = at_end;
                 }
             }
+            settle_section_mark();
             all_->section_ends.push_back(static_cast<uint32_t>(story_->text.size()));
             // The next section's headers' comments at its start.
             if (long rc = mark_section_comments(static_cast<uint32_t>(all_->section_breaks.size() + 1)))

@@ -99,7 +99,8 @@ DiskPages write_disk_pages(const Story& story, uint32_t fc_text, bool word6, Byt
     // The mark of a paragraph that a table follows is a run of its own,
     // as Word writes every paragraph mark: a reader that closes a run's
     // properties where the run ends and a table starts (LibreOffice) sets
-    // the whole paragraph plain otherwise.
+    // the whole paragraph plain otherwise. So is each section's mark (see
+    // StoryBuilder::settle_section_mark), also where its look is the text's.
     std::vector<uint32_t> bounds;  // CPs where a run must end
     for (size_t i = 1; i < story.paras.size(); i++)
         if (has_sprm(story.paras[i].grpprl, kSprmPFInTable) &&
@@ -107,6 +108,13 @@ DiskPages write_disk_pages(const Story& story, uint32_t fc_text, bool word6, Byt
             bounds.push_back(story.paras[i - 1].end - 1);
             bounds.push_back(story.paras[i - 1].end);
         }
+    for (const SectionRun& s : story.sections)
+        if (s.end > 0 && s.end < story.text.size()) {
+            bounds.push_back(s.end - 1);
+            bounds.push_back(s.end);
+        }
+    std::sort(bounds.begin(), bounds.end());
+    bounds.erase(std::unique(bounds.begin(), bounds.end()), bounds.end());
     std::vector<PageRun> chars;
     uint32_t from = 0;
     size_t next = 0;

@@ -319,6 +319,21 @@ Bytes to_word6(const Bytes& grpprl, size_t limit) {
 
 bool has_sprm(const Bytes& grpprl, uint16_t sprm) { return sprm_offset(grpprl, sprm) != SIZE_MAX; }
 
+Bytes sprms_among(const Bytes& grpprl, const std::vector<uint16_t>& opcodes) {
+    Bytes out;
+    size_t at = 0;
+    while (at + 2 <= grpprl.size()) {
+        const uint16_t sprm = tv::read_u16_le(grpprl.data() + at);
+        const long length = operand_length(sprm, grpprl.data() + at + 2, grpprl.size() - at - 2);
+        if (length < 0 || at + 2 + static_cast<size_t>(length) > grpprl.size()) break;
+        if (std::find(opcodes.begin(), opcodes.end(), sprm) != opcodes.end())
+            out.insert(out.end(), grpprl.begin() + static_cast<long>(at),
+                       grpprl.begin() + static_cast<long>(at + 2 + static_cast<size_t>(length)));
+        at += 2 + static_cast<size_t>(length);
+    }
+    return out;
+}
+
 Bytes whole_sprms(const Bytes& grpprl, size_t limit) {
     size_t at = 0;
     while (at + 2 <= grpprl.size()) {

@@ -527,6 +527,8 @@ Bytes to_word6(const Bytes& grpprl, size_t limit = SIZE_MAX);
 Bytes whole_sprms(const Bytes& grpprl, size_t limit);
 // Whether a Word 97 group holds the sprm.
 bool has_sprm(const Bytes& grpprl, uint16_t sprm);
+// The sprms of a Word 97 group whose opcodes are among `opcodes`, in order.
+Bytes sprms_among(const Bytes& grpprl, const std::vector<uint16_t>& opcodes);
 // Text in the Windows Latin-1 code page ('?' for what it lacks).
 std::string to_windows_latin1(const std::u16string& text);
 // The story's text as Word 6 keeps it: each run in the first Windows code

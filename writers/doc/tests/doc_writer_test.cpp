@@ -447,6 +447,60 @@ TEST_F(Writer, AnEmptyLineBeforeASectionKeepsItsRoom) {
     EXPECT_GE(WordPlace(boxes, "Below").second - WordPlace(boxes, "Title").second, 60.0) << boxes;
 }
 
+// The text properties LibreOffice's flat document gives the first `word`
+// of its body: those of the span around it, then those of its paragraph's
+// style.
+std::string LookOf(const std::string& flat, const std::string& word) {
+    const size_t at = flat.find(word, flat.find("<office:body"));
+    std::string look;
+    if (at == std::string::npos) return look;
+    for (const std::string tag : {"<text:span ", "<text:p "}) {
+        const size_t open = flat.rfind(tag, at), closed = flat.rfind("</text:span>", at);
+        if (open == std::string::npos ||
+            (tag == "<text:span " && closed != std::string::npos && closed > open))
+            continue;
+        const size_t name = flat.find("text:style-name=\"", open) + 17;
+        const size_t style =
+            flat.find("style:name=\"" + flat.substr(name, flat.find('"', name) - name) + "\"");
+        const size_t end = flat.find("</style:style>", style);
+        const size_t props = flat.find("<style:text-properties", style);
+        if (style != std::string::npos && props < end)
+            look += flat.substr(props, flat.find("/>", props) - props);
+    }
+    return look;
+}
+
+// The last paragraph of a section of columns keeps its look where an empty
+// paragraph alone follows in the last section: LibreOffice lost the look
+// of the run that went on to the section's mark (a last column opened by
+// a column break came out in the default font), and a mark's run of its
+// own may lay no look under the whole paragraph that its text leaves off
+// (a bold last word set it all bold).
+TEST_F(Writer, TheLastParagraphOfAColumnSectionKeepsItsLook) {
+    for (const bool bold_end : {false, true}) {
+        CofifBuilder b(testkit::host::callback);
+        const int f = b.add_font("Times New Roman", 20);
+        Page& page = b.add_page();
+        ObjectSpec column_break;
+        column_break.code = c_object::kColumnBreak;
+        page.add_paragraph().add_run("Left words", f, 8);
+        Paragraph& right = page.add_paragraph();
+        if (!bold_end) right.add_object(column_break);
+        right.add_run("Right words ", f, 8).add_run("end", f, 8, bold_end ? c_style::kBold : 0);
+        page.add_paragraph().add_object(SectionBreak(1));
+        b.add_section(1, {{222, 0, 24}, {222, 24, 0}});
+        b.add_section(1, {{468, 0, 0}});
+        written(b);
+        const std::string flat = testkit::read_file(convert("fodt"));
+        for (const char* word : {"Right", "end"}) {
+            const std::string look = LookOf(flat, word);
+            EXPECT_NE(look.find("fo:font-size=\"8pt\""), std::string::npos) << word << " " << look;
+            const bool bold = look.find("fo:font-weight=\"bold\"") != std::string::npos;
+            EXPECT_EQ(bold, bold_end && word == std::string("end")) << word << " " << look;
+        }
+    }
+}
+
 // A continuous section that follows a table stays on the page: its mark
 // stands in a paragraph of its own under the paragraph that closes the
 // table, and the section still starts continuously (LibreOffice began a
