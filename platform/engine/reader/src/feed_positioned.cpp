@@ -41,10 +41,32 @@ int line_turn(const text_line& l) {
     return 0;
 }
 
+// Turned lines centred on one another: their middles along the lines
+// within this many of their sizes, their starts further apart.
+constexpr float kCentredEm = 1;
+
+// Whether the lines of `p`, turned by `turn`, are centred on one another
+// (a card's message upside down): no two start alike, as wrapped lines
+// set flush do, but their middles stand level.
+bool centred_turned(const paragraph& p, int turn) {
+    if (p.lines.size() < 2) return false;
+    auto middle = [turn](const rect& r) { return turn == 180 ? r.cx() : r.cy(); };
+    auto start = [turn](const rect& r) { return turn == 180 ? r.x1 : turn == 90 ? r.y0 : r.y1; };
+    const text_line& first = p.lines.front();
+    const float size = std::max(1.0f, first.size());
+    bool apart = false;
+    for (const text_line& l : p.lines) {
+        if (std::fabs(middle(l.box) - middle(first.box)) > kCentredEm * size) return false;
+        apart = apart || std::fabs(start(l.box) - start(first.box)) > kCentredEm * size;
+    }
+    return apart;
+}
+
 // The paragraph as a box of its own holds it: indents and tab stops from the
 // box's left edge, nothing above its first line. Turned lines follow one
-// another as the box sets them (the first at the head of the turned box);
-// the page's indents across are no measure of theirs.
+// another as the box sets them (the first at the head of the turned box),
+// flush with its start or centred in it as they are on one another; the
+// page's indents across are no measure of theirs.
 paragraph boxed(const paragraph& p, const rect& box) {
     paragraph q = p;
     float first_edge = p.column.x0 + p.left_indent;
@@ -57,7 +79,7 @@ paragraph boxed(const paragraph& p, const rect& box) {
     if (const int turn = turn_of(p)) {
         q.left_indent = 0;
         q.first_indent = 0;
-        q.alignment = align::left;
+        q.alignment = centred_turned(p, turn) ? align::centre : align::left;
         // Down the page the first line stands rightmost, up the page
         // leftmost, upside down lowest.
         std::stable_sort(q.lines.begin(), q.lines.end(), [turn](const text_line& a, const text_line& b) {

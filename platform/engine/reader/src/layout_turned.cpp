@@ -39,6 +39,15 @@ constexpr float kSizeChange = 0.1f;
 // Two lines of one paragraph start within this many sizes of each other
 // along their lines (a first line may be set in further).
 constexpr float kStartEm = 3;
+// ... or, centred (an invitation's or a card's message), their middles
+// stand within this many sizes of each other.
+constexpr float kMiddleEm = 1;
+// A word space, in sizes, at its narrowest.
+constexpr float kWordSpaceEm = 0.25f;
+// A wider pitch seen between this many long lines that could wrap on is
+// the text's own, though fewer follow one another at it (a centred
+// message of three lines).
+constexpr int kLongPitchCount = 2;
 
 // The turn of a line set across, down, upside down or up: 0, 90, 180 or
 // 270; -1 for a slant of its own.
@@ -67,7 +76,21 @@ struct turned_piece {
     int para;
     rect frame;
     float size;
+    float first_word;  // how long its first word is along the line
 };
+
+// How far along a turned line its first word reaches from its start.
+float first_word_length(const text_line& l, int t) {
+    rect word;
+    for (const glyph& g : l.glyphs) {
+        if (g.c == U' ' || g.c == U'\t') {
+            if (!word.empty()) break;
+            continue;
+        }
+        word.add(upright(g.box, t));
+    }
+    return word.width();
+}
 
 // The line under `pieces[i]` in its column (sorted in reading order), or
 // none.
@@ -82,30 +105,35 @@ size_t under(const std::vector<turned_piece>& pieces, size_t i) {
 // The pitch (points) most lines of the turned text follow the line over
 // them at, where that is wider than single spacing; 0 where none is.
 float usual_pitch(const std::vector<turned_piece>& pieces) {
-    std::map<long, int> counts;  // by half points
+    std::map<long, int> counts, long_counts;  // by half points
     for (size_t i = 0; i < pieces.size(); i++) {
         const size_t k = under(pieces, i);
         if (k >= pieces.size()) continue;
         const float size = std::max(pieces[i].size, pieces[k].size);
         const float pitch = pieces[k].frame.y1 - pieces[i].frame.y1;
         if (std::fabs(pieces[i].size - pieces[k].size) <= kSizeChange * size && pitch > kMostPitchEm * size &&
-            pitch <= kWidestPitchEm * size)
+            pitch <= kWidestPitchEm * size) {
             counts[std::lround(2 * pitch)]++;
-    }
-    long best = 0;
-    int most = 0;
-    for (const auto& [half_points, n] : counts)
-        if (n > most) {
-            best = half_points;
-            most = n;
+            if (pieces[i].frame.width() >= kWrappedEm * pieces[i].size) long_counts[std::lround(2 * pitch)]++;
         }
-    return most >= kPitchCount ? float(best) / 2 : 0;
+    }
+    auto commonest = [](const std::map<long, int>& c) {
+        std::pair<long, int> best{0, 0};
+        for (const auto& [half_points, n] : c)
+            if (n > best.second) best = {half_points, n};
+        return best;
+    };
+    const auto [best, most] = commonest(counts);
+    if (most >= kPitchCount) return float(best) / 2;
+    const auto [best_long, most_long] = commonest(long_counts);
+    return most_long >= kLongPitchCount ? float(best_long) / 2 : 0;
 }
 
 // Whether `next` goes on the paragraph whose last line is `prev`, where
 // the turned text's lines follow one another `usual` apart (0: single
-// spacing).
-bool goes_on(const turned_piece& prev, const turned_piece& next, bool prev_first, float usual) {
+// spacing) and the widest line of their column is `measure` long.
+bool goes_on(const turned_piece& prev, const turned_piece& next, bool prev_first, float usual,
+             float measure) {
     const float size = std::max(prev.size, next.size);
     if (size <= 0 || std::fabs(prev.size - next.size) > kSizeChange * size) return false;
     if (prev.frame.width() < kWrappedEm * size) return false;
@@ -115,8 +143,23 @@ bool goes_on(const turned_piece& prev, const turned_piece& next, bool prev_first
     // A wrapped line starts where the line over it does, or further out
     // under a first line set in; never past that line's end.
     const float in = next.frame.x0 - prev.frame.x0;
-    if (std::fabs(in) > kStartEm * size && !(prev_first && in < 0)) return false;
-    return next.frame.x0 < prev.frame.x1;
+    if (std::fabs(in) <= kStartEm * size || (prev_first && in < 0)) return next.frame.x0 < prev.frame.x1;
+    // Centred lines wrap where the next line's first word would not have
+    // fitted on the line over it within the column's widest line; lines
+    // broken short of that are the page's own (an address's lines).
+    if (std::fabs(next.frame.cx() - prev.frame.cx()) > kMiddleEm * size) return false;
+    return prev.frame.width() + kWordSpaceEm * size + next.first_word > measure;
+}
+
+// The longest line of the column `pieces[i]` stands in: of the lines that
+// share some of its reach along the lines.
+float measure(const std::vector<turned_piece>& pieces, size_t i) {
+    const float x0 = pieces[i].frame.x0, x1 = pieces[i].frame.x1;
+    float widest = pieces[i].frame.width();
+    for (size_t k = 0; k < pieces.size(); k++)
+        if (pieces[k].frame.x0 < x1 && pieces[k].frame.x1 > x0)
+            widest = std::max(widest, pieces[k].frame.width());
+    return widest;
 }
 
 // The joined paragraphs (those `gone_to` names another for) leave the
@@ -202,7 +245,8 @@ void join_turned_lines(page_model& page) {
             if (p.lines.size() != 1 || turn(p.lines[0]) != t || p.lines[0].glyphs.empty() ||
                 noted[size_t(f.index)])
                 continue;
-            pieces.push_back({f.index, upright(p.lines[0].box, t), p.lines[0].size()});
+            pieces.push_back(
+                {f.index, upright(p.lines[0].box, t), p.lines[0].size(), first_word_length(p.lines[0], t)});
         }
         if (pieces.size() < 2) continue;
         // In reading order: down the turned frame, then along it.
@@ -223,7 +267,7 @@ void join_turned_lines(page_model& page) {
                 if (pieces[k].frame.x0 >= pieces[last].frame.x1 ||
                     pieces[k].frame.x1 <= pieces[last].frame.x0)
                     continue;  // another column's line
-                if (!goes_on(pieces[last], pieces[k], last == i, usual)) break;
+                if (!goes_on(pieces[last], pieces[k], last == i, usual, measure(pieces, last))) break;
                 paragraph& next = page.paragraphs[size_t(pieces[k].para)];
                 head.lines.push_back(std::move(next.lines[0]));
                 head.box.add(head.lines.back().box);

@@ -1494,6 +1494,59 @@ TEST(TurnedText, TurnedLinesJoinIntoTheirParagraphs) {
     }
 }
 
+// A centred message turned on the page (a folded card's inside, upside
+// down) at a wider pitch than single spacing, seen between two pairs of
+// its lines only: its wrapped lines join into one paragraph, centred in
+// its box; centred lines broken short of the widest line (a place's
+// address lines) stay apart.
+TEST(TurnedText, CentredTurnedLinesJoinWhereTheyWrap) {
+    const struct {
+        const char32_t* text;
+        float step;  // how far on from the line before, across the lines
+    } lines[] = {
+        {U"Wishing you a happy year filled with the", 0},
+        {U"same joy and kindness you always bring to", 14.5f},
+        {U"everyone around you.", 14.5f},
+        {U"St. Columba's Chapel by the Sea", 30},
+        {U"118 Harbour Road", 12},
+    };
+    for (int turn : {90, 180, 270}) {
+        SCOPED_TRACE(turn);
+        page_model page;
+        page.width = 612;
+        page.height = 792;
+        float across = 0;
+        for (const auto& l : lines) {
+            across += l.step;
+            const float a = 150 - 3 * float(std::u32string_view(l.text).size());  // centred on 150
+            const text_line t = turn == 90    ? turned_line(l.text, 90, 400 - across, 100 + a)
+                                : turn == 180 ? turned_line(l.text, 180, 500 - a, 500 - across)
+                                              : turned_line(l.text, 270, 100 + across, 700 - a);
+            page.paragraphs.push_back(turned_paragraph({t}));
+            page.flow.push_back({flow_kind::paragraph, int(page.paragraphs.size()) - 1, 0});
+        }
+        join_turned_lines(page);
+        std::vector<std::u32string> texts;
+        for (const flow_item& f : page.flow) {
+            std::u32string t;
+            for (const text_line& l : page.paragraphs[size_t(f.index)].lines) t += l.text() + U"|";
+            texts.push_back(t);
+        }
+        std::sort(texts.begin(), texts.end());
+        EXPECT_EQ(texts,
+                  (std::vector<std::u32string>{U"118 Harbour Road|", U"St. Columba's Chapel by the Sea|",
+                                               U"Wishing you a happy year filled with the|same joy and "
+                                               U"kindness you always bring to|everyone around you.|"}));
+        for (const paragraph& p : page.paragraphs)
+            if (p.lines.size() == 3) {
+                const text_box_plan tb = box_of(p);
+                ASSERT_EQ(tb.paragraphs.size(), 1u);
+                EXPECT_EQ(tb.paragraphs[0].alignment, align::centre);
+                EXPECT_EQ(tb.paragraphs[0].lines.front().text(), U"Wishing you a happy year filled with the");
+            }
+    }
+}
+
 // A chart with its labels and its axis title turned up its side, on a page
 // of two columns or of one: of the text set apart or turned, the labels and
 // the title stand apart (a reading without text boxes sets them apart all
