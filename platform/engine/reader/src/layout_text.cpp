@@ -69,7 +69,7 @@ constexpr float kTallItem = 3.0f;          // times a band's median height: a fi
 constexpr float kGutterInset = 0.5f;       // points a gutter stands inside the text's extent
 constexpr int kMaxNesting = 6;             // columns within columns, at most
 constexpr float kCutSlack = 1.0f;          // points a box may reach over a cut across the page
-constexpr size_t kTailZoneMinRows = 4;     // rows a zone needs before rows under a gap leave it
+constexpr size_t kTailZoneMinRows = 3;     // rows a zone needs before rows under a gap leave it
 constexpr size_t kTailMaxRows = 2;         // rows under a gap that read after the columns
 constexpr float kTailGap = 1.5f;           // times the tail rows' height: a clear gap over them
 constexpr float kRuledTailGap = 1.0f;      // the same for tail rows over a rule across the columns
@@ -1426,7 +1426,9 @@ bool ruled_under(const std::vector<rect>& boxes, const std::vector<band>& bands,
 // after the columns, not as the tail of the one it happens to stand in.
 // A row of larger text over a rule across every column (a section's
 // heading over its rule, the next section's columns under it) heads what
-// follows the columns under a narrower gap.
+// follows the columns under a narrower gap. A zone of three rows loses
+// one so: the two left over it read row by row, as two blocks of two
+// lines side by side do (signatures over a certificate's number).
 void detach_tails(const std::vector<rect>& boxes, const std::vector<band>& bands, float lo, float hi,
                   float min_gutter, std::vector<zone>& zones) {
     for (size_t zi = 0; zi < zones.size(); zi++) {

@@ -1600,6 +1600,30 @@ TEST(OrderReading, LinesAloneFlushRightUnderARowsEndReadInTheirPlace) {
     EXPECT_EQ(flat_order(order_reading(boxes)), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
 }
 
+// A certificate's signatures: two blocks side by side, a name over a
+// title each, and a small line under the left one past a clear gap (the
+// certificate's number). The blocks read row by row, the number after
+// them: the number's row gave the white between the blocks a third row,
+// and they read as two columns, the right name under the number.
+TEST(OrderReading, SignaturesSideBySideReadRowByRowOverALineUnderAGap) {
+    const std::vector<rect> blocks = {
+        {127.5f, 494.4f, 258.6f, 507.3f},  // 0 "Dr. Samuel K. Ortega"
+        {605.4f, 494.4f, 692.2f, 507.3f},  // 1 "Linda M. Park"
+        {117.0f, 507.2f, 269.1f, 518.2f},  // 2 "Director of Academic Programs"
+        {559.8f, 507.2f, 737.8f, 518.2f},  // 3 "Course Instructor, Risk Management"
+    };
+    for (const bool numbered : {false, true}) {
+        SCOPED_TRACE(numbered);
+        std::vector<rect> boxes = blocks;
+        std::vector<int> want = {0, 1, 2, 3};
+        if (numbered) {
+            boxes.push_back({93.9f, 538.0f, 210.7f, 546.9f});  // 4 "Certificate No. ..."
+            want.push_back(4);
+        }
+        EXPECT_EQ(flat_order(order_reading(boxes)), want);
+    }
+}
+
 // A column whose last rows sit below a gap that runs across the whole zone
 // (a page number under the left column) keeps its rows above the gap; the
 // rows below it come after every column. Rows set as far apart all down
