@@ -304,8 +304,10 @@ class feeder {
     // Tab stops where the pieces of a row that follow a tab begin (left),
     // or at a contents line's end (right, with leader dots), from the edge
     // `origin` (page x), as the records hold them: whole points in the high
-    // half, the kinds in the low bits.
-    static std::vector<int32_t> tab_stops(const paragraph& p, float origin);
+    // half, the kinds in the low bits. The last piece of a line that ends
+    // at the column's edge, or at `edge` where the output sets the line's
+    // right edge further in, stands at a right stop there.
+    static std::vector<int32_t> tab_stops(const paragraph& p, float origin, float edge);
 
     ParagraphStyle para_style(const paragraph& p, bool in_cell, const placement* at);
 

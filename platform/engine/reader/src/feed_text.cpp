@@ -300,7 +300,7 @@ float feeder::tab_origin(const paragraph& p, bool in_cell) const {
     return p.column.x0;
 }
 
-std::vector<int32_t> feeder::tab_stops(const paragraph& p, float origin) {
+std::vector<int32_t> feeder::tab_stops(const paragraph& p, float origin, float edge) {
     std::vector<int32_t> stops;
     for (const text_line& l : p.lines)
         for (size_t i = 0; i < l.glyphs.size(); i++) {
@@ -322,7 +322,7 @@ std::vector<int32_t> feeder::tab_stops(const paragraph& p, float origin) {
             const bool hang = !ends_line && &l == &p.lines.front() &&
                               (p.lines.size() > 1 || p.first_indent < 0) &&
                               std::fabs(l.glyphs[i + 1].box.x0 - hang_x) <= kFlushTolerance;
-            bool flush = last && !hang && l.box.x1 >= p.column.x1 - kFlushTolerance;
+            bool flush = last && !hang && l.box.x1 >= std::min(p.column.x1, edge) - kFlushTolerance;
             // What follows the tab set right to left (a glyph after its
             // first stands wholly left of it) begins at its leftmost glyph
             // before the next tab: a stop at its first, its right end,
@@ -543,8 +543,14 @@ ParagraphStyle feeder::para_style(const paragraph& p, bool in_cell, const placem
     }
     // Tab stops count from where the indents do: a cell's or a zone's
     // column, else the page's margin (a column in no zone stands at its
-    // place on the page, its indents from the margin).
-    ps.tabs = tab_stops(p, tab_origin(p, in_cell));
+    // place on the page, its indents from the margin). A line's last piece
+    // flush with the margin is set flush right there: the paragraph's
+    // column may reach past it (text in a frame had room up to the frame,
+    // as far in from its right as from its left), and a stop a fraction of
+    // a point on, or a wider face, would push the piece onto a line of its
+    // own.
+    const bool own_column = in_cell || (p.in_column && in_zone_);
+    ps.tabs = tab_stops(p, tab_origin(p, in_cell), own_column ? p.column.x1 : width_ - margin_right_);
     // The writers take the first line's position from the same edge as
     // the left indent, not relative to it.
     ps.indent = std::max(0.0, ps.left + p.first_indent);

@@ -1865,6 +1865,37 @@ TEST(BuildCofif, LeaderDotsStopAtThePieceTheyLeadTo) {
     EXPECT_NE(s.find("tabs 18/6 368/28 468/8\n"), std::string::npos) << s;
 }
 
+// Two signatures' titles on one row, the right one ending at the margin,
+// in a frame whose room runs past it (the paragraph's column as far in
+// from the frame's right as from its left): the right title stands at a
+// right stop at the margin. At a left stop where it began, a fraction of
+// a point on, it no longer fitted, and its last word went under it. One
+// ending short of the margin keeps its left stop.
+TEST(BuildCofif, ARowsLastPieceAtTheMarginStandsAtARightStop) {
+    const struct {
+        float end;
+        const char* expected;
+    } cases[] = {{540, "    tabs 468/8"}, {520, "    tabs 388/6"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.end);
+        font_info f;
+        f.name = "Times-Roman";
+        // "Director", a tab, and "Instructor" ending at `end`.
+        paragraph row = para(U"Director\tInstructor", 0, 72, 500);
+        text_line& l = row.lines[0];
+        const float shift = c.end - l.box.x1;
+        for (size_t i = 9; i < l.glyphs.size(); i++) l.glyphs[i].box.x0 += shift, l.glyphs[i].box.x1 += shift;
+        l.glyphs[8].box.x1 = l.glyphs[9].box.x0;
+        l.box.x1 = row.box.x1 = c.end;
+        row.column = {72, 72, 560, 720};
+        paragraph body = para(std::u32string(78, U'x'), 0, 72, 140);  // 72 to 540
+        document_model doc = one_page({f}, {body, row});
+        doc.pages[0].text_box = {72, 72, 540, 720};
+        const std::string dump = dump_of(doc);
+        EXPECT_NE(dump.find(c.expected), std::string::npos) << dump;
+    }
+}
+
 // A zone column whose every line stands in from the output's column (a
 // panel set in from the margin beside the text) keeps that inset for what
 // stands at its edge: a large heading and a table as well as the small
