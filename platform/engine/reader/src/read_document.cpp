@@ -954,12 +954,19 @@ void take_row_labels(table& t, const std::vector<table>& tables, const std::vect
     }
     if (found < (one_field ? 1u : 2u)) return;
     // Pieces further out on a label's baseline are more of it (its words
-    // before the leader dots that run to its number by the box).
+    // before the leader dots that run to its number by the box). A line
+    // further out alone in its row is that row's label where it starts with
+    // another row's: a column of labels set flush left, short ones ending
+    // far from the grid ("No sugar" among a habit tracker's habits).
     for (const text_line* l : far) {
         const int row = row_of(*l);
         if (row < 0 || in_other(*l)) continue;
         std::vector<const text_line*>& k = label[size_t(row)];
-        if (!k.empty() && std::fabs(k[0]->baseline - l->baseline) <= kSameBase) k.push_back(l);
+        if (!k.empty() ? std::fabs(k[0]->baseline - l->baseline) <= kSameBase
+                       : std::any_of(label.begin(), label.end(), [&](const std::vector<const text_line*>& o) {
+                             return !o.empty() && std::fabs(o[0]->box.x0 - l->box.x0) <= kSameBase;
+                         }))
+            k.push_back(l);
     }
     float x0 = t.box.x0;
     for (const std::vector<const text_line*>& k : label)

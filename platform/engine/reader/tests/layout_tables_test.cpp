@@ -2094,11 +2094,20 @@ TEST(FindTables, ABoxThatAnEdgeEndsOnIsNoTable) {
 // A printed form: labels at the left, each beside its box, the boxes
 // touching one another and so making a ruled grid. The labels become the
 // grid's first column, each in its box's row (blanks set just before a
-// box stand in no label's way); body text beside a grid, several lines to
-// a row, does not.
+// box stand in no label's way), a short one far from its box as well
+// where it starts with the others (a tracker's habits, flush left); body
+// text beside a grid, several lines to a row, does not.
 TEST(FindTables, AFormsLabelsBesideItsBoxesJoinTheGrid) {
-    for (bool form : {true, false}) {
-        SCOPED_TRACE(form ? "labels" : "body text");
+    struct {
+        const char* name;
+        bool form;
+        float x;             // where the labels start
+        const char* labels;  // the three labels, '|' after each
+    } cases[] = {{"labels", true, 72, "Address 1:|Postcode:|Country:|"},
+                 {"a short label far from its box", true, 40, "Address line 1:|Postcode area:|Age:|"},
+                 {"body text", false, 72, ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         std::string ink = "1 w 0 0 0 RG\n";
         // Three rows of boxes, the middle one in two.
         ink += "200 680 250 20 re S\n200 660 120 20 re S\n320 660 130 20 re S\n200 640 250 20 re S\n";
@@ -2106,11 +2115,14 @@ TEST(FindTables, AFormsLabelsBesideItsBoxesJoinTheGrid) {
             ink +=
                 "BT /F1 9 Tf " + std::to_string(x) + " " + std::to_string(base) + " Td (" + s + ") Tj ET\n";
         };
-        if (form) {
-            text(72, 686, "Address 1:");
+        if (c.form) {
+            std::string labels = c.labels;
+            for (int r = 0; r < 3; r++) {
+                const size_t bar = labels.find('|');
+                text(c.x, 686 - 20 * float(r), labels.substr(0, bar));
+                labels.erase(0, bar + 1);
+            }
             text(192, 686, "  ");  // blanks set before a box's left side
-            text(72, 666, "Postcode:");
-            text(72, 646, "Country:");
         } else {
             for (int i = 0; i < 6; i++) text(72, 692 - 9.5f * float(i), "words of the body");
         }
@@ -2120,9 +2132,9 @@ TEST(FindTables, AFormsLabelsBesideItsBoxesJoinTheGrid) {
         ASSERT_NO_FATAL_FAILURE(read_page_of_one_table(ink, doc));
         const table& t = doc.pages[0].tables[0];
         const std::string first = first_column(t);
-        if (form) {
+        if (c.form) {
             EXPECT_EQ(t.cols(), 3);
-            EXPECT_EQ(first, "Address 1:|Postcode:|Country:|");
+            EXPECT_EQ(first, c.labels);
         } else {
             EXPECT_EQ(t.cols(), 2);
             EXPECT_EQ(first.find("words"), std::string::npos) << first;
