@@ -502,10 +502,15 @@ std::vector<size_t> row_cuts(const std::vector<glyph>& glyphs, const std::vector
                 cut = apart > kOtherRow * em && !script;
             } else {
                 // A smaller glyph raised is a superscript, however high;
-                // lowered this far, it is a row under (a limit).
+                // lowered this far, it is a row under (a limit). So is one
+                // lowered more than its own size, its top under the larger's
+                // baseline (a big figure's label, drawn right before or after
+                // it): a subscript's top rises over the baseline.
                 const float small_base = ps < gs ? origins[prev] : origins[i];
                 const float large_base = ps < gs ? origins[i] : origins[prev];
-                cut = small_base - large_base > kRowUnder * em;
+                const glyph& small = ps < gs ? p : g;
+                cut = small_base - large_base > kRowUnder * em ||
+                      (small_base - large_base > std::min(ps, gs) && small.box.y0 >= large_base);
             }
             if (cut) cuts.push_back(i);  // the spaces before it end the piece before
         }

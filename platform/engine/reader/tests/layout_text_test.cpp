@@ -1143,8 +1143,10 @@ TEST(MarkShifts, ASignRaisedToTheTopOfLargeFiguresOverSmallText) {
 // A line the extractor gave is cut where a glyph stands on another row of
 // a formula: a numerator or a matrix's row beside the row (of one size,
 // most of an em up or down), a limit under the row (smaller, well under
-// it), a limit over or under a sum's sign (across its width). Scripts,
-// however high, and a sign's scripts beside it stay.
+// it), a limit over or under a sum's sign (across its width), a big
+// figure's small label under it (lowered more than its own size, its top
+// under the figure's baseline). Scripts, however high, and a sign's
+// scripts beside it stay.
 TEST(RowCuts, GlyphsOnOtherRowsOfAFormula) {
     struct Case {
         const char* what;
@@ -1161,6 +1163,9 @@ TEST(RowCuts, GlyphsOnOtherRowsOfAFormula) {
         {"lower limit then the row", U"i1_x", {8, 8, 8, 0}, {7, 7, 7, 10}, {3}},
         {"limit over a sum's sign", U"n\u2211", {-9, 0}, {7, 12}, {1}},
         {"scripts beside an integral's sign", U"\u222B0", {0, 6}, {12, 7}, {}},
+        {"subscript of a subscript", U"xij", {0, 3, 5}, {10, 7, 5}, {}},
+        {"label under a big figure", U"48ab", {0, 0, 29, 29}, {54, 54, 8.5f, 8.5f}, {2}},
+        {"label drawn before the next figure", U"ab48", {29, 29, 0, 0}, {8.5f, 8.5f, 54, 54}, {2}},
     };
     for (const Case& c : cases) {
         std::vector<glyph> gs;
