@@ -1002,6 +1002,8 @@ constexpr int kLightText = 3 * 0xC0;
 
 constexpr float kBarApart = 1.0f;    // text sizes between two bars beside each other, at most
 constexpr float kReachInto = 0.25f;  // of a line's height it shares with a bar to reach into it
+constexpr float kUnderTab = 3.0f;    // a tab's heights the frame it names reaches under it, at least
+constexpr float kTabShare = 0.25f;   // of that frame's width a tab spans, at most
 
 int brightness(uint32_t rgb) { return int((rgb >> 16) & 0xFF) + int((rgb >> 8) & 0xFF) + int(rgb & 0xFF); }
 
@@ -1147,7 +1149,25 @@ const text_line* bar_heading(const shape& s, const std::vector<text_line>& lines
         const float gap = std::max(o.box.x0 - s.box.x1, s.box.x0 - o.box.x1);
         return across > kReachInto * s.box.height() && gap <= kBarApart * size && gap > -kCornerSlack;
     });
-    return beside ? nullptr : held;
+    if (beside) return nullptr;
+    // A tab in the top corner of a frame's outline that reaches well under
+    // it (a storyboard's frame number, a figure's label) names that frame:
+    // no heading of the text's, it stays drawn on it with its letters.
+    // (On a frame with a ground of its own the tab stays a cell: set apart
+    // from it, its light letters could fall on that ground and vanish.)
+    auto holds = [&](const shape& o) {
+        return &o != &s && s.box.x0 >= o.box.x0 - kCornerSlack && s.box.x1 <= o.box.x1 + kCornerSlack &&
+               s.box.y0 >= o.box.y0 - kCornerSlack && s.box.y1 <= o.box.y1 + kCornerSlack;
+    };
+    const bool tab =
+        std::any_of(shapes.begin(), shapes.end(),
+                    [&](const shape& o) {
+                        return o.stroke && !o.fill && holds(o) && s.box.y0 - o.box.y0 <= s.box.height() &&
+                               o.box.y1 - s.box.y1 >= kUnderTab * s.box.height() &&
+                               s.box.width() <= kTabShare * o.box.width();
+                    }) &&
+        std::none_of(shapes.begin(), shapes.end(), [&](const shape& o) { return o.fill && holds(o); });
+    return tab ? nullptr : held;
 }
 
 }  // namespace

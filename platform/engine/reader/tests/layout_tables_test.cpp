@@ -3654,6 +3654,46 @@ TEST(MarkHighlights, AChipRoundOneLetterShadesIt) {
     }
 }
 
+// A dark bar holding a light heading becomes a cell that moves with its
+// heading. A tab in the top corner of a frame's outline reaching well under
+// it (a storyboard's frame number) names the frame and stays drawn on it; a
+// band across the top of a card, as wide as the card, is still its heading,
+// and a tab on a frame's ground stays a cell, its letters kept on it.
+TEST(BarCells, ATabInAFramesCornerStaysDrawn) {
+    const struct {
+        const char* name;
+        rect bar;
+        std::vector<rect> under;
+        size_t tables;
+    } cases[] = {
+        {"a bar alone", {96, 91, 110, 104}, {}, 1},
+        {"a tab in a frame's corner", {96, 91, 110, 104}, {{95, 91, 350, 230}}, 0},
+        {"a band across a card's top", {96, 91, 350, 104}, {{95, 91, 350, 230}}, 1},
+        {"a tab on a frame little taller", {96, 91, 110, 104}, {{95, 91, 350, 110}}, 1},
+    };
+    for (const bool ground : {false, true})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (ground ? ", on its ground" : ""));
+            text_line one = make_line(U"1", 100, 100, 9);
+            for (glyph& g : one.glyphs) g.rgb = 0xFFFFFF;
+            std::vector<shape> shapes;
+            for (const rect& u : c.under) {
+                // (A page draws a frame's ground and its outline apart.)
+                if (ground) shapes.push_back(painted_rect(u.x0, u.y0, u.x1, u.y1, 0xFFFFFF));
+                shape outline = painted_rect(u.x0, u.y0, u.x1, u.y1, 0);
+                outline.fill = false;
+                outline.stroke = true;
+                shapes.push_back(outline);
+            }
+            shapes.push_back(painted_rect(c.bar.x0, c.bar.y0, c.bar.x1, c.bar.y1, 0x000000));
+            std::vector<table> tables;
+            bar_cells({one}, shapes, tables);
+            const size_t cells = ground && !c.under.empty() ? 1 : c.tables;
+            EXPECT_EQ(tables.size(), cells);
+            EXPECT_EQ(shapes.size(), c.under.size() * (ground ? 2 : 1) + 1 - cells);
+        }
+}
+
 // Inline code on a ground that reaches past its words by its padding on
 // both sides: the blank the page's white leaves in the padding, between
 // the code and a full stop set right after the ground, is none of the
