@@ -6,6 +6,7 @@
 
 #include "engine/picture_container.h"
 #include "reader/layout.h"
+#include "reader/layout_lists.h"
 #include "reader/positioned.h"
 
 namespace reader {
@@ -208,7 +209,10 @@ constexpr size_t kListingRows = 4, kListingGlyphs = 24;
 // Lines of a panel on a plain box: this many rows at least, each under the
 // one over it with no more white between than this many of its sizes.
 constexpr size_t kPanelRows = 3;
-constexpr float kPanelGap = 1.0f;
+constexpr float kPanelGap = 2.0f;
+// A line's own ground or frame on such a box (a button): no taller than
+// this many times the line.
+constexpr float kLineFrame = 3;
 // The room a box set apart gets below its text, in lines of its size.
 constexpr float kApartRoom = 0.5f;
 // A turned line set apart gets this share of its length more room where it
@@ -498,27 +502,22 @@ std::vector<int> set_apart(const page_model& page) {
     // What text may stand in: the figures of the flow, and the pictures
     // with text over them.
     std::vector<rect> holders;
-    // Whether each is a plain box: a drawing of nothing but its ground and
-    // one frame, each the whole box's size (no figure's marks).
-    std::vector<char> plain;
+    // The drawing of each (none for a picture).
+    std::vector<const drawing*> drawn;
     const float page_area = std::max(1.0f, page.width * page.height);
-    auto hold = [&](const rect& r, bool box) {
+    auto hold = [&](const rect& r, const drawing* d) {
         if (r.empty() || r.width() * r.height() > kApartHolder * page_area) return;
         holders.push_back(r);
-        plain.push_back(box);
+        drawn.push_back(d);
     };
     for (const flow_item& f : page.flow)
         if (f.kind == flow_kind::drawing && f.index >= 0 && size_t(f.index) < page.drawings.size() &&
             !page.drawings[size_t(f.index)].shapes.empty()) {  // a drawing not read holds nothing
             const drawing& d = page.drawings[size_t(f.index)];
-            // (Two frames, or a frame round a frame, draw a figure.)
-            hold(d.box, std::count_if(d.shapes.begin(), d.shapes.end(),
-                                      [](const shape& s) { return s.stroke; }) <= 1 &&
-                            std::all_of(d.shapes.begin(), d.shapes.end(),
-                                        [&](const shape& s) { return within(d.box, s.box, kApartSlack); }));
+            hold(d.box, &d);
         }
     for (const picture& pic : page.pictures)
-        if (pic.behind) hold(pic.rotation != 0 ? pic.frame : pic.box, false);
+        if (pic.behind) hold(pic.rotation != 0 ? pic.frame : pic.box, nullptr);
     std::vector<int> out;
     if (holders.empty()) return out;
     std::vector<char> noted(page.paragraphs.size(), 0);
@@ -570,17 +569,22 @@ std::vector<int> set_apart(const page_model& page) {
         for (const picture& pic : page.pictures)
             if (within(pic.box, holders[h], kApartSlack) && pic.box.width() < holders[h].width())
                 pictured[h].add(pic.box);
+    // (The lines of `p` beside `r`.)
+    auto lines_beside = [](const paragraph& p, const rect& r) {
+        size_t n = 0;
+        for (const text_line& l : p.lines) {
+            const float overlap = std::min(r.y1, l.box.y1) - std::max(r.y0, l.box.y0);
+            if (l.horizontal && overlap >= kBesideShare * l.box.height() &&
+                (l.box.x1 <= r.x0 || l.box.x0 >= r.x1))
+                n++;
+        }
+        return n;
+    };
     for (const flow_item& f : page.flow) {
         if (f.kind != flow_kind::paragraph || f.index < 0 || size_t(f.index) >= page.paragraphs.size())
             continue;
-        for (const text_line& l : page.paragraphs[size_t(f.index)].lines)
-            for (size_t h = 0; h < holders.size(); h++) {
-                const rect& r = holders[h];
-                const float overlap = std::min(r.y1, l.box.y1) - std::max(r.y0, l.box.y0);
-                if (l.horizontal && overlap >= kBesideShare * l.box.height() &&
-                    (l.box.x1 <= r.x0 || l.box.x0 >= r.x1))
-                    beside[h]++;
-            }
+        for (size_t h = 0; h < holders.size(); h++)
+            beside[h] += lines_beside(page.paragraphs[size_t(f.index)], holders[h]);
     }
     for (const flow_item& f : page.flow) {
         if (f.kind != flow_kind::paragraph || f.index < 0 || size_t(f.index) >= page.paragraphs.size())
@@ -661,45 +665,95 @@ std::vector<int> set_apart(const page_model& page) {
         else if (!badges[h].empty())
             framed[h] = 1;
     }
+    // Whether a holder is a plain box: a drawing of nothing but its ground
+    // and one frame, each the whole box's size, and the grounds and frames
+    // of lines of its text (a card's button, its badge); no figure's marks.
+    auto plain_box = [&](size_t h) {
+        const drawing* d = drawn[h];
+        if (!d) return false;
+        size_t frames = 0;
+        for (const shape& s : d->shapes) {
+            if (within(d->box, s.box, kApartSlack)) {
+                // (Two frames, or a frame round a frame, draw a figure.)
+                frames += s.stroke;
+                continue;
+            }
+            const bool own = std::any_of(over[h].begin(), over[h].end(), [&](int i) {
+                const paragraph& p = page.paragraphs[size_t(i)];
+                return p.lines.size() == 1 && within(p.box, s.box, kApartSlack) &&
+                       s.box.height() <= kLineFrame * p.box.height();
+            });
+            if (!own) return false;
+        }
+        return frames <= 1;
+    };
+    // The lines over each holder, down it, and whether each is a row of
+    // its own: rows in pieces (code with its comments set in a column of
+    // their own) read as blocks side by side in the flow, and stand better
+    // at their places.
+    std::vector<std::vector<const text_line*>> rows(holders.size());
+    std::vector<char> one_line_rows(holders.size(), 1);
+    for (size_t h = 0; h < holders.size(); h++) {
+        for (int i : over[h])
+            for (const text_line& l : page.paragraphs[size_t(i)].lines) rows[h].push_back(&l);
+        std::sort(rows[h].begin(), rows[h].end(),
+                  [](const text_line* a, const text_line* b) { return a->baseline < b->baseline; });
+        for (size_t k = 1; k < rows[h].size(); k++)
+            if (rows[h][k]->baseline - rows[h][k - 1]->baseline <= kSameBaseline * rows[h][k]->size())
+                one_line_rows[h] = 0;
+    }
     // A listing on a panel (code on a shaded box) is text of the flow,
     // however short its lines: rows of one line each, one under another,
     // all in a fixed-pitch face.
     for (size_t h = 0; h < holders.size(); h++) {
         if (framed[h] || held[h].empty()) continue;
         pitch_census census;
-        std::vector<const text_line*> rows;
-        for (int i : over[h])
-            for (const text_line& l : page.paragraphs[size_t(i)].lines) {
-                census.add(l);
-                rows.push_back(&l);
-            }
-        std::sort(rows.begin(), rows.end(),
-                  [](const text_line* a, const text_line* b) { return a->baseline < b->baseline; });
-        // Each row one line: rows in pieces (code with its comments set
-        // in a column of their own) read as blocks side by side in the
-        // flow, and stand better at their places.
-        bool one_line_rows = true;
-        for (size_t k = 1; k < rows.size(); k++)
-            if (rows[k]->baseline - rows[k - 1]->baseline <= kSameBaseline * rows[k]->size())
-                one_line_rows = false;
-        if (one_line_rows && rows.size() >= kListingRows && census.fixed(kListingGlyphs)) framed[h] = 1;
-        // So are lines of text on a plain box (a press release's media
-        // contact, an address set in a shaded box): a few paragraphs of a
-        // line each, one under another, flush left, with no running text
-        // beside the box. Each a label in a box of its own, they stood
-        // apart from the flow anchored at the page's head, and one could
-        // not be edited into the next. (A note wrapped on a figure is one
-        // paragraph, and stands apart.)
-        if (!plain[h] || !one_line_rows || rows.size() < kPanelRows || rows.size() != over[h].size() ||
-            beside[h] > 0)
+        for (const text_line* l : rows[h]) census.add(*l);
+        if (one_line_rows[h] && rows[h].size() >= kListingRows && census.fixed(kListingGlyphs)) framed[h] = 1;
+    }
+    // So are lines of text on a plain box (a press release's media
+    // contact, an address set in a shaded box, a pricing page's plan cards
+    // side by side): a few paragraphs of a line each, one under another,
+    // flush left but for a list's bullets and a line centred on the box
+    // (its button), with no running text beside the box. Each a label in a
+    // box of its own, they stood apart from the flow anchored at the
+    // page's head, and one could not be edited into the next. (A note
+    // wrapped on a figure is one paragraph, and stands apart.)
+    std::vector<char> panel(holders.size(), 0);
+    for (size_t h = 0; h < holders.size(); h++) {
+        const std::vector<const text_line*>& down = rows[h];
+        if (!plain_box(h) || !one_line_rows[h] || down.size() < kPanelRows || down.size() != over[h].size())
             continue;
+        const rect& r = holders[h];
+        float left = down[0]->box.x0;
+        for (const text_line* row : down) left = std::min(left, row->box.x0);
         bool stacked = true;
-        for (size_t k = 1; k < rows.size() && stacked; k++) {
-            const float size = std::max(1.0f, rows[k]->size());
-            stacked = std::fabs(rows[k]->box.x0 - rows[0]->box.x0) <= kApartSlack &&
-                      rows[k]->box.y0 - rows[k - 1]->box.y1 <= kPanelGap * size;
+        for (size_t k = 0; k < down.size() && stacked; k++) {
+            const text_line& row = *down[k];
+            const float size = std::max(1.0f, row.size());
+            const bool item =
+                !row.glyphs.empty() && bullet_sign(row.glyphs[0].c) && row.box.x0 - left <= size;
+            stacked = (std::fabs(row.box.x0 - left) <= kApartSlack || item ||
+                       std::fabs(row.box.cx() - r.cx()) <= kApartSlack) &&
+                      (k == 0 || row.box.y0 - down[k - 1]->box.y1 <= kPanelGap * size);
         }
-        if (stacked) framed[h] = 1;
+        panel[h] = stacked;
+    }
+    // (Such a box beside it, a row of cards, is no running text.)
+    for (size_t h = 0; h < holders.size(); h++) {
+        if (!panel[h] || framed[h] || held[h].empty()) continue;
+        size_t running = 0;
+        for (const flow_item& f : page.flow) {
+            if (f.kind != flow_kind::paragraph || f.index < 0 || size_t(f.index) >= page.paragraphs.size())
+                continue;
+            const paragraph& p = page.paragraphs[size_t(f.index)];
+            bool on_panel = false;
+            for (size_t g = 0; g < holders.size() && !on_panel; g++)
+                on_panel = panel[g] && p.box.cx() >= holders[g].x0 && p.box.cx() <= holders[g].x1 &&
+                           p.box.cy() >= holders[g].y0 && p.box.cy() <= holders[g].y1;
+            if (!on_panel) running += lines_beside(p, holders[h]);
+        }
+        if (running == 0) framed[h] = 1;
     }
     std::vector<char> taken(page.paragraphs.size(), 0), kept(page.paragraphs.size(), 0);
     for (size_t h = 0; h < holders.size(); h++)

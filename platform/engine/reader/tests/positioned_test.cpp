@@ -1148,6 +1148,63 @@ TEST(SetApart, LinesOfTextOnAPlainBoxFlow) {
     }
 }
 
+// A pricing page's plan cards side by side: each a framed box of lines,
+// its heading, its price, a list whose bullets stand in from the heading
+// and a button framed round its line, centred, the list and the button
+// set off by more white than a line's. Their text flows, each
+// card's lines together: the cards beside one another are no running
+// text. A frame round more than a line is a figure's, and running text
+// beside the cards keeps them labels at their places.
+TEST(SetApart, ARowOfCardsFlows) {
+    const std::u32string lines[] = {U"Basic",         U"$9/month",         U"For starters",
+                                    U"\u2022 1 user", U"\u2022 5 GB disk", U"\u2022 Email help"};
+    const float tops[] = {220, 236, 250, 275, 289, 303};
+    struct case_t {
+        const char* name;
+        bool tall_frame, beside;
+        size_t apart;
+    };
+    const std::vector<case_t> cases = {
+        {"a row of cards", false, false, 0},
+        {"a frame round more than its button", true, false, 21},
+        {"with running text beside the cards", false, true, 21},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        page_model page;
+        page.width = 612;
+        page.height = 792;
+        const rect column{72, 72, 540, 720};
+        reader::testing::add_to_flow(page, para(U"Simple pricing", 72, 100, column));
+        for (int k = 0; k < 3; k++) {
+            const float x0 = 72 + 130 * float(k), cx = x0 + 60;
+            drawing card;
+            card.box = {x0, 200, x0 + 120, 340};
+            shape frame;
+            frame.stroke = true;
+            frame.box = card.box;
+            shape button = frame;
+            button.box = c.tall_frame ? rect{x0 + 10, 262, x0 + 110, 336} : rect{x0 + 10, 311, x0 + 110, 329};
+            card.shapes = {frame, button};
+            page.drawings.push_back(card);
+            page.flow.push_back({flow_kind::drawing, int(page.drawings.size()) - 1, 0});
+            for (size_t i = 0; i < std::size(lines); i++)
+                reader::testing::add_to_flow(page, para(lines[i], x0 + (i < 3 ? 10 : 13), tops[i], column));
+            reader::testing::add_to_flow(page, para(U"Choose", cx - 18, 325, column));
+        }
+        if (c.beside)
+            for (int k = 0; k < 5; k++)
+                reader::testing::add_to_flow(page, para(U"Running text", 470, 220 + 14 * float(k), column));
+        // (In a proportional face: in a fixed-pitch one, rows are a listing.)
+        for (paragraph& p : page.paragraphs)
+            for (text_line& l : p.lines)
+                for (glyph& g : l.glyphs)
+                    if (g.c == U'i' || g.c == U'l' || g.c == U't' || g.c == U'1' || g.c == U' ')
+                        g.box.x1 = g.box.x0 + 2;
+        EXPECT_EQ(set_apart(page).size(), c.apart);
+    }
+}
+
 // The page's flow without the label: the figure stays, and the paragraph
 // after the label keeps its room down from the paragraph above it.
 TEST(SetApart, TheFlowWithoutTheLabelsKeepsTheRoomAbove) {
