@@ -2567,6 +2567,57 @@ void turned_tables(std::vector<text_line>& lines, std::vector<table>& found, flo
 // wider apart across a bound than within a column (a label set closer to
 // its value than a cell gap, yet clear of its column's bound; no line of
 // running text whose word spaces happen to fall on the bounds).
+// Row r, which t did not take, may still stand with its middle inside t's
+// box (an address's small lines beside a title set large, the title a row
+// of t): its line goes to the cells of the row of t it stands in. Where a
+// column edge parts two of its words one phrase apart, the cells of that
+// row on both sides of the edge become one, or its line would be cut in
+// two between them.
+void span_parted_phrases(table& t, const row& r) {
+    const float cy = r.box.cy();
+    if (cy <= t.box.y0 || cy >= t.box.y1 || t.cols() < 2) return;
+    size_t ri = 0;
+    while (ri + 2 < t.row_y.size() && cy > t.row_y[ri + 1]) ri++;
+    auto col_of = [&](float x) {
+        size_t c = 0;
+        while (c + 2 < t.col_x.size() && x > t.col_x[c + 1]) c++;
+        return c;
+    };
+    for (size_t k = 1; k < r.words.size(); k++) {
+        if (r.words[k].phrase != r.words[k - 1].phrase) continue;
+        const size_t c0 = col_of(r.words[k - 1].box.cx()), c1 = col_of(r.words[k].box.cx());
+        if (c0 == c1) continue;
+        // The cells of row ri over columns c0 to c1, all of that row alone.
+        size_t first = t.cells.size(), lo = c0, hi = c1 + 1;
+        bool one_row = true;
+        for (size_t i = 0; i < t.cells.size(); i++) {
+            const table_cell& c = t.cells[i];
+            if (size_t(c.row) > ri || size_t(c.row + c.row_span) <= ri || size_t(c.col + c.col_span) <= c0 ||
+                size_t(c.col) > c1)
+                continue;
+            one_row = one_row && size_t(c.row) == ri && c.row_span == 1;
+            first = std::min(first, i);
+            lo = std::min(lo, size_t(c.col));
+            hi = std::max(hi, size_t(c.col + c.col_span));
+        }
+        if (!one_row || first == t.cells.size()) continue;
+        table_cell merged = t.cells[first];
+        merged.col = int(lo);
+        merged.col_span = int(hi - lo);
+        merged.box.x0 = t.col_x[lo];
+        merged.box.x1 = t.col_x[hi];
+        std::vector<table_cell> cells;
+        for (size_t i = 0; i < t.cells.size(); i++) {
+            const table_cell& c = t.cells[i];
+            if (i == first)
+                cells.push_back(merged);
+            else if (size_t(c.row) != ri || size_t(c.col) < lo || size_t(c.col) >= hi)
+                cells.push_back(c);
+        }
+        t.cells = std::move(cells);
+    }
+}
+
 bool reads_across(const table& t, const row& r) {
     const size_t ncols = t.col_x.size() - 1;
     size_t used = 0, last = ncols;
@@ -3200,6 +3251,8 @@ std::vector<table> tables_from_alignment(std::vector<text_line>& lines, std::vec
             t = std::move(with);
             b++;
         }
+        if (a > 0) span_parted_phrases(t, rows[a - 1]);
+        if (b < rows.size()) span_parted_phrases(t, rows[b]);
         // Rows right under a drawn heading whose rules part no columns are
         // that table's body. Rows that leave its first column empty are
         // not: a body's rows name their item there. They are a block of

@@ -4,6 +4,7 @@
 // the page's two columns).
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -87,6 +88,40 @@ TEST(TablesFromAlignment, FiguresFlushRightUnderAHeadingOverTwoColumns) {
     EXPECT_EQ(heading->col_span, 2);
     // Every line's centre falls into a cell.
     for (const text_line& l : lines) EXPECT_NE(cell_of(t, lines, l.text()), nullptr) << ascii(l.text());
+}
+
+// A report's heading: its title set large beside the school's address in
+// small lines, over the pupil's details in four columns. The address line
+// over the title's baseline is no row of the table, yet its middle stands
+// in the title's row: a column edge of the details parts two of its words,
+// and the cells it stands in become one so the line is not cut in two.
+TEST(TablesFromAlignment, ALineInATallRowIsNotCutAtAColumnEdge) {
+    std::vector<text_line> lines = {make_line(U"Report", 40, 124, 20),
+                                    make_line(U"Station Road, Millbridge", 290, 112, 8),
+                                    make_line(U"Tel 0163", 330, 124, 8)};
+    const char32_t* details[][4] = {{U"Pupil", U"Amelia Hartley", U"Year / Form", U"8JK"},
+                                    {U"Born", U"14 March 2013", U"Pupil number", U"H201"},
+                                    {U"Tutor", U"Mrs H. Okonkwo", U"Form room", U"S14"},
+                                    {U"House", U"Brunel", U"Attendance", U"96%"}};
+    for (int r = 0; r < 4; r++)
+        for (int k = 0; k < 4; k++)
+            lines.push_back(make_line(details[r][k], std::array<float, 4>{40, 110, 240, 340}[size_t(k)],
+                                      140 + 14 * float(r)));
+    std::vector<table> tables = tables_from_alignment(lines, {}, 612);
+    ASSERT_EQ(tables.size(), 1u);
+    const table& t = tables[0];
+    ASSERT_GE(t.cols(), 3);
+    // "Station" and "Road," stand in one cell.
+    auto cell_at = [&](float x, float y) -> const table_cell* {
+        for (const table_cell& c : t.cells)
+            if (x >= c.box.x0 && x <= c.box.x1 && y >= c.box.y0 && y <= c.box.y1) return &c;
+        return nullptr;
+    };
+    const float y = lines[1].box.cy();
+    ASSERT_NE(cell_at(300, y), nullptr);
+    EXPECT_EQ(cell_at(300, y), cell_at(330, y));
+    // The details keep their columns.
+    EXPECT_NE(cell_of(t, lines, U"Year / Form"), cell_of(t, lines, U"8JK"));
 }
 
 // A lab report's group heading alone on its row over a row whose label
