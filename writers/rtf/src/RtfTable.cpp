@@ -31,10 +31,14 @@ struct Line {
 constexpr unsigned char kNoLine = 6;
 
 // The style word of a border line type: 3 is the double rule under a
-// total, \brdrdb.
+// total, \brdrdb. A dashed or dotted rule's type is its pen style's code
+// (2 dots, 11 long dashes, 12 dash-dot, 13 dash-dot-dot, 26 dashes), as
+// the other writers read it: dots set as \brdrdb drew a dotted rule
+// between a term's courses and its totals as a double one, and each such
+// row grew by the second line.
 long border_style_word(unsigned char type) {
-    static const long kWords[30] = {521,  750,  722,  722,  1011, 1010, 521,  558,  310,  558,
-                                    751,  750,  756,  1002, 1003, 1010, 1011, 1035, 1005, 1004,
+    static const long kWords[30] = {521,  750,  557,  722,  1011, 1010, 521,  558,  310,  558,
+                                    751,  558,  1010, 1011, 1003, 1010, 1011, 1035, 1005, 1004,
                                     1036, 1007, 1006, 1037, 752,  1008, 310,  1043, 1009, 1023};
     return type < 30 ? kWords[type] : cw::kBorderLine;
 }

@@ -486,6 +486,25 @@ TEST_F(RtfWriterTest, DoubleRuleIsADoubleBorder) {
         << body;
 }
 
+// A dashed or dotted rule keeps its look: its type is its pen style's code,
+// each with its own border word (dots were set as a double rule).
+TEST_F(RtfWriterTest, DashedAndDottedRulesKeepTheirDashes) {
+    const struct {
+        unsigned char type;
+        const char* word;
+    } cases[] = {{2, "\\brdrdot"}, {11, "\\brdrdash"}, {12, "\\brdrdashd"}, {13, "\\brdrdashdd"}};
+    int font = builder.add_font("Times", 20);
+    cofif_build::Table& t = builder.add_page().add_paragraph().add_table();
+    short x = 72;
+    for (const auto& c : cases) {
+        t.add_cell(100, x, 120, short(x + 100)).add_paragraph().add_run("Credits", font, 12);
+        t.add_border(x, 120, short(x + 100), 120, c.type, 1, 0);
+        x = short(x + 100);
+    }
+    ASSERT_EQ(Write(), 0);
+    for (const auto& c : cases) ExpectInBody(std::string("\\clbrdrb") + c.word + "\\brdrw20");
+}
+
 // Line heights in cells: an exact height stays exact, without the multiple
 // marker that LibreOffice reads as a proportion of a line; an at-least
 // height keeps its marker.
