@@ -12,6 +12,30 @@ namespace {
 constexpr uint8_t kNoLine = 6, kDoubleLine = 3;
 // A border's line types.
 constexpr uint32_t kBrcSingle = 1, kBrcDouble = 3;
+
+// The border line type of a ruling line's type: a dashed or dotted rule's
+// type is its pen style's code (2 dots, 11 long dashes, 12 dash-dot, 13
+// dash-dot-dot, 26 dashes), each with a line type of its own; drawn solid,
+// the dotted rule between a term's courses and its totals read as one
+// more ruled row.
+uint32_t brc_type(uint8_t type) {
+    switch (type) {
+        case kDoubleLine:
+            return kBrcDouble;
+        case 2:
+            return 6;
+        case 11:
+            return 7;
+        case 12:
+            return 8;
+        case 13:
+            return 9;
+        case 26:
+            return 22;
+        default:
+            return kBrcSingle;
+    }
+}
 constexpr size_t kShadedCells = 22;  // cells one shading sprm reaches
 
 // Whether a line lies on the edge from (x0, y0) to (x1, y1) (a horizontal or
@@ -29,15 +53,15 @@ bool covers(const RuleLine& l, int x0, int y0, int x1, int y1) {
     return 2 * (to - from) >= y1 - y0;
 }
 
-// A single line of the ruling line's width (eighths of a point, the nearest,
-// at least a quarter point), or a double one for a double rule (each of its
-// lines that wide), automatic colour index: the colour follows in its own
+// A line of the ruling line's width (eighths of a point, the nearest, at
+// least a quarter point) and type, a double one for a double rule (each of
+// its lines that wide), automatic colour index: the colour follows in its own
 // sprm. Cut down to the eighth below, a rule of 0.95 point became 7/8 and
 // every ruled row a little shorter than the other writers make it: a form of
 // many rows stood points higher by its foot.
 uint32_t brc_of(const RuleLine& l) {
     const int eighths = std::clamp(((l.width * 100 + l.hundredths) * 8 + 50) / 100, 2, 255);
-    return static_cast<uint32_t>(eighths) | (l.type == kDoubleLine ? kBrcDouble : kBrcSingle) << 8;
+    return static_cast<uint32_t>(eighths) | brc_type(l.type) << 8;
 }
 
 bool has_background(uint32_t rgb) { return (rgb & 0xFF000000) == 0 && rgb != 0xFFFFFF; }

@@ -2586,6 +2586,18 @@ TEST(WordCells, ARulesWidthIsTheNearestEighth) {
     }
 }
 
+// A dashed or dotted rule keeps its dashes in its cell's border: its type
+// is its pen style's code, and each has a line type of its own (dots were
+// drawn solid).
+TEST(WordCells, DashedAndDottedRulesKeepTheirLineType) {
+    const std::pair<uint8_t, uint32_t> cases[] = {{1, 1},  {3, 3},  {2, 6},  {11, 7},
+                                                  {12, 8}, {13, 9}, {26, 22}};
+    for (const auto& [type, brc_type] : cases) {
+        const std::vector<wordbin::RuleLine> lines = {{10, 20, 110, 20, type, 1, 0, 0}};
+        EXPECT_EQ(wordbin::cell_sides(lines, 20, 10, 40, 110).brc[0], 0x08 | brc_type << 8) << int(type);
+    }
+}
+
 // Word 6 has no data stream: a row's properties that would not fit a
 // page give up their last cells' descriptors for border sprms, then other
 // properties, each sprm whole; the row's cell edges and its place in the
