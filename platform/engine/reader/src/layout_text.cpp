@@ -4374,6 +4374,25 @@ bool ends_in_blank(const text_line& l) {
     return run >= kBlankRun;
 }
 
+// Each line of `p` as a paragraph of its own onto `out`, keeping the white
+// between them. A line stays where it starts, even one that ends on the
+// column's edge (which alone would read as flush right).
+void paragraph_per_line(paragraph& p, const rect& col, std::vector<paragraph>& out) {
+    float prev_bottom = 0;
+    for (size_t i = 0; i < p.lines.size(); i++) {
+        paragraph one;
+        one.space_before = i == 0 ? p.space_before : std::max(0.0f, p.lines[i].box.y0 - prev_bottom);
+        one.lines.push_back(std::move(p.lines[i]));
+        finish(one, col);
+        one.alignment = align::left;
+        one.left_indent = std::max(0.0f, one.box.x0 - col.x0);
+        one.first_indent = 0;
+        one.right_indent = std::max(0.0f, col.x1 - one.box.x1);
+        prev_bottom = one.box.y1;
+        out.push_back(std::move(one));
+    }
+}
+
 std::vector<paragraph> split_set_lines(std::vector<paragraph>& in, const rect& col, float free_x1,
                                        float page_x1) {
     std::vector<paragraph> out;
@@ -4432,21 +4451,7 @@ std::vector<paragraph> split_set_lines(std::vector<paragraph>& in, const rect& c
             out.push_back(std::move(p));
             continue;
         }
-        float prev_bottom = 0;
-        for (size_t i = 0; i < p.lines.size(); i++) {
-            paragraph one;
-            one.space_before = i == 0 ? p.space_before : std::max(0.0f, p.lines[i].box.y0 - prev_bottom);
-            one.lines.push_back(std::move(p.lines[i]));
-            finish(one, col);
-            // A line of the set stays where it starts, even one that ends on
-            // the column's edge (which alone would read as flush right).
-            one.alignment = align::left;
-            one.left_indent = std::max(0.0f, one.box.x0 - col.x0);
-            one.first_indent = 0;
-            one.right_indent = std::max(0.0f, col.x1 - one.box.x1);
-            prev_bottom = one.box.y1;
-            out.push_back(std::move(one));
-        }
+        paragraph_per_line(p, col, out);
     }
     return out;
 }
@@ -5624,19 +5629,7 @@ static std::vector<paragraph> split_verse_breaks(std::vector<paragraph>& in, con
             out.push_back(std::move(p));
             continue;
         }
-        float prev_bottom = 0;
-        for (size_t i = 0; i < n; i++) {
-            paragraph one;
-            one.space_before = i == 0 ? p.space_before : std::max(0.0f, p.lines[i].box.y0 - prev_bottom);
-            one.lines.push_back(std::move(p.lines[i]));
-            finish(one, col);
-            one.alignment = align::left;
-            one.left_indent = std::max(0.0f, one.box.x0 - col.x0);
-            one.first_indent = 0;
-            one.right_indent = std::max(0.0f, col.x1 - one.box.x1);
-            prev_bottom = one.box.y1;
-            out.push_back(std::move(one));
-        }
+        paragraph_per_line(p, col, out);
     }
     return out;
 }
