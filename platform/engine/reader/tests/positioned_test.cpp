@@ -1394,6 +1394,14 @@ text_line turned_line(const std::u32string& text, int turn, float x, float y) {
     return l;
 }
 
+// A turned line `across` on across a page's turned lines and `along` on
+// along them, from the corner its turn reads from.
+text_line turned_on_page(const std::u32string& text, int turn, float across, float along) {
+    return turn == 90    ? turned_line(text, 90, 400 - across, 100 + along)
+           : turn == 180 ? turned_line(text, 180, 500 - along, 500 - across)
+                         : turned_line(text, 270, 100 + across, 700 - along);
+}
+
 paragraph turned_paragraph(const std::vector<text_line>& lines) {
     paragraph p;
     p.lines = lines;
@@ -1529,9 +1537,7 @@ TEST(TurnedText, TurnedLinesJoinIntoTheirParagraphs) {
         for (const auto& l : lines) {
             across = l.along > 0 && l.step == 0 ? 0 : across + l.step;
             const float a = l.along;
-            const text_line t = turn == 90    ? turned_line(l.text, 90, 400 - across, 100 + a)
-                                : turn == 180 ? turned_line(l.text, 180, 500 - a, 500 - across)
-                                              : turned_line(l.text, 270, 100 + across, 700 - a);
+            const text_line t = turned_on_page(l.text, turn, across, a);
             page.paragraphs.push_back(turned_paragraph({t}));
         }
         // The reading listed them across the page, the last line first.
@@ -1576,9 +1582,7 @@ TEST(TurnedText, CentredTurnedLinesJoinWhereTheyWrap) {
         for (const auto& l : lines) {
             across += l.step;
             const float a = 150 - 3 * float(std::u32string_view(l.text).size());  // centred on 150
-            const text_line t = turn == 90    ? turned_line(l.text, 90, 400 - across, 100 + a)
-                                : turn == 180 ? turned_line(l.text, 180, 500 - a, 500 - across)
-                                              : turned_line(l.text, 270, 100 + across, 700 - a);
+            const text_line t = turned_on_page(l.text, turn, across, a);
             page.paragraphs.push_back(turned_paragraph({t}));
             page.flow.push_back({flow_kind::paragraph, int(page.paragraphs.size()) - 1, 0});
         }
