@@ -472,8 +472,30 @@ ParagraphStyle feeder::para_style(const paragraph& p, bool in_cell, const placem
             if (reach > width_ && ps.justification == c_para::kJustified) ps.justification = c_para::kLeft;
         }
     } else {
-        ps.left = std::max(0.0f, p.column.x0 + p.left_indent - margin_left_);
-        ps.right = std::max(0.0f, (width_ - margin_right_) - (p.column.x1 - p.right_indent));
+        const float from_left = p.column.x0 + p.left_indent - margin_left_;
+        const float from_right = (width_ - margin_right_) - (p.column.x1 - p.right_indent);
+        ps.left = std::max(0.0f, from_left);
+        ps.right = std::max(0.0f, from_right);
+        if (p.alignment == align::centre && (from_left < 0 || from_right < 0)) {
+            // A centred paragraph whose column reaches past the output's
+            // margin on one side (text in a frame, its column mirrored
+            // inside the frame, the margin at the text's own edge) keeps
+            // its axis: the other side's indent takes the difference. Its
+            // longest line as set on the page still fits, the axis giving
+            // way as little as that needs.
+            float longest = 0, spare = 0;
+            for (const text_line& l : p.lines)
+                if (l.horizontal && l.box.width() + kLineEndRoom * l.size() > longest + spare) {
+                    longest = l.box.width();
+                    spare = kLineEndRoom * std::max(1.0f, l.size());
+                }
+            const float room = width_ - margin_left_ - margin_right_ - spare;
+            const float left = std::max(0.0f, from_left - std::min(0.0f, from_right));
+            const float right = std::max(0.0f, from_right - std::min(0.0f, from_left));
+            const float over = std::max(0.0f, longest - (room - left - right));
+            ps.left = std::max(double(ps.left), double(left - (from_right < 0 ? over : 0)));
+            ps.right = std::max(double(ps.right), double(right - (from_left < 0 ? over : 0)));
+        }
         if (p.alignment == align::left) {
             // Lines that the page broke short of their column's edge
             // (a frame narrower than the column) break there again:

@@ -1896,6 +1896,37 @@ TEST(BuildCofif, ARowsLastPieceAtTheMarginStandsAtARightStop) {
     }
 }
 
+// A centred line whose column reaches past the output's margin on one
+// side (a certificate's title in a frame, its column mirrored inside the
+// frame, the margin at the text's right edge) keeps its axis: the other
+// side's indent takes the difference. A line nearly as wide as the column
+// still fits, its axis giving way as little as that needs.
+TEST(BuildCofif, ACentredLineKeepsItsAxisWhereItsColumnPassesTheMargin) {
+    const struct {
+        float x0, x1;
+        size_t chars;
+        const char* expected;
+    } cases[] = {
+        {72, 560, 20, "just 2 left 20 right 0 "},
+        {52, 540, 20, "just 2 left 0 right 20 "},
+        {72, 560, 76, "just 2 left 7 right 0 "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
+        font_info f;
+        f.name = "Times-Roman";
+        const float width = 6 * float(c.chars);
+        paragraph title = para(std::u32string(c.chars, U'x'), 0, (c.x0 + c.x1 - width) / 2, 500);
+        title.alignment = align::centre;
+        title.column = {c.x0, 72, c.x1, 720};
+        paragraph body = para(std::u32string(78, U'x'), 0, 72, 140);  // 72 to 540
+        document_model doc = one_page({f}, {body, title});
+        doc.pages[0].text_box = {72, 72, 540, 720};
+        const std::string dump = dump_of(doc);
+        EXPECT_NE(dump.find(c.expected), std::string::npos) << dump;
+    }
+}
+
 // A zone column whose every line stands in from the output's column (a
 // panel set in from the margin beside the text) keeps that inset for what
 // stands at its edge: a large heading and a table as well as the small
