@@ -2110,6 +2110,24 @@ struct blocks_apart {
     bool beside = false;  // the rows part into blocks side by side
 };
 
+// Whether the columns of t over rows [a, b) start at one pitch: their
+// first words' left edges stand evenly apart across the run.
+bool starts_at_one_pitch(const table& t, const std::vector<row>& rows, size_t a, size_t b) {
+    const size_t n = t.col_x.size() - 1;
+    std::vector<float> start(n, 1e9f);
+    for (size_t r = a; r < b; r++)
+        for (const word& w : rows[r].words) {
+            size_t c = 0;
+            while (c + 1 < n && w.box.cx() > t.col_x[c + 1]) c++;
+            start[c] = std::min(start[c], w.box.x0);
+        }
+    if (n < 2 || start.back() >= 1e9f) return false;
+    const float pitch = (start.back() - start.front()) / float(n - 1);
+    for (size_t c = 1; c < n; c++)
+        if (std::fabs(start[c] - start[c - 1] - pitch) > k_alike_widths * pitch) return false;
+    return true;
+}
+
 // The table over rows [a, b), or none (and then, in `apart`, where the
 // rows part into an address beside a block of several columns). `rules`
 // are the page's drawn rules, where known.
@@ -2167,8 +2185,13 @@ bool table_of_run(const std::vector<row>& rows, size_t a, size_t b,
         // beside a side of several: that one may be a table of its own.
         std::vector<float> ends;
         size_t words = 0;
+        // A side that runs on longer than an address, its column starting
+        // as far from the next as each of the other side's from its next
+        // (a section's three columns of headed lists, the second and third
+        // level by chance), is one of the page's columns beside others.
         if (apart && ncols > 2 && (c == 1 || c + 1 == ncols) &&
-            one_phrase_a_row(rows, a, b, t.col_x[c], c == 1, ends, words))
+            one_phrase_a_row(rows, a, b, t.col_x[c], c == 1, ends, words) &&
+            !(ends.size() > k_block_lines && starts_at_one_pitch(t, rows, a, b)))
             *apart = {t.col_x[c], c == 1 ? 1 : 0};
         return false;
     }

@@ -2075,6 +2075,47 @@ TEST(TablesFromAlignment, ReferenceLinesBesideAnAddressAreATableOfTheirOwn) {
     }
 }
 
+// A section's three columns of one width, each a run of headed lists of
+// check items: the first opens with a heading, the other two go on with
+// items from the column before, and their groups happen to fall level, so
+// their lines share baselines while the first column's lines stand off
+// them. The columns are the page's: neither the last two nor any other
+// read across as the rows of a table.
+TEST(TablesFromAlignment, ColumnsOfHeadedListsTwoOfThemLevelAreNoTable) {
+    struct group {
+        const char32_t* heading;  // none: items going on from the column before
+        int items;
+    };
+    const std::vector<group> columns[] = {{{U"Clothes", 10}, {U"Toiletries", 4}},
+                                          {{nullptr, 4}, {U"Documents", 7}, {U"Electronics", 2}},
+                                          {{nullptr, 4}, {U"For the kids", 5}, {U"Last minute", 4}}};
+    std::vector<text_line> lines;
+    std::vector<std::u32string> texts;
+    for (size_t c = 0; c < 3; c++) {
+        // (Points, as a word processor set them: items 13.9 apart, a
+        // heading 16.7 over its first item and 22.4 under the last item
+        // before it.)
+        const float x = 51 + 172 * float(c);
+        float top = 118.7f;  // the next line's top
+        for (const group& g : columns[c]) {
+            if (g.heading) {
+                if (top > 118.7f) top += 22.4f - 13.9f;
+                lines.push_back(make_line(g.heading, x, top + 11, 11.5f));
+                texts.push_back(g.heading);
+                top += 16.7f;
+            }
+            for (int i = 0; i < g.items; i++, top += 13.9f) {
+                std::u32string item = U"\u2610 Item " + std::u32string(1, U'A' + char32_t(c)) +
+                                      std::u32string(1, U'a' + char32_t(lines.size() % 26));
+                lines.push_back(make_line(item, x + 5.7f, top + 10));
+                texts.push_back(item);
+            }
+        }
+    }
+    for (const table& t : tables_from_alignment(lines, {}, 595))
+        for (const std::u32string& text : texts) EXPECT_EQ(cell_of(t, lines, text), nullptr);
+}
+
 }  // namespace
 
 namespace {
