@@ -5231,7 +5231,9 @@ TEST(TablesFromHrules, ATwoColumnListsFirstRowOverTheTopRuleJoinsIt) {
         ASSERT_NO_FATAL_FAILURE(read_page_of_one_table(ink, doc));
         EXPECT_EQ(first_column(doc.pages[0].tables[0]), tc.first_column) << dump_of(doc);
         // A row taken keeps all its lines: none is left over the table.
-        if (tc.first_column[0] == 'C') EXPECT_TRUE(doc.pages[0].paragraphs.empty()) << dump_of(doc);
+        if (tc.first_column[0] == 'C') {
+            EXPECT_TRUE(doc.pages[0].paragraphs.empty()) << dump_of(doc);
+        }
     }
 }
 
