@@ -1095,6 +1095,16 @@ TEST(SetApart, AListingOnAPanelFlows) {
     EXPECT_EQ(set_apart(pieces).size(), 5u);
 }
 
+// Narrows the page's thin letters, so its lines read as set in a
+// proportional face: in a fixed-pitch one, rows are a listing.
+void proportional_glyphs(page_model& page) {
+    for (paragraph& p : page.paragraphs)
+        for (text_line& l : p.lines)
+            for (glyph& g : l.glyphs)
+                if (g.c == U'i' || g.c == U'l' || g.c == U't' || g.c == U'1' || g.c == U' ')
+                    g.box.x1 = g.box.x0 + 2;
+}
+
 // A press release's media contact on a shaded box: a few lines, one under
 // another and flush left, on a box that draws nothing but itself, flow as
 // the panel's text. On a figure that draws more (a chart's marks), set
@@ -1138,12 +1148,7 @@ TEST(SetApart, LinesOfTextOnAPlainBoxFlow) {
                     para(U"Running text beside it", 420, 510 + 14 * float(k), {420, 72, 540, 720}));
                 page.flow.push_back({flow_kind::paragraph, int(page.paragraphs.size()) - 1, 0});
             }
-        // (In a proportional face: in a fixed-pitch one, rows are a listing.)
-        for (paragraph& p : page.paragraphs)
-            for (text_line& l : p.lines)
-                for (glyph& g : l.glyphs)
-                    if (g.c == U'i' || g.c == U'l' || g.c == U't' || g.c == U'1' || g.c == U' ')
-                        g.box.x1 = g.box.x0 + 2;
+        proportional_glyphs(page);
         EXPECT_EQ(set_apart(page).size(), c.apart);
     }
 }
@@ -1195,12 +1200,7 @@ TEST(SetApart, ARowOfCardsFlows) {
         if (c.beside)
             for (int k = 0; k < 5; k++)
                 reader::testing::add_to_flow(page, para(U"Running text", 470, 220 + 14 * float(k), column));
-        // (In a proportional face: in a fixed-pitch one, rows are a listing.)
-        for (paragraph& p : page.paragraphs)
-            for (text_line& l : p.lines)
-                for (glyph& g : l.glyphs)
-                    if (g.c == U'i' || g.c == U'l' || g.c == U't' || g.c == U'1' || g.c == U' ')
-                        g.box.x1 = g.box.x0 + 2;
+        proportional_glyphs(page);
         EXPECT_EQ(set_apart(page).size(), c.apart);
     }
 }
